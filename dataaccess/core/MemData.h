@@ -758,16 +758,17 @@ using PItemHeader = TItemHeader*;
 // The block that holds an item is not kept in it: the block manager finds it from the item's
 // address (TBlockManager::BlockOf). Nor is the rollback copy of a cached update, which few
 // items ever have: the block manager keeps those apart (RollbackOf). Each saves a pointer in
-// every record.
+// every record. The serial and the four states share one 32-bit word, so the header is three
+// pointer slots and a record of an odd size up to 8n + 7 costs a stride of 8n + 32 bytes.
 struct TItemHeader {
     PItemHeader Prev;
     PItemHeader Next;
     Integer Order;             // number among visible records, before the record-number offset
-    Cardinal Serial;           // tells a reused item from the one a bookmark named
-    TItemStatus Status;
-    TUpdateRecAction UpdateResult;
-    Byte Flag;                 // ItemFree or ItemInUse
-    TItemFilterState FilterResult;
+    Cardinal Serial : 24;      // tells a reused item from the one a bookmark named; never 0 in use
+    TItemStatus Status : 2;
+    TUpdateRecAction UpdateResult : 3;
+    TItemFilterState FilterResult : 2;
+    Byte Flag : 1;             // ItemFree or ItemInUse
 };
 
 struct TBlockHeader {
@@ -780,8 +781,10 @@ struct TBlockHeader {
 
 constexpr Integer ItemHeaderSize = (sizeof(TItemHeader) + sizeof(Pointer) - 1) / sizeof(Pointer) * sizeof(Pointer);
 constexpr Integer BlockHeaderSize = (sizeof(TBlockHeader) + sizeof(Pointer) - 1) / sizeof(Pointer) * sizeof(Pointer);
-constexpr Byte ItemFree = 221;
-constexpr Byte ItemInUse = 238;
+static_assert(sizeof(TItemHeader) == 2 * sizeof(Pointer) + 8, "the serial and the states share one word");
+constexpr Cardinal ItemSerialMask = (Cardinal(1) << 24) - 1;
+constexpr Byte ItemFree = 0;
+constexpr Byte ItemInUse = 1;
 
 // A position that survives inserts, deletes and re-sorting while the record set stays open.
 struct TRecBookmark {
@@ -1495,6 +1498,13 @@ protected:
     // title click after another) would otherwise fault in tens of megabytes of fresh pages
     // every time. Freed with the data.
     std::shared_ptr<TSortScratch> FSortScratch;
+    // The last sort's items in their sorted order (the scratch's array, valid until the next
+    // sort): a forward walk fetches the item some places ahead of the one it reads, which it
+    // could not learn from the list without waiting for every item in between. Only a hint:
+    // an entry is used only while the item it follows is still found at its number's place.
+    const PItemHeader* FSortedItems = nullptr;
+    std::size_t FSortedCount = 0;
+    void PrefetchSortedAhead(PItemHeader item) const;
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

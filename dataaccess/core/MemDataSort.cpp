@@ -748,9 +748,18 @@ void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     // Taken out while the sort runs, so that a sort started from within this one (a
     // comparison that re-sorts) works in arrays of its own.
+    FSortedItems = nullptr;  // the array is about to change
+    FSortedCount = 0;
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
-    auto keep = Finally([&] { FSortScratch = std::move(scratch); });
+    auto keep = Finally([&] {
+        FSortScratch = std::move(scratch);
+        // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
+        if (FSortedItems != FSortScratch->Items.data()) {
+            FSortedItems = nullptr;
+            FSortedCount = 0;
+        }
+    });
     std::vector<PItemHeader>& items = scratch->Items;
     if (!SortByExtractedKeys(*scratch)) {
         items.clear();
@@ -768,7 +777,10 @@ void TMemData::SortItems() {
     // Sorted items lie anywhere in memory; fetching a few ahead lets their misses overlap.
     constexpr std::size_t relinkAhead = 8;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + relinkAhead < items.size()) __builtin_prefetch(items[i + relinkAhead], 1);
+        if (i + relinkAhead < items.size()) {  // a header may straddle two cache lines
+            __builtin_prefetch(items[i + relinkAhead], 1);
+            __builtin_prefetch(reinterpret_cast<const Byte*>(items[i + relinkAhead]) + sizeof(TItemHeader) - 1, 1);
+        }
         PItemHeader it = items[i];
         it->Prev = prev;
         it->Next = nullptr;
@@ -779,6 +791,8 @@ void TMemData::SortItems() {
     FFirstItem = items.front();
     FLastItem = items.back();
     FRecordCount = number - 1;
+    FSortedItems = items.data();
+    FSortedCount = items.size();
 }
 
 // --- Sorting by extracted keys ----------------------------------------------------------------------
@@ -1168,31 +1182,18 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
         std::size_t First, Last;
         std::size_t Column;
         Cardinal Depth;
+        bool Keyed;
     };
     auto nextLevel = [&](std::size_t column, Cardinal depth) {
-        if (columns[column].Kind == TKeyKind::Text && depth != LengthLevel) return TRun{0, 0, column, depth + 1};
-        return TRun{0, 0, column + 1, 0};
+        if (columns[column].Kind == TKeyKind::Text && depth != LengthLevel) return TRun{0, 0, column, depth + 1, false};
+        return TRun{0, 0, column + 1, 0, false};
     };
-    std::vector<TRun> runs;
-    auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {
-        const TRun next = nextLevel(column, depth);
-        for (std::size_t i = first; i < last;) {
-            std::size_t j = i + 1;
-            if (order[i].Keyed)
-                while (j < last && order[j].Keyed && order[j].Key == order[i].Key) ++j;
-            if (j - i > 1) runs.push_back({i, j, next.Column, next.Depth});
-            i = j;
-        }
-    };
-    pushRuns(0, count, 0, 0);
-    while (!runs.empty()) {
-        TRun run = runs.back();
-        runs.pop_back();
-        if (run.Column >= width) continue;  // equal in every column: they keep their order
+    // Reads the keys of a run's elements at its level; a text exhausted by every element of the
+    // run goes on to its length. Keyed answers whether the level orders every element.
+    auto keyRun = [&](TRun& run) {
         TElement* first = order.data() + run.First;
         TElement* last = order.data() + run.Last;
         const TKeyColumn& key = columns[run.Column];
-        // A text exhausted by every element of the run goes on to its length.
         if (key.Kind == TKeyKind::Text && run.Depth != LengthLevel) {
             bool any = false;
             for (TElement* e = first; e < last && !any; ++e) {
@@ -1201,13 +1202,63 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             }
             if (!any) run.Depth = LengthLevel;
         }
-        bool keyed = true;
-        for (TElement* e = first; e < last && keyed; ++e) keyed = levelKey(e->Row, run.Column, run.Depth, e->Key);
-        if (!keyed) {
+        run.Keyed = true;
+        for (TElement* e = first; e < last && run.Keyed; ++e) run.Keyed = levelKey(e->Row, run.Column, run.Depth, e->Key);
+        if (run.Keyed)
+            for (TElement* e = first; e < last; ++e) e->Keyed = true;
+    };
+    // The elements of a sorted stretch lie in a random order of their rows, so their cells (and
+    // the record bytes an in-place text key reads) are fetched a few elements ahead of the scan
+    // below, which reads them for the next level: their misses overlap instead of following
+    // one another, however short the runs of equal keys are.
+    constexpr std::size_t cellsAhead = 16, bytesAhead = 8;
+    struct TFetcher {
+        std::size_t Cells, Bytes;
+    };
+    auto fetchAhead = [&](TFetcher& to, std::size_t upTo, std::size_t last, const TRun& next) {
+        const std::size_t cellsEnd = std::min(last, upTo + cellsAhead);
+        for (; to.Cells < cellsEnd; ++to.Cells) __builtin_prefetch(&cells[order[to.Cells].Row * width + next.Column]);
+        const std::size_t bytesEnd = std::min(last, upTo + bytesAhead);
+        const TKeyColumn& key = columns[next.Column];
+        if (!key.InPlace || next.Depth == LengthLevel) {
+            to.Bytes = bytesEnd;
+            return;
+        }
+        for (; to.Bytes < bytesEnd; ++to.Bytes) {
+            const TKeyCell& cell = cells[order[to.Bytes].Row * width + next.Column];
+            if (!cell.Blank && std::size_t(next.Depth) * 8 < cell.Length) __builtin_prefetch(cell.Bytes + next.Depth * 8);
+        }
+    };
+    std::vector<TRun> runs;
+    // Each run of equal keys in [first, last) at a level gets its keys at the next level and is
+    // queued; records equal in every column keep their order.
+    auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {
+        const TRun next = nextLevel(column, depth);
+        if (next.Column >= width) return;
+        TFetcher fetcher{first, first};
+        for (std::size_t i = first; i < last;) {
+            std::size_t j = i + 1;
+            if (order[i].Keyed)
+                while (j < last && order[j].Keyed && order[j].Key == order[i].Key) ++j;
+            if (j - i > 1) {
+                fetchAhead(fetcher, j, last, next);
+                TRun run{i, j, next.Column, next.Depth, false};
+                keyRun(run);
+                runs.push_back(run);
+            }
+            i = j;
+        }
+    };
+    pushRuns(0, count, 0, 0);
+    while (!runs.empty()) {
+        const TRun run = runs.back();
+        runs.pop_back();
+        TElement* first = order.data() + run.First;
+        TElement* last = order.data() + run.Last;
+        if (!run.Keyed) {
             sortRange(first, last, byRecord);
             continue;
         }
-        for (TElement* e = first; e < last; ++e) e->Keyed = true;
         const std::size_t length = std::size_t(last - first);
         if (length >= radixFrom) {
             if (RadixSortByKey(first, length, scratch.Merge))
@@ -1218,7 +1269,10 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
         pushRuns(run.First, run.Last, run.Column, run.Depth);
     }
     // The rows' items in their new order, written over the row numbers' places.
-    for (std::size_t i = 0; i < count; ++i) order[i].Key = reinterpret_cast<UInt64>(items[order[i].Row]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + cellsAhead < count) __builtin_prefetch(&items[order[i + cellsAhead].Row]);
+        order[i].Key = reinterpret_cast<UInt64>(items[order[i].Row]);
+    }
     for (std::size_t i = 0; i < count; ++i) items[i] = reinterpret_cast<PItemHeader>(order[i].Key);
     return true;
 }

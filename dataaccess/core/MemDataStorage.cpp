@@ -72,8 +72,17 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
 void TBlockManager::AddFreeBlock() {
     PBlockHeader block = nullptr;
     const std::size_t grown = std::min<std::size_t>(FItemsInBlocks / 4, MaxBlockItems);
-    AllocBlock(block, static_cast<Word>(std::max<std::size_t>(DefaultItemCount, grown)));
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
+    std::size_t count = std::max<std::size_t>(DefaultItemCount, grown);
+    // A large block is mapped as whole pages: the items that fit in the rest of its last page
+    // are carved too instead of leaving it unused (about a record's worth per 70 records).
+    constexpr std::size_t page = 4096, mallocHeader = 2 * sizeof(std::size_t), wholePagesFrom = 128 * 1024;
+    const std::size_t bytes = BlockHeaderSize + stride * count + mallocHeader;
+    if (bytes >= wholePagesFrom) {
+        const std::size_t pages = (bytes + page - 1) / page;
+        count = std::min<std::size_t>((pages * page - mallocHeader - BlockHeaderSize) / stride, 0xFFFF);
+    }
+    AllocBlock(block, static_cast<Word>(count));
     Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
     // Pushed from the last, so that the items are taken in address order.
     for (Integer i = block->ItemCount - 1; i >= 0; --i) {
@@ -105,7 +114,10 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     FirstFree = result->Next;
     if (FirstFree) FirstFree->Prev = nullptr;
     result->Flag = ItemInUse;
-    result->Serial = ++FNextSerial;
+    // Serials run through 24 bits, skipping 0 (no item) when they wrap.
+    FNextSerial = (FNextSerial + 1) & ItemSerialMask;
+    if (FNextSerial == 0) FNextSerial = 1;
+    result->Serial = FNextSerial;
     SetRollback(result, nullptr);
     InitItem(result);
     result->Order = 0;
@@ -251,6 +263,8 @@ void TMemData::FreeData() {
     FStringHeap->Clear();
     FBlockMan.FreeAllBlock();
     FSortScratch.reset();
+    FSortedItems = nullptr;
+    FSortedCount = 0;
     InitData();
 }
 
@@ -318,7 +332,16 @@ void TMemData::GetNextRecord(void* recBuf) {
         return;
     }
     PrefetchItem(FCurrentItem->Next);
+    PrefetchSortedAhead(FCurrentItem);
     if (recBuf) GetRecord(recBuf);
+}
+
+void TMemData::PrefetchSortedAhead(PItemHeader item) const {
+    constexpr std::size_t ahead = 8;
+    if (item->Order <= 0) return;
+    const std::size_t at = static_cast<std::size_t>(item->Order) - 1;
+    if (at + ahead >= FSortedCount || FSortedItems[at] != item) return;
+    PrefetchItem(FSortedItems[at + ahead]);
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {

@@ -218,6 +218,32 @@ TEST_P(SortKeys, SortedAppendsLandWhereAStableSortPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(TrimmedOrNot, SortKeys, ::testing::Bool());
 
+// A forward walk fetches ahead through the last sort's array of items: once the records it
+// named are freed (the set closed and filled again, or unsorted and cut down), walks read only
+// live records and keep the list's order.
+TEST(SortedWalk, WalksAfterTheSortedRecordsAreGoneFollowTheList) {
+    SetCollationLocale(u"es-ES");
+    auto restore = Finally([] { SetCollationLocale(u""); });
+    auto data = MakeSet(true);
+    AppendRandom(*data, 600, 3);
+    data->SetIndexFieldNames(u"ANAME BIN; ID");
+    ExpectNumbered(*data);
+    data->Close();
+    data->Open();
+    AppendRandom(*data, 300, 4);
+    EXPECT_EQ(ListOrder(*data).size(), 300u);
+    ExpectNumbered(*data);
+    data->SetIndexFieldNames(u"WNAME; ID");
+    data->SetIndexFieldNames(u"");
+    while (data->RecordCount() > 40) {
+        data->SetRecordNo(1);
+        data->DeleteRecord();
+    }
+    AppendRandom(*data, 20, 5);
+    ExpectNumbered(*data);
+    EXPECT_EQ(ListOrder(*data).size(), 60u);
+}
+
 // The stored BCD integer is compared with the key's, not with the bits of its double form.
 TEST(SortByBcd, OrdersByValue) {
     auto data = MakeData({{u"ID", dcInt32, 4}, {u"TOTAL", dcBCD, 8}});
