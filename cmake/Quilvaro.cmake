@@ -4,7 +4,8 @@
 # Unity builds (CI): with QV_UNITY_BUILD on, each library's sources are compiled in batches of
 # QV_UNITY_BATCH_SIZE, several to a translation unit, which saves compiling the same headers
 # again for each source. QV_UNITY_TESTS does the same for each test suite's sources, in
-# batches of its value (0 or empty: file by file); benchmarks and fuzz targets never join.
+# batches of its value (0 or empty: file by file); benchmarks never join (the fuzz
+# targets batch in tests/fuzz/CMakeLists.txt).
 # UnityBuild.md says how to keep a unit unity-safe and when to opt out.
 option(QV_UNITY_BUILD "Compile the libraries in batches of several sources" OFF)
 set(QV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit in a unity build")

@@ -1,7 +1,9 @@
 #pragma once
 // What every fuzz target shares. A target defines FuzzOne (one input through its reader)
 // and FuzzSeeds (inputs made by the project's own writers, for a first corpus); FuzzMain.cpp
-// supplies libFuzzer's entry points around them.
+// supplies libFuzzer's entry points around them. The targets of a family share one program, in
+// which a generated unit gives each target's two functions names of their own and enters them
+// with FuzzListTarget (CMakeLists.txt).
 //
 // The project's own exceptions are the right answer to bad input and end a run quietly,
 // except those that only a broken invariant raises (a failed Assert, an access violation,
@@ -24,6 +26,11 @@ using FuzzInput = std::vector<std::uint8_t>;
 void FuzzOne(const std::uint8_t* data, std::size_t size);
 // Seed inputs; none for a target whose format has no writer in the project.
 std::vector<FuzzInput> FuzzSeeds();
+
+using TFuzzOneFunction = void (*)(const std::uint8_t* data, std::size_t size);
+using TFuzzSeedsFunction = std::vector<FuzzInput> (*)();
+// Enters a target in the program's list, from which the process's name picks the one it fuzzes.
+bool FuzzListTarget(const char* name, TFuzzOneFunction one, TFuzzSeedsFunction seeds);
 
 // Reports a finding (a round trip that did not hold) and stops the run.
 [[noreturn]] void FuzzFail(std::string_view what);

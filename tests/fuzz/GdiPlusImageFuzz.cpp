@@ -16,7 +16,7 @@
 namespace {
 
 // The module is started once for the whole run, as an application does.
-void StartOnce() {
+void StartGdiPlusOnce() {
     static const bool started = [] {
         GdiplusStartupInput input;
         input.SuppressBackgroundThread = TRUE;
@@ -53,7 +53,7 @@ TBytes Save(GpImage* image, const CLSID& encoder) {
 }  // namespace
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-    StartOnce();
+    StartGdiPlusOnce();
     TImage image;
     if (Load(data, size, image) != Ok) return;
     FuzzCheck(image.image != nullptr, "a load answered Ok without an image");
@@ -77,7 +77,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<FuzzInput> FuzzSeeds() {
-    StartOnce();
+    StartGdiPlusOnce();
     std::vector<FuzzInput> seeds;
     const Cardinal pixels[] = {0xFFFF0000, 0x80400000, 0x00000000, 0xFF00FF00, 0xFF123456, 0x40102030};
     GpBitmap* bitmap = nullptr;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void StartOnce() {
+void StartSkinsOnce() {
     static const bool started = [] {
         cxLookAndFeelStartUp();
         // Shut down before the static objects the units use are destroyed.
@@ -65,7 +65,7 @@ FuzzInput Seed(Byte AMode, TMemoryStream& AStream) {
 }  // namespace
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-    StartOnce();
+    StartSkinsOnce();
     if (size < 1) return;
     TBytesStream stream(TBytes(data + 1, data + size));
     TdxSkin skin(u"Fuzz");
@@ -82,7 +82,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<FuzzInput> FuzzSeeds() {
-    StartOnce();
+    StartSkinsOnce();
     std::vector<FuzzInput> seeds;
     std::unique_ptr<TdxSkin> harbour(MakeSkinTestSkin(u"Harbour")), reef(MakeSkinTestSkin(u"Reef"));
     TMemoryStream plain;

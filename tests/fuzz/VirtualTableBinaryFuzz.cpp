@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string LoadAndSave(const std::string& bytes) {
+std::string LoadAndSaveBinary(const std::string& bytes) {
     TVirtualTable t;
     TBytesStream in(TBytes(bytes.begin(), bytes.end()));
     t.LoadFromStream(&in, true);
@@ -18,8 +18,8 @@ std::string LoadAndSave(const std::string& bytes) {
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
     // Text that opens like a document goes to the XML target; this one keeps to streams.
     if (size > 0 && (data[0] == '<' || data[0] == 0xEF)) return;
-    std::string saved = LoadAndSave(std::string(reinterpret_cast<const char*>(data), size));
-    FuzzCheck(LoadAndSave(saved) == saved, "a saved table stream does not read back the same");
+    std::string saved = LoadAndSaveBinary(std::string(reinterpret_cast<const char*>(data), size));
+    FuzzCheck(LoadAndSaveBinary(saved) == saved, "a saved table stream does not read back the same");
 }
 
 std::vector<FuzzInput> FuzzSeeds() {

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string LoadAndSave(const std::string& doc) {
+std::string LoadAndSaveXml(const std::string& doc) {
     TVirtualTable t;
     TBytesStream in(TBytes(doc.begin(), doc.end()));
     t.LoadFromStream(&in, true);
@@ -18,8 +18,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     // Binary streams have their own target.
     if (size == 0 || (data[0] != '<' && data[0] != 0xEF)) return;
     std::string doc(reinterpret_cast<const char*>(data), size);
-    std::string saved = LoadAndSave(doc);
-    FuzzCheck(LoadAndSave(saved) == saved, "a saved rowset does not read back the same");
+    std::string saved = LoadAndSaveXml(doc);
+    FuzzCheck(LoadAndSaveXml(saved) == saved, "a saved rowset does not read back the same");
 }
 
 std::vector<FuzzInput> FuzzSeeds() {

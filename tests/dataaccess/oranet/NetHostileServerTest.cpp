@@ -43,7 +43,7 @@ HS::TBytes StatusHeadWithChunkedText() {
 }
 
 // Chunks of 64 bytes, as many as one packet holds.
-HS::TBytes Chunks() {
+HS::TBytes HostileChunks() {
     HS::TBytes p;
     for (int k = 0; k < 31; ++k) {
         p.push_back(64);
@@ -81,7 +81,7 @@ HS::TBytes Refuse() { return HS::Packet(4, HS::TBytes(192, 'r')); }
 
 enum class Action { Logon, Commit, Fetch, FetchLong, LobRead, SilentCall };
 
-struct Row {
+struct HostileRow {
     const char* name;
     std::function<Script(uint16_t standIn)> script;
     Action action;
@@ -90,7 +90,7 @@ struct Row {
     const char16_t* text;
 };
 
-const Row Rows[] = {
+const HostileRow Rows[] = {
     {"a break answered by a break, a reset and a cut status",
      [](uint16_t) {
          return Accepted({HS::Forever(), HS::Send(HS::Marker(1)), HS::ReadPacket(),
@@ -124,14 +124,14 @@ const Row Rows[] = {
      [](uint16_t) {
          return Accepted({HS::Send(HS::Marker(1)), HS::ReadPacket(),
                           HS::Send(HS::Join({HS::Marker(2), HS::Data(StatusHeadWithChunkedText())})), HS::Forever(),
-                          HS::Send(HS::Data(Chunks()))});
+                          HS::Send(HS::Data(HostileChunks()))});
      },
      Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"after the logon, an error text without end",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Send(HS::Marker(1)), HS::ReadPacket(),
                                   HS::Send(HS::Join({HS::Marker(2), HS::Data(SessionStatusHeadWithChunkedText())})),
-                                  HS::Forever(), HS::Send(HS::Data(Chunks()))});
+                                  HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
      Action::Commit, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"closed during the logon", [](uint16_t) { return Accepted({HS::Close()}); }, Action::Logon, 20000, -12571,
@@ -144,13 +144,13 @@ const Row Rows[] = {
      Action::LobRead, 20000, -12571, u"ORA-12571"},
     {"LOB data without end",
      [](uint16_t port) {
-         return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(Chunks()))});
+         return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
      Action::LobRead, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"a fetched LONG RAW without end",
      [](uint16_t port) {
          return Script{HS::Accept(), HS::Relay(port, true), HS::PassPacket(), HS::Forever(),
-                       HS::Send(HS::Data(Chunks()))};
+                       HS::Send(HS::Data(HostileChunks()))};
      },
      Action::FetchLong, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"silent after the logon, ended by a break from another thread",
@@ -188,7 +188,7 @@ protected:
     }
 
     // The call the row names, on a session through the hostile server; answers its status.
-    sword RunAction(const Row& row, THostileServer& server, TDirectSession& s) {
+    sword RunAction(const HostileRow& row, THostileServer& server, TDirectSession& s) {
         const sword logon = s.Begin(server.ConnectText(), "scott", "tiger", row.timeoutMs);
         if (row.action == Action::Logon)
             return logon;
@@ -266,7 +266,7 @@ protected:
 
 TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
     StartListener();
-    for (const Row& row : Rows) {
+    for (const HostileRow& row : Rows) {
         SCOPED_TRACE(row.name);
         THostileServer server(row.script(uint16_t(listener->Port())));
         // The safety net: a call still running after it is a hang, which the stop ends.
