@@ -105,15 +105,7 @@ bool TSocketMessagePacker::Send(const TMonitorMessage& message) {
     if (!socket_.Connected())
         return false;
     used_ = 0;
-    try {
-        message.Write(*this);
-        Flush();
-        return true;
-    } catch (const ESocketError&) {
-        used_ = 0;
-        socket_.Close();
-        return false;
-    }
+    return Add(message) && FlushBatch();
 }
 
 bool TSocketMessagePacker::BeginBatch() {
