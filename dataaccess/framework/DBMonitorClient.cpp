@@ -359,6 +359,22 @@ void TDBMonitor::SendEvent(TMonitorEvent& event) {
     SendEventEnd(event);
 }
 
+Cardinal TDBMonitor::SendEventStart(TMonitorEvent&& event) {
+    const Cardinal id = event.EventID = ++lastEventId_;
+    Queue(std::make_shared<TEventStartMessage>(std::move(event), Cardinal(Now())));
+    return id;
+}
+
+void TDBMonitor::SendEventEnd(TMonitorEvent&& event) {
+    const Cardinal id = event.EventID != 0 ? event.EventID : lastEventId_.load();
+    Queue(std::make_shared<TEventEndMessage>(std::move(event), id, Cardinal(Now())));
+}
+
+void TDBMonitor::SendEvent(TMonitorEvent&& event) {
+    SendEventStart(event);
+    SendEventEnd(std::move(event));
+}
+
 bool TDBMonitor::IsMonitorActive() {
     std::lock_guard<std::mutex> guard(packerLock_);
     return MonitorActive();
