@@ -189,7 +189,8 @@ TEST_F(OraComponentPlsqlTest, CachedUpdatesGoInBatchBlocks) {
 
 // The parameters of a batch block are Oracle ones: a national LOB keeps its national flag and
 // a time stamp binds as its value object, as they do in a statement of their own (a plain
-// list failed with "Unknown data type of parameter P_0_T").
+// list failed with "Unknown data type of parameter P_0_T", and without the time stamp wrote
+// the edited NCLOB as null).
 TEST_F(OraComponentPlsqlTest, BatchParametersKeepTheOracleKinds) {
     Statement()->SetText(u"CREATE TABLE NOTES (ID NUMBER(6) PRIMARY KEY, N NCLOB, T TIMESTAMP(6))");
     statements.back()->Execute();
