@@ -265,9 +265,20 @@ String TCustomDASQLMonitor::GetParams(TParams* Params) {
     return GetParams(Params, unused);
 }
 
+void TCustomDASQLMonitor::GetMsgParams(TParams* Params, TMsgSQLParams& MsgParams) {
+    MsgParams.clear();
+    if (!Params) return;
+    MsgParams.reserve(std::size_t(Params->Count()));
+    for (Integer i = 0; i < Params->Count(); ++i) {
+        TParam* param = Params->Items(i);
+        MsgParams.push_back({param->Name(), GetParamDataType(param), GetParamParamType(param), GetParamValue(param)});
+    }
+}
+
 String TCustomDASQLMonitor::GetParams(TParams* Params, TMsgSQLParams& MsgParams) {
     MsgParams.clear();
     if (!Params) return String();
+    MsgParams.reserve(std::size_t(Params->Count()));
     String text;
     for (Integer i = 0; i < Params->Count(); ++i) {
         TParam* param = Params->Items(i);
@@ -412,8 +423,13 @@ void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
     message.Description = EventText(Event, false);
     if (statement) {
         message.SQL = Event.Text;
-        const String params = GetParams(Event.Params, message.Params);
-        if (FTraceFlags.Contains(tfParams) && !params.empty()) message.Description += u"\r\n" + params;
+        // The parameters' text is built only for a description that shows it.
+        if (FTraceFlags.Contains(tfParams)) {
+            const String params = GetParams(Event.Params, message.Params);
+            if (!params.empty()) message.Description += u"\r\n" + params;
+        } else {
+            GetMsgParams(Event.Params, message.Params);
+        }
     } else if (Event.EventType == metConnect || Event.EventType == metDisconnect) {
         if (auto* connection = dynamic_cast<TCustomDAConnection*>(Event.Obj))
             message.SQL = Format(u"Username=%s\r\nServer=%s", {connection->Username(), connection->Server()});
@@ -445,18 +461,19 @@ void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
         if (auto* command = dynamic_cast<TCustomDASQL*>(Event.Obj)) message.RowsAffected = command->RowsAffected();
     }
     try {
+        // The message takes over the event's texts: nothing is copied again.
         if (Event.Error) {
             // Id 0: the client attaches the error to the most recent event, the failed execute.
-            monitor.SendEventEnd(message);
+            monitor.SendEventEnd(std::move(message));
         } else if (Event.EventType == metMessage || Event.EventType == metObjectDestroyed ||
                    Event.EventType == metPool) {
-            monitor.SendEvent(message);
+            monitor.SendEvent(std::move(message));
         } else if (Event.BeforeEvent) {
-            monitor.SendEventStart(message);
-            if (Event.MessageID) *Event.MessageID = static_cast<Integer>(message.EventID);
+            const Cardinal id = monitor.SendEventStart(std::move(message));
+            if (Event.MessageID) *Event.MessageID = static_cast<Integer>(id);
         } else {
             message.EventID = Event.MessageID ? static_cast<Cardinal>(*Event.MessageID) : 0;
-            monitor.SendEventEnd(message);
+            monitor.SendEventEnd(std::move(message));
         }
     } catch (EAbort&) {
     }

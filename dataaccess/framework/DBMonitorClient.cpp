@@ -105,15 +105,7 @@ bool TSocketMessagePacker::Send(const TMonitorMessage& message) {
     if (!socket_.Connected())
         return false;
     used_ = 0;
-    try {
-        message.Write(*this);
-        Flush();
-        return true;
-    } catch (const ESocketError&) {
-        used_ = 0;
-        socket_.Close();
-        return false;
-    }
+    return Add(message) && FlushBatch();
 }
 
 bool TSocketMessagePacker::BeginBatch() {
@@ -365,6 +357,22 @@ void TDBMonitor::SendEventEnd(const TMonitorEvent& event) {
 void TDBMonitor::SendEvent(TMonitorEvent& event) {
     SendEventStart(event);
     SendEventEnd(event);
+}
+
+Cardinal TDBMonitor::SendEventStart(TMonitorEvent&& event) {
+    const Cardinal id = event.EventID = ++lastEventId_;
+    Queue(std::make_shared<TEventStartMessage>(std::move(event), Cardinal(Now())));
+    return id;
+}
+
+void TDBMonitor::SendEventEnd(TMonitorEvent&& event) {
+    const Cardinal id = event.EventID != 0 ? event.EventID : lastEventId_.load();
+    Queue(std::make_shared<TEventEndMessage>(std::move(event), id, Cardinal(Now())));
+}
+
+void TDBMonitor::SendEvent(TMonitorEvent&& event) {
+    SendEventStart(event);
+    SendEventEnd(std::move(event));
 }
 
 bool TDBMonitor::IsMonitorActive() {

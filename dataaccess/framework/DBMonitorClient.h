@@ -160,6 +160,11 @@ public:
     // Queues the end of event; an event id of 0 stands for the most recent start.
     void SendEventEnd(const TMonitorEvent& event);
     void SendEvent(TMonitorEvent& event);
+    // The same, taking over event's texts and lists (event is left empty): what a traced
+    // statement hands over is not copied again. The start answers the id it gave.
+    Cardinal SendEventStart(TMonitorEvent&& event);
+    void SendEventEnd(TMonitorEvent&& event);
+    void SendEvent(TMonitorEvent&& event);
     // True when the connection stands (checked with a connection check) or a new connect
     // succeeds now.
     bool IsMonitorActive();

@@ -153,22 +153,24 @@ void TStartupMessage::ReadFields(TMessageUnPacker& unpacker) {
 }
 
 TEventStartMessage::TEventStartMessage(const TMonitorEvent& event, Cardinal startTime)
-    : TEventMessage(mtEventStart) {
+    : TEventStartMessage(TMonitorEvent(event), startTime) {}
+
+TEventStartMessage::TEventStartMessage(TMonitorEvent&& event, Cardinal startTime) : TEventMessage(mtEventStart) {
     EventType = event.EventType;
-    Description = event.Description;
+    Description = std::move(event.Description);
     EventID = event.EventID;
     StartTime = startTime;
     ObjectID = event.ObjectID;
-    ObjectName = event.ObjectName;
+    ObjectName = std::move(event.ObjectName);
     ObjectType = event.ObjectType;
-    ObjectTypeName = event.ObjectTypeName;
+    ObjectTypeName = std::move(event.ObjectTypeName);
     ParentID = event.ParentID;
-    ParentName = event.ParentName;
+    ParentName = std::move(event.ParentName);
     ParentType = event.ParentType;
-    ParentTypeName = event.ParentTypeName;
-    SQL = event.SQL;
-    Params = event.Params;
-    CallStack = event.CallStack;
+    ParentTypeName = std::move(event.ParentTypeName);
+    SQL = std::move(event.SQL);
+    Params = std::move(event.Params);
+    CallStack = std::move(event.CallStack);
 }
 
 void TEventStartMessage::WriteFields(TMessagePacker& packer) const {
@@ -214,6 +216,18 @@ TEventEndMessage::TEventEndMessage(const TMonitorEvent& event, Cardinal eventID,
     Failed = event.Failed;
     ErrorText = event.ErrorText;
     Params = event.Params;
+    RowsAffected = event.RowsAffected;
+}
+
+TEventEndMessage::TEventEndMessage(TMonitorEvent&& event, Cardinal eventID, Cardinal endTime)
+    : TEventMessage(mtEventEnd) {
+    EventType = event.EventType;
+    Description = std::move(event.Description);
+    EventID = eventID;
+    EndTime = endTime;
+    Failed = event.Failed;
+    ErrorText = std::move(event.ErrorText);
+    Params = std::move(event.Params);
     RowsAffected = event.RowsAffected;
 }
 

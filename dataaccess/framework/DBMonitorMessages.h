@@ -196,8 +196,9 @@ protected:
 class TEventStartMessage : public TEventMessage {
 public:
     TEventStartMessage() : TEventMessage(mtEventStart) {}
-    // The fields of event, with startTime.
+    // The fields of event, with startTime; the second form takes over event's texts and lists.
     TEventStartMessage(const TMonitorEvent& event, Cardinal startTime);
+    TEventStartMessage(TMonitorEvent&& event, Cardinal startTime);
     Cardinal EventID = 0;
     Cardinal StartTime = 0;
     Cardinal ObjectID = 0;
@@ -220,8 +221,10 @@ protected:
 class TEventEndMessage : public TEventMessage {
 public:
     TEventEndMessage() : TEventMessage(mtEventEnd) {}
-    // The fields of event, with endTime and eventID (the id the end belongs to).
+    // The fields of event, with endTime and eventID (the id the end belongs to); the second
+    // form takes over event's texts and parameters.
     TEventEndMessage(const TMonitorEvent& event, Cardinal eventID, Cardinal endTime);
+    TEventEndMessage(TMonitorEvent&& event, Cardinal eventID, Cardinal endTime);
     Cardinal EventID = 0;
     Cardinal EndTime = 0;
     bool Failed = false;

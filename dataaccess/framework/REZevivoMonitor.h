@@ -127,6 +127,8 @@ class TCustomDASQLMonitor : public TComponent {
     // trimmed; the second form also fills the message array of the external monitor.
     String GetParams(TParams* Params);
     String GetParams(TParams* Params, TMsgSQLParams& MsgParams);
+    // The monitor application's items of Params alone, without the text.
+    void GetMsgParams(TParams* Params, TMsgSQLParams& MsgParams);
     // The connection an object reports under (nil when none) and its type code (1 connection,
     // 2 transaction, 3 command, 4 dataset, 5 pool, 0 other).
     virtual TComponent* GetObjectConnection(TObject* Obj);

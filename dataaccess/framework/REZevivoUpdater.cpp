@@ -55,6 +55,8 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
 }
 
 TDADataSetUpdater::~TDADataSetUpdater() {
+    // The batch's parameters were made by an update command freed below.
+    FBatchParams.reset();
     for (std::size_t i = 0; i < 10; ++i)
         if (FOwnsComponent[i]) delete FUpdateComponents[i];
 }
@@ -87,6 +89,12 @@ String TDADataSetUpdater::SQLTextOf(TComponent* Component) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return dataSet->SQL()->Text();
     if (auto* command = dynamic_cast<TCustomDASQL*>(Component)) return command->SQL()->Text();
     return String();
+}
+
+TDAParams* TDADataSetUpdater::NewParamsLike(TComponent* Component) {
+    TCustomDASQL* command = dynamic_cast<TCustomDASQL*>(Component);
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) command = dataSet->Command();
+    return command ? command->CreateParamsObject() : new TDAParams(nullptr);
 }
 
 TDAParams* TDADataSetUpdater::UpdateParams() const { return ParamsOf(FUpdateQuery); }
@@ -310,7 +318,9 @@ void TDADataSetUpdater::BindParams(TStatementTypes StatementTypes, TDAParamsInfo
     Integer first = 0;
     TDAParams* target = params;
     if (batching) {
-        if (!FBatchParams) FBatchParams = std::make_unique<TDAParams>(nullptr);
+        // The block's parameters are of the update command's own class, so that a driver's
+        // kinds (national text, value objects) reach the block as they reach one statement.
+        if (!FBatchParams) FBatchParams.reset(NewParamsLike(FUpdateQuery));
         first = FBatchParams->Count();
         for (Integer i = 0; i < params->Count(); ++i) {
             TDAParam* source = params->Items(i);

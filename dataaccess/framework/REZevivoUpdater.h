@@ -146,6 +146,8 @@ protected:
     TDAParams* UpdateParams() const;
     // The parameters of a command or a dataset component.
     static TDAParams* ParamsOf(TComponent* Component);
+    // A new, empty parameter list of the class the command of Component makes.
+    static TDAParams* NewParamsLike(TComponent* Component);
     static String SQLTextOf(TComponent* Component);
 
     TCustomDADataSet* FDataSet;

@@ -164,55 +164,87 @@ void TOraSQL::Execute(Integer Iters) {
     }
 }
 
-void TOraSQL::WriteParams(bool WriteValue) {
+void TOraSQL::WriteParams(bool WithValues) {
     auto* command = dynamic_cast<TOCICommand*>(ICommand());
     if (!command) {
-        TCustomDASQL::WriteParams(WriteValue);
+        TCustomDASQL::WriteParams(WithValues);
         return;
     }
-    TOraDataTypesMap typesMap;
+    // The driver parsed the text into one descriptor per name, in its own order: parameters
+    // are matched by name, and a descriptor no parameter names binds null.
     for (Integer i = 0; i < command->GetParamCount(); ++i) {
-        auto* desc = static_cast<TOraParamDesc*>(command->GetParam(i));
+        TParamDesc* desc = command->GetParam(i);
         TOraParam* param = Params()->FindParam(desc->GetName());
         if (!param) {
             desc->SetNull(true);
             continue;
         }
-        desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
-        desc->SetNational(param->National());
-        // An output parameter has no value to tell its kind: the declared type binds it. An
-        // input value binds as its own kind.
-        const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
-        if (valueless && param->DataType() != ftUnknown)
-            if (const Integer dataType = typesMap.GetDataType(param->DataType())) desc->SetDataType(static_cast<Word>(dataType));
-        desc->SetSize(BindSizeOfParam(param));
-        desc->SetTable(param->Table());
-        desc->SetHasDefault(param->HasDefault());
-        desc->SetIsResult(param->IsResult());
-        if (param->IsArrayValue()) {
-            if (WriteValue)
-                param->WriteToParamDesc(desc);
-            else
-                desc->SetLength(param->Length());
-            continue;
-        }
-        if (!WriteValue) continue;
-        if (param->IsNull()) {
-            desc->SetValue(Null());
-            desc->SetNull(true);
-        } else if (TSharedObject* object = (param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType() ||
-                                                   OraSQLLobParam(param)
-                                               ? param->GetParamObject()
-                                               : nullptr) {
+        WriteParamDesc(desc, param);
+        if (WithValues) WriteParamValue(desc, param);
+    }
+}
+
+void TOraSQL::WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param) {
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    auto* desc = dynamic_cast<TOraParamDesc*>(ParamDesc);
+    if (!param || !desc) {
+        TCustomDASQL::WriteParamDesc(ParamDesc, Param);
+        return;
+    }
+    desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
+    desc->SetNational(param->National());
+    // An output parameter has no value to tell its kind: the declared type binds it. An input
+    // value binds as its own kind.
+    const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
+    TOraDataTypesMap typesMap;
+    if (valueless && param->DataType() != ftUnknown)
+        if (const Integer dataType = typesMap.GetDataType(param->DataType())) desc->SetDataType(static_cast<Word>(dataType));
+    desc->SetSize(BindSizeOfParam(param));
+    desc->SetTable(param->Table());
+    desc->SetHasDefault(param->HasDefault());
+    desc->SetIsResult(param->IsResult());
+    if (param->IsArrayValue()) desc->SetLength(param->Length());
+}
+
+void TOraSQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    auto* desc = dynamic_cast<TOraParamDesc*>(ParamDesc);
+    if (!param || !desc) {
+        TCustomDASQL::WriteParamValue(ParamDesc, Param);
+        return;
+    }
+    if (param->IsArrayValue()) {
+        param->WriteToParamDesc(desc);
+        return;
+    }
+    if (param->IsNull()) {
+        desc->SetValue(Null());
+        desc->SetNull(true);
+        return;
+    }
+    const bool lob = OraSQLLobParam(param);
+    if ((param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType() || lob)
+        if (TSharedObject* object = param->GetParamObject()) {
             // A time stamp, interval, number or LOB binds its value object, with its own kind:
             // a LOB's contents go to the locator the statement hands back.
-            if (param->IsOraValueType() || OraSQLLobParam(param))
+            TOraDataTypesMap typesMap;
+            if (param->IsOraValueType() || lob)
                 if (const Integer dataType = typesMap.GetDataType(param->DataType()))
                     desc->SetDataType(static_cast<Word>(dataType));
             desc->SetObject(object);
-        } else {
-            desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
+            return;
         }
+    desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
+}
+
+void TOraSQL::ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) {
+    TCustomDASQL::ReadParamValue(Param, ParamDesc);
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    if (!param || param->DataType() != ftOraClob) return;
+    // A CLOB the server filled on a Unicode session holds UTF-16 text.
+    if (TOraLob* lob = param->AsOraClob()) {
+        auto* session = dynamic_cast<TOraSession*>(UsedConnection());
+        if (session && session->Options()->UseUnicode() && lob->Size() == 0) lob->SetIsUnicode(true);
     }
 }
 
@@ -220,17 +252,14 @@ void TOraSQL::ReadOutParams() {
     auto* command = dynamic_cast<TOCICommand*>(ICommand());
     TCustomDASQL::ReadOutParams();
     if (!command) return;
+    // Every parameter the driver described learns whether its argument has a default and is a
+    // function's result, input ones too.
     for (Integer i = 0; i < Params()->Count(); ++i) {
         TOraParam* param = Params()->Items(i);
         auto* desc = dynamic_cast<TOraParamDesc*>(command->FindParam(param->Name()));
         if (!desc) continue;
         param->SetHasDefault(desc->GetHasDefault());
         param->SetIsResult(desc->GetIsResult());
-        if (param->DataType() == ftOraClob)
-            if (TOraLob* lob = param->AsOraClob()) {
-                auto* session = dynamic_cast<TOraSession*>(UsedConnection());
-                if (session && session->Options()->UseUnicode() && lob->Size() == 0) lob->SetIsUnicode(true);
-            }
     }
 }
 

@@ -64,7 +64,16 @@ class TOraSQL : public TCustomDASQL {
     // A driver command made for the statement receives NonBlocking, StatementCache and
     // TemporaryLobUpdate, in this order.
     void BeginConnection(bool Internal) override;
-    void WriteParams(bool WriteValue) override;
+    // The driver's descriptors, one per name, each take the parameter of their name.
+    void WriteParams(bool WithValues) override;
+    // Direction, national flag, the declared kind of a parameter without a value, the bind
+    // size, the PL/SQL-table flag and length, and the default and result flags.
+    void WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param) override;
+    // A PL/SQL table's or DML array's elements, value objects by reference (LOBs, time
+    // stamps, intervals, numbers, objects), plain values otherwise.
+    void WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) override;
+    // The base's reading; a CLOB filled on a Unicode session is marked as UTF-16 text.
+    void ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) override;
     void ReadOutParams() override;
     // Oracle parameters: a copy the base makes while it rescans the text keeps their
     // PL/SQL-table flag, elements, defaults and value objects.

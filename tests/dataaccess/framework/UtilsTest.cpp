@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "tests/support/DAComponentFixture.h"
 #include "tests/support/TestDAComponents.h"
+#include "tests/dataaccess/framework/UtilsOperationCases.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,15 @@ struct TUtilsComponents {
     TCustomDAUpdateSQL* UpdateSQL;
     TUtilsTestDialog* Dialog;
 
+    static constexpr const Char* Table = u"T";
+    static constexpr const Char* Key = u"ID";
+    static constexpr const Char* DataField = u"NAME";
+    static constexpr Integer RowCount = 2;
+    static constexpr TLockMode OtherLockMode = lmOptimistic;
+    static TClass RecordSetClass() { return TSQLiteRecordSet::StaticClass(); }
+    static TClass CommandClass() { return TSQLiteCommand::StaticClass(); }
+    static TClass ParamsClass() { return TDAParams::StaticClass(); }
+
     TUtilsComponents() {
         F->ExecRaw(u"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(10))");
         F->ExecRaw(u"INSERT INTO T VALUES (1, 'a'), (2, 'b')");
@@ -116,25 +126,15 @@ struct TUtilsComponents {
     }
 };
 
-struct TUtilsCase {
-    const char* Operations;
-    std::function<void(TUtilsComponents&)> Check;
-};
+using TUtilsCase = TUtilsCaseOf<TUtilsComponents>;
 
 // Each operation of the access class, exercised on real components: what it answers is what the
-// component holds, and what it sets is what the component then shows.
+// component holds, and what it sets is what the component then shows. The rows every driver
+// shares come first; the ones only the SQLite test driver shows follow.
 TEST(REZevivoUtils, OperationsForwardToTheComponents) {
     using U = TREZevivoUtils;
-    const std::vector<TUtilsCase> cases = {
-        // Connection.
-        {"GetCommand", [](TUtilsComponents& c) {
-             EXPECT_EQ(U::GetCommand(c.Connection), c.Connection->InternalCommand());
-             EXPECT_NE(U::GetCommand(c.Connection), nullptr);
-         }},
-        {"GetSQLs", [](TUtilsComponents& c) {
-             const auto& commands = U::GetSQLs(c.Connection);
-             EXPECT_NE(std::find(commands.begin(), commands.end(), c.Command), commands.end());
-         }},
+    std::vector<TUtilsCase> cases = SharedUtilsCases<TUtilsComponents>();
+    const std::vector<TUtilsCase> own = {
         // Transaction, dataset, command, update-SQL component: the design-time creation flag.
         {"GetDesignCreate, SetDesignCreate", [](TUtilsComponents& c) {
              TComponent designer(nullptr);
@@ -162,80 +162,9 @@ TEST(REZevivoUtils, OperationsForwardToTheComponents) {
              EXPECT_TRUE(U::GetDesignCreate(c.Command));
              EXPECT_TRUE(U::GetDesignCreate(c.UpdateSQL));
          }},
-        // Dataset.
-        {"UsedConnection, CheckConnection (dataset)", [](TUtilsComponents& c) {
-             EXPECT_EQ(U::UsedConnection(c.DataSet), c.Connection);
-             c.Connection->Disconnect();
-             U::CheckConnection(c.DataSet);
-             EXPECT_TRUE(c.Connection->Connected());
-             EXPECT_NE(c.DataSet->IRecordSet(), nullptr);
-         }},
-        {"UsedTransaction, GetTransaction, SetTransaction, GetFTransaction (dataset)", [](TUtilsComponents& c) {
-             EXPECT_EQ(U::UsedTransaction(c.DataSet), c.Connection->UsedTransaction());
-             EXPECT_EQ(U::GetTransaction(c.DataSet), c.Connection->UsedTransaction());
-             EXPECT_EQ(U::GetFTransaction(c.DataSet), nullptr);
-             U::SetTransaction(c.DataSet, c.Transaction);
-             EXPECT_EQ(c.DataSet->Transaction(), c.Transaction);
-             EXPECT_EQ(U::GetFTransaction(c.DataSet), c.Transaction);
-         }},
-        {"CheckIRecordSet, GetTablesInfo, GetSQLInfo", [](TUtilsComponents& c) {
-             U::CheckIRecordSet(c.DataSet);
-             ASSERT_NE(c.DataSet->IRecordSet(), nullptr);
-             EXPECT_TRUE(c.DataSet->IRecordSet()->InheritsFrom(TSQLiteRecordSet::StaticClass()));
-             c.DataSet->Open();
-             ASSERT_NE(U::GetTablesInfo(c.DataSet), nullptr);
-             EXPECT_EQ(U::GetTablesInfo(c.DataSet), c.DataSet->IRecordSet()->TablesInfo());
-             EXPECT_EQ(U::GetSQLInfo(c.DataSet), c.DataSet->ICommand()->SQLInfo());
-             EXPECT_NE(U::GetSQLInfo(c.DataSet), nullptr);
-         }},
-        {"GetUpdatingTable, SetUpdatingTable, GetKeyFields, SetKeyFields", [](TUtilsComponents& c) {
-             U::SetUpdatingTable(c.DataSet, u"T");
-             EXPECT_EQ(c.DataSet->UpdatingTable(), u"T");
-             EXPECT_EQ(U::GetUpdatingTable(c.DataSet), u"T");
-             U::SetKeyFields(c.DataSet, u"ID");
-             EXPECT_EQ(c.DataSet->KeyFields(), u"ID");
-             EXPECT_EQ(U::GetKeyFields(c.DataSet), u"ID");
-         }},
-        {"GetFetchAll, SetFetchAll, GetLockMode, SetLockMode, GetCursor", [](TUtilsComponents& c) {
-             U::SetFetchAll(c.DataSet, true);
-             EXPECT_TRUE(c.DataSet->FetchAll());
-             EXPECT_TRUE(U::GetFetchAll(c.DataSet));
-             U::SetLockMode(c.DataSet, lmOptimistic);
-             EXPECT_EQ(c.DataSet->LockMode(), lmOptimistic);
-             EXPECT_EQ(U::GetLockMode(c.DataSet), lmOptimistic);
-             EXPECT_EQ(U::GetCursor(c.DataSet), c.DataSet->GetCursor());
-         }},
-        {"QuickOpen, Restore", [](TUtilsComponents& c) {
-             c.DataSet->SetFetchRows(10);
-             c.DataSet->SetDebug(true);
-             TQuickOpenInfo info;
-             U::QuickOpen(c.DataSet, info);
-             EXPECT_TRUE(c.DataSet->Active());
-             EXPECT_EQ(c.DataSet->FetchRows(), 1);
-             EXPECT_FALSE(c.DataSet->Debug());
-             EXPECT_NE(c.DataSet->FindField(u"NAME"), nullptr);
-             EXPECT_FALSE(info.OldActive);
-             EXPECT_EQ(info.OldFetchRows, 10);
-             U::Restore(c.DataSet, info);
-             EXPECT_FALSE(c.DataSet->Active());
-             EXPECT_EQ(c.DataSet->FetchRows(), 10);
-             EXPECT_TRUE(c.DataSet->Debug());
-         }},
         {"GetUpdateSQLStatementTypes", [](TUtilsComponents& c) {
              EXPECT_EQ(U::GetUpdateSQLStatementTypes(c.DataSet),
                        (TStatementTypes{stInsert, stUpdate, stDelete, stLock, stRefresh}));
-         }},
-        {"GetUpdatingTableIdx, GetIdentityField, GetKeyAndDataFields", [](TUtilsComponents& c) {
-             c.DataSet->SetKeyFields(u"ID");
-             c.DataSet->Open();
-             EXPECT_EQ(U::GetUpdatingTableIdx(c.DataSet), c.DataSet->DADataSetService()->UpdatingTableInfoIdx());
-             EXPECT_EQ(U::GetUpdatingTableIdx(c.DataSet), 0);
-             EXPECT_EQ(U::GetIdentityField(c.DataSet), c.DataSet->DADataSetService()->GetIdentityField());
-             TKeyAndDataFields fields;
-             U::GetKeyAndDataFields(c.DataSet, fields, false);
-             ASSERT_EQ(fields.KeyFieldDescs.size(), 1u);
-             EXPECT_EQ(fields.KeyFieldDescs[0]->Name(), u"ID");
-             EXPECT_FALSE(fields.DataFieldDescs.empty());
          }},
         {"CreateProcCall (dataset, command)", [](TUtilsComponents& c) {
              U::CreateProcCall(c.DataSet, u"P", false, false);
@@ -246,68 +175,6 @@ TEST(REZevivoUtils, OperationsForwardToTheComponents) {
         {"FOwner (dataset options)", [](TUtilsComponents& c) {
              EXPECT_EQ(U::FOwner(c.DataSet->Options()), c.DataSet);
          }},
-        // Command.
-        {"UsedConnection, CheckConnection, GetICommand (command)", [](TUtilsComponents& c) {
-             EXPECT_EQ(U::UsedConnection(c.Command), c.Connection);
-             c.Connection->Disconnect();
-             U::CheckConnection(c.Command);
-             EXPECT_TRUE(c.Connection->Connected());
-             ASSERT_NE(U::GetICommand(c.Command), nullptr);
-             EXPECT_EQ(U::GetICommand(c.Command), c.Command->ICommand());
-         }},
-        {"GetAutoCommit, SetAutoCommit (command, dataset)", [](TUtilsComponents& c) {
-             U::SetAutoCommit(c.Command, true);
-             EXPECT_TRUE(c.Command->AutoCommit());
-             EXPECT_TRUE(U::GetAutoCommit(c.Command));
-             U::SetAutoCommit(c.DataSet, false);
-             EXPECT_FALSE(c.DataSet->AutoCommit());
-             EXPECT_FALSE(U::GetAutoCommit(c.DataSet));
-         }},
-        {"UsedTransaction, GetTransaction, SetTransaction, GetFTransaction (command)", [](TUtilsComponents& c) {
-             EXPECT_EQ(U::UsedTransaction(c.Command), c.Connection->UsedTransaction());
-             EXPECT_EQ(U::GetTransaction(c.Command), c.Connection->UsedTransaction());
-             U::SetTransaction(c.Command, c.Transaction);
-             EXPECT_EQ(c.Command->Transaction(), c.Transaction);
-             EXPECT_EQ(U::GetFTransaction(c.Command), c.Transaction);
-         }},
-        {"Disconnect", [](TUtilsComponents& c) {
-             c.Command->Prepare();
-             ASSERT_TRUE(c.Command->Prepared());
-             U::Disconnect(c.Command);
-             EXPECT_FALSE(c.Command->Prepared());
-             EXPECT_TRUE(c.Connection->Connected());
-         }},
-        {"CreateParamsObject", [](TUtilsComponents& c) {
-             std::unique_ptr<TDAParams> params(U::CreateParamsObject(c.Command));
-             ASSERT_NE(params, nullptr);
-             EXPECT_TRUE(params->InheritsFrom(TDAParams::StaticClass()));
-             EXPECT_EQ(params->Count(), 0);
-             EXPECT_NE(params.get(), c.Command->Params()) << "a new list";
-         }},
-        {"ParseSQL", [](TUtilsComponents& c) {
-             TDAParams params(nullptr);
-             String result;
-             U::CheckConnection(c.Command);  // the driver command parses
-             U::ParseSQL(c.Command, u"SELECT :A, :B FROM T", result, u"", &params);
-             ASSERT_EQ(params.Count(), 2);
-             EXPECT_EQ(params.Items(0)->Name(), u"A");
-             EXPECT_EQ(params.Items(1)->Name(), u"B");
-         }},
-        // Command or dataset.
-        {"SetSQL", [](TUtilsComponents& c) {
-             c.DataSet->Open();
-             TStringList same;
-             same.SetText(c.DataSet->SQL()->Text());
-             U::SetSQL(c.DataSet, &same);
-             EXPECT_TRUE(c.DataSet->Active()) << "the same text changes nothing";
-             TStringList other;
-             other.SetText(u"SELECT ID FROM T");
-             U::SetSQL(c.DataSet, &other);
-             EXPECT_FALSE(c.DataSet->Active());
-             EXPECT_EQ(U::GetSQL(c.DataSet)->Text(), other.Text());
-             U::SetSQL(c.Command, &other);
-             EXPECT_EQ(c.Command->SQL()->Text(), other.Text());
-         }},
         {"SetDesigning", [](TUtilsComponents& c) {
              U::SetDesigning(c.DataSet, true);
              EXPECT_TRUE(c.DataSet->ComponentState().Contains(csDesigning));
@@ -316,10 +183,7 @@ TEST(REZevivoUtils, OperationsForwardToTheComponents) {
              U::SetDesigning(c.DataSet, false);
              EXPECT_FALSE(c.DataSet->ComponentState().Contains(csDesigning));
          }},
-        {"Open", [](TUtilsComponents& c) {
-             U::Open(c.DataSet);
-             EXPECT_TRUE(c.DataSet->Active());
-             EXPECT_EQ(c.DataSet->RecordCount(), 2);
+        {"Open (command)", [](TUtilsComponents& c) {
              try {
                  U::Open(c.Command);
                  ADD_FAILURE() << "a command was opened";
@@ -349,6 +213,7 @@ TEST(REZevivoUtils, OperationsForwardToTheComponents) {
              U::SetConnection(c.Dialog, nullptr);
          }},
     };
+    cases.insert(cases.end(), own.begin(), own.end());
     for (const TUtilsCase& c : cases) {
         SCOPED_TRACE(c.Operations);
         TUtilsComponents components;

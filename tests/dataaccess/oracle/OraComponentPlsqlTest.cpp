@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -184,6 +185,58 @@ TEST_F(OraComponentPlsqlTest, CachedUpdatesGoInBatchBlocks) {
     TOraSession* other = ConnectedSession();
     EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT ID || ' ' || NAME FROM ITEMS ORDER BY ID"),
               (std::vector<String>{u"1 item 1", u"2 two", u"4 item 4", u"5 five"}));
+}
+
+// The parameters of a batch block are Oracle ones: a national LOB keeps its national flag and
+// a time stamp binds as its value object, as they do in a statement of their own (a plain
+// list failed with "Unknown data type of parameter P_0_T", and without the time stamp wrote
+// the edited NCLOB as null).
+TEST_F(OraComponentPlsqlTest, BatchParametersKeepTheOracleKinds) {
+    Statement()->SetText(u"CREATE TABLE NOTES (ID NUMBER(6) PRIMARY KEY, N NCLOB, T TIMESTAMP(6))");
+    statements.back()->Execute();
+    auto drop = Finally([this] { engine->DropTable("SCOTT", "NOTES"); });
+    Statement()->SetText(u"INSERT INTO NOTES VALUES (1, 'old', TIMESTAMP '2024-01-02 03:04:05')");
+    statements.back()->Execute();
+    session->Commit();
+
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM NOTES T");
+    q->SetCachedUpdates(true);
+    q->Options()->SetUpdateBatchSize(2);
+    q->Open();
+    struct TSeen {
+        bool National = false;
+        TFieldType DataType = ftUnknown;
+    };
+    std::map<String, TSeen> seen;
+    q->SetBeforeUpdateExecute([&](TDataSet*, TStatementTypes Types, TParams* Params) {
+        if (!Types.Contains(stBatchUpdate)) return;
+        for (Integer i = 0; i < Params->Count(); ++i) {
+            auto* param = dynamic_cast<TDAParam*>(Params->Items(i));
+            ASSERT_NE(param, nullptr);
+            seen[param->Name()] = {param->National(), param->DataType()};
+        }
+    });
+    q->Edit();
+    q->FieldByName(u"N")->SetAsString(u"new text");
+    q->FieldByName(u"T")->SetAsDateTime(EncodeDateTime(2025, 6, 7, 8, 9, 10, 0));
+    q->Post();
+    q->ApplyUpdates();
+    q->CommitUpdates();
+    session->Commit();
+
+    auto find = [&](const String& column) -> TSeen {
+        for (const auto& [name, value] : seen)
+            if (name.size() > column.size() && name.substr(name.size() - column.size() - 1) == u"_" + column)
+                return value;
+        ADD_FAILURE() << "no batch parameter for " << StringToUtf8(column) << " in " << seen.size();
+        return {};
+    };
+    const TSeen n = find(u"N");
+    EXPECT_TRUE(n.National);
+    EXPECT_EQ(int(n.DataType), int(ftOraClob));
+    EXPECT_EQ(int(find(u"T").DataType), int(q->FieldByName(u"T")->DataType()));
+    TOraSession* other = ConnectedSession();
+    EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT N FROM NOTES"), (std::vector<String>{u"new text"}));
 }
 
 }  // namespace

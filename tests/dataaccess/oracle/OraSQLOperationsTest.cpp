@@ -4,6 +4,7 @@
 // back, its result parameter, and a prepare after which the driver reports no described
 // parameters.
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraFields.h"
 #include "dataaccess/oracle/OraSQL.h"
 
 #include "OraQuerySupport.h"
@@ -33,6 +34,15 @@ class TRecordingOraSQL : public TOraSQL {
         Note("ReadParamDesc"), TOraSQL::ReadParamDesc(Param, Desc);
     }
     void WriteParams(bool WithValues) override { Note("WriteParams"), TOraSQL::WriteParams(WithValues); }
+    void WriteParamDesc(TParamDesc* Desc, TDAParam* Param) override {
+        Note("WriteParamDesc"), TOraSQL::WriteParamDesc(Desc, Param);
+    }
+    void WriteParamValue(TParamDesc* Desc, TDAParam* Param) override {
+        Note("WriteParamValue"), TOraSQL::WriteParamValue(Desc, Param);
+    }
+    void ReadParamValue(TDAParam* Param, TParamDesc* Desc) override {
+        Note("ReadParamValue"), TOraSQL::ReadParamValue(Param, Desc);
+    }
     void ReadOutParams() override { Note("ReadOutParams"), TOraSQL::ReadOutParams(); }
     TDAParam* FindResultParam() override { return Note("FindResultParam"), TOraSQL::FindResultParam(); }
     void Execute(Integer Iters) override { Note("Execute"), TOraSQL::Execute(Iters); }
@@ -86,6 +96,36 @@ TEST_F(OraSQLOperationsTest, OverridesRunThroughTheBaseSlots) {
          }},
         {"WriteParams", bump, bumped},
         {"ReadOutParams", block, [](TRecordingOraSQL* S) { EXPECT_EQ(S->ParamByName(u"Result")->AsInteger(), 42); }},
+        {"ReadParamValue", block, [](TRecordingOraSQL* S) { EXPECT_EQ(S->ParamByName(u"Result")->AsInteger(), 42); }},
+        {"WriteParamValue", bump, bumped},
+        // A prepare writes the descriptors without values: a PL/SQL table's flag and length,
+        // and the default and result flags, reach the driver's descriptor.
+        {"WriteParamDesc",
+         [](TRecordingOraSQL* S) {
+             S->SetText(u"begin :R := :A(1); end;");
+             TOraParam* a = S->ParamByName(u"A");
+             a->SetDataType(ftInteger);
+             a->SetTable(true);
+             a->SetLength(4);
+             a->SetHasDefault(true);
+             TOraParam* r = S->ParamByName(u"R");
+             r->SetDataType(ftInteger);
+             r->SetParamType(ptOutput);
+             r->SetIsResult(true);
+             S->Prepare();
+         },
+         [](TRecordingOraSQL* S) {
+             auto* command = dynamic_cast<TOCICommand*>(S->ICommand());
+             ASSERT_NE(command, nullptr);
+             auto* a = dynamic_cast<TOraParamDesc*>(command->FindParam(u"A"));
+             auto* r = dynamic_cast<TOraParamDesc*>(command->FindParam(u"R"));
+             ASSERT_TRUE(a && r);
+             EXPECT_TRUE(a->GetTable());
+             EXPECT_EQ(a->GetLength(), 4);
+             EXPECT_TRUE(a->GetHasDefault());
+             EXPECT_TRUE(r->GetIsResult());
+             EXPECT_EQ(int(r->GetParamType()), int(pdOutput));
+         }},
         {"FindResultParam", [block](TRecordingOraSQL* S) { block(S), S->FindResultParam(); },
          [](TRecordingOraSQL* S) { EXPECT_EQ(S->FindResultParam(), S->ParamByName(u"Result")); }},
         {"Execute", bump, bumped},
@@ -135,6 +175,76 @@ TEST_F(OraSQLOperationsTest, OverridesRunThroughTheBaseSlots) {
         sql.UnPrepare();
     }
     session->Rollback();
+}
+
+// What the Oracle versions of the descriptor operations write, each called on its own.
+TEST_F(OraSQLOperationsTest, DescriptorOperationsWriteTheOracleSettings) {
+    struct TDescCase {
+        const char* Name;
+        std::function<void(TOraParam*)> Setup;
+        bool WithValue;
+        std::function<void(TOraParamDesc&)> Check;
+    };
+    const std::vector<TDescCase> cases = {
+        {"table with a default",
+         [](TOraParam* P) {
+             P->SetDataType(ftInteger);
+             P->SetTable(true);
+             P->SetLength(3);
+             P->SetHasDefault(true);
+         },
+         false,
+         [](TOraParamDesc& D) {
+             EXPECT_TRUE(D.GetTable());
+             EXPECT_EQ(D.GetLength(), 3);
+             EXPECT_TRUE(D.GetHasDefault());
+         }},
+        {"function result",
+         [](TOraParam* P) {
+             P->SetDataType(ftInteger);
+             P->SetParamType(ptResult);
+             P->SetIsResult(true);
+         },
+         false,
+         [](TOraParamDesc& D) {
+             EXPECT_TRUE(D.GetIsResult());
+             EXPECT_EQ(D.GetDataType(), Word(TOraDataTypesMap().GetDataType(ftInteger)));
+         }},
+        {"national text",
+         [](TOraParam* P) {
+             P->SetAsString(u"abc");
+             P->SetNational(true);
+         },
+         true,
+         [](TOraParamDesc& D) {
+             EXPECT_TRUE(D.GetNational());
+             EXPECT_EQ(D.GetSize(), 3);
+             EXPECT_EQ(D.GetItemAsWideString(1), u"abc");
+         }},
+        {"table values",
+         [](TOraParam* P) {
+             P->SetDataType(ftInteger);
+             P->SetTable(true);
+             P->SetLength(3);
+             for (Integer i = 1; i <= 3; ++i) P->SetItemValue(i, i * 10);
+         },
+         true,
+         [](TOraParamDesc& D) {
+             ASSERT_EQ(D.GetLength(), 3);
+             for (Integer i = 1; i <= 3; ++i) EXPECT_EQ(D.GetItemAsInteger(i), i * 10) << i;
+         }},
+    };
+    for (const TDescCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOraSQL sql(nullptr);
+        auto* param = static_cast<TOraParam*>(sql.Params()->CreateParam(ftUnknown, u"P", ptInput));
+        c.Setup(param);
+        TOraParamDesc desc;
+        desc.SetName(u"P");
+        sql.WriteParamDesc(&desc, param);
+        if (c.WithValue) sql.WriteParamValue(&desc, param);
+        c.Check(desc);
+    }
 }
 
 // The classes the base makes its parameter copies and type mapping from are the Oracle ones.
