@@ -347,6 +347,9 @@ void TTreeNodes::EndUpdate() {
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner), items_(std::make_unique<TTreeNodes>(this)) {
     SetBounds(Left(), Top(), 121, 97);
+    // The window colour of its own, not the parent's.
+    color_ = clWindow;
+    parentColor_ = false;
     SetTabStop(true);
     imageLink_.SetOnChange([this](TObject* sender) { ImageListChange(sender); });
     stateImageLink_.SetOnChange([this](TObject* sender) { ImageListChange(sender); });
