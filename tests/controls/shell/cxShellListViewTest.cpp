@@ -463,7 +463,8 @@ TEST_F(ShellListViewTest, ChangesArrivingWhileAnOpenedFileIsHandledNeverHang) {
              Application->ProcessMessages();
          }},
         {"double click", [this](const TRect& ARow) {
-             SendMessage(Inner()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(ARow.Left + 20, (ARow.Top + ARow.Bottom) / 2));
+             const LPARAM point = MAKELPARAM(ARow.Left + 20, (ARow.Top + ARow.Bottom) / 2);
+             SendMessage(Inner()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, point);
              Application->ProcessMessages();
          }},
     };

@@ -148,7 +148,8 @@ void PumpStyledTree() {
     Application->ProcessMessages();
 }
 
-[[nodiscard]] ::testing::AssertionResult AwaitStyledTree(const std::string& AWhat, const std::function<bool()>& ACondition) {
+[[nodiscard]] ::testing::AssertionResult AwaitStyledTree(const std::string& AWhat,
+                                                         const std::function<bool()>& ACondition) {
     return qv::test::AwaitCondition(AWhat, ACondition, [] {
         Application->ProcessMessages();
         qv::test::AwaitNextMessage();
@@ -214,7 +215,8 @@ TEST(cxShellTreeViewStream, TheStylesReadBackPaintTheTreeInEachState) {
     read.Show();
     other->SetFocus();
     InjectMouseMove(read.ClientToScreen(TPoint{350, 250}));
-    ASSERT_TRUE(AwaitStyledTree("the tree in its normal state", [&] { return tree->ViewInfo()->ContainerState == TcxContainerState{csNormal}; }));
+    auto state = [tree] { return tree->ViewInfo()->ContainerState; };
+    ASSERT_TRUE(AwaitStyledTree("the tree in its normal state", [&] { return state() == TcxContainerState{csNormal}; }));
     PumpStyledTree();
     TcxInnerShellTreeView* inner = tree->InnerTreeView();
     HWND window = inner->Handle();
@@ -232,19 +234,19 @@ TEST(cxShellTreeViewStream, TheStylesReadBackPaintTheTreeInEachState) {
     EXPECT_EQ(cbsSingle, tree->ViewInfo()->BorderStyle);
 
     InjectMouseMove(tree->ClientToScreen(TPoint{100, 100}));
-    ASSERT_TRUE(AwaitStyledTree("the tree to be hot", [&] { return tree->ViewInfo()->ContainerState.Contains(csHotTrack); }));
+    ASSERT_TRUE(AwaitStyledTree("the tree to be hot", [&] { return state().Contains(csHotTrack); }));
     PumpStyledTree();
     EXPECT_EQ(ColorToRGB(clLime), StyledTreePixel(window, background)) << "the hot style's colour";
 
     InjectMouseMove(read.ClientToScreen(TPoint{350, 250}));
-    ASSERT_TRUE(AwaitStyledTree("the tree to cool", [&] { return !tree->ViewInfo()->ContainerState.Contains(csHotTrack); }));
+    ASSERT_TRUE(AwaitStyledTree("the tree to cool", [&] { return !state().Contains(csHotTrack); }));
     tree->SetFocus();
-    ASSERT_TRUE(AwaitStyledTree("the tree to take the focus", [&] { return tree->ViewInfo()->ContainerState.Contains(csActive); }));
+    ASSERT_TRUE(AwaitStyledTree("the tree to take the focus", [&] { return state().Contains(csActive); }));
     PumpStyledTree();
     EXPECT_EQ(ColorToRGB(clAqua), StyledTreePixel(window, background)) << "the focused style's colour";
 
     tree->SetEnabled(false);
-    ASSERT_TRUE(AwaitStyledTree("the tree to be disabled", [&] { return tree->ViewInfo()->ContainerState.Contains(csDisabled); }));
+    ASSERT_TRUE(AwaitStyledTree("the tree to be disabled", [&] { return state().Contains(csDisabled); }));
     PumpStyledTree();
     EXPECT_EQ(ColorToRGB(clSilver), StyledTreePixel(window, background)) << "the disabled style's colour";
     EXPECT_GT(StyledTreePixelsIn(window, rootNode->DisplayRect(true), clGray), 10) << "the disabled style's text colour";
