@@ -43,6 +43,8 @@ public:
     void EndModal();
     bool InModal() const { return FModalDepth > 0; }
     std::size_t PendingCount() const { return FChanges.size(); }
+    // The id of the view's timer that closes a batch's window.
+    UINT_PTR TimerId() const { return FTimerId; }
 
 private:
     void StartWindow();

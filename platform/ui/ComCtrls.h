@@ -288,6 +288,9 @@ protected:
     // With TVS_INFOTIP (and tool tips on), the hint over a node is the text the parent gives
     // through TVN_GETINFOTIPW, and it lasts while the pointer stays on that node's row.
     void CMHintShow(TMessage& Message) override;
+    // The window draws its background in Color and its labels in the font's colour.
+    void CMColorChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
     virtual void CNNotify(TMessage& Message);
 
 private:

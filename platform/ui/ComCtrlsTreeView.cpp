@@ -347,6 +347,9 @@ void TTreeNodes::EndUpdate() {
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner), items_(std::make_unique<TTreeNodes>(this)) {
     SetBounds(Left(), Top(), 121, 97);
+    // The window colour of its own, not the parent's.
+    color_ = clWindow;
+    parentColor_ = false;
     SetTabStop(true);
     imageLink_.SetOnChange([this](TObject* sender) { ImageListChange(sender); });
     stateImageLink_.SetOnChange([this](TObject* sender) { ImageListChange(sender); });
@@ -370,6 +373,8 @@ void TCustomTreeView::CreateWnd() {
     inherited::CreateWnd();
     HWND hwnd = Handle();
     SendMessage(hwnd, TVM_SETINDENT, static_cast<WPARAM>(indent_), 0);
+    SendMessage(hwnd, TVM_SETBKCOLOR, 0, ColorToRGB(Color()));
+    SendMessage(hwnd, TVM_SETTEXTCOLOR, 0, ColorToRGB(Font()->Color()));
     if (images_) SendMessage(hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_->Handle()));
     if (stateImages_) SendMessage(hwnd, TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(stateImages_->Handle()));
     // The window's items are made from the nodes, in their saved states, without events.
@@ -380,6 +385,16 @@ void TCustomTreeView::CreateWnd() {
     if (selected_ && selected_->itemId_)
         SendMessage(hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected_->itemId_));
     restoring_ = false;
+}
+
+void TCustomTreeView::CMColorChanged(TMessage& Message) {
+    inherited::CMColorChanged(Message);
+    if (HandleAllocated()) SendMessage(Handle(), TVM_SETBKCOLOR, 0, ColorToRGB(Color()));
+}
+
+void TCustomTreeView::CMFontChanged(TMessage& Message) {
+    inherited::CMFontChanged(Message);
+    if (HandleAllocated()) SendMessage(Handle(), TVM_SETTEXTCOLOR, 0, ColorToRGB(Font()->Color()));
 }
 
 void TCustomTreeView::DestroyWnd() {

@@ -34,6 +34,14 @@ void Invalidate(TTreeState& t) {
     InvalidateRect(t.hwnd, nullptr, TRUE);
 }
 
+// Answers the former colour, as a signed value (-1 for the system's).
+LRESULT SetTreeColour(TTreeState& t, COLORREF& AColour, COLORREF AValue) {
+    const COLORREF former = AColour;
+    AColour = AValue;
+    if (former != AValue) InvalidateRect(t.hwnd, nullptr, TRUE);
+    return static_cast<LRESULT>(static_cast<LONG>(former));
+}
+
 // The item as notifications carry it: handle, state, parameter, and the text it was given.
 TVITEMW Describe(TTreeState& t, TItemId id) {
     TVITEMW out;
@@ -618,6 +626,10 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         Invalidate(t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
+    case TVM_SETBKCOLOR: return SetTreeColour(t, t.background, static_cast<COLORREF>(lParam));
+    case TVM_SETTEXTCOLOR: return SetTreeColour(t, t.text, static_cast<COLORREF>(lParam));
+    case TVM_GETBKCOLOR: return static_cast<LRESULT>(static_cast<LONG>(t.background));
+    case TVM_GETTEXTCOLOR: return static_cast<LRESULT>(static_cast<LONG>(t.text));
     case WM_SIZE: ScrollTo(t, t.top); UpdateScrollBar(t); UpdateSidewaysScrollBar(t); return 0;
     case WM_VSCROLL: {
         int shown = std::max(1, VisibleCount(t));

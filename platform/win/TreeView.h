@@ -52,6 +52,12 @@ constexpr UINT TVM_SORTCHILDREN = TV_FIRST + 19;
 constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
 constexpr UINT TVM_ENDEDITLABELNOW = TV_FIRST + 22;
 constexpr UINT TVM_GETITEMHEIGHT = TV_FIRST + 28;
+// Colours of the background and of the labels; (COLORREF)-1 is the system's. Setting answers
+// the former colour.
+constexpr UINT TVM_SETBKCOLOR = TV_FIRST + 29;
+constexpr UINT TVM_SETTEXTCOLOR = TV_FIRST + 30;
+constexpr UINT TVM_GETBKCOLOR = TV_FIRST + 31;
+constexpr UINT TVM_GETTEXTCOLOR = TV_FIRST + 32;
 constexpr UINT TVM_GETITEMSTATE = TV_FIRST + 39;
 constexpr UINT TVM_INSERTITEMW = TV_FIRST + 50;
 constexpr UINT TVM_GETITEMW = TV_FIRST + 62;

@@ -35,6 +35,8 @@ struct TTreeState {
     int widest = 0;  // right edge of the widest row the last paint drew, unscrolled
     int indent = 19;
     HFONT font = nullptr;
+    // Set colours, CLR_NONE for the system's window and window-text colours.
+    COLORREF background = 0xFFFFFFFF, text = 0xFFFFFFFF;
     HIMAGELIST images = nullptr, stateImages = nullptr;
     bool focused = false;
     // Label editing.
@@ -86,5 +88,7 @@ void ClampTop(TTreeState& t);
 void ScrollSideways(TTreeState& t, int left);
 void UpdateSidewaysScrollBar(TTreeState& t);
 void Paint(TTreeState& t, HDC dc);
+COLORREF BackgroundColour(const TTreeState& t);
+COLORREF TextColour(const TTreeState& t);
 
 }  // namespace TreeViewInternal

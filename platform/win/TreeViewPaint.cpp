@@ -211,11 +211,13 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TTreeItem& item, const TItemGeom
     if ((style & TVS_HASBUTTONS) && g.button.Right > g.button.Left && HasChildren(t, item)) {
         int midX = g.button.Left + t.indent / 2;
         TRect box = Rect(midX - 4, midY - 4, midX + 5, midY + 5);
-        FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+        HBRUSH fill = CreateSolidBrush(BackgroundColour(t));
+        FillRect(dc, &box, fill);
+        DeleteObject(fill);
         HBRUSH frame = CreateSolidBrush(grey);
         FrameRect(dc, &box, frame);
         DeleteObject(frame);
-        COLORREF sign = GetSysColor(COLOR_WINDOWTEXT);
+        COLORREF sign = TextColour(t);
         for (int x = midX - 2; x <= midX + 2; ++x) SetPixel(dc, x, midY, sign);
         if (!(item.state & TVIS_EXPANDED))
             for (int y = midY - 2; y <= midY + 2; ++y) SetPixel(dc, midX, y, sign);
@@ -241,13 +243,13 @@ int PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
         // Cut items look faded; highlighted ones take the selection tint.
         if (item->state & TVIS_CUT) draw |= ILD_SELECTED;
         else if (hilited) draw |= ILD_SELECTED;
-        COLORREF fg = (item->state & TVIS_CUT) ? GetSysColor(COLOR_WINDOW) : CLR_DEFAULT;
+        COLORREF fg = (item->state & TVIS_CUT) ? BackgroundColour(t) : CLR_DEFAULT;
         ImageList_DrawEx(t.images, image, dc, g.image.Left, g.image.Top + (g.image.Bottom - g.image.Top - cy) / 2, 0, 0,
                          CLR_NONE, fg, draw);
     }
     String text = DisplayText(t, *item);
     TRect label = g.label;
-    COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    COLORREF textColour = TextColour(t);
     if (hilited) {
         FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
         textColour = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -273,11 +275,19 @@ int PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
 
 }  // namespace
 
+COLORREF BackgroundColour(const TTreeState& t) {
+    return t.background == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t.background;
+}
+
+COLORREF TextColour(const TTreeState& t) { return t.text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : t.text; }
+
 void Paint(TTreeState& t, HDC dc) {
     ClampTop(t);
     TRect client{};
     GetClientRect(t.hwnd, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    HBRUSH background = CreateSolidBrush(BackgroundColour(t));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
     HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
     DWORD style = GetWindowLong(t.hwnd, GWL_STYLE);
     auto rows = VisibleRows(t);

@@ -245,14 +245,14 @@ bool PumpUntil(F ACondition) {
 // fills (each reading tells its count once). AAfter runs after the view has handled a message.
 class ShellViewMessageTap {
 public:
-    explicit ShellViewMessageTap(TWinControl* AView, std::function<void(UINT AMessage)> AAfter = {})
+    explicit ShellViewMessageTap(TWinControl* AView, std::function<void(const TMessage& AMessage)> AAfter = {})
         : view_(AView), former_(AView->WindowProc()), after_(std::move(AAfter)) {
         view_->SetWindowProc([this](TMessage& Message) {
             const UINT message = Message.Msg;
             former_(Message);
             if (message == WM_CXSHELL_CHANGENOTIFY) ++notifications;
             if (message == WM_CXSHELL_SETITEMSCOUNT) ++fills;
-            if (after_) after_(message);
+            if (after_) after_(Message);
         });
     }
     ~ShellViewMessageTap() { view_->SetWindowProc(former_); }
@@ -265,5 +265,5 @@ public:
 private:
     TWinControl* view_;
     TWndMethod former_;
-    std::function<void(UINT)> after_;
+    std::function<void(const TMessage&)> after_;
 };

@@ -331,9 +331,15 @@ TEST_F(ShellBrowserDialogTest, ChangesBelowAFolderWhoseMenuIsOpenNeverHang) {
     int notifiedInMenu = 0;
     dialog_->script = [&notifiedInMenu](TcxShellBrowserDlg* dlg) {
         TcxInnerShellTreeView* tree = dlg->cxStv->InnerTreeView();
-        // The menu closes once the tree has handled a change that came while it was open.
-        ShellViewMessageTap tap(tree, [&notifiedInMenu](UINT AMessage) {
-            if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+        // The menu closes once the tree has been told of a change while it was open and the
+        // window gathering the changes has closed.
+        bool notified = false;
+        ShellViewMessageTap tap(tree, [&notifiedInMenu, &notified, tree](const TMessage& AMessage) {
+            if (AMessage.Msg == WM_CXSHELL_CHANGENOTIFY) notified = true;
+            if (notified && AMessage.Msg == WM_TIMER && AMessage.WParam == tree->ChangeBatch().TimerId() && EndMenu()) {
+                notified = false;
+                ++notifiedInMenu;
+            }
         });
         for (int run = 0; run < 20; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));

@@ -402,13 +402,18 @@ TEST_F(ShellListViewTest, ChangesArrivingWhileTheContextMenuIsOpenNeverHang) {
             Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
             SelectRow(0);
             // Created, renamed and removed before the menu: the shell tells of them while
-            // the menu's own loop runs, and the menu closes once the view has handled one.
+            // the menu's own loop runs, and the menu closes once the window gathering them
+            // has closed.
             ShellTree::Write(ShellTree::Path("work/busy/made-" + n + ".txt"), "m");
             std::filesystem::rename(ShellTree::Path("work/busy/" + renamed), ShellTree::Path("work/busy/renamed-" + n + ".txt"));
             std::filesystem::remove(ShellTree::Path("work/busy/" + removed));
             int notifiedInMenu = 0;
-            ShellViewMessageTap tap(Inner(), [&notifiedInMenu](UINT AMessage) {
-                if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+            bool notified = false;
+            ShellViewMessageTap tap(Inner(), [this, &notifiedInMenu, &notified](const TMessage& AMessage) {
+                if (AMessage.Msg == WM_CXSHELL_CHANGENOTIFY) notified = true;
+                if (notified && AMessage.Msg == WM_TIMER && AMessage.WParam == Inner()->ChangeBatch().TimerId() &&
+                    EndMenu())
+                    ++notifiedInMenu;
             });
             {
                 ShellHangWatchdog watchdog("the list's context menu with shell changes arriving");
@@ -429,24 +434,58 @@ TEST_F(ShellListViewTest, ChangesArrivingWhileAnOpenedFileIsHandledNeverHang) {
     list_->SetAbsolutePath(TreeText("work/busy"));
     Show();
     ShellViewMessageTap tap(Inner());
+    // The windows gathering changes that closed.
+    const TWndMethod tapped = Inner()->WindowProc();
+    int batchWindows = 0;
+    Inner()->SetWindowProc([&](TMessage& Message) {
+        tapped(Message);
+        if (Message.Msg == WM_TIMER && Message.WParam == Inner()->ChangeBatch().TimerId()) ++batchWindows;
+    });
+    auto untap = Finally([&] { Inner()->SetWindowProc(tapped); });
     int opened = 0;
+    std::string appearing;
     list_->SetOnExecuteItem([&](TObject*, PItemIDList, bool& AHandled) {
-        // The handler runs a loop of its own (a window of its own, say) while a file appears.
+        // The handler runs a loop of its own (a window of its own, say) while a file appears,
+        // until the window gathering the change has closed.
         ++opened;
-        const int before = tap.notifications;
-        ShellTree::Write(ShellTree::Path("work/busy/while-open.txt"), "o");
-        ASSERT_TRUE(PumpUntil([&] { return tap.notifications > before; }));
+        const int before = tap.notifications, windowsBefore = batchWindows;
+        ShellTree::Write(ShellTree::Path("work/busy/" + appearing), "o");
+        ASSERT_TRUE(PumpUntil([&] { return tap.notifications > before && batchWindows > windowsBefore; }));
         AHandled = true;
     });
-    Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
-    SelectRow(RowOf(u"f1000.txt"));
-    {
-        ShellHangWatchdog watchdog("a file opened with shell changes arriving");
-        InjectKeyStroke(VK_RETURN);
-        Application->ProcessMessages();
+    // The key and the double click open the file the same way.
+    const struct {
+        const char* how;
+        std::function<void(const TRect&)> open;
+    } cases[] = {
+        {"Enter", [](const TRect&) {
+             InjectKeyStroke(VK_RETURN);
+             Application->ProcessMessages();
+         }},
+        {"double click", [this](const TRect& ARow) {
+             const LPARAM point = MAKELPARAM(ARow.Left + 20, (ARow.Top + ARow.Bottom) / 2);
+             SendMessage(Inner()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+             Application->ProcessMessages();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        appearing = std::string("while-open-") + c.how + ".txt";
+        opened = 0;
+        Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+        const Integer row = RowOf(u"f1000.txt");
+        ASSERT_GE(row, 0);
+        SelectRow(row);
+        TRect r{};
+        r.Left = LVIR_LABEL;
+        SendMessage(Inner()->Handle(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        {
+            ShellHangWatchdog watchdog("a file opened with shell changes arriving");
+            c.open(r);
+        }
+        EXPECT_EQ(1, opened);
+        ASSERT_TRUE(PumpUntil([&] { return RowOf(Utf8ToString(appearing)) >= 0; }));
     }
-    EXPECT_EQ(1, opened);
-    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"while-open.txt") >= 0; }));
 }
 
 // In the report style the column header answers for itself: a point over it is not the list's.
@@ -932,6 +971,66 @@ TEST_F(ShellListDragTest, WithoutAllowDragObjectsTheListDragsNothingAndTheTreeTa
         EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/zz.txt")));
         EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/folder/zz.txt")));
     }
+}
+
+// A drag runs a loop of its own, as the context menu does: changes to the folder told while a
+// file is dragged, whose gathering window closes during the drag, with the background fetch at
+// work, neither stop the drag nor are lost; the list shows them once the user has cancelled it.
+TEST_F(ShellListDragTest, ChangesArrivingWhileAFileIsDraggedNeverHang) {
+    MakeBusyFolder("work");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"f1079.txt") >= 0; }));
+    const TWndMethod former = Inner()->WindowProc();
+    bool dragging = false, dragged = false, cancelled = false;
+    int notifiedInDrag = 0;
+    Inner()->SetWindowProc([&](TMessage& Message) {
+        const auto* header = Message.Msg == CN_NOTIFY ? reinterpret_cast<NMHDR*>(Message.LParam) : nullptr;
+        if (header && header->code == LVN_BEGINDRAG) {
+            // The folder changes once the drag has begun: the shell tells of it inside its loop.
+            dragging = dragged = true;
+            ShellTree::Write(ShellTree::Path("work/made-in-drag.txt"), "m");
+            std::filesystem::rename(ShellTree::Path("work/f1000.txt"), ShellTree::Path("work/renamed-in-drag.txt"));
+            std::filesystem::remove(ShellTree::Path("work/f1001.txt"));
+            former(Message);
+            dragging = false;
+            return;
+        }
+        former(Message);
+        if (Message.Msg == WM_CXSHELL_CHANGENOTIFY && dragging) ++notifiedInDrag;
+        // The window gathering the changes told during the drag closed while it went on: the
+        // user cancels it.
+        if (Message.Msg == WM_TIMER && Message.WParam == Inner()->ChangeBatch().TimerId() && dragging &&
+            notifiedInDrag > 0 && !cancelled) {
+            cancelled = true;
+            InjectKey(VK_ESCAPE, true);
+        }
+    });
+    // Every row waits for the thread when the drag starts.
+    Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+    // A row at the top, on view above the many files.
+    const Integer row = RowOf(u"abc.txt");
+    ASSERT_GE(row, 0);
+    TRect r{};
+    r.Left = LVIR_BOUNDS;
+    SendMessage(Inner()->Handle(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+    const TPoint from = Inner()->ClientToScreen(TPoint{r.Left + 20, (r.Top + r.Bottom) / 2});
+    {
+        ShellHangWatchdog watchdog("a file dragged out of the list with shell changes arriving");
+        InjectMouseMove(from);
+        InjectMouseButton(VK_LBUTTON, true, from);
+        InjectMouseMove(TPoint{from.X + 12, from.Y + 4});
+        InjectMouseMove(TPoint{from.X + 30, from.Y + 10});
+        ASSERT_TRUE(PumpUntil([&] { return dragged && !dragging; }));
+    }
+    Inner()->SetWindowProc(former);
+    InjectKey(VK_ESCAPE, false);
+    InjectMouseButton(VK_LBUTTON, false, from);
+    Application->ProcessMessages();
+    EXPECT_TRUE(cancelled);
+    ASSERT_TRUE(PumpUntil([&] {
+        return RowOf(u"made-in-drag.txt") >= 0 && RowOf(u"renamed-in-drag.txt") >= 0 && RowOf(u"f1000.txt") < 0 &&
+               RowOf(u"f1001.txt") < 0;
+    }));
+    EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/abc.txt"))) << "the cancelled drag moved nothing";
 }
 
 }  // namespace

@@ -319,6 +319,35 @@ TEST_F(BackgroundFetchTest, RequestsQueueOnceAndTheLatestFirst) {
     EXPECT_EQ(0, producer.fetched.load());
 }
 
+// Stopping the fetch waits for the thread, which may be waiting for the item lock: a thread
+// that stops it while holding an item lock would wait for good. That is a fault of the caller,
+// told at once instead of hanging.
+TEST_F(BackgroundFetchTest, StoppingTheFetchWithAnItemLockHeldIsAnAssertion) {
+    TTestProducer producer(view_, AllItems, gatherer_);
+    Fill(producer, "onlyfiles");
+    const struct {
+        const char* lock;
+        void (TcxCustomItemProducer::*take)();
+        void (TcxCustomItemProducer::*give)();
+    } cases[] = {
+        {"read lock", &TcxCustomItemProducer::LockRead, &TcxCustomItemProducer::UnlockRead},
+        {"write lock", &TcxCustomItemProducer::LockWrite, &TcxCustomItemProducer::UnlockWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        (producer.*c.take)();
+        EXPECT_THROW(gatherer_->StopFetch(), EAssertionFailed);
+        (producer.*c.give)();
+        // Without the lock it stops, and a second stop inside the first asks nothing.
+        gatherer_->StopFetch();
+        (producer.*c.take)();
+        gatherer_->StopFetch();
+        (producer.*c.give)();
+        gatherer_->ResumeFetch();
+        gatherer_->ResumeFetch();
+    }
+}
+
 TEST_F(BackgroundFetchTest, ClearingTheVisibleItemsEmptiesBothQueues) {
     TTestProducer producer(view_, AllItems, gatherer_);
     Fill(producer, "many");

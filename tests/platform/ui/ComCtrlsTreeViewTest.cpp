@@ -5,6 +5,7 @@
 #include "platform/win/Windows.h"
 
 #include "tests/platform/ui/ComCtrlsTestSupport.h"
+#include "tests/platform/win/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,44 @@ TEST_F(TreeViewControl, InfoTipAsksTheParentForTheRestingNodeAndHidesWhenThePoin
     Application->SetHintPause(pause);
     Application->SetHintShortPause(shortPause);
     Application->SetHintHidePause(hidePause);
+}
+
+// The view's colour is the window's background and its font's colour the labels', whether they
+// are set before the window is made or while it stands.
+TEST_F(TreeViewControl, ColourAndFontColourPaintTheWindow) {
+    struct TColourCase {
+        const char* when;
+        bool beforeWindow;
+        TColor background, text;
+    };
+    const TColourCase cases[] = {
+        {"before the window", true, clYellow, clMaroon},
+        {"with the window", false, clAqua, clNavy},
+    };
+    Fill();
+    for (const TColourCase& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (!c.beforeWindow) Show();
+        tree->SetColor(c.background);
+        tree->Font()->SetColor(c.text);
+        if (c.beforeWindow) Show();
+        HWND window = tree->Handle();
+        EXPECT_EQ(ColorToRGB(c.background), static_cast<Integer>(SendMessage(window, TVM_GETBKCOLOR, 0, 0)));
+        EXPECT_EQ(ColorToRGB(c.text), static_cast<Integer>(SendMessage(window, TVM_GETTEXTCOLOR, 0, 0)));
+        TTestSurface s(200, 200, RGB(1, 2, 3));
+        SendMessage(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(s.dc()), 0);
+        EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(c.background)), GetPixel(s.dc(), 150, 190));
+        const TRect label = docs->DisplayRect(true);
+        int inked = 0, systemText = 0;
+        for (int y = label.Top; y < label.Bottom; ++y)
+            for (int x = label.Left; x < label.Right; ++x) {
+                const COLORREF pixel = GetPixel(s.dc(), x, y);
+                if (pixel == static_cast<COLORREF>(ColorToRGB(c.text))) ++inked;
+                if (pixel == GetSysColor(COLOR_WINDOWTEXT)) ++systemText;
+            }
+        EXPECT_GT(inked, 0) << "the label is drawn in the font's colour";
+        EXPECT_EQ(0, systemText);
+    }
 }
 
 }  // namespace
