@@ -2,6 +2,7 @@
 
 #include "testserver/OraError.h"
 #include "testserver/OraLob.h"
+#include "testserver/OraNumberFunctions.h"
 #include "testserver/OraTemporal.h"
 #include "testserver/OraRowid.h"
 
@@ -46,6 +47,14 @@ OraNumber SecondsToDays(Int64 seconds) {
     return OraNumber::FromScaled(Int64(q));
 }
 
+// A DATE moved by a count of days: the stand-in keeps years 1 to 9999, and one outside them
+// is refused as the server refuses a year it cannot hold.
+OraValue MovedDate(Int64 seconds, Int64 delta) {
+    const OraDate moved = OraDate::FromEpochSeconds(seconds + delta);
+    if (moved.Year() < 1 || moved.Year() > 9999) RaiseOra(kOraYearOutOfRange);
+    return OraValue::Date(moved);
+}
+
 bool AnyNull(sqlite3_value** argv, int argc) {
     for (int k = 0; k < argc; ++k)
         if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
@@ -60,10 +69,8 @@ OraValue Add(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
     OraValue a = Arg(argv, 0), b = Arg(argv, 1);
     if (a.Type() == OraType::Date && b.Type() == OraType::Date) RaiseOra(975, "date + date not allowed");
-    if (a.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(b))));
-    if (b.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(b.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(a))));
+    if (a.Type() == OraType::Date) return MovedDate(a.AsDate().EpochSeconds(), DaysToSeconds(ToNumber(b)));
+    if (b.Type() == OraType::Date) return MovedDate(b.AsDate().EpochSeconds(), DaysToSeconds(ToNumber(a)));
     return OraValue::Number(ToNumber(a) + ToNumber(b));
 }
 
@@ -72,8 +79,7 @@ OraValue Subtract(sqlite3_value** argv, int argc) {
     OraValue a = Arg(argv, 0), b = Arg(argv, 1);
     if (a.Type() == OraType::Date && b.Type() == OraType::Date)
         return OraValue::Number(SecondsToDays(a.AsDate().EpochSeconds() - b.AsDate().EpochSeconds()));
-    if (a.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() - DaysToSeconds(ToNumber(b))));
+    if (a.Type() == OraType::Date) return MovedDate(a.AsDate().EpochSeconds(), -DaysToSeconds(ToNumber(b)));
     return OraValue::Number(ToNumber(a) - ToNumber(b));
 }
 
@@ -473,4 +479,5 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_lob_text", 1, Call<LobText>);
     Register(db, "ora_like", 2, CallLike);
     Register(db, "ora_like", 3, CallLike);
+    RegisterOraNumberFunctions(db);
 }

@@ -319,12 +319,18 @@ TEST_F(OraEngineTest, InsertsConvertAndCheckValues) {
     EXPECT_EQ(Scalar("SELECT FLAG || '|' FROM ITEMS WHERE CODE = 'C2'"), "|");
 }
 
-TEST_F(OraEngineTest, RuntimeOverflowOfASumIsAnError) {
+// A sum past the amounts' range is exact, as any NUMBER; only one past the type's range is an
+// error.
+TEST_F(OraEngineTest, ASumPastTheAmountsRangeIsExactAndPastTheTypeAnError) {
     OraTableWriter items(engine, "SHOP", "ITEMS");
     for (int k = 0; k < 2; ++k)
         items.Append({OraValue::String("Z"), OraValue(), OraValue::Number(OraNumber::Parse("9000000000000")), OraValue(),
                       OraValue(), OraValue()});
-    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS"), 1426);
+    EXPECT_EQ(Scalar("SELECT TO_CHAR(SUM(PRICE)) FROM ITEMS WHERE CODE = 'Z'"), "18000000000000");
+    for (int k = 0; k < 2; ++k)
+        items.Append({OraValue::String("Y"), OraValue(), OraValue::Number(OraNumber::Parse("9e125")), OraValue(),
+                      OraValue(), OraValue()});
+    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS WHERE CODE = 'Y'"), 1426);
 }
 
 }  // namespace
