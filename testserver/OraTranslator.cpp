@@ -1009,12 +1009,19 @@ private:
         if (operand.type != OraType::Null && searchType != OraType::Null && operand.type != searchType &&
             operand.type != OraType::Varchar2 && searchType != OraType::Varchar2)
             InconsistentTypes(searchType, operand.type);
-        std::string s = "CASE";
         size_t n = e.args.size();
+        // Searches that are all present literals let the operand be worked out once per row:
+        // SQLite's CASE with an operand tests it with "=", which for a present search matches
+        // as DECODE does.
+        bool literals = true;
+        for (size_t k = 1; k + 1 < n; k += 2)
+            literals = literals && (e.args[k]->kind == ExprKind::NumberLiteral ||
+                                    (e.args[k]->kind == ExprKind::StringLiteral && !e.args[k]->text.empty()));
+        std::string s = literals ? "CASE " + Convert(operand, searchType) : "CASE";
         size_t k = 1;
         for (; k + 1 < n; k += 2)
-            s += " WHEN " + Convert(operand, searchType) + " IS " + Convert(*e.args[k], searchType) + " THEN " +
-                 Convert(*e.args[k + 1], e.type);
+            s += (literals ? " WHEN " : " WHEN " + Convert(operand, searchType) + " IS ") +
+                 Convert(*e.args[k], searchType) + " THEN " + Convert(*e.args[k + 1], e.type);
         if (k < n) s += " ELSE " + Convert(*e.args[k], e.type);
         return s + " END";
     }
