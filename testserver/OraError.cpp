@@ -43,6 +43,7 @@ const char* StandardText(int code) {
         case kOraDateFormatNotRecognized: return "date format not recognized";
         case kOraDateLiteralMismatch: return "literal does not match format string";
         case kOraInvalidDate: return "date not valid for month specified";
+        case kOraYearOutOfRange: return "(full) year must be between -4713 and +9999, and not be 0";
         case kOraQuotedStringNotTerminated: return "quoted string not properly terminated";
         case kOraUnimplementedFeature: return "unimplemented feature";
         case kOraOuterJoinNotAllowedHere: return "outer join operator (+) is not allowed here";

@@ -40,6 +40,7 @@ enum OraErrorCode : int {
     kOraDateFormatNotRecognized = 1821,
     kOraDateLiteralMismatch = 1861,
     kOraInvalidDate = 1839,
+    kOraYearOutOfRange = 1841,
     kOraQuotedStringNotTerminated = 1756,
     kOraUnimplementedFeature = 3001,
     kOraValueTooLarge = 12899,

@@ -103,7 +103,30 @@ std::string PadRight(std::string s, size_t width) {
 
 }  // namespace
 
-std::string FormatDate(OraDate date, std::string_view model) { return FormatTimestamp(date, -1, 0, nullptr, model); }
+namespace {
+
+// The models of one numeric element that statements group and filter by row after row ("MM"),
+// written without parsing the model; empty for any other model.
+std::string SingleNumberElement(OraDate date, std::string_view model) {
+    auto is = [&](const char* name) { return model.size() == std::char_traits<char>::length(name) && MatchesAt(model, 0, name); };
+    auto digits = [](int value, int width) {
+        std::string text(size_t(width), '0');
+        for (int k = width - 1; k >= 0 && value > 0; --k, value /= 10) text[size_t(k)] = char('0' + value % 10);
+        return text;
+    };
+    if (is("MM")) return digits(date.Month(), 2);
+    if (is("DD")) return digits(date.Day(), 2);
+    if (is("YYYY")) return digits(date.Year(), 4);
+    return {};
+}
+
+}  // namespace
+
+std::string FormatDate(OraDate date, std::string_view model) {
+    std::string fast = SingleNumberElement(date, model);
+    if (!fast.empty()) return fast;
+    return FormatTimestamp(date, -1, 0, nullptr, model);
+}
 
 // nanos below 0: a DATE, which has no fraction and no zone.
 std::string FormatTimestamp(OraDate date, Integer nanos, int precision, const Integer* zoneMinutes, std::string_view model) {

@@ -2,6 +2,7 @@
 
 #include "testserver/OraError.h"
 #include "testserver/OraLob.h"
+#include "testserver/OraNumberFunctions.h"
 #include "testserver/OraTemporal.h"
 #include "testserver/OraRowid.h"
 
@@ -46,6 +47,14 @@ OraNumber SecondsToDays(Int64 seconds) {
     return OraNumber::FromScaled(Int64(q));
 }
 
+// A DATE moved by a count of days: the stand-in keeps years 1 to 9999, and one outside them
+// is refused as the server refuses a year it cannot hold.
+OraValue MovedDate(Int64 seconds, Int64 delta) {
+    const OraDate moved = OraDate::FromEpochSeconds(seconds + delta);
+    if (moved.Year() < 1 || moved.Year() > 9999) RaiseOra(kOraYearOutOfRange);
+    return OraValue::Date(moved);
+}
+
 bool AnyNull(sqlite3_value** argv, int argc) {
     for (int k = 0; k < argc; ++k)
         if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
@@ -60,10 +69,8 @@ OraValue Add(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
     OraValue a = Arg(argv, 0), b = Arg(argv, 1);
     if (a.Type() == OraType::Date && b.Type() == OraType::Date) RaiseOra(975, "date + date not allowed");
-    if (a.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(b))));
-    if (b.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(b.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(a))));
+    if (a.Type() == OraType::Date) return MovedDate(a.AsDate().EpochSeconds(), DaysToSeconds(ToNumber(b)));
+    if (b.Type() == OraType::Date) return MovedDate(b.AsDate().EpochSeconds(), DaysToSeconds(ToNumber(a)));
     return OraValue::Number(ToNumber(a) + ToNumber(b));
 }
 
@@ -72,8 +79,7 @@ OraValue Subtract(sqlite3_value** argv, int argc) {
     OraValue a = Arg(argv, 0), b = Arg(argv, 1);
     if (a.Type() == OraType::Date && b.Type() == OraType::Date)
         return OraValue::Number(SecondsToDays(a.AsDate().EpochSeconds() - b.AsDate().EpochSeconds()));
-    if (a.Type() == OraType::Date)
-        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() - DaysToSeconds(ToNumber(b))));
+    if (a.Type() == OraType::Date) return MovedDate(a.AsDate().EpochSeconds(), -DaysToSeconds(ToNumber(b)));
     return OraValue::Number(ToNumber(a) - ToNumber(b));
 }
 
@@ -367,8 +373,57 @@ void Call(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
 }
 
+// The calls made for every row of an aggregation take their common cases on SQLite's values
+// directly, without building a value per call; every other case takes the general path.
+
+// Two amounts add in 64 bits (the scaled form is SQLite's INTEGER; a DATE is a REAL).
+void CallAdd(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    Int64 sum = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER &&
+        !__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum)) {
+        sqlite3_result_int64(context, sum);
+        return;
+    }
+    Call<Add>(context, argc, argv);
+}
+
+// A DATE printed by a model.
+void CallToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_FLOAT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+        Call<ToCharFunction>(context, argc, argv);
+        return;
+    }
+    try {
+        const std::string_view model(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                     size_t(sqlite3_value_bytes(argv[1])));
+        const std::string text =
+            FormatDate(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(argv[0])))), model);
+        if (text.empty()) sqlite3_result_null(context);
+        else sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    }
+}
+
+// A pattern of a plain prefix and one closing % matches by its bytes, as UTF-8 keeps a
+// character's bytes together; true when it was such a pattern.
+bool LikePrefix(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT)
+        return false;
+    const std::string_view pattern(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                   size_t(sqlite3_value_bytes(argv[1])));
+    if (pattern.empty() || pattern.back() != '%') return false;
+    const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
+    if (prefix.find_first_of("%_") != std::string_view::npos) return false;
+    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                size_t(sqlite3_value_bytes(argv[0])));
+    sqlite3_result_int(context, text.substr(0, prefix.size()) == prefix);
+    return true;
+}
+
 // LIKE answers a plain truth value for SQLite's WHERE, not a scaled NUMBER.
 void CallLike(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (LikePrefix(context, argc, argv)) return;
     try {
         OraValue r = Like(argv, argc);
         if (r.IsNull()) sqlite3_result_null(context);
@@ -444,14 +499,14 @@ void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
 }
 
 void RegisterOraFunctions(sqlite3* db) {
-    Register(db, "ora_add", 2, Call<Add>);
+    Register(db, "ora_add", 2, CallAdd);
     Register(db, "ora_sub", 2, Call<Subtract>);
     Register(db, "ora_mul", 2, Call<Multiply>);
     Register(db, "ora_div", 2, Call<Divide>);
     Register(db, "ora_neg", 1, Call<Negate>);
     Register(db, "ora_concat", 2, Call<Concat>);
     Register(db, "ora_to_char", 1, Call<ToCharFunction>);
-    Register(db, "ora_to_char", 2, Call<ToCharFunction>);
+    Register(db, "ora_to_char", 2, CallToChar);
     Register(db, "ora_to_number", 1, Call<ToNumberFunction>);
     Register(db, "ora_to_date", 1, Call<ToDateFunction>);
     Register(db, "ora_to_date", 2, Call<ToDateFunction>);
@@ -473,4 +528,5 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_lob_text", 1, Call<LobText>);
     Register(db, "ora_like", 2, CallLike);
     Register(db, "ora_like", 3, CallLike);
+    RegisterOraNumberFunctions(db);
 }

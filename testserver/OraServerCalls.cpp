@@ -468,6 +468,7 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
     const OraServerOptions& o = host_.Options();
+    if (o.versionQueryError) RaiseOra(o.versionQueryError);
     // The only block served so far is the version query: both its binds are out-binds.
     std::vector<OraValue> out{OraValue::String("Oracle Database Server"), OraValue::String(o.versionText)};
     writer_.UB1(11);

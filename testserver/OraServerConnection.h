@@ -45,6 +45,9 @@ struct OraServerOptions {
     // LOBs of at most this many bytes (1 to 65,535) travel inside their locators in rows and
     // out-binds; 0 sends locators only.
     int inlineLobLimit = 0;
+    // When set, the version query fails with this code's standard text, as it does for a user
+    // the product view is not open to.
+    int versionQueryError = 0;
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection

@@ -184,7 +184,7 @@ private:
             }
             if (target < 0) RaiseOra(1785, "ORDER BY item must be the number of a SELECT-list expression");
             bool nullsFirst = order[k].nullsFirst >= 0 ? order[k].nullsFirst == 1 : order[k].descending;
-            sql += std::string(k ? ", " : "") + "\"c" + std::to_string(target) + "\"" +
+            sql += std::string(k ? ", " : "") + SortKey("\"c" + std::to_string(target) + "\"", q.columns[size_t(target)].type) +
                    (order[k].descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
         }
         q.sql = sql;
@@ -684,7 +684,9 @@ private:
             for (size_t k = 0; k < st_.orderBy.size(); ++k) {
                 const OrderItem& o = st_.orderBy[k];
                 sql += k ? ", " : "";
-                sql += orderTargets_[k] >= 0 ? "\"c" + std::to_string(orderTargets_[k]) + "\"" : Emit(*o.expr);
+                const int target = orderTargets_[k];
+                sql += target >= 0 ? SortKey("\"c" + std::to_string(target) + "\"", st_.items[size_t(target)].expr->type)
+                                   : SortKey(Emit(*o.expr), o.expr->type);
                 // The server sorts NULL above every value.
                 bool nullsFirst = o.nullsFirst >= 0 ? o.nullsFirst == 1 : o.descending;
                 sql += std::string(o.descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
@@ -835,10 +837,32 @@ private:
     // A ROWID compared with text takes the text as a ROWID, which must be a valid one.
     std::string AsRowid(const Expr& e) { return e.rowid ? Emit(e) : "ora_chartorowid(" + Convert(e, OraType::Varchar2) + ")"; }
 
+    // Numbers are ordered by the stand-in's function, which knows both their forms; equality
+    // holds SQLite's own test, as a value has one form only.
     std::string Compare(const Expr& a, const std::string& op, const Expr& b) {
         if (a.rowid != b.rowid) return "(" + AsRowid(a) + " " + op + " " + AsRowid(b) + ")";
         OraType t = ComparisonType(a.type, b.type);
+        if (t == OraType::Number && op != "=" && op != "<>")
+            return "(ora_compare(" + Convert(a, t) + ", " + Convert(b, t) + ") " + op + " 0)";
         return "(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")";
+    }
+
+    // A number between two others is one call, which also reads the tested value once.
+    std::string EmitBetween(const Expr& e) {
+        const Expr &x = *e.args[0], &low = *e.args[1], &high = *e.args[2];
+        std::string s;
+        if (!x.rowid && !low.rowid && !high.rowid && ComparisonType(x.type, low.type) == OraType::Number &&
+            ComparisonType(x.type, high.type) == OraType::Number)
+            s = "ora_between(" + Convert(x, OraType::Number) + ", " + Convert(low, OraType::Number) + ", " +
+                Convert(high, OraType::Number) + ")";
+        else
+            s = "(" + Compare(x, ">=", low) + " AND " + Compare(x, "<=", high) + ")";
+        return e.negated ? "(NOT " + s + ")" : s;
+    }
+
+    // An ORDER BY term: numbers sort by a key whose byte order is theirs.
+    static std::string SortKey(const std::string& sql, OraType type) {
+        return type == OraType::Number ? "ora_number_key(" + sql + ")" : sql;
     }
 
     std::string Bind(const std::string& name) {
@@ -880,11 +904,7 @@ private:
                 s += ")";
                 return e.negated ? "(NOT " + s + ")" : s;
             }
-            case ExprKind::Between: {
-                std::string s = "(" + Compare(*e.args[0], ">=", *e.args[1]) + " AND " +
-                                Compare(*e.args[0], "<=", *e.args[2]) + ")";
-                return e.negated ? "(NOT " + s + ")" : s;
-            }
+            case ExprKind::Between: return EmitBetween(e);
             case ExprKind::InList: {
                 OraType t = e.args[0]->type;
                 for (size_t k = 1; k < e.args.size(); ++k) t = ComparisonType(t, e.args[k]->type);
@@ -932,9 +952,14 @@ private:
         std::string distinct = e.distinct ? "DISTINCT " : "";
         if (f == "#NEXTVAL" || f == "#CURRVAL")
             return std::string(f == "#NEXTVAL" ? "ora_nextval(" : "ora_currval(") + StringLiteral(e.qualifier) + ")";
-        if (f == "SUM") return "sum(" + distinct + number(0) + ")";
-        if (f == "AVG") return "ora_div(sum(" + distinct + number(0) + "), count(" + distinct + arg(0) + ") * 1000000)";
-        if (f == "MIN" || f == "MAX") return (f == "MIN" ? "min(" : "max(") + distinct + arg(0) + ")";
+        if (f == "SUM") return "ora_sum(" + distinct + number(0) + ")";
+        if (f == "AVG")
+            return "ora_div(ora_sum(" + distinct + number(0) + "), count(" + distinct + arg(0) + ") * 1000000)";
+        if (f == "MIN" || f == "MAX") {
+            const bool numbers = e.args[0]->type == OraType::Number;
+            return (f == "MIN" ? (numbers ? "ora_min(" : "min(") : (numbers ? "ora_max(" : "max(")) + distinct + arg(0) +
+                   ")";
+        }
         if (f == "COUNT") return "(count(" + (e.star ? std::string("*") : distinct + arg(0)) + ") * 1000000)";
         if (f == "NVL") return "coalesce(" + Convert(*e.args[0], e.type) + ", " + Convert(*e.args[1], e.type) + ")";
         if (f == "DECODE") return EmitDecode(e);
@@ -984,12 +1009,19 @@ private:
         if (operand.type != OraType::Null && searchType != OraType::Null && operand.type != searchType &&
             operand.type != OraType::Varchar2 && searchType != OraType::Varchar2)
             InconsistentTypes(searchType, operand.type);
-        std::string s = "CASE";
         size_t n = e.args.size();
+        // Searches that are all present literals let the operand be worked out once per row:
+        // SQLite's CASE with an operand tests it with "=", which for a present search matches
+        // as DECODE does.
+        bool literals = true;
+        for (size_t k = 1; k + 1 < n; k += 2)
+            literals = literals && (e.args[k]->kind == ExprKind::NumberLiteral ||
+                                    (e.args[k]->kind == ExprKind::StringLiteral && !e.args[k]->text.empty()));
+        std::string s = literals ? "CASE " + Convert(operand, searchType) : "CASE";
         size_t k = 1;
         for (; k + 1 < n; k += 2)
-            s += " WHEN " + Convert(operand, searchType) + " IS " + Convert(*e.args[k], searchType) + " THEN " +
-                 Convert(*e.args[k + 1], e.type);
+            s += (literals ? " WHEN " : " WHEN " + Convert(operand, searchType) + " IS ") +
+                 Convert(*e.args[k], searchType) + " THEN " + Convert(*e.args[k + 1], e.type);
         if (k < n) s += " ELSE " + Convert(*e.args[k], e.type);
         return s + " END";
     }

@@ -15,16 +15,6 @@ namespace {
 
 bool AddOverflows(Int64 a, Int64 b, Int64& out) { return __builtin_add_overflow(a, b, &out); }
 
-// Divides rounding half away from zero.
-__int128 DivideRounded(__int128 numerator, __int128 denominator) {
-    bool negative = (numerator < 0) != (denominator < 0);
-    __int128 n = numerator < 0 ? -numerator : numerator;
-    __int128 d = denominator < 0 ? -denominator : denominator;
-    __int128 q = n / d;
-    if ((n % d) * 2 >= d) ++q;
-    return negative ? -q : q;
-}
-
 bool FitsScaled(__int128 value) {
     return value <= std::numeric_limits<Int64>::max() && value >= std::numeric_limits<Int64>::min();
 }
@@ -347,6 +337,28 @@ Int64 OraNumber::Truncated() const {
     return negative_ ? -whole : whole;
 }
 
+int OraNumber::SignificantDigits(char (&digits)[kMaxDigits], int& leading) const {
+    if (IsWide()) {
+        std::copy(digits_.begin(), digits_.begin() + digitCount_, digits);
+        leading = digitCount_ - 1 + exponent_;
+        return digitCount_;
+    }
+    leading = 0;
+    if (scaled_ == 0) return 0;
+    UInt64 magnitude = scaled_ < 0 ? UInt64(0) - UInt64(scaled_) : UInt64(scaled_);
+    int trailing = 0;
+    while (magnitude % 10 == 0) {
+        magnitude /= 10;
+        ++trailing;
+    }
+    char reversed[20];
+    int count = 0;
+    for (; magnitude != 0; magnitude /= 10) reversed[count++] = char('0' + magnitude % 10);
+    for (int k = 0; k < count; ++k) digits[k] = reversed[count - 1 - k];
+    leading = count - 1 + trailing - kScale;
+    return count;
+}
+
 bool OraNumber::IsInteger() const { return IsWide() ? exponent_ >= 0 : scaled_ % kFactor == 0; }
 
 double OraNumber::ToDouble() const {
@@ -399,13 +411,13 @@ OraNumber OraNumber::operator+(const OraNumber& other) const {
 
 OraNumber OraNumber::operator-(const OraNumber& other) const { return *this + -other; }
 
-// Amounts computed from amounts keep six decimals, as the sample data's sums and rates always
-// did; only a result past the scaled range, or an operand with more digits, is worked out to
-// the type's 38 digits.
+// Exact while the result has at most six decimals and stays in the scaled range; any other
+// result is worked out to the type's 38 digits, as the server does.
 OraNumber OraNumber::operator*(const OraNumber& other) const {
     if (!IsWide() && !other.IsWide()) {
-        const __int128 product = DivideRounded(__int128(scaled_) * other.scaled_, kFactor);
-        if (FitsScaled(product)) return FromScaled(Int64(product));
+        // Both factors are below 2^63, so their product fits 127 bits.
+        const __int128 product = __int128(scaled_) * other.scaled_;
+        if (product % kFactor == 0 && FitsScaled(product / kFactor)) return FromScaled(Int64(product / kFactor));
     }
     return MultiplyDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }
@@ -413,8 +425,9 @@ OraNumber OraNumber::operator*(const OraNumber& other) const {
 OraNumber OraNumber::operator/(const OraNumber& other) const {
     if (!IsWide() && !other.IsWide()) {
         if (other.scaled_ == 0) RaiseOra(kOraDivisorZero);
-        const __int128 quotient = DivideRounded(__int128(scaled_) * kFactor, other.scaled_);
-        if (FitsScaled(quotient)) return FromScaled(Int64(quotient));
+        const __int128 numerator = __int128(scaled_) * kFactor;
+        if (numerator % other.scaled_ == 0 && FitsScaled(numerator / other.scaled_))
+            return FromScaled(Int64(numerator / other.scaled_));
     }
     return DivideDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }

@@ -16,10 +16,11 @@
 // six decimals within about +-9.2e12, the amounts of the sample data, are held as a scaled
 // 64-bit integer so sums and comparisons of amounts in SQL stay exact and fast; the others
 // keep their digits and a power of ten (the wide form). Each value has one form only, so
-// equal values are equal field by field. Products and quotients of two scaled values keep
-// six decimals (rounded half away from zero) while they stay in that range; the rest is
-// worked out to 38 digits. SQLite sees a wide value as a tagged BLOB cell: it stores, binds
-// and compares it for equality, but its own ordering and sums know only the scaled form.
+// equal values are equal field by field. Arithmetic is exact where the result fits the scaled
+// form and worked out to 38 digits otherwise (1/3 has 38 digits, as on the server). SQLite sees
+// a wide value as a tagged BLOB cell: it stores, binds and compares it for equality, but its
+// own ordering and sums know only the scaled form, so the translated statements order, compare
+// and aggregate numbers through the stand-in's functions (OraFunctions.h).
 class OraNumber {
 public:
     static constexpr int kScale = 6;
@@ -45,6 +46,11 @@ public:
     // The value in millionths, rounded half away from zero; ORA-01426 when it does not fit.
     Int64 Scaled() const;
     bool IsWide() const { return digitCount_ != 0; }
+    // -1, 0 or 1.
+    int Sign() const { return IsWide() ? (negative_ ? -1 : 1) : (scaled_ > 0) - (scaled_ < 0); }
+    // The significant digits (as characters, no zeros at either end) written into digits, their
+    // count answered (0 for zero), and the power of ten of the first one in leading.
+    int SignificantDigits(char (&digits)[kMaxDigits], int& leading) const;
     double ToDouble() const;
     // Toward zero, as an index or length argument is read.
     Int64 Truncated() const;

@@ -5,6 +5,7 @@
 #include "dataaccess/oranet/NetStatement.h"
 #include "dataaccess/oranet/OraCrypt.h"
 
+#include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraError.h"
 
 #include "platform/rtl/CodePage.h"
@@ -354,7 +355,10 @@ Integer TNetSvcCtxHandle::ServerVersion() {
     char product[4000];
     char version[4000];
     Word productLength = 0, versionLength = 0;
-    auto* error = NetHandleAs<TNetErrorHandle>(GlobalOCIError);
+    // The query's error goes to a handle of this call: connections asking at once on several
+    // threads would otherwise read each other's failures from one shared handle.
+    const TOCICallErrorHandle callError;
+    auto* error = NetHandleAs<TNetErrorHandle>(callError);
     TNetStmtHandle statement(Parent());
     statement.SetServiceContext(this);
     Integer status = statement.Prepare(
@@ -368,7 +372,7 @@ Integer TNetSvcCtxHandle::ServerVersion() {
         status = statement.BindByPos(bind, error, 2, version, sizeof version, 9, nullptr, &versionLength, 0, nullptr);
     if (status == 0)
         status = statement.Execute(error, 1, 0);
-    CheckOCIStatus(status, error ? GlobalOCIError : nullptr);
+    CheckOCIStatus(status, callError);
     // Every part a "." ends counts; what follows the last "." does not.
     const AnsiString text(version, std::min<std::size_t>(versionLength, sizeof version));
     Integer number = 0, part = 0;

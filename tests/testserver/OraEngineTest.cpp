@@ -108,6 +108,17 @@ TEST_F(OraEngineTest, ScalarSemantics) {
         {"DECODE(NULL, NULL, 'match', 'no')", "match"},
         {"DECODE('02', '01', 1, '02', 2, 0)", "2"},
         {"DECODE('09', '01', 1, 0)", "0"},
+        {"DECODE(TO_CHAR(NULL), 'A', 'match', 'no')", "no"},
+        {"DECODE(3, 1, 'one', 3, 'three')", "three"},
+        {"DECODE(TO_CHAR(TO_DATE('05/03/2016', 'DD/MM/YYYY'), 'MM'), '02', 2, '03', 3, 0)", "3"},
+        {"TO_CHAR(TO_DATE('05/03/0099', 'DD/MM/YYYY'), 'yyyy') || TO_CHAR(TO_DATE('05/03/0099', 'DD/MM/YYYY'), 'dd')",
+         "009905"},
+        {"DECODE(1, 0, 'a') || 'x'", "x"},
+        {"CASE WHEN 'ñandú' LIKE 'ña%' THEN 1 ELSE 0 END", "1"},
+        {"CASE WHEN 'ñandú' LIKE 'ñe%' THEN 1 ELSE 0 END", "0"},
+        {"CASE WHEN 'abc' LIKE 'a_c%' THEN 1 ELSE 0 END", "1"},
+        {"CASE WHEN '4751' LIKE '4751%' THEN 1 ELSE 0 END", "1"},
+        {"CASE WHEN '475' LIKE '4751%' THEN 1 ELSE 0 END", "0"},
         {"NVL(NULL, 'x')", "x"},
         {"NVL('', 5)", "5"},
         {"TO_NUMBER('04') + 1", "5"},
@@ -319,12 +330,18 @@ TEST_F(OraEngineTest, InsertsConvertAndCheckValues) {
     EXPECT_EQ(Scalar("SELECT FLAG || '|' FROM ITEMS WHERE CODE = 'C2'"), "|");
 }
 
-TEST_F(OraEngineTest, RuntimeOverflowOfASumIsAnError) {
+// A sum past the amounts' range is exact, as any NUMBER; only one past the type's range is an
+// error.
+TEST_F(OraEngineTest, ASumPastTheAmountsRangeIsExactAndPastTheTypeAnError) {
     OraTableWriter items(engine, "SHOP", "ITEMS");
     for (int k = 0; k < 2; ++k)
         items.Append({OraValue::String("Z"), OraValue(), OraValue::Number(OraNumber::Parse("9000000000000")), OraValue(),
                       OraValue(), OraValue()});
-    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS"), 1426);
+    EXPECT_EQ(Scalar("SELECT TO_CHAR(SUM(PRICE)) FROM ITEMS WHERE CODE = 'Z'"), "18000000000000");
+    for (int k = 0; k < 2; ++k)
+        items.Append({OraValue::String("Y"), OraValue(), OraValue::Number(OraNumber::Parse("9e125")), OraValue(),
+                      OraValue(), OraValue()});
+    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS WHERE CODE = 'Y'"), 1426);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "testserver/OraError.h"
+#include "testserver/OraNumberFunctions.h"
 #include "testserver/OraValue.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,20 @@ TEST(OraNumberTest, EveryValueOfTheTypeIsKeptWhole) {
         EXPECT_LT(OraNumber::Parse(ascending[k - 1]), OraNumber::Parse(ascending[k]));
         EXPECT_GT(OraNumber::Parse(ascending[k]), OraNumber::Parse(ascending[k - 1]));
     }
+    // The ordering key the translated statements sort numbers by orders them alike.
+    const auto key = [](const char* text) {
+        unsigned char bytes[kOraNumberKeyMax];
+        const size_t size = OraNumberKey(OraNumber::Parse(text), bytes);
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    };
+    for (size_t k = 1; k < std::size(ascending); ++k) {
+        SCOPED_TRACE(std::string("key of ") + ascending[k - 1] + " < key of " + ascending[k]);
+        EXPECT_LT(key(ascending[k - 1]), key(ascending[k]));
+    }
+    EXPECT_LT(key("-5"), key("-4.9"));
+    EXPECT_LT(key("-5.1"), key("-5"));
+    EXPECT_LT(key("5"), key("5.1"));
+    EXPECT_EQ(key("0.000001"), key("1e-6"));
     const std::string raw = "\xF7NUMz";
     OraNumber none;
     EXPECT_FALSE(OraNumber::FromWideCell(raw.data(), raw.size(), none));
@@ -95,10 +110,12 @@ TEST(OraNumberTest, ArithmeticIsExactDecimal) {
     // Past the scaled range and past six decimals the digits are kept, to 38.
     const auto text = [](const OraNumber& n) { return n.ToString(); };
     EXPECT_EQ(text(OraNumber::FromScaled(INT64_MAX) + OraNumber::FromInteger(1)), "9223372036855.775807");
-    // Amounts from amounts keep six decimals; a wider operand is worked out to 38 digits.
-    EXPECT_EQ(text(OraNumber::Parse("0.0001") * OraNumber::Parse("0.0001")), "0");
-    EXPECT_EQ(text(OraNumber::Parse("1") / OraNumber::Parse("3")), ".333333");
-    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3")), "-.666667");
+    // Products and quotients of amounts are exact, or worked out to 38 digits as any other.
+    EXPECT_EQ(text(OraNumber::Parse("0.0001") * OraNumber::Parse("0.0001")), ".00000001");
+    EXPECT_EQ(text(OraNumber::Parse("1") / OraNumber::Parse("3")), ".33333333333333333333333333333333333333");
+    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3")), "-.66666666666666666666666666666666666667");
+    EXPECT_EQ(text(OraNumber::Parse("1.000001") * OraNumber::Parse("1.000001")), "1.000002000001");
+    EXPECT_FALSE((OraNumber::Parse("3005.06") / OraNumber::Parse("2")).IsWide());
     EXPECT_EQ(text(OraNumber::Parse("0.00001") * OraNumber::Parse("0.0000001")), ".000000000001");
     EXPECT_EQ(text(OraNumber::Parse("1.0000001") / OraNumber::Parse("3")), ".33333336666666666666666666666666666667");
     EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3e-7")), "-6666666.6666666666666666666666666666667");

@@ -1,0 +1,23 @@
+#pragma once
+// The SQL functions through which translated statements order, compare and aggregate NUMBER
+// values. SQLite knows only the scaled form (an INTEGER); a wide value is a tagged BLOB that it
+// would sort after every scaled one and could not add up. These functions take both forms:
+//   ora_compare(a, b)        -1, 0 or 1; NULL when either is NULL
+//   ora_between(x, lo, hi)   x >= lo AND x <= hi with the server's NULL logic
+//   ora_number_key(x)        a BLOB whose byte order is the numbers' order (for ORDER BY)
+//   ora_sum, ora_min, ora_max  the aggregates, exact over both forms
+// The scaled form takes a path without allocation, so amounts cost little more than SQLite's
+// own operators.
+
+#include "testserver/OraValue.h"
+
+#include <cstddef>
+
+struct sqlite3;
+
+void RegisterOraNumberFunctions(sqlite3* db);
+
+// The longest key: a sign class, two bytes of exponent, 38 digits and an end mark.
+inline constexpr size_t kOraNumberKeyMax = 42;
+// Writes the ordering key of n into out and answers its length.
+size_t OraNumberKey(const OraNumber& n, unsigned char (&out)[kOraNumberKeyMax]);
