@@ -481,7 +481,23 @@ void TcxCustomDropDownEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
         }
         return;
     }
+    // In place the host moves on with Tab: the popup's value is taken first, as it is when
+    // the Tab leaves a standalone editor, and the host is told here, as the value taken has
+    // changed the text the inner edit would judge the key by.
+    if (Key == VK_TAB && IsInplace() && DroppedDown() && !Shift.Contains(ssCtrl) && !alt) {
+        HandleTabPressed(!Shift.Contains(ssShift));
+        if (!DroppedDown()) {
+            FireAfterKeyDown(Key, Shift);
+            Key = 0;
+            return;
+        }
+    }
     TcxCustomMaskEdit::DoEditKeyDown(Key, Shift);
+}
+
+bool TcxCustomDropDownEdit::IsEditorKey(Word Key, TShiftState Shift) {
+    if (!IsInplace() || !DroppedDown()) return TcxCustomMaskEdit::IsEditorKey(Key, Shift);
+    return Shift.Contains(ssAlt) || Shift.Contains(ssCtrl) || IsNonTextKey(Key);
 }
 
 void TcxCustomDropDownEdit::DoEditKeyPress(Char& Key) {

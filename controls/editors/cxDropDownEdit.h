@@ -424,6 +424,9 @@ class TcxCustomDropDownEdit : public TcxCustomMaskEdit, public IcxDropDownEditPo
     void CloseUpByUser(TcxEditCloseUpReason AReason);
     void PasteFromClipboard() override;
     void PropertiesChanged(TObject* Sender) override;
+    // In place, while the popup is shown, the keys that work the popup stay with the editor:
+    // every key with Alt or Ctrl and every key that types no character.
+    bool IsEditorKey(Word Key, TShiftState Shift) override;
 
     void Activate(TcxCustomEditData*& AEditData, bool ANeedSetFocus = true) override;
     void ActivateByKey(Char Key, TcxCustomEditData*& AEditData) override;

@@ -1514,6 +1514,13 @@ class TcxCustomEdit : public TcxCustomEditContainer,
 
     const TKeyEvent& OnAfterKeyDown() const { return FOnAfterKeyDown; }
     void SetOnAfterKeyDown(TKeyEvent Value) { FOnAfterKeyDown = std::move(Value); }
+    // Whether the editor keeps a key to itself rather than leaving it to the control that hosts
+    // it in place (a grid moving between cells, say). None here: a key the editor leaves reaches
+    // the host through OnAfterKeyDown.
+    virtual bool IsEditorKey(Word, TShiftState) { return false; }
+    // Tells the host of a key the editor left, through OnAfterKeyDown, unless the editor keeps
+    // that key to itself.
+    void FireAfterKeyDown(Word& Key, TShiftState Shift);
     const TcxEditEditingEvent& OnEditing() const { return FOnEditing; }
     void SetOnEditing(TcxEditEditingEvent Value) { FOnEditing = std::move(Value); }
     const TNotifyEvent& OnPostEditValue() const { return FOnPostEditValue; }
