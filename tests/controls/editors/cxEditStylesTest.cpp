@@ -241,7 +241,10 @@ TEST(cxEditStyleTest, BorderStyleStreamsInTheEditorsOwnTerms) {
             WriteComponentToStream(stream, &source);
         }
         const std::string bytes = FormStreamBytes(stream);
-        EXPECT_NE(bytes.find(FormStreamName(names[i])), std::string::npos);
+        const std::size_t property = bytes.find(FormStreamName("Style.BorderStyle"));
+        ASSERT_NE(property, std::string::npos);
+        EXPECT_EQ(bytes.find(FormStreamName(names[i])), property + FormStreamName("Style.BorderStyle").size() + 3)
+            << "the value follows the name as an identifier (its kind and length between)";
         EXPECT_EQ(bytes.find(FormStreamName("cbs")), std::string::npos);
 
         stream.SetPosition(0);
