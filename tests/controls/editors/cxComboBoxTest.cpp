@@ -776,6 +776,33 @@ TEST_F(cxComboBoxTest, FixedListFocusedAndOpenWithTwelveItemsLooksAsItDid) {
     DeleteObject(bitmap);
 }
 
+TEST_F(cxComboBoxTest, TheOpenListAndItsBarsTakeTheKindTheButtonsAreDrawnIn) {
+    const std::pair<TcxEditButtonStyle, TcxLookAndFeelKind> rows[] = {
+        {bts3D, lfStandard},  {btsFlat, lfFlat},         {btsSimple, lfFlat},
+        {btsHotFlat, lfFlat}, {btsUltraFlat, lfUltraFlat}, {btsOffice11, lfOffice11}};
+    std::vector<TcxLookAndFeelValues> notified;
+    combo->PopupControlsLookAndFeel()->SetOnChanged(
+        [&notified](TcxLookAndFeel*, TcxLookAndFeelValues AValues) { notified.push_back(AValues); });
+    combo->Style()->SetButtonStyle(btsFlat);
+    Open();
+    ASSERT_NE(List()->VScrollBar(), nullptr);
+    for (const auto& [buttonStyle, kind] : rows) {
+        SCOPED_TRACE(kind);
+        notified.clear();
+        combo->Style()->SetButtonStyle(buttonStyle);
+        Pump();
+        EXPECT_EQ(combo->PopupControlsLookAndFeel()->Kind(), kind);
+        EXPECT_EQ(List()->LookAndFeel()->Kind(), kind);
+        EXPECT_EQ(List()->VScrollBar()->LookAndFeel()->Kind(), kind);
+        if (buttonStyle == btsSimple || buttonStyle == btsHotFlat)
+            EXPECT_TRUE(notified.empty()) << "the kind stayed flat";
+        else
+            EXPECT_EQ(notified, std::vector<TcxLookAndFeelValues>{TcxLookAndFeelValues{lfvKind}});
+    }
+    combo->SetDroppedDown(false);
+    combo->PopupControlsLookAndFeel()->SetOnChanged(nullptr);
+}
+
 TEST_F(cxComboBoxTest, RegisteredWithItsRegistryText) {
     TcxRegisteredClasses* registry = GetEditPropertiesRegistry();
     EXPECT_EQ(registry->FindByClassName(u"TcxComboBoxProperties"), TcxComboBoxProperties::StaticClass());
@@ -941,6 +968,18 @@ TEST_F(cxComboBoxInplaceTest, KeysThatWorkTheOpenPopupStayWithTheEditor) {
         if (combo->DroppedDown()) combo->SetDroppedDown(false);
         Pump();
     }
+}
+
+TEST_F(cxComboBoxInplaceTest, TheOpenListTakesTheKindOfTheEditorsStyle) {
+    combo->Style()->LookAndFeel()->SetKind(lfStandard);
+    combo->Style()->SetButtonStyle(btsUltraFlat);
+    combo->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->ListBox()->LookAndFeel()->Kind(), lfStandard) << "in place the buttons' own style is not asked";
+    combo->Style()->LookAndFeel()->SetKind(lfFlat);
+    Pump();
+    EXPECT_EQ(combo->ListBox()->LookAndFeel()->Kind(), lfFlat);
 }
 
 TEST_F(cxComboBoxInplaceTest, TypedCharactersAndStandaloneEditorsLeaveKeysToTheHost) {
