@@ -301,6 +301,9 @@ using TCheckProperties = TcxCustomCheckBoxProperties;
                      [](TCheckProperties* P) { return P->IsDisplayUncheckedStored(); }),
      PublishedProperty(u"FullFocusRect", &TCheckProperties::FullFocusRect, &TCheckProperties::SetFullFocusRect)
          .Default(false),
+     // Read through the getter, which makes the bitmap; written only when there is a picture.
+     StoredWhen<TCheckProperties>(PublishedProperty(u"Glyph", &TCheckProperties::Glyph, &TCheckProperties::SetGlyph),
+                                  [](TCheckProperties* P) { return P->HasGlyph() && !P->Glyph()->Empty(); }),
      PublishedProperty(u"GlyphCount", &TCheckProperties::GlyphCount, &TCheckProperties::SetGlyphCount).Default(6),
      PublishedProperty(u"MultiLine", &TCheckProperties::MultiLine, &TCheckProperties::SetMultiLine).Default(false),
      PublishedProperty(u"NullStyle", &TCheckProperties::NullStyle, &TCheckProperties::SetNullStyle)

@@ -194,6 +194,57 @@ void TcxCustomDropDownEdit::InitializeEdit() {
     TcxCustomMaskEdit::InitializeEdit();
     if (!ComponentState().Contains(csDesigning)) CreatePopupWindow();
     FSendChildrenStyle = true;
+    FPopupControlsLookAndFeel = std::make_unique<TcxEditPopupControlLookAndFeel>(this);
+    FPopupControlsLookAndFeel->SetOnChanged(
+        [this](TcxLookAndFeel*, TcxLookAndFeelValues) { PopupControlsLookAndFeelChanged(); });
+}
+
+TcxLookAndFeelKind TcxCustomDropDownEdit::PopupControlsKind() {
+    const TcxLookAndFeelKind own = Style()->LookAndFeel()->Kind();
+    if (IsInplace() || !ViewInfo() || ViewInfo()->ButtonCount() == 0) return own;
+    switch (ViewInfo()->Buttons(0)->Data.Style) {
+        case btsDefault:
+        case bts3D: return lfStandard;
+        case btsFlat:
+        case btsSimple:
+        case btsHotFlat: return lfFlat;
+        case btsUltraFlat: return lfUltraFlat;
+        case btsOffice11: return lfOffice11;
+    }
+    return own;
+}
+
+// ---- TcxEditPopupControlLookAndFeel
+
+TcxEditPopupControlLookAndFeel::TcxEditPopupControlLookAndFeel(TcxCustomDropDownEdit* AEdit)
+    : TcxLookAndFeel(AEdit), FEdit(AEdit) {
+    EditStyleChanged();
+}
+
+void TcxEditPopupControlLookAndFeel::EditStyleChanged() {
+    TcxLookAndFeelValues changed;
+    if (ResolveKind() != Kind()) changed.Include(lfvKind);
+    if (ResolveNativeStyle() != NativeStyle()) changed.Include(lfvNativeStyle);
+    if (ResolveSkinName() != SkinName()) changed.Include(lfvSkinName);
+    Changed(changed);
+}
+
+TcxLookAndFeelKind TcxEditPopupControlLookAndFeel::ResolveKind() {
+    return AssignedValues().Contains(lfvKind) ? TcxLookAndFeel::ResolveKind() : FEdit->PopupControlsKind();
+}
+
+bool TcxEditPopupControlLookAndFeel::ResolveNativeStyle() {
+    if (AssignedValues().Contains(lfvNativeStyle) || !FEdit->ViewInfo()) return TcxLookAndFeel::ResolveNativeStyle();
+    return FEdit->ViewInfo()->NativeStyle;
+}
+
+String TcxEditPopupControlLookAndFeel::ResolveSkinName() {
+    return AssignedValues().Contains(lfvSkinName) ? TcxLookAndFeel::ResolveSkinName()
+                                                  : FEdit->Style()->LookAndFeel()->SkinName();
+}
+
+TcxCustomLookAndFeelPainter* TcxEditPopupControlLookAndFeel::ResolveSkinPainter() {
+    return FindSkinPainter(ResolveSkinName());
 }
 
 void TcxCustomDropDownEdit::CreatePopupWindow() {
@@ -316,6 +367,8 @@ void TcxCustomDropDownEdit::InitializeLookupData() {
         !FPopupWindow)
         return;
     ILookupData()->Initialize(FPopupWindow.get());
+    if (auto* list = dynamic_cast<TcxCustomInnerListBox*>(ILookupData()->GetActiveControl()))
+        list->LookAndFeel()->SetMasterLookAndFeel(FPopupControlsLookAndFeel.get());
 }
 
 void TcxCustomDropDownEdit::InitializePopupWindow() {
@@ -481,7 +534,23 @@ void TcxCustomDropDownEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
         }
         return;
     }
+    // In place the host moves on with Tab: the popup's value is taken first, as it is when
+    // the Tab leaves a standalone editor, and the host is told here, as the value taken has
+    // changed the text the inner edit would judge the key by.
+    if (Key == VK_TAB && IsInplace() && DroppedDown() && !Shift.Contains(ssCtrl) && !alt) {
+        HandleTabPressed(!Shift.Contains(ssShift));
+        if (!DroppedDown()) {
+            FireAfterKeyDown(Key, Shift);
+            Key = 0;
+            return;
+        }
+    }
     TcxCustomMaskEdit::DoEditKeyDown(Key, Shift);
+}
+
+bool TcxCustomDropDownEdit::IsEditorKey(Word Key, TShiftState Shift) {
+    if (!IsInplace() || !DroppedDown()) return TcxCustomMaskEdit::IsEditorKey(Key, Shift);
+    return Shift.Contains(ssAlt) || Shift.Contains(ssCtrl) || IsNonTextKey(Key);
 }
 
 void TcxCustomDropDownEdit::DoEditKeyPress(Char& Key) {
@@ -539,6 +608,7 @@ bool TcxCustomDropDownEdit::RefreshViewState(const TPoint& P, TcxMouseButton ABu
     const bool result = TcxCustomMaskEdit::RefreshViewState(P, AButton, AIsMouseEvent, AShift);
     if (AIsMouseEvent && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) UpdateHotAndPopup();
     if (DroppedDown() && ViewInfo()->IsButtonReallyPressed && ViewInfo()->PressedButton == -1) CloseUp(crUnknown);
+    if (FPopupControlsLookAndFeel) FPopupControlsLookAndFeel->EditStyleChanged();
     return result;
 }
 

@@ -393,6 +393,29 @@ protected:
     void WndProc(TMessage& Message) override;
 };
 
+class TcxCustomDropDownEdit;
+
+// The look-and-feel a drop-down editor offers the controls in its popup: the kind its buttons
+// are drawn in, its native style and its style's skin, so the popup's list and bars look like
+// the editor that opened them.
+class TcxEditPopupControlLookAndFeel : public TcxLookAndFeel {
+    QV_CLASS(TcxEditPopupControlLookAndFeel, TcxLookAndFeel)
+    explicit TcxEditPopupControlLookAndFeel(TcxCustomDropDownEdit* AEdit);
+
+    // Tells the controls that follow it when the editor's kind, native style or skin differ
+    // from what it reports.
+    void EditStyleChanged();
+
+protected:
+    TcxLookAndFeelKind ResolveKind() override;
+    bool ResolveNativeStyle() override;
+    String ResolveSkinName() override;
+    TcxCustomLookAndFeelPainter* ResolveSkinPainter() override;
+
+private:
+    TcxCustomDropDownEdit* FEdit;
+};
+
 class TcxCustomDropDownEdit : public TcxCustomMaskEdit, public IcxDropDownEditPopupOwner {
     QV_CLASS(TcxCustomDropDownEdit, TcxCustomMaskEdit)
     explicit TcxCustomDropDownEdit(TComponent* AOwner);
@@ -416,6 +439,11 @@ class TcxCustomDropDownEdit : public TcxCustomMaskEdit, public IcxDropDownEditPo
     bool Focused() override;
     TcxCustomEditPopupWindow* PopupWindow() const { return FPopupWindow.get(); }
     bool IsHotAndPopup() const { return FIsHotAndPopup; }
+    // Master of the look-and-feel of the controls the popup hosts.
+    TcxEditPopupControlLookAndFeel* PopupControlsLookAndFeel() const { return FPopupControlsLookAndFeel.get(); }
+    // The kind the editor's buttons are drawn in: in place its style's kind, else the kind the
+    // first button's style stands for.
+    TcxLookAndFeelKind PopupControlsKind();
     // The user resized the popup since it was set up.
     bool PopupSizeChanged() const { return FPopupSizeChanged; }
     // The reason recorded since the popup last opened.
@@ -424,6 +452,9 @@ class TcxCustomDropDownEdit : public TcxCustomMaskEdit, public IcxDropDownEditPo
     void CloseUpByUser(TcxEditCloseUpReason AReason);
     void PasteFromClipboard() override;
     void PropertiesChanged(TObject* Sender) override;
+    // In place, while the popup is shown, the keys that work the popup stay with the editor:
+    // every key with Alt or Ctrl and every key that types no character.
+    bool IsEditorKey(Word Key, TShiftState Shift) override;
 
     void Activate(TcxCustomEditData*& AEditData, bool ANeedSetFocus = true) override;
     void ActivateByKey(Char Key, TcxCustomEditData*& AEditData) override;
@@ -493,6 +524,7 @@ protected:
     bool FSendChildrenStyle = false;
     TcxEditCloseUpReason FCloseUpReason = crUnknown;
     std::unique_ptr<TcxCustomEditPopupWindow> FPopupWindow;
+    std::unique_ptr<TcxEditPopupControlLookAndFeel> FPopupControlsLookAndFeel;
 
 private:
     template <typename F>

@@ -328,6 +328,8 @@ QV_ENUM_NAMES(TcxEditButtonTransparency, u"ebtNone", u"ebtInactive", u"ebtAlways
               u"ebtHideUnselected")
 QV_ENUM_NAMES(TcxDirection, u"dirNone", u"dirLeft", u"dirRight", u"dirUp", u"dirDown")
 QV_ENUM_NAMES(TcxEditPopupBorderStyle, u"epbsDefault", u"epbsSingle", u"epbsFrame3D", u"epbsFlat")
+QV_ENUM_NAMES(TcxEditBorderStyle, u"ebsNone", u"ebsSingle", u"ebsThick", u"ebsFlat", u"ebs3D", u"ebsUltraFlat",
+              u"ebsOffice11")
 
 // The edit style's values follow the container style's ten.
 constexpr TcxContainerStyleValue svButtonStyle = TcxContainerStyleValue(10);
@@ -338,6 +340,7 @@ constexpr TcxContainerStyleValue svGradient = TcxContainerStyleValue(14);
 constexpr TcxContainerStyleValue svGradientDirection = TcxContainerStyleValue(15);
 
 class TcxEditStyleController;
+class TcxCustomEdit;
 
 // A container style with the look of an editor's buttons and drop-down windows. The button
 // style is kept per state; the other editor values live on the normal-state style, to which
@@ -369,6 +372,12 @@ class TcxCustomEditStyle : public TcxContainerStyle {
     bool PopupCloseButton();
     void SetPopupCloseButton(bool Value);
     TcxCustomEditStyle* EditBaseStyle() { return static_cast<TcxCustomEditStyle*>(BaseStyle()); }
+    // The editor that owns the style; none for a controller's style.
+    TcxCustomEdit* Edit();
+    // The border style in the editors' own terms, as form descriptions hold it; the values
+    // stand for the container's border styles of the same order.
+    TcxEditBorderStyle EditBorderStyle() { return TcxEditBorderStyle(BorderStyle()); }
+    void SetEditBorderStyle(TcxEditBorderStyle Value) { SetBorderStyle(TcxContainerBorderStyle(Value)); }
 
     // The storage rule of the edit values in form descriptions.
     bool IsEditValueStored(TcxContainerStyleValue AValue) { return IsValueStored(AValue); }
@@ -1514,6 +1523,13 @@ class TcxCustomEdit : public TcxCustomEditContainer,
 
     const TKeyEvent& OnAfterKeyDown() const { return FOnAfterKeyDown; }
     void SetOnAfterKeyDown(TKeyEvent Value) { FOnAfterKeyDown = std::move(Value); }
+    // Whether the editor keeps a key to itself rather than leaving it to the control that hosts
+    // it in place (a grid moving between cells, say). None here: a key the editor leaves reaches
+    // the host through OnAfterKeyDown.
+    virtual bool IsEditorKey(Word, TShiftState) { return false; }
+    // Tells the host of a key the editor left, through OnAfterKeyDown, unless the editor keeps
+    // that key to itself.
+    void FireAfterKeyDown(Word& Key, TShiftState Shift);
     const TcxEditEditingEvent& OnEditing() const { return FOnEditing; }
     void SetOnEditing(TcxEditEditingEvent Value) { FOnEditing = std::move(Value); }
     const TNotifyEvent& OnPostEditValue() const { return FOnPostEditValue; }

@@ -2,6 +2,7 @@
 // and state, then the ellipsis, arrow, glyph or text of its kind.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/lookandfeel/dxOffice11.h"
 
 #include <algorithm>
 
@@ -276,6 +277,32 @@ void DrawEditButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, c
     ACanvas->RestoreClipRegion();
 }
 
+// An Office 2003 button with Gradient set runs its state's two colours from the top of the
+// editor's border to its bottom (a pixel in from both while normal), so buttons side by side
+// show one band.
+bool DrawsOffice11Gradient(const TcxEditButtonViewInfoData& AData) {
+    return AData.Style == btsOffice11 && AData.Gradient && !AData.Transparent && AData.State != ebsDisabled;
+}
+
+void DrawEditButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ABackground,
+                              const TEditButtonColors& C, const TcxEditButtonDrawContext& AContext) {
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    if (!DrawsOffice11Gradient(data)) {
+        ACanvas->FillRect(ABackground, C.Brush);
+        return;
+    }
+    const TdxOffice11Colors& colors = Office11Colors();
+    TColor first = colors.GradientColor1, second = colors.GradientColor2;
+    if (data.State == ebsPressed) first = colors.PressedColor1, second = colors.PressedColor2;
+    if (data.State == ebsSelected) first = colors.HotColor1, second = colors.HotColor2;
+    TRect band{ABackground.Left, AContext.BorderRect.Top, ABackground.Right, AContext.BorderRect.Bottom};
+    if (data.State == ebsNormal) InflateRect(&band, 0, -1);
+    ACanvas->SaveClipRegion();
+    ACanvas->IntersectClipRect(ABackground);
+    FillOffice11GradientRect(ACanvas->Handle(), band, first, false, second);
+    ACanvas->RestoreClipRegion();
+}
+
 }  // namespace
 
 void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
@@ -283,7 +310,7 @@ void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, con
     TEditButtonColors colors;
     TRect content = AButton->Bounds;
     const TRect background = DrawEditButtonBorder(ACanvas, AButton, content, colors, AContext);
-    ACanvas->FillRect(background, colors.Brush);
+    DrawEditButtonBackground(ACanvas, AButton, background, colors, AContext);
 }
 
 void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
@@ -299,7 +326,7 @@ void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const Tc
     TEditButtonColors colors;
     TRect content = AButton->Bounds;
     const TRect background = DrawEditButtonBorder(ACanvas, AButton, content, colors, AContext);
-    ACanvas->FillRect(background, colors.Brush);
+    DrawEditButtonBackground(ACanvas, AButton, background, colors, AContext);
     if (!IsRectEmpty(&content)) DrawEditButtonContent(ACanvas, AButton, content, colors, AContext);
     if (clipped) ACanvas->RestoreClipRegion();
 }

@@ -513,7 +513,11 @@ void TcxCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
     FIsKeyPressHandled = false;
     if (!IsButtonShortCut(Key, Shift)) TcxCustomEditContainer::KeyDown(Key, Shift);
     DoEditKeyDown(Key, Shift);
-    if (Key != 0 && WantsAfterKeyDownEvent() && FOnAfterKeyDown) FOnAfterKeyDown(this, Key, Shift);
+    if (Key != 0 && WantsAfterKeyDownEvent()) FireAfterKeyDown(Key, Shift);
+}
+
+void TcxCustomEdit::FireAfterKeyDown(Word& Key, TShiftState Shift) {
+    if (FOnAfterKeyDown && !IsEditorKey(Key, Shift)) FOnAfterKeyDown(this, Key, Shift);
 }
 
 void TcxCustomEdit::ProcessClearKey() {
@@ -535,7 +539,7 @@ void TcxCustomEdit::ProcessClickKey(Word& Key) {
 
 void TcxCustomEdit::ProcessTabKey(Word& Key, TShiftState Shift) {
     HandleTabPressed(!Shift.Contains(ssShift));
-    if (FOnAfterKeyDown) FOnAfterKeyDown(this, Key, Shift);
+    FireAfterKeyDown(Key, Shift);
     if (Key == 0) return;
     Key = 0;
     if (TCustomForm* form = GetParentForm()) {
@@ -573,7 +577,7 @@ void TcxCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (!CanProcessKey(Key, Shift)) {
-        if (FOnAfterKeyDown) FOnAfterKeyDown(this, Key, Shift);
+        FireAfterKeyDown(Key, Shift);
         Key = 0;
         return;
     }
@@ -583,7 +587,7 @@ void TcxCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
     if (Key == VK_ESCAPE && FModifiedAfterEnter && (IsOnDataStorage() || properties->IsResetEditClass()))
         ProcessEscapeKey(Key);
     if (HandlesNavigationKeys() || Key < VK_PRIOR || Key > VK_DOWN) return;
-    if (FOnAfterKeyDown) FOnAfterKeyDown(this, Key, Shift);
+    FireAfterKeyDown(Key, Shift);
     Key = 0;
 }
 

@@ -138,6 +138,8 @@ TcxEditGradientDirection TcxCustomEditStyle::GradientDirection() {
                          &TcxCustomEditStyle::FallbackGradientDirection);
 }
 
+TcxCustomEdit* TcxCustomEditStyle::Edit() { return dynamic_cast<TcxCustomEdit*>(Container()); }
+
 TcxEditPopupBorderStyle TcxCustomEditStyle::PopupBorderStyle() {
     return ReadEditValue(svPopupBorderStyle, &TcxCustomEditStyle::FPopupBorderStyle,
                          &TcxCustomEditStyle::FallbackPopupBorderStyle);
@@ -257,7 +259,10 @@ TPropInfo EditValueStoredWhenAssigned(TPropInfo AProp, TcxContainerStyleValue AV
 
 [[maybe_unused]] const bool editStylePublished = PublishProperties(
     TcxEditStyle::StaticClass(),
-    {EditValueStoredWhenAssigned(PublishedProperty(u"ButtonStyle", &TcxCustomEditStyle::ButtonStyle,
+    {EditValueStoredWhenAssigned(PublishedProperty(u"BorderStyle", &TcxCustomEditStyle::EditBorderStyle,
+                                                   &TcxCustomEditStyle::SetEditBorderStyle),
+                                 svBorderStyle),
+     EditValueStoredWhenAssigned(PublishedProperty(u"ButtonStyle", &TcxCustomEditStyle::ButtonStyle,
                                                    &TcxCustomEditStyle::SetButtonStyle),
                                  svButtonStyle),
      EditValueStoredWhenAssigned(PublishedProperty(u"ButtonTransparency", &TcxCustomEditStyle::ButtonTransparency,

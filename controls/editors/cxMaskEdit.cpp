@@ -422,7 +422,7 @@ void TcxCustomMaskEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     auto afterKeyDown = [this, &Key, Shift] {
-        if (OnAfterKeyDown()) OnAfterKeyDown()(this, Key, Shift);
+        FireAfterKeyDown(Key, Shift);
     };
     if (!CanProcessKey(Key, Shift)) {
         afterKeyDown();

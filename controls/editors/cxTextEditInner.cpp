@@ -533,8 +533,8 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             FInternalUpdating = false;
             TCustomEdit::WndProc(Message);
             Word key = Word(Message.WParam);
-            if (FEdit && key != 0 && !FInternalUpdating && !StateChanged(state) && FEdit->OnAfterKeyDown()) {
-                FEdit->OnAfterKeyDown()(FEdit, key, KeyDataToShiftState(Message.LParam));
+            if (FEdit && key != 0 && !FInternalUpdating && !StateChanged(state)) {
+                FEdit->FireAfterKeyDown(key, KeyDataToShiftState(Message.LParam));
                 Message.WParam = key;
             }
             return;

@@ -63,7 +63,7 @@ bool TcxCustomTextEdit::CanSearchHere() {
 void TcxCustomTextEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
     const TcxEditEditingStyle style = EditingStyle();
     auto afterKeyDown = [this, &Key, Shift] {
-        if (OnAfterKeyDown()) OnAfterKeyDown()(this, Key, Shift);
+        FireAfterKeyDown(Key, Shift);
     };
     if (style == esFixedList && !IsClearShortCut(Key, Shift) &&
         (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_DELETE)) {

@@ -324,6 +324,42 @@ TEST_F(cxCheckBoxTest, TheApplicationsSettingsStreamAndComeBack) {
     EXPECT_EQ(Take(), TEvents{}) << "loading fires nothing";
 }
 
+TEST_F(cxCheckBoxTest, AGlyphStripStreamsAndComesBackAndNoGlyphWritesNone) {
+    const TColor cells[] = {clRed, clLime, clBlue, clYellow};
+    TBitmap strip;
+    strip.SetPixelFormat(pf24bit);
+    strip.SetSize(13 * 4, 13);
+    for (Integer i = 0; i < 4; ++i) {
+        strip.Canvas()->Brush()->SetColor(cells[i]);
+        strip.Canvas()->FillRect(Bounds(13 * i, 0, 13, 13));
+    }
+    auto* checkBox = AddCheckBox();
+    checkBox->Properties()->SetGlyph(&strip);
+    checkBox->Properties()->SetGlyphCount(4);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, checkBox);
+    EXPECT_NE(FormStreamBytes(stream).find(FormStreamName("Properties.Glyph.")), std::string::npos);
+
+    stream.SetPosition(0);
+    auto* copy = new TcxCheckBox(form);
+    copy->SetParent(form);
+    ReadComponentFromStream(stream, copy);
+    ASSERT_TRUE(copy->Properties()->HasGlyph());
+    TBitmap* glyph = copy->Properties()->Glyph();
+    EXPECT_EQ(glyph->Width(), 13 * 4);
+    EXPECT_EQ(glyph->Height(), 13);
+    for (Integer i = 0; i < 4; ++i)
+        EXPECT_EQ(ColorToRGB(glyph->Canvas()->Pixels(13 * i + 6, 6)), ColorToRGB(cells[i])) << "cell " << i;
+    EXPECT_EQ(copy->Properties()->GlyphCount(), 4);
+
+    // Writing a check box without a picture neither stores one nor makes an empty one.
+    auto* plain = AddCheckBox();
+    TMemoryStream plainStream;
+    WriteComponentToStream(plainStream, plain);
+    EXPECT_EQ(FormStreamBytes(plainStream).find(FormStreamName("Properties.Glyph.")), std::string::npos);
+    EXPECT_FALSE(plain->Properties()->HasGlyph());
+}
+
 TEST_F(cxCheckBoxTest, AStateStreamedBeforeItsValueIsAppliedAfterLoading) {
     for (TcxCheckBoxState state : {cbsChecked, cbsGrayed}) {
         auto* checkBox = AddCheckBox();

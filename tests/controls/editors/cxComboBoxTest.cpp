@@ -776,6 +776,33 @@ TEST_F(cxComboBoxTest, FixedListFocusedAndOpenWithTwelveItemsLooksAsItDid) {
     DeleteObject(bitmap);
 }
 
+TEST_F(cxComboBoxTest, TheOpenListAndItsBarsTakeTheKindTheButtonsAreDrawnIn) {
+    const std::pair<TcxEditButtonStyle, TcxLookAndFeelKind> rows[] = {
+        {bts3D, lfStandard},  {btsFlat, lfFlat},         {btsSimple, lfFlat},
+        {btsHotFlat, lfFlat}, {btsUltraFlat, lfUltraFlat}, {btsOffice11, lfOffice11}};
+    std::vector<TcxLookAndFeelValues> notified;
+    combo->PopupControlsLookAndFeel()->SetOnChanged(
+        [&notified](TcxLookAndFeel*, TcxLookAndFeelValues AValues) { notified.push_back(AValues); });
+    combo->Style()->SetButtonStyle(btsFlat);
+    Open();
+    ASSERT_NE(List()->VScrollBar(), nullptr);
+    for (const auto& [buttonStyle, kind] : rows) {
+        SCOPED_TRACE(kind);
+        notified.clear();
+        combo->Style()->SetButtonStyle(buttonStyle);
+        Pump();
+        EXPECT_EQ(combo->PopupControlsLookAndFeel()->Kind(), kind);
+        EXPECT_EQ(List()->LookAndFeel()->Kind(), kind);
+        EXPECT_EQ(List()->VScrollBar()->LookAndFeel()->Kind(), kind);
+        if (buttonStyle == btsSimple || buttonStyle == btsHotFlat)
+            EXPECT_TRUE(notified.empty()) << "the kind stayed flat";
+        else
+            EXPECT_EQ(notified, std::vector<TcxLookAndFeelValues>{TcxLookAndFeelValues{lfvKind}});
+    }
+    combo->SetDroppedDown(false);
+    combo->PopupControlsLookAndFeel()->SetOnChanged(nullptr);
+}
+
 TEST_F(cxComboBoxTest, RegisteredWithItsRegistryText) {
     TcxRegisteredClasses* registry = GetEditPropertiesRegistry();
     EXPECT_EQ(registry->FindByClassName(u"TcxComboBoxProperties"), TcxComboBoxProperties::StaticClass());
@@ -858,6 +885,119 @@ TEST(cxComboBoxFilterTest, CheckBoxFilterIsAFixedListOfTheCheckedAndUncheckedVal
             EXPECT_EQ(S, checkBox.GetDisplayText(c.value));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A combo box in place, as a grid hosts it: the host learns of the keys the editor leaves
+// through OnAfterKeyDown and asks IsEditorKey before it acts on one it sees first.
+class cxComboBoxInplaceTest : public TTextEditFormTest {
+protected:
+    void SetUp() override {
+        TTextEditFormTest::SetUp();
+        cxEditorsStartUp();
+        form->SetBounds(100, 100, 600, 500);
+        combo = new TcxComboBox(form, true);
+        combo->SetBounds(10, 20, 200, 21);
+        combo->SetParent(form);
+        for (Integer i = 1; i <= 12; ++i) combo->Properties()->Items()->Add(u"Month " + IntToStr(i));
+        combo->Properties()->SetOnClosePopup([this](TcxControl*, TcxEditCloseUpReason R) {
+            events.push_back(std::string("close ") + ReasonName(R));
+        });
+        combo->SetOnAfterKeyDown([this](TObject*, Word& Key, TShiftState) {
+            events.push_back("host " + std::to_string(Key));
+        });
+        ShowForm();
+        TcxCustomEditData* data = nullptr;
+        combo->Activate(data);
+        Pump();
+    }
+    void TearDown() override {
+        if (combo->DroppedDown()) combo->SetDroppedDown(false);
+        Pump();
+        TTextEditFormTest::TearDown();
+    }
+    TcxComboBox* combo = nullptr;
+};
+
+TEST_F(cxComboBoxInplaceTest, KeysThatWorkTheOpenPopupStayWithTheEditor) {
+    struct TCase {
+        const char* what;
+        bool open;
+        bool postOnTab;
+        WORD key;
+        TShiftState shift;
+        bool openAfter;
+        Integer itemIndex;
+        std::vector<std::string> events;
+    };
+    const TCase cases[] = {
+        {"Home in the open popup", true, false, VK_HOME, {}, true, 2, {}},
+        {"Left in the open popup", true, false, VK_LEFT, {}, true, 2, {}},
+        {"Ctrl+Home in the open popup", true, false, VK_HOME, {ssCtrl}, true, 2, {}},
+        {"Tab without PostPopupValueOnTab", true, false, VK_TAB, {}, true, 2, {}},
+        {"Tab with PostPopupValueOnTab takes the item, then the host moves on", true, true, VK_TAB, {}, false, 5,
+         {"close crTab", "host 9"}},
+        {"Shift+Tab with PostPopupValueOnTab", true, true, VK_TAB, {ssShift}, false, 5, {"close crTab", "host 9"}},
+        {"Enter takes the item and ends there", true, false, VK_RETURN, {}, false, 5, {"close crEnter"}},
+        {"Esc cancels and ends there", true, false, VK_ESCAPE, {}, false, 2, {"close crCancel"}},
+        {"Home with the popup closed reaches the host", false, false, VK_HOME, {}, false, 2, {"host 36"}},
+        {"Tab with the popup closed reaches the host", false, true, VK_TAB, {}, false, 2, {"host 9"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->Properties()->SetPostPopupValueOnTab(c.postOnTab);
+        combo->SetItemIndex(2);
+        combo->SelectAll();
+        combo->SetSelStart(0);
+        if (c.open) {
+            combo->SetDroppedDown(true);
+            Pump();
+            ASSERT_TRUE(combo->DroppedDown());
+            combo->SetSelectedItem(5);
+            Pump();
+        }
+        EXPECT_EQ(combo->IsEditorKey(c.key, c.shift), c.open);
+        TakeEvents();
+        Stroke(c.key, c.shift);
+        EXPECT_EQ(combo->DroppedDown(), c.openAfter);
+        EXPECT_EQ(combo->ItemIndex(), c.itemIndex);
+        EXPECT_EQ(TakeEvents(), c.events);
+        if (combo->DroppedDown()) combo->SetDroppedDown(false);
+        Pump();
+    }
+}
+
+TEST_F(cxComboBoxInplaceTest, TheOpenListTakesTheKindOfTheEditorsStyle) {
+    combo->Style()->LookAndFeel()->SetKind(lfStandard);
+    combo->Style()->SetButtonStyle(btsUltraFlat);
+    combo->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->ListBox()->LookAndFeel()->Kind(), lfStandard) << "in place the buttons' own style is not asked";
+    combo->Style()->LookAndFeel()->SetKind(lfFlat);
+    Pump();
+    EXPECT_EQ(combo->ListBox()->LookAndFeel()->Kind(), lfFlat);
+}
+
+TEST_F(cxComboBoxInplaceTest, TypedCharactersAndStandaloneEditorsLeaveKeysToTheHost) {
+    combo->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(combo->DroppedDown());
+    for (WORD key : {WORD('A'), WORD('7'), WORD(VK_SPACE)}) EXPECT_FALSE(combo->IsEditorKey(key, {})) << key;
+    EXPECT_TRUE(combo->IsEditorKey('A', {ssAlt}));
+    combo->SetDroppedDown(false);
+
+    auto* standalone = AddEdit<TcxComboBox>(200);
+    standalone->Properties()->Items()->Add(u"Month 1");
+    Focus(standalone);
+    standalone->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(standalone->DroppedDown());
+    EXPECT_FALSE(standalone->IsEditorKey(VK_HOME, {}));
+    standalone->SetDroppedDown(false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // disabled ellipsis.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/lookandfeel/dxOffice11.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,10 @@ public:
     }
     // One button at (X, Y) in its own editor rectangle.
     void Draw(Integer X, Integer Y, TcxEditButtonKind AKind, TcxEditButtonStyle AStyle, TcxEditButtonState AState,
-              bool AHasOuterBorder = true) {
+              bool AHasOuterBorder = true, bool AGradient = false, bool ATransparent = false) {
         TcxEditButtonViewInfo button;
+        button.Data.Gradient = AGradient;
+        button.Data.Transparent = ATransparent;
         button.Bounds = Bounds(X, Y, buttonWidth, buttonHeight);
         button.VisibleBounds = button.Bounds;
         button.Data.Kind = AKind;
@@ -79,6 +82,50 @@ TEST(cxEditButtonPaintTest, EveryKindStyleAndStateMatchesTheReferenceSheet) {
     }
     EXPECT_TRUE(SheetMatchesReference(sheet.bitmap.Handle(), cells, "edit-buttons",
                                       "controls/editors/references/edit-buttons.png"));
+}
+
+// Sum of the channel distances between two colours.
+Integer ColorDistance(TColor A, TColor B) {
+    const TColor a = ColorToRGB(A), b = ColorToRGB(B);
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST(cxEditButtonPaintTest, AnOffice2003GradientButtonRunsItsStatesColoursDownTheEditor) {
+    AddOffice11ColorsRef();
+    const TdxOffice11Colors& colors = Office11Colors();
+    struct TCase {
+        TcxEditButtonState state;
+        TColor first, second;
+    };
+    const TCase cases[] = {{ebsNormal, colors.GradientColor1, colors.GradientColor2},
+                           {ebsSelected, colors.HotColor1, colors.HotColor2},
+                           {ebsPressed, colors.PressedColor1, colors.PressedColor2}};
+    TButtonSheet sheet(4 * cellWidth, 2 * cellHeight);
+    for (Integer i = 0; i < 3; ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.state);
+        const Integer x = 3 + i * cellWidth, y = 3;
+        sheet.Draw(x, y, bkEllipsis, btsOffice11, c.state, true, true);
+        // Inside the frame, away from the dots in the middle.
+        const TColor top = sheet.Pixel(x + 3, y + 1), bottom = sheet.Pixel(x + 3, y + buttonHeight - 2);
+        if (ColorToRGB(c.first) == ColorToRGB(c.second)) {
+            // Without a colour scheme a state may have one colour: the band is that colour.
+            EXPECT_EQ(ColorToRGB(top), ColorToRGB(c.first));
+            EXPECT_EQ(ColorToRGB(bottom), ColorToRGB(c.first));
+            continue;
+        }
+        EXPECT_NE(ColorToRGB(top), ColorToRGB(bottom));
+        EXPECT_LT(ColorDistance(top, c.first), ColorDistance(top, c.second));
+        EXPECT_LT(ColorDistance(bottom, c.second), ColorDistance(bottom, c.first));
+        EXPECT_EQ(sheet.Pixel(x + 3, y + 1), sheet.Pixel(x + buttonWidth - 4, y + 1)) << "each row is one colour";
+    }
+    // Disabled or transparent buttons keep their flat fill; so does a button without Gradient.
+    sheet.Draw(3, 3 + cellHeight, bkEllipsis, btsOffice11, ebsDisabled, true, true);
+    EXPECT_EQ(sheet.Pixel(6, 4 + cellHeight), sheet.Pixel(6, 1 + cellHeight + buttonHeight));
+    sheet.Draw(3 + cellWidth, 3 + cellHeight, bkEllipsis, btsOffice11, ebsNormal, true, false);
+    EXPECT_EQ(sheet.Pixel(6 + cellWidth, 4 + cellHeight), sheet.Pixel(6 + cellWidth, 1 + cellHeight + buttonHeight));
+    ReleaseOffice11ColorsRef();
 }
 
 TEST(cxEditButtonPaintTest, ASimpleButtonPressedOrHotIsDrawnAsAFlatOne) {

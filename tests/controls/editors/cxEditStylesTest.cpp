@@ -2,6 +2,7 @@
 // and the default controller, in-place styles, copying and the form stream.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/editors/cxTextEdit.h"
 #include "tests/controls/editors/FormStreamBytes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
@@ -225,6 +226,44 @@ TEST(cxEditStyleTest, AFormStreamKeepsOnlyAssignedPublishedValues) {
     EXPECT_EQ(copy.StyleFocused()->ButtonStyle(), btsFlat);
     EXPECT_EQ(copy.Style()->AssignedValues(),
               (TcxContainerStyleValues{svButtonStyle, svButtonTransparency, svGradientDirection}));
+}
+
+TEST(cxEditStyleTest, BorderStyleStreamsInTheEditorsOwnTerms) {
+    const TcxEditBorderStyle styles[] = {ebsNone, ebsSingle, ebsThick, ebsFlat, ebs3D, ebsUltraFlat, ebsOffice11};
+    const char* names[] = {"ebsNone", "ebsSingle", "ebsThick", "ebsFlat", "ebs3D", "ebsUltraFlat", "ebsOffice11"};
+    for (std::size_t i = 0; i < std::size(styles); ++i) {
+        SCOPED_TRACE(names[i]);
+        TMemoryStream stream;
+        {
+            TcxEditStyleController source(nullptr);
+            source.Style()->SetEditBorderStyle(styles[i]);
+            EXPECT_EQ(source.Style()->BorderStyle(), TcxContainerBorderStyle(styles[i]));
+            WriteComponentToStream(stream, &source);
+        }
+        const std::string bytes = FormStreamBytes(stream);
+        const std::size_t property = bytes.find(FormStreamName("Style.BorderStyle"));
+        ASSERT_NE(property, std::string::npos);
+        EXPECT_EQ(bytes.find(FormStreamName(names[i])), property + FormStreamName("Style.BorderStyle").size() + 3)
+            << "the value follows the name as an identifier (its kind and length between)";
+        EXPECT_EQ(bytes.find(FormStreamName("cbs")), std::string::npos);
+
+        stream.SetPosition(0);
+        TcxEditStyleController copy(nullptr);
+        ReadComponentFromStream(stream, &copy);
+        EXPECT_EQ(copy.Style()->EditBorderStyle(), styles[i]);
+        EXPECT_TRUE(copy.Style()->IsValueAssigned(svBorderStyle));
+    }
+}
+
+TEST(cxEditStyleTest, EditIsTheOwningEditorOnly) {
+    TcxTextEdit edit(nullptr);
+    EXPECT_EQ(edit.Style()->Edit(), &edit);
+    EXPECT_EQ(edit.StyleHot()->Edit(), &edit);
+    TcxEditStyleController controller(nullptr);
+    EXPECT_EQ(controller.Style()->Edit(), nullptr);
+    TInplaceContainer container(nullptr);
+    TcxEditStyle style(&container, false);
+    EXPECT_EQ(style.Edit(), nullptr);
 }
 
 }  // namespace
