@@ -167,3 +167,17 @@ void WriteDifference(const TPixels& got, const TPixels& want, const std::filesys
     DeleteObject(image);
     return result;
 }
+
+int CountWindowPixels(HWND hwnd, const TRect& area, COLORREF colour) {
+    HBITMAP image = CaptureWindow(hwnd);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, image);
+    int count = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x)
+            if (GetPixel(dc, x, y) == colour) ++count;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(image);
+    return count;
+}

@@ -14,6 +14,9 @@
 // The window's rectangle (frame included) as a new 32-bit bitmap the caller deletes.
 HBITMAP CaptureWindow(HWND hwnd);
 
+// How many pixels of the area (in the captured window's coordinates) have exactly this colour.
+int CountWindowPixels(HWND hwnd, const TRect& area, COLORREF colour);
+
 // relativePath is below tests/, for example "platform/win/references/edit.png". A pixel
 // differs when a channel is off by more than channelTolerance; at most maxDifferentShare
 // of the pixels may differ.

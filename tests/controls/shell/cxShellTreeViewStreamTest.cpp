@@ -170,17 +170,7 @@ Integer StyledTreePixel(HWND AWindow, TPoint APoint) {
 
 // Pixels of a client area of a window in one colour.
 int StyledTreePixelsIn(HWND AWindow, const TRect& AArea, TColor AColor) {
-    HBITMAP image = CaptureWindow(AWindow);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, image);
-    int count = 0;
-    for (int y = AArea.Top; y < AArea.Bottom; ++y)
-        for (int x = AArea.Left; x < AArea.Right; ++x)
-            if (GetPixel(dc, x, y) == static_cast<COLORREF>(ColorToRGB(AColor))) ++count;
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(image);
-    return count;
+    return CountWindowPixels(AWindow, AArea, static_cast<COLORREF>(ColorToRGB(AColor)));
 }
 
 // The styles read from a form stream are the ones the tree paints with: the normal style's

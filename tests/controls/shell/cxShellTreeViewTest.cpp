@@ -566,16 +566,7 @@ TEST_F(ShellTreeViewTest, TreeHotTrackDrawsTheLabelUnderThePointerHot) {
         SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         form_->Repaint();
         Application->ProcessMessages();
-        HBITMAP image = CaptureWindow(window);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, image);
-        int hotPixels = 0;
-        for (int py = label.Top; py < label.Bottom; ++py)
-            for (int px = label.Left; px < label.Right; ++px)
-                if (GetPixel(dc, px, py) == GetSysColor(COLOR_HOTLIGHT)) ++hotPixels;
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(image);
+        const int hotPixels = CountWindowPixels(window, label, GetSysColor(COLOR_HOTLIGHT));
         if (hotTrack) EXPECT_GT(hotPixels, label.Right - label.Left - 8) << "the label is drawn hot and underlined";
         else EXPECT_EQ(0, hotPixels);
         SendMessage(window, WM_MOUSELEAVE, 0, 0);
