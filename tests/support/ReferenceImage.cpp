@@ -168,16 +168,33 @@ void WriteDifference(const TPixels& got, const TPixels& want, const std::filesys
     return result;
 }
 
-int CountWindowPixels(HWND hwnd, const TRect& area, COLORREF colour) {
+namespace {
+
+// Runs a reading of the window's captured pixels through a memory DC.
+template <typename Read>
+auto ReadCapturedWindow(HWND hwnd, Read read) {
     HBITMAP image = CaptureWindow(hwnd);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, image);
-    int count = 0;
-    for (int y = area.Top; y < area.Bottom; ++y)
-        for (int x = area.Left; x < area.Right; ++x)
-            if (GetPixel(dc, x, y) == colour) ++count;
+    const auto result = read(dc);
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(image);
-    return count;
+    return result;
+}
+
+}  // namespace
+
+int CountWindowPixels(HWND hwnd, const TRect& area, COLORREF colour) {
+    return ReadCapturedWindow(hwnd, [&](HDC dc) {
+        int count = 0;
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x)
+                if (GetPixel(dc, x, y) == colour) ++count;
+        return count;
+    });
+}
+
+COLORREF WindowPixel(HWND hwnd, TPoint point) {
+    return ReadCapturedWindow(hwnd, [&](HDC dc) { return GetPixel(dc, point.X, point.Y); });
 }

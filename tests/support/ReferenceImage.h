@@ -16,6 +16,8 @@ HBITMAP CaptureWindow(HWND hwnd);
 
 // How many pixels of the area (in the captured window's coordinates) have exactly this colour.
 int CountWindowPixels(HWND hwnd, const TRect& area, COLORREF colour);
+// The colour of one pixel of the captured window.
+COLORREF WindowPixel(HWND hwnd, TPoint point);
 
 // relativePath is below tests/, for example "platform/win/references/edit.png". A pixel
 // differs when a channel is off by more than channelTolerance; at most maxDifferentShare

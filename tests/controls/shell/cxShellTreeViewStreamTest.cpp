@@ -158,14 +158,7 @@ void PumpStyledTree() {
 
 // The colour of a client pixel of a window as it is on screen.
 Integer StyledTreePixel(HWND AWindow, TPoint APoint) {
-    HBITMAP image = CaptureWindow(AWindow);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, image);
-    const COLORREF pixel = GetPixel(dc, APoint.X, APoint.Y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(image);
-    return static_cast<Integer>(pixel);
+    return static_cast<Integer>(WindowPixel(AWindow, APoint));
 }
 
 // Pixels of a client area of a window in one colour.
