@@ -1,8 +1,13 @@
 // What tracing costs the traced thread: one statement event (its start and its end) handed to
 // an active monitor with the external monitor output on, against the same monitor with every
 // output off. Without a monitor application listening, nothing is built while no connect is
-// due; with one listening, the calling thread builds each message and inserts it under the
-// ring's lock, and the sender thread writes it out.
+// due; with one listening, the calling thread takes what the messages are made of and inserts
+// them under the ring's lock, and the sender thread makes their texts and writes them out.
+//
+// Times are the calling thread's processor time. Every DrainEvery statements the run waits
+// for the sender to catch up (asleep, so it costs that time little): a full ring drops new messages, and a run that
+// mostly drops would measure the dropping instead of the queueing. "dropped" counts the
+// messages dropped in the run, and should be 0.
 #include "dataaccess/framework/DBMonitorClient.h"
 #include "tests/support/TestDAComponents.h"
 
@@ -87,6 +92,10 @@ Integer RefusingPort() {
     return ntohs(a.sin_port);
 }
 
+// Two messages a statement: the ring (TDBMonitor::RingSize) holds this many statements with room
+// to spare.
+constexpr Integer DrainEvery = 400;
+
 void TraceStatements(benchmark::State& State, TMonitorOptions Options, Integer Port = 0) {
     TComponent owner(nullptr);
     auto* connection = new TTestDAConnection(&owner);
@@ -106,13 +115,21 @@ void TraceStatements(benchmark::State& State, TMonitorOptions Options, Integer P
     monitor.SetActive(true);
     const String sql = u"UPDATE T SET NAME = :NAME WHERE ID = :ID";
     const TClass cls = TBenchMonitor::StaticClass();
+    TDBMonitor& client = GetDBMonitor();
+    client.WaitIdle(5000);
+    const Integer droppedBefore = client.DroppedCount();
+    Integer sinceDrain = 0;
     for (auto _ : State) {
         Integer id = 0;
         TCustomDASQLMonitor::SQLExecute(cls, dataSet, sql, &params, u"Execute", id, true);
         TCustomDASQLMonitor::SQLExecute(cls, dataSet, sql, &params, u"Execute", id, false);
         benchmark::DoNotOptimize(id);
+        if (++sinceDrain == DrainEvery) {
+            sinceDrain = 0;
+            client.WaitIdle(5000);
+        }
     }
-    State.counters["dropped"] = GetDBMonitor().DroppedCount();
+    State.counters["dropped"] = client.DroppedCount() - droppedBefore;
     monitor.SetActive(false);
     GetDBMonitor().WaitIdle(5000);
 }

@@ -15,6 +15,9 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/ComBase.h"
 
+#include <memory>
+#include <typeinfo>
+
 TShowDebugProc ShowDebugProc;
 
 // --- TDBMonitorOptions -------------------------------------------------------------------------
@@ -88,9 +91,43 @@ Cardinal FoldAddress(const void* Obj) {
     return static_cast<Cardinal>(value ^ (value >> 32));
 }
 
+// What the monitor asks of an object's class. A traced event asks it of its object and the
+// object's connection, and the casts that answer it cost more than the rest of the event's
+// message, so each thread remembers the answers for the last few classes it saw.
+struct TObjectKind {
+    const std::type_info* Type = nullptr;
+    Integer MonitorType = motOther;
+    bool Component = false;
+};
+
+Integer MonitorTypeOf(TObject* Obj) {
+    if (dynamic_cast<TCustomDAConnection*>(Obj)) return motConnection;
+    if (dynamic_cast<TDATransaction*>(Obj)) return motTransaction;
+    if (dynamic_cast<TCustomDASQL*>(Obj)) return motSQL;
+    if (dynamic_cast<TCustomDADataSet*>(Obj)) return motDataSet;
+    if (dynamic_cast<TCRConnectionPool*>(Obj) || dynamic_cast<TCRConnectionPoolManager*>(Obj)) return motPool;
+    return motOther;
+}
+
+const TObjectKind& KindOf(TObject* Obj) {
+    constexpr std::size_t remembered = 4;
+    thread_local TObjectKind kinds[remembered];
+    thread_local std::size_t next = 0;
+    const std::type_info* type = &typeid(*Obj);
+    for (const TObjectKind& kind : kinds)
+        if (kind.Type == type) return kind;
+    TObjectKind& kind = kinds[next];
+    next = (next + 1) % remembered;
+    kind.Type = type;
+    kind.MonitorType = MonitorTypeOf(Obj);
+    kind.Component = dynamic_cast<TComponent*>(Obj) != nullptr;
+    return kind;
+}
+
 String ComponentName(TObject* Obj) {
-    if (auto* component = dynamic_cast<TComponent*>(Obj)) return component->Name();
-    return Obj ? Obj->ClassName() : String();
+    if (!Obj) return String();
+    if (KindOf(Obj).Component) return static_cast<TComponent*>(Obj)->Name();
+    return Obj->ClassName();
 }
 
 String DestroyedObjectName(TObject* Obj) {
@@ -107,6 +144,137 @@ String UserAtServer(TObject* Obj) {
 bool IsStringType(TFieldType Type) {
     return Type == ftString || Type == ftFixedChar || Type == ftWideString || Type == ftFixedWideChar;
 }
+
+bool IsValueless(TFieldType Type) {
+    switch (Type) {
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+        case ftMemo:
+        case ftOraBlob:
+        case ftOraClob:
+        case ftWideMemo:
+        case ftCursor: return true;
+        default: return false;
+    }
+}
+
+bool IsBytesType(TFieldType Type) { return Type == ftBytes || Type == ftVarBytes; }
+
+// A parameter's value as the parameter's own text conversions see it.
+bool VariantIsNull(const Variant& Value) { return VarIsClear(Value) || VarIsNull(Value); }
+String VariantText(const Variant& Value) { return VariantIsNull(Value) ? String() : VarToStr(Value); }
+TDateTime VariantDateTime(const Variant& Value) { return VariantIsNull(Value) ? 0.0 : VarToDateTime(Value); }
+
+// The type and the value, where a text reads the value (a large or byte-array value is shown by
+// its size alone, and is not copied).
+void TakeParamValue(TParam* Param, TMonitorParamCapture& Capture) {
+    Capture.DataType = Param->DataType();
+    if (!IsValueless(Capture.DataType)) Capture.Value = Param->Value();
+}
+
+void TakeParamNullAndSize(TParam* Param, TMonitorParamCapture& Capture) {
+    auto* daParam = dynamic_cast<TDAParam*>(Param);
+    Capture.Null = daParam ? daParam->IsNull() : Param->IsNull();
+    if (Capture.Null) return;
+    if (IsBytesType(Capture.DataType))
+        Capture.Size = daParam ? static_cast<Integer>(daParam->AsBytes().size()) : VarArrayHighBound(Param->Value(), 1) + 1;
+    else if (IsValueless(Capture.DataType) && Capture.DataType != ftCursor)
+        Capture.Size = daParam ? static_cast<Integer>(daParam->AsBlob().size()) : Param->GetDataSize();
+}
+
+String ParamDataTypeText(const TMonitorParamCapture& Capture) {
+    String text = FieldTypeName(Capture.DataType);
+    if (IsStringType(Capture.DataType))
+        text += u"[" + IntToStr(static_cast<Integer>(VariantText(Capture.Value).size())) + u"]";
+    return text;
+}
+
+String ParamTypeText(TParamType Type) {
+    switch (Type) {
+        case ptInput: return u"IN";
+        case ptOutput: return u"OUT";
+        case ptInputOutput: return u"IN/OUT";
+        case ptResult: return u"RESULT";
+        default: return String();
+    }
+}
+
+String ParamValueText(const TMonitorParamCapture& Capture) {
+    if (Capture.Null) return u"<NULL>";
+    switch (Capture.DataType) {
+        case ftDate: return DateToStr(VariantDateTime(Capture.Value));
+        case ftDateTime: return DateTimeToStr(VariantDateTime(Capture.Value));
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+        case ftMemo:
+        case ftOraBlob:
+        case ftOraClob:
+        case ftWideMemo: return u"<BLOB:" + IntToStr(Capture.Size) + u">";
+        case ftCursor: return u"<CURSOR>";
+        default: break;
+    }
+    if (IsStringType(Capture.DataType)) return u"'" + VariantText(Capture.Value) + u"'";
+    return VariantText(Capture.Value);
+}
+
+const Char* StatementHead(TDAMonitorEventType Type) {
+    switch (Type) {
+        case metPrepare: return u"SQL Prepare";
+        case metUnprepare: return u"SQL Unprepare";
+        default: return u"SQL Execute";
+    }
+}
+
+// What a traced event's external-monitor messages are made of: the traced thread takes the
+// pieces as they stand, and the sender thread makes the texts from them (Make).
+struct TTracedParts {
+    // Statement events: the description is the head, the handle suffix, ": " and the SQL, then
+    // the parameter lines when ParamsInDescription. Other events: Description as made.
+    const Char* StatementHead = nullptr;
+    String Suffix;
+    String Description;
+    bool ParamsInDescription = false;
+    String SQL;
+    std::vector<TMonitorParamCapture> Params;
+
+    void Make(String& description, TMsgSQLParams& items) const {
+        items.clear();
+        items.reserve(Params.size());
+        for (const TMonitorParamCapture& capture : Params) items.push_back(TCustomDASQLMonitor::MakeParamItem(capture));
+        if (!StatementHead) {
+            description = Description;
+            return;
+        }
+        description = StatementHead + Suffix + u": " + SQL;
+        if (ParamsInDescription) {
+            const String params = TCustomDASQLMonitor::ParamsText(items);
+            if (!params.empty()) description += u"\r\n" + params;
+        }
+    }
+};
+
+class TTracedStartMessage : public TEventStartMessage {
+public:
+    TTracedParts Parts;
+    TClass ObjectClass = nullptr;
+    TClass ParentClass = nullptr;
+
+    void Complete() override {
+        Parts.Make(Description, Params);
+        SQL = std::move(Parts.SQL);
+        if (ObjectClass) ObjectTypeName = ObjectClass->ClassName();
+        if (ParentClass) ParentTypeName = ParentClass->ClassName();
+    }
+};
+
+class TTracedEndMessage : public TEventEndMessage {
+public:
+    TTracedParts Parts;
+
+    void Complete() override { Parts.Make(Description, Params); }
+};
 
 bool HasDebugOption(TObject* Obj) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->Debug();
@@ -218,46 +386,30 @@ void TCustomDASQLMonitor::StopDBMonitor() {
 // --- parameters --------------------------------------------------------------------------------
 
 String TCustomDASQLMonitor::GetParamDataType(TParam* Param) {
-    String text = FieldTypeName(Param->DataType());
-    if (IsStringType(Param->DataType()))
-        text += u"[" + IntToStr(static_cast<Integer>(Param->IsNull() ? 0 : Param->AsString().size())) + u"]";
-    return text;
+    TMonitorParamCapture capture;
+    TakeParamValue(Param, capture);
+    return ParamDataTypeText(capture);
 }
 
-String TCustomDASQLMonitor::GetParamParamType(TParam* Param) {
-    switch (Param->ParamType()) {
-        case ptInput: return u"IN";
-        case ptOutput: return u"OUT";
-        case ptInputOutput: return u"IN/OUT";
-        case ptResult: return u"RESULT";
-        default: return String();
-    }
-}
+String TCustomDASQLMonitor::GetParamParamType(TParam* Param) { return ParamTypeText(Param->ParamType()); }
 
 String TCustomDASQLMonitor::GetParamValue(TParam* Param) {
-    auto* daParam = dynamic_cast<TDAParam*>(Param);
-    if (daParam ? daParam->IsNull() : Param->IsNull()) return u"<NULL>";
-    switch (Param->DataType()) {
-        case ftDate: return DateToStr(Param->AsDateTime());
-        case ftDateTime: return DateTimeToStr(Param->AsDateTime());
-        case ftBytes:
-        case ftVarBytes: {
-            const Integer count = daParam ? static_cast<Integer>(daParam->AsBytes().size()) : VarArrayHighBound(Param->Value(), 1) + 1;
-            return u"<BLOB:" + IntToStr(count) + u">";
-        }
-        case ftBlob:
-        case ftMemo:
-        case ftOraBlob:
-        case ftOraClob:
-        case ftWideMemo: {
-            const Integer size = daParam ? static_cast<Integer>(daParam->AsBlob().size()) : Param->GetDataSize();
-            return u"<BLOB:" + IntToStr(size) + u">";
-        }
-        case ftCursor: return u"<CURSOR>";
-        default: break;
-    }
-    if (IsStringType(Param->DataType())) return u"'" + Param->AsString() + u"'";
-    return Param->AsString();
+    TMonitorParamCapture capture;
+    TakeParamValue(Param, capture);
+    TakeParamNullAndSize(Param, capture);
+    return ParamValueText(capture);
+}
+
+void TCustomDASQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capture) {
+    Capture.Name = Param->Name();
+    Capture.ParamType = Param->ParamType();
+    TakeParamValue(Param, Capture);
+    TakeParamNullAndSize(Param, Capture);
+}
+
+TMsgSQLParam TCustomDASQLMonitor::MakeParamItem(const TMonitorParamCapture& Capture) {
+    if (Capture.Made) return {Capture.Name, Capture.DataTypeText, Capture.ParamTypeText, Capture.ValueText};
+    return {Capture.Name, ParamDataTypeText(Capture), ParamTypeText(Capture.ParamType), ParamValueText(Capture)};
 }
 
 String TCustomDASQLMonitor::GetParams(TParams* Params) {
@@ -275,42 +427,38 @@ void TCustomDASQLMonitor::GetMsgParams(TParams* Params, TMsgSQLParams& MsgParams
     }
 }
 
-String TCustomDASQLMonitor::GetParams(TParams* Params, TMsgSQLParams& MsgParams) {
-    MsgParams.clear();
-    if (!Params) return String();
-    MsgParams.reserve(std::size_t(Params->Count()));
+String TCustomDASQLMonitor::ParamsText(const TMsgSQLParams& Items) {
     String text;
-    for (Integer i = 0; i < Params->Count(); ++i) {
-        TParam* param = Params->Items(i);
-        TMsgSQLParam item{param->Name(), GetParamDataType(param), GetParamParamType(param), GetParamValue(param)};
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TMsgSQLParam& item = Items[i];
         String kinds = item.DataType;
         if (!item.ParamType.empty()) kinds += (kinds.empty() ? u"" : u",") + item.ParamType;
         String line = u":" + item.Name + u"(" + kinds + u")";
         if (!item.Value.empty()) line += u"=" + item.Value;
         if (i > 0) text += u" \r\n";
         text += line;
-        MsgParams.push_back(std::move(item));
     }
     return TrimRight(text);
+}
+
+String TCustomDASQLMonitor::GetParams(TParams* Params, TMsgSQLParams& MsgParams) {
+    GetMsgParams(Params, MsgParams);
+    return ParamsText(MsgParams);
 }
 
 // --- objects -----------------------------------------------------------------------------------
 
 TComponent* TCustomDASQLMonitor::GetObjectConnection(TObject* Obj) {
-    if (auto* transaction = dynamic_cast<TDATransaction*>(Obj)) return transaction->DefaultConnection();
-    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->UsedConnection();
-    if (auto* command = dynamic_cast<TCustomDASQL*>(Obj)) return command->UsedConnection();
-    return nullptr;
+    if (!Obj) return nullptr;
+    switch (KindOf(Obj).MonitorType) {
+        case motTransaction: return static_cast<TDATransaction*>(Obj)->DefaultConnection();
+        case motDataSet: return static_cast<TCustomDADataSet*>(Obj)->UsedConnection();
+        case motSQL: return static_cast<TCustomDASQL*>(Obj)->UsedConnection();
+        default: return nullptr;
+    }
 }
 
-Integer TCustomDASQLMonitor::GetObjectType(TObject* Obj) {
-    if (dynamic_cast<TCustomDAConnection*>(Obj)) return motConnection;
-    if (dynamic_cast<TDATransaction*>(Obj)) return motTransaction;
-    if (dynamic_cast<TCustomDASQL*>(Obj)) return motSQL;
-    if (dynamic_cast<TCustomDADataSet*>(Obj)) return motDataSet;
-    if (dynamic_cast<TCRConnectionPool*>(Obj) || dynamic_cast<TCRConnectionPoolManager*>(Obj)) return motPool;
-    return motOther;
-}
+Integer TCustomDASQLMonitor::GetObjectType(TObject* Obj) { return Obj ? KindOf(Obj).MonitorType : motOther; }
 
 String TCustomDASQLMonitor::ObjectSuffix(TObject* Obj) {
     if (!FOptions.Contains(moHandled) || !Obj) return String();
@@ -403,7 +551,7 @@ void TCustomDASQLMonitor::SendToSQLMonitor(const TDAMonitorEvent& Event) {
     }
 }
 
-void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
+void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event) {
     TDBMonitor& monitor = GetDBMonitor();
     // Nothing listens and no connect is due: the message would be dropped unsent, so it is
     // not built. A start still takes its id, so the ids stay in step once a monitor listens.
@@ -417,63 +565,83 @@ void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
         }
         return;
     }
-    TMonitorEvent message;
-    message.EventType = Event.EventType;
-    const bool statement = IsStatementEvent(Event);
-    message.Description = EventText(Event, false);
-    if (statement) {
-        message.SQL = Event.Text;
-        // The parameters' text is built only for a description that shows it.
-        if (FTraceFlags.Contains(tfParams)) {
-            const String params = GetParams(Event.Params, message.Params);
-            if (!params.empty()) message.Description += u"\r\n" + params;
-        } else {
-            GetMsgParams(Event.Params, message.Params);
+    // The traced thread takes the pieces of the messages as they stand (the event's text taken
+    // over, the parameters' values, ids and class references); the sender thread makes the texts.
+    TTracedParts parts;
+    if (IsStatementEvent(Event)) {
+        parts.StatementHead = StatementHead(Event.EventType);
+        parts.Suffix = ObjectSuffix(Event.Obj);
+        parts.SQL = std::move(Event.Text);
+        parts.ParamsInDescription = FTraceFlags.Contains(tfParams);
+        if (TParams* params = Event.Params) {
+            parts.Params.resize(std::size_t(params->Count()));
+            for (Integer i = 0; i < params->Count(); ++i) CaptureParam(params->Items(i), parts.Params[std::size_t(i)]);
         }
-    } else if (Event.EventType == metConnect || Event.EventType == metDisconnect) {
-        if (auto* connection = dynamic_cast<TCustomDAConnection*>(Event.Obj))
-            message.SQL = Format(u"Username=%s\r\nServer=%s", {connection->Username(), connection->Server()});
-    } else if (Event.EventType == metPool && Event.WithParams) {
-        if (auto* pool = dynamic_cast<TCRConnectionPool*>(Event.Obj))
-            message.SQL = pool->ConnectionParameters()->AsString();
+    } else {
+        parts.Description = EventText(Event, false);
+        if (Event.EventType == metConnect || Event.EventType == metDisconnect) {
+            if (auto* connection = dynamic_cast<TCustomDAConnection*>(Event.Obj))
+                parts.SQL = Format(u"Username=%s\r\nServer=%s", {connection->Username(), connection->Server()});
+        } else if (Event.EventType == metPool && Event.WithParams) {
+            if (auto* pool = dynamic_cast<TCRConnectionPool*>(Event.Obj))
+                parts.SQL = pool->ConnectionParameters()->AsString();
+        }
     }
-    if (Event.Error) {
-        message.Failed = true;
-        message.ErrorText = Event.Error->Message();
-    }
-    const bool startEvent = Event.BeforeEvent && !Event.Error;
-    if (startEvent && Event.Obj) {
-        message.ObjectID = FoldAddress(Event.Obj);
-        message.ObjectName = ComponentName(Event.Obj);
-        message.ObjectType = GetObjectType(Event.Obj);
-        message.ObjectTypeName = Event.Obj->ClassName();
-        if (Event.EventType != metObjectDestroyed)
-            if (TComponent* parent = GetObjectConnection(Event.Obj)) {
-                message.ParentID = FoldAddress(parent);
-                message.ParentName = parent->Name();
-                message.ParentType = GetObjectType(parent);
-                message.ParentTypeName = parent->ClassName();
-            }
-    }
-    if (Event.EventType == metExecute && !Event.BeforeEvent)
-    {
-        if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Event.Obj)) message.RowsAffected = dataSet->RowsAffected();
-        if (auto* command = dynamic_cast<TCustomDASQL*>(Event.Obj)) message.RowsAffected = command->RowsAffected();
-    }
+    auto end = [&] {
+        auto message = std::make_shared<TTracedEndMessage>();
+        message->EventType = Event.EventType;
+        if (Event.Error) {
+            message->Failed = true;
+            message->ErrorText = Event.Error->Message();
+        }
+        if (Event.EventType == metExecute && !Event.BeforeEvent && Event.Obj) {
+            const Integer type = KindOf(Event.Obj).MonitorType;
+            if (type == motDataSet) message->RowsAffected = static_cast<TCustomDADataSet*>(Event.Obj)->RowsAffected();
+            if (type == motSQL) message->RowsAffected = static_cast<TCustomDASQL*>(Event.Obj)->RowsAffected();
+        }
+        return message;
+    };
+    auto start = [&] {
+        auto message = std::make_shared<TTracedStartMessage>();
+        message->EventType = Event.EventType;
+        if (TObject* obj = Event.Obj) {
+            message->ObjectID = FoldAddress(obj);
+            message->ObjectName = ComponentName(obj);
+            message->ObjectType = GetObjectType(obj);
+            message->ObjectClass = obj->ClassType();
+            if (Event.EventType != metObjectDestroyed)
+                if (TComponent* parent = GetObjectConnection(obj)) {
+                    message->ParentID = FoldAddress(parent);
+                    message->ParentName = parent->Name();
+                    message->ParentType = GetObjectType(parent);
+                    message->ParentClass = parent->ClassType();
+                }
+        }
+        return message;
+    };
     try {
-        // The message takes over the event's texts: nothing is copied again.
         if (Event.Error) {
             // Id 0: the client attaches the error to the most recent event, the failed execute.
-            monitor.SendEventEnd(std::move(message));
+            auto message = end();
+            message->Parts = std::move(parts);
+            monitor.QueueEventEnd(std::move(message), 0);
         } else if (Event.EventType == metMessage || Event.EventType == metObjectDestroyed ||
                    Event.EventType == metPool) {
-            monitor.SendEvent(std::move(message));
+            auto first = start();
+            first->Parts = parts;
+            const Cardinal id = monitor.QueueEventStart(std::move(first));
+            auto last = end();
+            last->Parts = std::move(parts);
+            monitor.QueueEventEnd(std::move(last), id);
         } else if (Event.BeforeEvent) {
-            const Cardinal id = monitor.SendEventStart(std::move(message));
+            auto message = start();
+            message->Parts = std::move(parts);
+            const Cardinal id = monitor.QueueEventStart(std::move(message));
             if (Event.MessageID) *Event.MessageID = static_cast<Integer>(id);
         } else {
-            message.EventID = Event.MessageID ? static_cast<Cardinal>(*Event.MessageID) : 0;
-            monitor.SendEventEnd(std::move(message));
+            auto message = end();
+            message->Parts = std::move(parts);
+            monitor.QueueEventEnd(std::move(message), Event.MessageID ? static_cast<Cardinal>(*Event.MessageID) : 0);
         }
     } catch (EAbort&) {
     }
@@ -485,13 +653,16 @@ void TCustomDASQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     if (!FActive || !FTraceFlags.Contains(Event.Flag)) return;
     if (FOptions.Contains(moDialog) && Event.BeforeEvent && IsStatementEvent(Event)) ShowDialog(Event);
     if (FOptions.Contains(moSQLMonitor) && FSMClient) SendToSQLMonitor(Event);
-    if (FOptions.Contains(moDBMonitor)) SendToDBMonitor(Event);
-    if (FOnSQL && (Event.BeforeEvent || ReportedEachTime(Event))) {
-        String text = OnSQLText(Event);
+    // OnSQL's text is made first: the external monitor's messages take over the event's text.
+    const bool onSQL = FOnSQL && (Event.BeforeEvent || ReportedEachTime(Event));
+    String text;
+    if (onSQL) {
+        text = OnSQLText(Event);
         if (IsStatementEvent(Event) && FTraceFlags.Contains(tfParams)) {
             const String params = GetParams(Event.Params);
             if (!params.empty()) text += u"\r\n" + params;
         }
-        FOnSQL(this, text, Event.Flag);
     }
+    if (FOptions.Contains(moDBMonitor)) SendToDBMonitor(Event);
+    if (onSQL) FOnSQL(this, text, Event.Flag);
 }

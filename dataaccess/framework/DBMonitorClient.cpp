@@ -375,6 +375,19 @@ void TDBMonitor::SendEvent(TMonitorEvent&& event) {
     SendEventEnd(std::move(event));
 }
 
+Cardinal TDBMonitor::QueueEventStart(std::shared_ptr<TEventStartMessage> message) {
+    const Cardinal id = message->EventID = ++lastEventId_;
+    message->StartTime = Cardinal(Now());
+    Queue(std::move(message));
+    return id;
+}
+
+void TDBMonitor::QueueEventEnd(std::shared_ptr<TEventEndMessage> message, Cardinal eventID) {
+    message->EventID = eventID != 0 ? eventID : lastEventId_.load();
+    message->EndTime = Cardinal(Now());
+    Queue(std::move(message));
+}
+
 bool TDBMonitor::IsMonitorActive() {
     std::lock_guard<std::mutex> guard(packerLock_);
     return MonitorActive();
@@ -431,7 +444,7 @@ void TDBMonitor::DeliverBatch(Integer first, Integer last) {
     // Only a connection that stands when the batch begins takes the finish message.
     bool open = packer_->BeginBatch();
     for (Integer i = first; i != last; i = i + 1 == RingSize ? 0 : i + 1) {
-        const TMonitorMessage& message = *ring_[std::size_t(i)];
+        TMonitorMessage& message = *ring_[std::size_t(i)];
         const auto* event = dynamic_cast<const TEventMessage*>(&message);
         const bool finish = message.MessageType() == mtEvent && event && event->EventType == metFinish;
         if (finish) {
@@ -451,9 +464,19 @@ void TDBMonitor::DeliverBatch(Integer first, Integer last) {
         // A connection opened since the last message begins with the start-up message.
         if (packer_->TakeNewConnection() && !(event && event->EventType == metStartup))
             packer_->Add(*StartupMessage());
+        Complete(message);
         packer_->Add(message);
     }
     packer_->FlushBatch();
+}
+
+void TDBMonitor::Complete(TMonitorMessage& message) {
+    // Making a text may raise (a value that does not convert); the message then goes with what
+    // was made, and the sender goes on.
+    try {
+        message.Complete();
+    } catch (...) {
+    }
 }
 
 void TDBMonitor::ProcessRing() {

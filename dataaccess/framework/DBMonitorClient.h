@@ -3,8 +3,9 @@
 // messages of traced events in a fixed ring and a sender thread of its own writes them to
 // the monitor's TCP port.
 //
-// Tracing must never block or fail the traced work, so the traced thread only builds a
-// message and inserts it under a lock; a full ring drops the new message, socket failures
+// Tracing must never block or fail the traced work, so the traced thread only inserts a
+// message under a lock; a message may leave its texts to the sender thread (Complete), which
+// makes them before it writes the message; a full ring drops the new message, socket failures
 // close the connection silently, and after a failed connect nothing is tried again before
 // ReconnectTimeout milliseconds have passed.
 //
@@ -165,6 +166,11 @@ public:
     Cardinal SendEventStart(TMonitorEvent&& event);
     void SendEventEnd(TMonitorEvent&& event);
     void SendEvent(TMonitorEvent&& event);
+    // The same for a message already made (one that may leave its texts to Complete on the
+    // sender thread): the start takes the next event id and the start time and answers the id;
+    // the end takes eventID (0: the most recent start) and the end time.
+    Cardinal QueueEventStart(std::shared_ptr<TEventStartMessage> message);
+    void QueueEventEnd(std::shared_ptr<TEventEndMessage> message, Cardinal eventID);
     // True when the connection stands (checked with a connection check) or a new connect
     // succeeds now.
     bool IsMonitorActive();
@@ -200,6 +206,8 @@ private:
     // Connects when no socket is open (the settings copied first) and records when the next
     // connect is due after a failure; answers whether the socket is open.
     bool OpenConnection();
+    // Makes the texts message left to the sender; never raises.
+    static void Complete(TMonitorMessage& message);
     // Sends the messages of ring slots first to last - 1 as one batch, under the packer's lock.
     void DeliverBatch(Integer first, Integer last);
 

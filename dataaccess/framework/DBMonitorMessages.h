@@ -146,6 +146,10 @@ public:
     // The operating-system process id; set to the current process when built.
     Cardinal ProcessId = 0;
 
+    // Makes the fields a traced thread left to the sender thread (their texts from what the
+    // traced thread took): the sender calls it once, before it writes the message. A message
+    // built whole does nothing.
+    virtual void Complete() {}
     // Type byte, process id, then the fields.
     virtual void Write(TMessagePacker& packer) const;
     // Everything after the type byte, which the caller has read to choose the class.

@@ -69,6 +69,24 @@ struct TDAMonitorEvent {
     String Caption;
 };
 
+// What the external monitor's item of one parameter is made of, taken on the traced thread: the
+// value as the parameter holds it, or, from a monitor whose texts read more of the parameter
+// than its value, the texts themselves (Made).
+struct TMonitorParamCapture {
+    String Name;
+    TFieldType DataType = ftUnknown;
+    TParamType ParamType = ptUnknown;
+    Variant Value;
+    // The parameter reads as null.
+    bool Null = false;
+    // The bytes of a byte-array or large-object value.
+    Integer Size = 0;
+    bool Made = false;
+    String DataTypeText;
+    String ParamTypeText;
+    String ValueText;
+};
+
 class TCustomDASQLMonitor : public TComponent {
     QV_CLASS(TCustomDASQLMonitor, TComponent)
 
@@ -127,6 +145,14 @@ class TCustomDASQLMonitor : public TComponent {
     // trimmed; the second form also fills the message array of the external monitor.
     String GetParams(TParams* Params);
     String GetParams(TParams* Params, TMsgSQLParams& MsgParams);
+    // The parameter lines of items, as GetParams makes them.
+    static String ParamsText(const TMsgSQLParams& Items);
+    // Takes what the external monitor's item of Param is made of; the item's texts are made
+    // later, on the sender thread, by MakeParamItem. The default keeps the value and gives the
+    // texts of GetParamDataType, GetParamParamType and GetParamValue as this class makes them;
+    // a monitor that makes those texts otherwise makes them here (Made).
+    virtual void CaptureParam(TParam* Param, TMonitorParamCapture& Capture);
+    static TMsgSQLParam MakeParamItem(const TMonitorParamCapture& Capture);
     // The monitor application's items of Params alone, without the text.
     void GetMsgParams(TParams* Params, TMsgSQLParams& MsgParams);
     // The connection an object reports under (nil when none) and its type code (1 connection,
@@ -153,7 +179,8 @@ protected:
     // clears it.
     static void SetActiveMonitor(TClass MonitorClass, TCustomDASQLMonitor* Instance);
     // What the active instance does with an event: the debug window, the outside tool, the
-    // external monitor and OnSQL, as Options and TraceFlags allow.
+    // external monitor and OnSQL, as Options and TraceFlags allow. The external monitor's
+    // messages take over the event's text.
     virtual void TraceEvent(TDAMonitorEvent& Event);
     // Registration with the outside tool; failures are ignored.
     virtual void RegisterSQLMonitor();
@@ -175,7 +202,8 @@ private:
     String ObjectSuffix(TObject* Obj);
     void ShowDialog(const TDAMonitorEvent& Event);
     void SendToSQLMonitor(const TDAMonitorEvent& Event);
-    void SendToDBMonitor(const TDAMonitorEvent& Event);
+    // Takes over the event's text: the external monitor's messages are the last output to read it.
+    void SendToDBMonitor(TDAMonitorEvent& Event);
     void SendStatement(const String& Text);
 
     bool FActive = false;

@@ -129,6 +129,14 @@ String TOraSQLMonitor::GetParamDataType(TParam* Param) {
     return type <= ftFMTBcd ? MonitorTypeName(type) : String();
 }
 
+void TOraSQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capture) {
+    Capture.Name = Param->Name();
+    Capture.DataTypeText = GetParamDataType(Param);
+    Capture.ParamTypeText = GetParamParamType(Param);
+    Capture.ValueText = GetParamValue(Param);
+    Capture.Made = true;
+}
+
 String TOraSQLMonitor::GetParamValue(TParam* Param) {
     TOraParam* param = AsOraParam(Param);
     const Integer length = MonitorParamLength(Param);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -403,6 +404,8 @@ namespace {
 
 std::mutex tickSourceLock;
 std::function<UInt64()> tickSource;
+// Whether a source is set: the usual case, none, reads the system clock without the lock.
+std::atomic<bool> tickSourceSet = false;
 
 UInt64 SystemTickCount64() {
     timespec ts {};
@@ -415,9 +418,11 @@ UInt64 SystemTickCount64() {
 void SetTickCountSource(std::function<UInt64()> source) {
     std::lock_guard guard(tickSourceLock);
     tickSource = std::move(source);
+    tickSourceSet.store(static_cast<bool>(tickSource), std::memory_order_release);
 }
 
 UInt64 GetTickCount64() {
+    if (!tickSourceSet.load(std::memory_order_acquire)) return SystemTickCount64();
     std::function<UInt64()> source;
     {
         std::lock_guard guard(tickSourceLock);
