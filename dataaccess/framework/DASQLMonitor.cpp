@@ -166,6 +166,31 @@ bool VariantIsNull(const Variant& Value) { return VarIsClear(Value) || VarIsNull
 String VariantText(const Variant& Value) { return VariantIsNull(Value) ? String() : VarToStr(Value); }
 TDateTime VariantDateTime(const Variant& Value) { return VariantIsNull(Value) ? 0.0 : VarToDateTime(Value); }
 
+// A value held whole in the variant, which converts to text the same on any thread.
+bool IsPlainValue(const Variant& Value) {
+    switch (VarType(Value)) {
+        case varEmpty:
+        case varNull:
+        case varSmallint:
+        case varInteger:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varDate:
+        case varOleStr:
+        case varBoolean:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+        case varUInt64:
+        case varString:
+        case varUString: return true;
+        default: return false;
+    }
+}
+
 // The type and the value, where a text reads the value (a large or byte-array value is shown by
 // its size alone, and is not copied).
 void TakeParamValue(TParam* Param, TMonitorParamCapture& Capture) {
@@ -405,6 +430,14 @@ void TCustomDASQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capt
     Capture.ParamType = Param->ParamType();
     TakeParamValue(Param, Capture);
     TakeParamNullAndSize(Param, Capture);
+    if (IsPlainValue(Capture.Value)) return;
+    // A value that refers to data outside itself (by reference, an interface) or that only its
+    // own type converts is shown as it reads now.
+    Capture.DataTypeText = ParamDataTypeText(Capture);
+    Capture.ParamTypeText = ParamTypeText(Capture.ParamType);
+    Capture.ValueText = ParamValueText(Capture);
+    Capture.Value = Variant();
+    Capture.Made = true;
 }
 
 TMsgSQLParam TCustomDASQLMonitor::MakeParamItem(const TMonitorParamCapture& Capture) {

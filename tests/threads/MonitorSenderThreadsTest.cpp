@@ -1,8 +1,9 @@
-// Statements traced to the external monitor from several threads while the monitor output is
+// Messages and statements with a parameter traced to the external monitor from several threads while the monitor output is
 // switched on and off, its options change, and the monitor application takes and drops
 // connections: the traced threads queue, the sender thread alone writes, and every connection
 // the application takes begins with the start-up message.
 #include "dataaccess/framework/DBMonitorClient.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "tests/platform/net/LoopbackListener.h"
 #include "tests/support/AwaitCondition.h"
@@ -101,12 +102,23 @@ TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
     std::thread tracers([&] {
         reports = RunTogether(TracingThreads, [&](int thread) {
             const String text = u"SELECT " + IntToStr(thread) + u" FROM DUAL";
+            // A statement's parameter changes between traces while the sender makes the texts of
+            // the messages queued before.
+            TDAParams params;
+            params.CreateParam(ftString, u"NAME", ptInput);
+            Integer id = 0;
+            Integer round = 0;
             while (!done) {
                 if (!configured) {
                     std::this_thread::yield();
                     continue;
                 }
                 TCustomDASQLMonitor::CustomMessage(TOraSQLMonitor::StaticClass(), nullptr, text);
+                params.Items(0)->SetAsString(text + IntToStr(++round));
+                TCustomDASQLMonitor::SQLExecute(TOraSQLMonitor::StaticClass(), nullptr, text, &params, u"Execute", id,
+                                                true);
+                TCustomDASQLMonitor::SQLExecute(TOraSQLMonitor::StaticClass(), nullptr, text, &params, u"Execute", id,
+                                                false);
                 ++traced;
             }
             return std::string();

@@ -9,6 +9,7 @@
 #include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/ComBase.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -523,6 +525,78 @@ TEST_F(SQLMonitorTest, ExternalMonitorEndToEnd) {
     Monitor->SetActive(false);
     auto finish = NextMessage(peer);
     EXPECT_EQ(As<TEventMessage>(finish).EventType, metFinish);
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs()))) << "HANG: the monitor never sent everything";
+}
+
+}  // namespace
+
+namespace {
+
+// The sender thread makes a message's texts after the traced statement went on: a statement's
+// messages still show its parameters as they stood at each trace, every kind with the texts the
+// monitor makes for it, although the parameters change right after the start and are freed
+// right after the end.
+TEST_F(SQLMonitorTest, ExternalMonitorShowsTheParametersAsTheyStoodWhenTraced) {
+    loopback::Listener listener;
+    CreateMonitor({moDBMonitor});
+    Monitor->DBMonitorOptions()->SetHost(u"127.0.0.1");
+    Monitor->DBMonitorOptions()->SetPort(listener.Port());
+    Monitor->DBMonitorOptions()->SetReconnectTimeout(0);
+    const TDateTime day = 46000.0;
+    struct TParamCase {
+        const Char* Name;
+        std::function<void(TDAParam*)> Fill;
+        TParamType Direction;
+        TMsgSQLParam Item;
+    };
+    const std::vector<TParamCase> cases = {
+        {u"NAME", [](TDAParam* p) { p->SetAsString(u"abc"); p->SetDataType(ftString); }, ptInput,
+         {u"NAME", u"String[3]", u"IN", u"'abc'"}},
+        {u"N", [](TDAParam* p) { p->SetAsInteger(42); }, ptOutput, {u"N", u"Integer", u"OUT", u"42"}},
+        {u"R", [](TDAParam* p) { p->SetDataType(ftFloat); }, ptResult, {u"R", u"Float", u"RESULT", u"<NULL>"}},
+        {u"IO", [](TDAParam* p) { p->SetAsWideString(u"xy"); }, ptInputOutput,
+         {u"IO", u"WideString[2]", u"IN/OUT", u"'xy'"}},
+        {u"B", [](TDAParam* p) { p->SetAsBlob(AnsiString("\x01\x02\x03\x04", 4)); }, ptInput,
+         {u"B", u"Blob", u"IN", u"<BLOB:4>"}},
+        {u"C", [](TDAParam* p) { p->SetDataType(ftCursor); }, ptUnknown, {u"C", u"Cursor", u"", u"<NULL>"}},
+        {u"D", [day](TDAParam* p) { p->SetAsDate(day); }, ptInput, {u"D", u"Date", u"IN", DateToStr(day)}},
+    };
+    auto params = std::make_unique<TDAParams>();
+    TMsgSQLParams traced;
+    for (const auto& c : cases) {
+        c.Fill(params->CreateParam(ftUnknown, c.Name, c.Direction));
+        traced.push_back(c.Item);
+    }
+    const String sql = u"CALL P(:NAME, :N, :R, :IO, :B, :C, :D)";
+    const TClass cls = TOutputsMonitor::StaticClass();
+    TCustomDASQLMonitor::SQLExecute(cls, DataSet, sql, params.get(), u"Execute", ID, true);
+    for (Integer i = 0; i < params->Count(); ++i) params->Items(i)->SetAsString(u"later " + IntToStr(i));
+    TMsgSQLParams later;
+    Monitor->GetMsgParams(params.get(), later);
+    TCustomDASQLMonitor::SQLExecute(cls, DataSet, sql, params.get(), u"Execute", ID, false);
+    params.reset();
+
+    loopback::Peer peer = listener.Accept();
+    ASSERT_TRUE(peer.Valid());
+    EXPECT_EQ(NextMessage(peer)->MessageType(), mtStartup);
+    auto start = NextMessage(peer);
+    auto& s = As<TEventStartMessage>(start);
+    EXPECT_EQ(s.EventID, static_cast<Cardinal>(ID));
+    EXPECT_EQ(s.SQL, sql);
+    EXPECT_EQ(s.Params, traced);
+    EXPECT_EQ(s.Description, u"SQL Execute: " + sql + u"\r\n" + TCustomDASQLMonitor::ParamsText(traced));
+    EXPECT_EQ(s.ObjectTypeName, u"TTestDADataSet");
+    EXPECT_EQ(s.ParentTypeName, u"TTestDAConnection");
+    auto end = NextMessage(peer);
+    auto& e = As<TEventEndMessage>(end);
+    EXPECT_EQ(e.EventID, static_cast<Cardinal>(ID));
+    ASSERT_EQ(later.size(), cases.size());
+    EXPECT_EQ(later[0].Value, u"'later 0'");
+    EXPECT_EQ(e.Params, later);
+    EXPECT_EQ(e.Description, u"SQL Execute: " + sql + u"\r\n" + TCustomDASQLMonitor::ParamsText(later));
+
+    Monitor->SetActive(false);
+    EXPECT_EQ(As<TEventMessage>(NextMessage(peer)).EventType, metFinish);
     EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs()))) << "HANG: the monitor never sent everything";
 }
 
