@@ -280,6 +280,12 @@ struct TTracedParts {
     }
 };
 
+// Gives back value's memory at once.
+template <typename T>
+void FreeNow(T& value) {
+    T().swap(value);
+}
+
 class TTracedStartMessage : public TEventStartMessage {
 public:
     TTracedParts Parts;
@@ -288,9 +294,16 @@ public:
 
     void Complete() override {
         Parts.Make(Description, Params);
-        SQL = std::move(Parts.SQL);
+        SQL = Parts.SQL;
         if (ObjectClass) ObjectTypeName = ObjectClass->ClassName();
         if (ParentClass) ParentTypeName = ParentClass->ClassName();
+    }
+    void Sent() override {
+        FreeNow(Description);
+        FreeNow(Params);
+        FreeNow(SQL);
+        FreeNow(ObjectTypeName);
+        FreeNow(ParentTypeName);
     }
 };
 
@@ -299,6 +312,10 @@ public:
     TTracedParts Parts;
 
     void Complete() override { Parts.Make(Description, Params); }
+    void Sent() override {
+        FreeNow(Description);
+        FreeNow(Params);
+    }
 };
 
 bool HasDebugOption(TObject* Obj) {

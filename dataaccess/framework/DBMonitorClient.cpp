@@ -466,6 +466,7 @@ void TDBMonitor::DeliverBatch(Integer first, Integer last) {
             packer_->Add(*StartupMessage());
         Complete(message);
         packer_->Add(message);
+        message.Sent();
     }
     packer_->FlushBatch();
 }

@@ -150,6 +150,10 @@ public:
     // traced thread took): the sender calls it once, before it writes the message. A message
     // built whole does nothing.
     virtual void Complete() {}
+    // Called by the sender once it has written the message: a message lets go of what Complete
+    // made, so that the thread that allocated it frees it (a traced thread freeing the sender's
+    // texts would contend for the sender's allocator).
+    virtual void Sent() {}
     // Type byte, process id, then the fields.
     virtual void Write(TMessagePacker& packer) const;
     // Everything after the type byte, which the caller has read to choose the class.
