@@ -450,15 +450,12 @@ void TCustomDASQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capt
     if (IsPlainValue(Capture.Value)) return;
     // A value that refers to data outside itself (by reference, an interface) or that only its
     // own type converts is shown as it reads now.
-    Capture.DataTypeText = ParamDataTypeText(Capture);
-    Capture.ParamTypeText = ParamTypeText(Capture.ParamType);
-    Capture.ValueText = ParamValueText(Capture);
+    Capture.Made = std::make_unique<TMsgSQLParam>(MakeParamItem(Capture));
     Capture.Value = Variant();
-    Capture.Made = true;
 }
 
 TMsgSQLParam TCustomDASQLMonitor::MakeParamItem(const TMonitorParamCapture& Capture) {
-    if (Capture.Made) return {Capture.Name, Capture.DataTypeText, Capture.ParamTypeText, Capture.ValueText};
+    if (Capture.Made) return *Capture.Made;
     return {Capture.Name, ParamDataTypeText(Capture), ParamTypeText(Capture.ParamType), ParamValueText(Capture)};
 }
 
@@ -677,8 +674,10 @@ void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event) {
             monitor.QueueEventEnd(std::move(message), 0);
         } else if (Event.EventType == metMessage || Event.EventType == metObjectDestroyed ||
                    Event.EventType == metPool) {
+            // Not a statement: the texts are made, and there are no parameters.
             auto first = start();
-            first->Parts = parts;
+            first->Parts.Description = parts.Description;
+            first->Parts.SQL = parts.SQL;
             const Cardinal id = monitor.QueueEventStart(std::move(first));
             auto last = end();
             last->Parts = std::move(parts);

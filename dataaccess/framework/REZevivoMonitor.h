@@ -71,7 +71,7 @@ struct TDAMonitorEvent {
 
 // What the external monitor's item of one parameter is made of, taken on the traced thread: the
 // value as the parameter holds it, or, from a monitor whose texts read more of the parameter
-// than its value, the texts themselves (Made).
+// than its value, the item itself (Made).
 struct TMonitorParamCapture {
     String Name;
     TFieldType DataType = ftUnknown;
@@ -81,10 +81,7 @@ struct TMonitorParamCapture {
     bool Null = false;
     // The bytes of a byte-array or large-object value.
     Integer Size = 0;
-    bool Made = false;
-    String DataTypeText;
-    String ParamTypeText;
-    String ValueText;
+    std::unique_ptr<TMsgSQLParam> Made;
 };
 
 class TCustomDASQLMonitor : public TComponent {

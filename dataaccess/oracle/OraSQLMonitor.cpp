@@ -131,10 +131,8 @@ String TOraSQLMonitor::GetParamDataType(TParam* Param) {
 
 void TOraSQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capture) {
     Capture.Name = Param->Name();
-    Capture.DataTypeText = GetParamDataType(Param);
-    Capture.ParamTypeText = GetParamParamType(Param);
-    Capture.ValueText = GetParamValue(Param);
-    Capture.Made = true;
+    Capture.Made = std::make_unique<TMsgSQLParam>(
+        TMsgSQLParam{Param->Name(), GetParamDataType(Param), GetParamParamType(Param), GetParamValue(Param)});
 }
 
 String TOraSQLMonitor::GetParamValue(TParam* Param) {

@@ -79,6 +79,9 @@ TCustomVariantType::TCustomVariantType(String name) : name_(std::move(name)) {
 }
 
 const TCustomVariantType* FindCustomVariantType(TVarType code) {
+    // The system's own types are never custom: answered without the registry's lock, as the
+    // null and clear tests of every value ask.
+    if (code < CFirstUserType) return nullptr;
     EnsureBuiltinKinds();
     auto& reg = CustomTypes();
     std::lock_guard guard(reg.lock);
