@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // ---- TSocketMessagePacker ----
 
@@ -236,7 +237,7 @@ TDBMonitor::TDBMonitor(TMonitorClock clock)
 TDBMonitor::~TDBMonitor() {
     TSenderThread* thread = nullptr;
     {
-        TLockGuard guard(lock_);
+        std::lock_guard<std::mutex> guard(lock_);
         thread = thread_;
     }
     if (thread) {
@@ -311,14 +312,16 @@ std::shared_ptr<TStartupMessage> TDBMonitor::StartupMessage() {
 }
 
 void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
-    TLockGuard guard(lock_);
+    // The message sent from the slot before is freed once the lock is let go.
+    std::shared_ptr<TMonitorMessage> previous;
+    std::lock_guard<std::mutex> guard(lock_);
     Integer tail = tail_.load(std::memory_order_relaxed);
     Integer next = tail + 1 == RingSize ? 0 : tail + 1;
     if (next == head_.load(std::memory_order_acquire)) {
         ++dropped_;
         return;
     }
-    ring_[std::size_t(tail)] = std::move(message);
+    previous = std::exchange(ring_[std::size_t(tail)], std::move(message));
     accepted_.fetch_add(1, std::memory_order_relaxed);
     tail_.store(next, std::memory_order_seq_cst);
     // The sender is woken only when it has caught up and may be waiting: otherwise it sees the

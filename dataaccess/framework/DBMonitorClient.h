@@ -222,7 +222,7 @@ private:
 
     // The ring: producers insert under lock_; the sender alone reads slots and advances
     // head_, so the indices are atomics that publish the slot contents.
-    TCriticalSection lock_;
+    std::mutex lock_;
     TEvent messageEvent_{false, false};
     // Set when BatchWake messages wait, and on termination: the gathering ends early.
     TEvent batchEvent_{false, false};
