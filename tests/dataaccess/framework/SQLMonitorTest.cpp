@@ -258,6 +258,35 @@ TEST_F(SQLMonitorEventTest, HandlesNameTheComponentAndItsConnection) {
     Run(cases, true);
 }
 
+// The type code and the connection the monitor reports an object under, asked again after more
+// classes than a thread remembers were asked in between: each answer stays its class's own.
+TEST_F(SQLMonitorTest, ObjectTypesAndConnections) {
+    Transaction->SetDefaultConnection(Connection);
+    std::unique_ptr<TCustomDASQL> command(Connection->CreateSQL());
+    CreateMonitor({});
+    struct TObjectCase {
+        const char* What;
+        TObject* Obj;
+        Integer Type;
+        TComponent* Parent;
+    };
+    const std::vector<TObjectCase> cases = {
+        {"connection", Connection, motConnection, nullptr},
+        {"transaction", Transaction, motTransaction, Connection},
+        {"command", command.get(), motSQL, Connection},
+        {"dataset", DataSet, motDataSet, Connection},
+        {"plain component", Owner.get(), motOther, nullptr},
+        {"monitor", Monitor.get(), motOther, nullptr},
+        {"none", nullptr, motOther, nullptr},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + ", round " + std::to_string(round));
+            EXPECT_EQ(Monitor->GetObjectType(c.Obj), c.Type);
+            EXPECT_EQ(Monitor->GetObjectConnection(c.Obj), c.Parent);
+        }
+}
+
 TEST_F(SQLMonitorTest, ParameterTexts) {
     TDAParams params;
     struct TParamCase {
