@@ -148,3 +148,45 @@ TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
     EXPECT_EQ(application.BadStarts(), 0);
     EXPECT_GT(application.Bytes(), 0);
 }
+
+namespace {
+
+// A monitor with the framework's own parameter texts, which the sender thread makes from the
+// values the traced threads took.
+class TPlainMonitor : public TCustomDASQLMonitor {
+    QV_CLASS(TPlainMonitor, TCustomDASQLMonitor)
+
+    explicit TPlainMonitor(TComponent* Owner) : TCustomDASQLMonitor(Owner) { SetActiveMonitor(StaticClass(), this); }
+};
+
+constexpr int StatementsPerThread = 2000;
+
+TEST(MonitorSenderThreads, ParametersChangeWhileTheSenderMakesTheTextsOfEarlierTraces) {
+    TMonitorApplication application;
+    auto* monitor = new TPlainMonitor(nullptr);
+    monitor->DBMonitorOptions()->SetHost(u"127.0.0.1");
+    monitor->DBMonitorOptions()->SetPort(application.Port());
+    monitor->DBMonitorOptions()->SetReconnectTimeout(0);
+    monitor->SetOptions(TMonitorOptions{moDBMonitor});
+    const auto reports = RunTogether(TracingThreads, [&](int thread) {
+        TDAParams params;
+        TDAParam* name = params.CreateParam(ftString, u"NAME", ptInput);
+        TDAParam* amount = params.CreateParam(ftFloat, u"AMOUNT", ptInput);
+        const String sql = u"UPDATE T SET NAME = :NAME, AMOUNT = :AMOUNT WHERE ID = " + IntToStr(thread);
+        Integer id = 0;
+        for (int i = 0; i < StatementsPerThread; ++i) {
+            name->SetAsString(u"name " + IntToStr(i));
+            amount->SetAsFloat(i * 0.5);
+            TCustomDASQLMonitor::SQLExecute(TPlainMonitor::StaticClass(), nullptr, sql, &params, u"Execute", id, true);
+            TCustomDASQLMonitor::SQLExecute(TPlainMonitor::StaticClass(), nullptr, sql, &params, u"Execute", id, false);
+        }
+        return std::string();
+    });
+    EXPECT_EQ(Failures(reports), "");
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs())));
+    EXPECT_TRUE(qv::test::AwaitCondition("the application to read the statements", [&] { return application.Bytes() > 0; },
+                                         [] { std::this_thread::yield(); }));
+    monitor->Free();
+}
+
+}  // namespace
