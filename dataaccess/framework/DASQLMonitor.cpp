@@ -198,8 +198,22 @@ void TakeParamValue(TParam* Param, TMonitorParamCapture& Capture) {
     if (!IsValueless(Capture.DataType)) Capture.Value = Param->Value();
 }
 
+// Param as one of the framework's parameters, or nil. The answer for the last class asked is
+// remembered: a statement's parameters are mostly of one class, and the cast costs more than
+// taking the value.
+TDAParam* AsDAParam(TParam* Param) {
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local bool lastIsDAParam = false;
+    const std::type_info* type = &typeid(*Param);
+    if (type != lastType) {
+        lastIsDAParam = dynamic_cast<TDAParam*>(Param) != nullptr;
+        lastType = type;
+    }
+    return lastIsDAParam ? static_cast<TDAParam*>(Param) : nullptr;
+}
+
 void TakeParamNullAndSize(TParam* Param, TMonitorParamCapture& Capture) {
-    auto* daParam = dynamic_cast<TDAParam*>(Param);
+    TDAParam* daParam = AsDAParam(Param);
     Capture.Null = daParam ? daParam->IsNull() : Param->IsNull();
     if (Capture.Null) return;
     if (IsBytesType(Capture.DataType))
