@@ -4,6 +4,7 @@
 // pressed or hot, and the embossed disabled ellipsis.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/dxOffice11.h"
 #include "tests/support/ReferenceImage.h"
 
@@ -309,6 +310,60 @@ TEST(cxEditButtonPaintTest, EachLookIsDrawnByItsOwnStepsWhichADescendantReplaces
             EXPECT_EQ(sheet.Pixel(first.X, first.Y), ColorToRGB(buttonMarkerColor)) << step;
             EXPECT_EQ(sheet.Pixel(second.X, second.Y), ColorToRGB(buttonMarkerColor)) << step;
         }
+    }
+}
+
+// A skin painter that notes the editor buttons it is asked to draw.
+class TNotingSkinPainter : public TcxStandardLookAndFeelPainter {
+public:
+    std::vector<std::string> Calls;
+    void DrawEditorButton(TcxCanvas* ACanvas, const TRect& ARect, TcxEditBtnKind AButtonKind, TcxButtonState AState,
+                          TcxEditBtnPosition APosition) override {
+        Calls.push_back(Describe("button", AButtonKind, AState, APosition));
+        ACanvas->FillRect(ARect, buttonMarkerColor);
+    }
+    void DrawEditorButtonGlyph(TcxCanvas*, const TRect&, TcxEditBtnKind AButtonKind, TcxButtonState AState,
+                               TcxEditBtnPosition APosition) override {
+        Calls.push_back(Describe("glyph", AButtonKind, AState, APosition));
+    }
+
+private:
+    static std::string Describe(const char* AWhat, TcxEditBtnKind AKind, TcxButtonState AState,
+                                TcxEditBtnPosition APosition) {
+        return std::string(AWhat) + " kind " + std::to_string(AKind) + " state " + std::to_string(AState) +
+               (APosition == cxbpLeft ? " left" : " right");
+    }
+};
+
+TEST(cxEditButtonPaintTest, ASkinnedButtonIsDrawnByTheSkinPainterWithoutTheClassicSteps) {
+    struct TCase {
+        TcxEditButtonKind kind;
+        TcxEditButtonState state;
+        bool left;
+        TcxEditBtnKind skinKind;
+        TcxButtonState skinState;
+    };
+    const TCase cases[] = {
+        {bkEllipsis, ebsNormal, false, cxbkEllipsisBtn, cxbsNormal},
+        {bkDown, ebsSelected, false, cxbkComboBtn, cxbsHot},
+        {bkGlyph, ebsPressed, true, cxbkEditorBtn, cxbsPressed},
+        {bkText, ebsDisabled, false, cxbkEditorBtn, cxbsDisabled},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TNotingSkinPainter painter;
+        TButtonSheet sheet(cellWidth, cellHeight);
+        TLookStepsViewInfo viewInfo;
+        viewInfo.Painter = &painter;
+        viewInfo.SetButtonCount(1);
+        viewInfo.Buttons(0)->Data.UseSkins = true;
+        viewInfo.Buttons(0)->Data.LeftAlignment = c.left;
+        sheet.Draw(3, 3, c.kind, btsUltraFlat, c.state, true, false, false, &viewInfo);
+        EXPECT_TRUE(viewInfo.Steps.empty()) << "no classic border or fill";
+        const std::string side = c.left ? " left" : " right";
+        const std::string asked = " kind " + std::to_string(c.skinKind) + " state " + std::to_string(c.skinState) + side;
+        EXPECT_EQ(painter.Calls, (std::vector<std::string>{"button" + asked, "glyph" + asked}));
+        EXPECT_EQ(sheet.Pixel(3, 3), ColorToRGB(buttonMarkerColor)) << "the skin's button covers the whole bounds";
     }
 }
 
