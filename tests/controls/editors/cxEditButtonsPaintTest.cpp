@@ -361,7 +361,8 @@ TEST(cxEditButtonPaintTest, ASkinnedButtonIsDrawnByTheSkinPainterWithoutTheClass
         sheet.Draw(3, 3, c.kind, btsUltraFlat, c.state, true, false, false, &viewInfo);
         EXPECT_TRUE(viewInfo.Steps.empty()) << "no classic border or fill";
         const std::string side = c.left ? " left" : " right";
-        const std::string asked = " kind " + std::to_string(c.skinKind) + " state " + std::to_string(c.skinState) + side;
+        const std::string asked =
+            " kind " + std::to_string(c.skinKind) + " state " + std::to_string(c.skinState) + side;
         EXPECT_EQ(painter.Calls, (std::vector<std::string>{"button" + asked, "glyph" + asked}));
         EXPECT_EQ(sheet.Pixel(3, 3), ColorToRGB(buttonMarkerColor)) << "the skin's button covers the whole bounds";
     }
