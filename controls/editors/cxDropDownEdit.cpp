@@ -409,6 +409,18 @@ void TcxCustomDropDownEdit::SetupPopupWindow() {
     if (window->HandleAllocated()) ::InvalidateRect(window->Handle(), nullptr, TRUE);
     PositionPopupContent(window->ViewInfo()->ClientRect);
     window->RefreshShadowRegion();
+    CopyFormTranslucency(window);
+}
+
+// A popup over a translucent form is as translucent as the form, and lets the same colour
+// through.
+void TcxCustomDropDownEdit::CopyFormTranslucency(TcxCustomEditPopupWindow* AWindow) {
+    TCustomForm* form = ::GetParentForm(this);
+    if (!form) return;
+    AWindow->SetAlphaBlend(form->AlphaBlend());
+    AWindow->SetAlphaBlendValue(form->AlphaBlendValue());
+    AWindow->SetTransparentColor(form->TransparentColor());
+    AWindow->SetTransparentColorValue(form->TransparentColorValue());
 }
 
 TRect TcxCustomDropDownEdit::GetPopupOwnerRect() {

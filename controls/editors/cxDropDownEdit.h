@@ -512,6 +512,9 @@ protected:
     void WndProc(TMessage& Message) override;
 
     void UpdateHotAndPopup();
+    // The popup takes its form's AlphaBlend, AlphaBlendValue, TransparentColor and
+    // TransparentColorValue.
+    void CopyFormTranslucency(TcxCustomEditPopupWindow* AWindow);
 
     bool FIsActivatingByMouse = false;
     // The popup is on its way to the screen: the activation it takes and hands back is no

@@ -308,10 +308,6 @@ struct TcxEditButtonDrawContext {
     bool OffsetContent = true;
 };
 
-// Paints one button: border and background by style and state, then its content by kind.
-void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
-// The border and background alone, as a fading image holds them.
-void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
 
 
 // ==== Edit styles
@@ -1007,10 +1003,37 @@ class TcxCustomEditViewInfo : public TcxContainerViewInfo {
     virtual void DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex);
     virtual void WriteOnDrawBackground(TcxEditDrawBackgroundEvent Value) { FOnDrawBackground = std::move(Value); }
     virtual void RememberButtonStates();
+    // The border of one button in each look. ARect comes in as the button's bounds and leaves
+    // as the rectangle its background fills; AContentRect receives the rectangle of its
+    // ellipsis, arrow, glyph or text; the pen and brush colours are those of the content and
+    // the background. A descendant draws a look its own way by overriding that look's step.
+    virtual void Draw3DBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect, TRect& AContentRect,
+                              TColor& APenColor, TColor& ABrushColor);
+    virtual void DrawFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    virtual void DrawHotFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                   TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    virtual void DrawNativeBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                  TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    virtual void DrawSimpleBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                  TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    virtual void DrawUltraFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                     TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    // The background of one button: the theme's in the native look, a fill in the classic ones.
+    virtual void DrawNativeButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ARect);
+    virtual void DrawButtonFill(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ARect,
+                                TColor ABrushColor);
     virtual bool FadingAvailable();
     virtual void DrawButton(TcxCanvas* ACanvas, Integer AButtonVisibleIndex);
     virtual void DrawNativeStyleEditBackground(TcxCanvas* ACanvas, bool ADrawBackground, HBRUSH ABackgroundBrush);
     virtual bool IsBackgroundPartiallyTransparent();
+    // Offers the border to OnDrawButtonBorder, then draws it in the button's look (the native
+    // look, skins, or the step of its style); arguments as for the looks' steps.
+    virtual void DrawButtonBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                  TRect& AContentRect, TColor& APenColor, TColor& ABrushColor);
+    // The ellipsis, arrow, glyph or text of the button's kind, clipped to AContentRect.
+    virtual void DrawButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& AContentRect,
+                                   TColor APenColor, TColor ABrushColor);
     virtual bool IsHotTrack();
     virtual bool IsHotTrack(const TPoint& P);
     virtual bool NeedShowHint(TcxCanvas* ACanvas, const TPoint& P, TRect& ATextRect, bool& AIsMultiLine,
@@ -1054,6 +1077,11 @@ class TcxCustomEditViewInfo : public TcxContainerViewInfo {
     TcxEditButtonViewInfo* Buttons(Integer AIndex) const { return ButtonsInfo[std::size_t(AIndex)].get(); }
     // The context the button painting routines take from this view info.
     TcxEditButtonDrawContext ButtonDrawContext();
+    // Offers the background to OnDrawButtonBackground, then draws it in the button's look.
+    void DrawButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ARect,
+                              TColor ABrushColor);
+    // A button's border and background without its content, as a fading image holds them.
+    void DrawButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton);
 
     TcxEditCanStartButtonFadingEvent OnCanStartButtonFading;
     TcxEditDrawButtonEvent OnDrawButton;

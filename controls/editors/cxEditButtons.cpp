@@ -359,11 +359,18 @@ void TcxEditButtonFadingHelper::UpdateState() {
     FState = state;
 }
 
+// The editor's view info draws the button in its look; a button without one is drawn by a
+// plain view info whose frame is the button.
 void TcxEditButtonFadingHelper::DrawButton(TcxCanvas* ACanvas) {
-    TcxEditButtonDrawContext context;
-    context.BorderRect = FViewInfo->Bounds;
-    context.EditBackgroundColor = FViewInfo->Data.BackgroundColor;
-    DrawEditButtonFrame(ACanvas, FViewInfo, context);
+    if (TcxCustomEditViewInfo* viewInfo = FViewInfo->EditViewInfo) {
+        viewInfo->DrawButtonFrame(ACanvas, FViewInfo);
+        return;
+    }
+    TcxCustomEditViewInfo plain;
+    plain.BorderRect = FViewInfo->Bounds;
+    plain.EditBorderStyle = ebsSingle;
+    plain.SetBackgroundColor(FViewInfo->Data.BackgroundColor);
+    plain.DrawButtonFrame(ACanvas, FViewInfo);
 }
 
 TcxBitmap32* TcxEditButtonFadingHelper::CreateFadingImage(TcxEditButtonState AState) {

@@ -1,7 +1,11 @@
-// Painting of one edit button in the classic looks: the border and background of each style
-// and state, then the ellipsis, arrow, glyph or text of its kind.
+// The edit view info's painting of one button: the border of each look (a step per look that a
+// descendant may replace), the background (the theme's, the skin's or a fill), then the
+// ellipsis, arrow, glyph or text of its kind.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/core/dxThemeManager.h"
+#include "controls/core/dxUxTheme.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/dxOffice11.h"
 
 #include <algorithm>
@@ -140,23 +144,6 @@ TRect DrawUltraFlatButtonBorder(TcxCanvas* ACanvas, const TcxEditButtonViewInfoD
     return background;
 }
 
-// Draws the border; answers the background rectangle and leaves the content rectangle in R.
-TRect DrawEditButtonBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& R, TEditButtonColors& C,
-                           const TcxEditButtonDrawContext& AContext) {
-    TcxEditButtonViewInfoData& data = AButton->Data;
-    TcxEditButtonStyle style = data.Style == btsDefault ? bts3D : data.Style;
-    if (style == btsSimple && IsHotOrPressed(data.State)) style = btsFlat;
-    switch (style) {
-        case btsFlat: DrawFlatButtonBorder(ACanvas, data, R, C); break;
-        case btsSimple: DrawSimpleButtonBorder(ACanvas, data, R, C, AContext); break;
-        case btsHotFlat: DrawHotFlatButtonBorder(ACanvas, data, R, C); break;
-        case btsUltraFlat:
-        case btsOffice11: return DrawUltraFlatButtonBorder(ACanvas, data, R, C, AContext);
-        default: Draw3DButtonBorder(ACanvas, data, R, C); break;
-    }
-    return R;
-}
-
 // Draws twice for a disabled button: highlight one pixel right and down, then shadow.
 template <typename F>
 void DrawEnabledOrEmbossed(bool AEnabled, TColor AColor, F ADraw) {
@@ -261,22 +248,6 @@ void DrawTextContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect R
     ACanvas->Brush()->SetStyle(bsSolid);
 }
 
-void DrawEditButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& R,
-                           const TEditButtonColors& C, const TcxEditButtonDrawContext& AContext) {
-    const TcxEditButtonViewInfoData& data = AButton->Data;
-    const bool offset = data.State == ebsPressed && AContext.OffsetContent;
-    const bool enabled = data.State != ebsDisabled;
-    ACanvas->SaveClipRegion();
-    ACanvas->IntersectClipRect(R);
-    switch (data.Kind) {
-        case bkEllipsis: DrawEllipsis(ACanvas, R, offset, enabled, C.Pen); break;
-        case bkDown: DrawDownArrow(ACanvas, AButton, R, offset, enabled, C.Pen, AContext); break;
-        case bkGlyph: DrawGlyphContent(ACanvas, AButton, R, offset, enabled); break;
-        case bkText: DrawTextContent(ACanvas, AButton, R, offset, enabled, C, AContext); break;
-    }
-    ACanvas->RestoreClipRegion();
-}
-
 // An Office 2003 button with Gradient set runs its state's two colours from the top of the
 // editor's border to its bottom (a pixel in from both while normal), so buttons side by side
 // show one band.
@@ -284,49 +255,242 @@ bool DrawsOffice11Gradient(const TcxEditButtonViewInfoData& AData) {
     return AData.Style == btsOffice11 && AData.Gradient && !AData.Transparent && AData.State != ebsDisabled;
 }
 
-void DrawEditButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ABackground,
-                              const TEditButtonColors& C, const TcxEditButtonDrawContext& AContext) {
+TcxEditBtnKind SkinButtonKind(TcxEditButtonKind AKind) {
+    switch (AKind) {
+        case bkEllipsis: return cxbkEllipsisBtn;
+        case bkDown: return cxbkComboBtn;
+        default: return cxbkEditorBtn;
+    }
+}
+
+TcxButtonState SkinButtonState(TcxEditButtonState AState) {
+    switch (AState) {
+        case ebsDisabled: return cxbsDisabled;
+        case ebsPressed: return cxbsPressed;
+        case ebsSelected: return cxbsHot;
+        default: return cxbsNormal;
+    }
+}
+
+TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData) {
+    return AData.LeftAlignment ? cxbpLeft : cxbpRight;
+}
+
+HTHEME ButtonTheme(const TcxEditButtonViewInfoData& AData) {
+    return OpenThemedObject(AData.ComboBoxStyle ? totComboBox : totButton);
+}
+
+// A border step of the classic looks on the context's terms: the content rectangle is what
+// the border leaves; the background is that too unless the look answers its own.
+template <typename F>
+void ClassicBorder(TRect& ARect, TRect& AContentRect, TColor& APenColor, TColor& ABrushColor, F ADraw) {
+    TEditButtonColors colors;
+    TRect content = ARect;
+    ARect = ADraw(content, colors);
+    AContentRect = content;
+    APenColor = colors.Pen;
+    ABrushColor = colors.Brush;
+}
+
+}  // namespace
+
+// ---- The looks' border steps
+
+void TcxCustomEditViewInfo::Draw3DBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                         TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    ClassicBorder(ARect, AContentRect, APenColor, ABrushColor, [&](TRect& R, TEditButtonColors& C) {
+        Draw3DButtonBorder(ACanvas, AButton->Data, R, C);
+        return R;
+    });
+}
+
+void TcxCustomEditViewInfo::DrawFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                           TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    ClassicBorder(ARect, AContentRect, APenColor, ABrushColor, [&](TRect& R, TEditButtonColors& C) {
+        DrawFlatButtonBorder(ACanvas, AButton->Data, R, C);
+        return R;
+    });
+}
+
+void TcxCustomEditViewInfo::DrawHotFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                              TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    ClassicBorder(ARect, AContentRect, APenColor, ABrushColor, [&](TRect& R, TEditButtonColors& C) {
+        DrawHotFlatButtonBorder(ACanvas, AButton->Data, R, C);
+        return R;
+    });
+}
+
+void TcxCustomEditViewInfo::DrawSimpleBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                             TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    const TcxEditButtonDrawContext context = ButtonDrawContext();
+    ClassicBorder(ARect, AContentRect, APenColor, ABrushColor, [&](TRect& R, TEditButtonColors& C) {
+        DrawSimpleButtonBorder(ACanvas, AButton->Data, R, C, context);
+        return R;
+    });
+}
+
+void TcxCustomEditViewInfo::DrawUltraFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                                TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    const TcxEditButtonDrawContext context = ButtonDrawContext();
+    ClassicBorder(ARect, AContentRect, APenColor, ABrushColor, [&](TRect& R, TEditButtonColors& C) {
+        return DrawUltraFlatButtonBorder(ACanvas, AButton->Data, R, C, context);
+    });
+}
+
+// The theme draws the whole button with its background; the border step only finds where the
+// content goes: nowhere for a combo box's drop-down part, everywhere for a button the host
+// draws itself.
+void TcxCustomEditViewInfo::DrawNativeBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                             TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    APenColor = clBtnText;
+    ABrushColor = clBtnFace;
+    if (data.ComboBoxStyle) {
+        AContentRect = TRect{};
+        return;
+    }
+    AContentRect = ARect;
+    if (IsCustomDrawButton(AButton->ButtonVisibleIndex)) return;
+    if (HTHEME theme = OpenThemedObject(totButton))
+        GetThemeBackgroundContentRect(theme, ACanvas->Handle(), 1, data.NativeState, ARect, AContentRect);
+}
+
+// ---- Backgrounds
+
+void TcxCustomEditViewInfo::DrawNativeButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
+                                                       const TRect& ARect) {
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    if (HTHEME theme = ButtonTheme(data))
+        DrawThemeBackground(theme, ACanvas->Handle(), data.NativePart, data.NativeState, ARect);
+}
+
+void TcxCustomEditViewInfo::DrawButtonFill(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& ARect,
+                                           TColor ABrushColor) {
     const TcxEditButtonViewInfoData& data = AButton->Data;
     if (!DrawsOffice11Gradient(data)) {
-        ACanvas->FillRect(ABackground, C.Brush);
+        ACanvas->FillRect(ARect, ABrushColor);
         return;
     }
     const TdxOffice11Colors& colors = Office11Colors();
     TColor first = colors.GradientColor1, second = colors.GradientColor2;
     if (data.State == ebsPressed) first = colors.PressedColor1, second = colors.PressedColor2;
     if (data.State == ebsSelected) first = colors.HotColor1, second = colors.HotColor2;
-    TRect band{ABackground.Left, AContext.BorderRect.Top, ABackground.Right, AContext.BorderRect.Bottom};
+    TRect band{ARect.Left, BorderRect.Top, ARect.Right, BorderRect.Bottom};
     if (data.State == ebsNormal) InflateRect(&band, 0, -1);
     ACanvas->SaveClipRegion();
-    ACanvas->IntersectClipRect(ABackground);
+    ACanvas->IntersectClipRect(ARect);
     FillOffice11GradientRect(ACanvas->Handle(), band, first, false, second);
     ACanvas->RestoreClipRegion();
 }
 
-}  // namespace
-
-void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
-    AButton->Data.BackgroundColor = AContext.EditBackgroundColor;
-    TEditButtonColors colors;
-    TRect content = AButton->Bounds;
-    const TRect background = DrawEditButtonBorder(ACanvas, AButton, content, colors, AContext);
-    DrawEditButtonBackground(ACanvas, AButton, background, colors, AContext);
+void TcxCustomEditViewInfo::DrawButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
+                                                 const TRect& ARect, TColor ABrushColor) {
+    if (OnDrawButtonBackground) {
+        bool handled = false;
+        OnDrawButtonBackground(AButton, ACanvas, ARect, handled);
+        if (handled) return;
+    }
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    if (data.NativeStyle)
+        DrawNativeButtonBackground(ACanvas, AButton, ARect);
+    else if (data.UseSkins && Painter)
+        Painter->DrawEditorButton(ACanvas, ARect, SkinButtonKind(data.Kind), SkinButtonState(data.State),
+                                  SkinButtonPosition(data));
+    else
+        DrawButtonFill(ACanvas, AButton, ARect, ABrushColor);
 }
 
-void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
-    AButton->Data.BackgroundColor = AContext.EditBackgroundColor;
-    if (IsRectEmpty(&AButton->VisibleBounds)) return;
+// ---- The whole button
+
+void TcxCustomEditViewInfo::DrawButtonBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                             TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    if (OnDrawButtonBorder) {
+        bool handled = false;
+        TRect background = ARect, content = ARect;
+        OnDrawButtonBorder(AButton, ACanvas, background, content, handled);
+        if (handled) {
+            ARect = background;
+            AContentRect = content;
+            return;
+        }
+    }
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    if (data.NativeStyle) {
+        DrawNativeBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor);
+        return;
+    }
+    if (data.UseSkins && Painter) {
+        // The skin draws the whole button; the colours come from the editor.
+        AContentRect = ARect;
+        GetButtonColorsFromEdit(ABrushColor, APenColor);
+        if (ABrushColor == clDefault)
+            ABrushColor = FEdit ? BackgroundColor() : data.State == ebsDisabled ? clBtnFace : clWindow;
+        if (APenColor == clDefault) APenColor = clBtnText;
+        return;
+    }
+    TcxEditButtonStyle style = data.Style == btsDefault ? bts3D : data.Style;
+    if (style == btsSimple && IsHotOrPressed(data.State)) style = btsFlat;
+    switch (style) {
+        case btsFlat: DrawFlatBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor); break;
+        case btsSimple: DrawSimpleBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor); break;
+        case btsHotFlat: DrawHotFlatBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor); break;
+        case btsUltraFlat:
+        case btsOffice11: DrawUltraFlatBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor); break;
+        default: Draw3DBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor); break;
+    }
+}
+
+void TcxCustomEditViewInfo::DrawButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
+                                              const TRect& AContentRect, TColor APenColor, TColor ABrushColor) {
+    const TcxEditButtonDrawContext context = ButtonDrawContext();
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    const bool offset = data.State == ebsPressed && context.OffsetContent;
+    const bool enabled = data.State != ebsDisabled;
+    TEditButtonColors colors;
+    colors.Brush = ABrushColor;
+    colors.Pen = APenColor;
+    ACanvas->SaveClipRegion();
+    ACanvas->IntersectClipRect(AContentRect);
+    TScopeGuard restoreClip([ACanvas] { ACanvas->RestoreClipRegion(); });
+    if (data.UseSkins && Painter) {
+        Painter->DrawEditorButtonGlyph(ACanvas, AContentRect, SkinButtonKind(data.Kind), SkinButtonState(data.State),
+                                       SkinButtonPosition(data));
+        if (data.Kind == bkGlyph) DrawGlyphContent(ACanvas, AButton, AContentRect, offset, enabled);
+        if (data.Kind == bkText) DrawTextContent(ACanvas, AButton, AContentRect, offset, enabled, colors, context);
+        return;
+    }
+    switch (data.Kind) {
+        case bkEllipsis: DrawEllipsis(ACanvas, AContentRect, offset, enabled, APenColor); break;
+        case bkDown: DrawDownArrow(ACanvas, AButton, AContentRect, offset, enabled, APenColor, context); break;
+        case bkGlyph: DrawGlyphContent(ACanvas, AButton, AContentRect, offset, enabled); break;
+        case bkText: DrawTextContent(ACanvas, AButton, AContentRect, offset, enabled, colors, context); break;
+    }
+}
+
+void TcxCustomEditViewInfo::DrawButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton) {
+    AButton->Data.BackgroundColor = BackgroundColor();
+    TRect background = AButton->Bounds, content = AButton->Bounds;
+    TColor pen = clBtnText, brush = clBtnFace;
+    DrawButtonBorder(ACanvas, AButton, background, content, pen, brush);
+    DrawButtonBackground(ACanvas, AButton, background, brush);
+}
+
+void TcxCustomEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) {
+    TcxEditButtonViewInfo* button = Buttons(AButtonVisibleIndex);
+    button->Data.BackgroundColor = BackgroundColor();
+    if (IsRectEmpty(&button->VisibleBounds)) return;
     TRect inside;
-    const bool clipped = !IntersectRect(&inside, &AButton->Bounds, &AContext.BorderRect) ||
-                         inside != AButton->Bounds;
+    const bool clipped = !IntersectRect(&inside, &button->Bounds, &BorderRect) || inside != button->Bounds;
     if (clipped) {
         ACanvas->SaveClipRegion();
-        ACanvas->IntersectClipRect(AButton->VisibleBounds);
+        ACanvas->IntersectClipRect(button->VisibleBounds);
     }
-    TEditButtonColors colors;
-    TRect content = AButton->Bounds;
-    const TRect background = DrawEditButtonBorder(ACanvas, AButton, content, colors, AContext);
-    DrawEditButtonBackground(ACanvas, AButton, background, colors, AContext);
-    if (!IsRectEmpty(&content)) DrawEditButtonContent(ACanvas, AButton, content, colors, AContext);
-    if (clipped) ACanvas->RestoreClipRegion();
+    TScopeGuard restoreClip([&] {
+        if (clipped) ACanvas->RestoreClipRegion();
+    });
+    TRect background = button->Bounds, content = button->Bounds;
+    TColor pen = clBtnText, brush = clBtnFace;
+    DrawButtonBorder(ACanvas, button, background, content, pen, brush);
+    DrawButtonBackground(ACanvas, button, background, brush);
+    if (!IsRectEmpty(&content)) DrawButtonContent(ACanvas, button, content, pen, brush);
 }

@@ -390,10 +390,6 @@ bool TcxCustomEditViewInfo::IsCustomButton(Integer AButtonVisibleIndex) {
            IsCustomButtonBorder(AButtonVisibleIndex);
 }
 
-void TcxCustomEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) {
-    DrawEditButton(ACanvas, Buttons(AButtonVisibleIndex), ButtonDrawContext());
-}
-
 void TcxCustomEditViewInfo::DrawButton(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) {
     TcxEditButtonViewInfo* button = Buttons(AButtonVisibleIndex);
     if (OnDrawButton) {

@@ -523,8 +523,9 @@ void DrawSides(TcxCanvas* ACanvas, TRect& R, TcxBorders ASides, TColor AColor) {
     if (!ASides.Empty()) DrawBorderEdges(ACanvas, R, ASides, AColor);
 }
 
-// Draws the hot-flat frame and background; answers the arrow colour, R becomes the content.
-TColor DrawHotFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace, TRect& R) {
+// The hot-flat frame: answers the arrow colour and the background's; R becomes the content.
+TColor DrawHotFlatSpinBorder(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace, TRect& R,
+                             TColor& ABrushColor) {
     TColor brush = AData.State == ebsPressed ? clBtnText : AData.State == ebsSelected ? clBtnShadow : clBtnFace;
     if (AData.Transparent) brush = AData.BackgroundColor;
     TColor pen = clBtnText;
@@ -541,23 +542,23 @@ TColor DrawHotFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData
     }
     DrawSides(ACanvas, R, shadow, clBtnShadow);
     DrawSides(ACanvas, R, face, brush);
-    ACanvas->FillRect(R, brush);
+    ABrushColor = brush;
     return pen;
 }
 
-// Draws the ultra-flat (and Office 2003) frame and background; R becomes the content.
-void DrawUltraFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace,
-                             const TcxEditButtonDrawContext& AContext, TRect& R) {
+// The ultra-flat (and Office 2003) frame: answers the background's colour and rectangle; R
+// becomes the content.
+TRect DrawUltraFlatSpinBorder(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace,
+                              const TcxEditButtonDrawContext& AContext, TRect& R, TColor& ABrushColor) {
     const bool office11 = AData.Style == btsOffice11;
-    TColor brush;
     if (AData.Transparent)
-        brush = AData.BackgroundColor;
+        ABrushColor = AData.BackgroundColor;
     else if (AData.State == ebsDisabled || AData.State == ebsNormal)
-        brush = office11 && AData.State == ebsNormal
-                    ? cxLookAndFeelPaintersManager->GetPainter(lfsOffice11)->ButtonColor(cxbsNormal)
-                    : clBtnFace;
+        ABrushColor = office11 && AData.State == ebsNormal
+                          ? cxLookAndFeelPaintersManager->GetPainter(lfsOffice11)->ButtonColor(cxbsNormal)
+                          : clBtnFace;
     else
-        brush = GetEditButtonHotColor(AData.State == ebsPressed, office11);
+        ABrushColor = GetEditButtonHotColor(AData.State == ebsPressed, office11);
     const TColor highlight = GetHighlightBorderColor(office11);
     const bool hot = AData.State == ebsPressed || AData.State == ebsSelected;
     if (!hot || !AContext.HasOuterBorder) {
@@ -566,12 +567,10 @@ void DrawUltraFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData
         else if (!AContext.EditTransparent)
             ACanvas->FrameRect(R, AData.BackgroundColor);
         InflateRect(&R, -1, -1);
-        ACanvas->FillRect(R, brush);
-        return;
+        return R;
     }
     TRect background = R;
     InflateRect(&background, -1, -1);
-    ACanvas->FillRect(background, brush);
     const bool atLeftEdge = R.Left == AContext.BorderRect.Left;
     TcxBorders sides;
     switch (APlace) {
@@ -584,50 +583,76 @@ void DrawUltraFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData
         default: sides = atLeftEdge ? TcxBorders{bTop} : TcxBorders{bLeft, bTop}; break;
     }
     DrawSides(ACanvas, R, sides, highlight);
+    return background;
 }
 
 }  // namespace
 
-void TcxSpinEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) {
-    TcxEditButtonViewInfo* button = Buttons(AButtonVisibleIndex);
-    const TcxEditButtonViewInfoData& data = button->Data;
-    const bool placed = IsSpinButton(button->ButtonIndex) &&
-                        (data.Style == btsHotFlat || data.Style == btsUltraFlat || data.Style == btsOffice11);
-    const TcxEditButtonDrawContext context = ButtonDrawContext();
-    TRect content = button->Bounds;
-    TColor color = clBtnText;
-    if (IsRectEmpty(&button->VisibleBounds)) return;
-    ACanvas->SaveClipRegion();
-    ACanvas->IntersectClipRect(button->VisibleBounds);
-    TScopeGuard restoreClip([ACanvas] { ACanvas->RestoreClipRegion(); });
-    if (placed) {
-        button->Data.BackgroundColor = context.EditBackgroundColor;
-        const Integer place = SpinButtonPlace(data.Style == btsHotFlat, ButtonCount() == 4, ButtonsPosition,
-                                              button->ButtonIndex);
-        if (data.Style == btsHotFlat)
-            color = DrawHotFlatSpinButton(ACanvas, data, place, content);
-        else
-            DrawUltraFlatSpinButton(ACanvas, data, place, context, content);
-    } else {
-        TcxCustomTextEditViewInfo::DrawButtonNormally(ACanvas, AButtonVisibleIndex);
+Integer TcxSpinEditViewInfo::SpinButtonPlaceOf(TcxEditButtonViewInfo* AButton) {
+    return SpinButtonPlace(AButton->Data.Style == btsHotFlat, ButtonCount() == 4, ButtonsPosition,
+                           AButton->ButtonIndex);
+}
+
+// Spin buttons share sides with their neighbours in the hot-flat and ultra-flat looks, by the
+// place each takes.
+void TcxSpinEditViewInfo::DrawHotFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                            TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    if (!IsSpinButton(AButton->ButtonIndex)) {
+        TcxCustomTextEditViewInfo::DrawHotFlatBorder(ACanvas, AButton, ARect, AContentRect, APenColor, ABrushColor);
+        return;
+    }
+    APenColor = DrawHotFlatSpinBorder(ACanvas, AButton->Data, SpinButtonPlaceOf(AButton), ARect, ABrushColor);
+    AContentRect = ARect;
+}
+
+void TcxSpinEditViewInfo::DrawUltraFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect,
+                                              TRect& AContentRect, TColor& APenColor, TColor& ABrushColor) {
+    if (!IsSpinButton(AButton->ButtonIndex)) {
+        TcxCustomTextEditViewInfo::DrawUltraFlatBorder(ACanvas, AButton, ARect, AContentRect, APenColor,
+                                                       ABrushColor);
+        return;
+    }
+    APenColor = clBtnText;
+    AContentRect = ARect;
+    ARect = DrawUltraFlatSpinBorder(ACanvas, AButton->Data, SpinButtonPlaceOf(AButton), ButtonDrawContext(),
+                                    AContentRect, ABrushColor);
+}
+
+bool TcxSpinEditViewInfo::IsPlacedSpinButton(TcxEditButtonViewInfo* AButton) {
+    const TcxEditButtonViewInfoData& data = AButton->Data;
+    return IsSpinButton(AButton->ButtonIndex) && !data.NativeStyle && !(data.UseSkins && Painter) &&
+           (data.Style == btsHotFlat || data.Style == btsUltraFlat || data.Style == btsOffice11);
+}
+
+// A spin button shows its arrows: in the content its shared sides leave in the flat looks, two
+// pixels in from its bounds in the others.
+void TcxSpinEditViewInfo::DrawButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
+                                            const TRect& AContentRect, TColor APenColor, TColor ABrushColor) {
+    const bool placed = IsPlacedSpinButton(AButton);
+    if (!placed) TcxCustomTextEditViewInfo::DrawButtonContent(ACanvas, AButton, AContentRect, APenColor, ABrushColor);
+    if (!IsSpinButton(AButton->ButtonIndex)) return;
+    TRect content = AContentRect;
+    if (!placed && !AButton->Data.NativeStyle) {
+        content = AButton->Bounds;
         InflateRect(&content, -2, -2);
     }
-    if (!IsSpinButton(button->ButtonIndex) || IsRectEmpty(&content)) return;
+    if (IsRectEmpty(&content)) return;
+    const TcxEditButtonViewInfoData& data = AButton->Data;
     const bool vertical = ButtonsPosition == sbpVert;
-    const bool fast = button->ButtonIndex == sebFastBackward || button->ButtonIndex == sebFastForward;
+    const bool fast = AButton->ButtonIndex == sebFastBackward || AButton->ButtonIndex == sebFastForward;
     TcxArrowDirection direction;
     if (vertical && !fast)
-        direction = button->ButtonIndex == sebForward ? adUp : adDown;
+        direction = AButton->ButtonIndex == sebForward ? adUp : adDown;
     else
-        direction = IsForwardButton(button->ButtonIndex) ? adRight : adLeft;
-    const bool shifted = data.State == ebsPressed && context.OffsetContent && !placed;
+        direction = IsForwardButton(AButton->ButtonIndex) ? adRight : adLeft;
+    const bool shifted = data.State == ebsPressed && ButtonDrawContext().OffsetContent && !placed;
     if (data.State == ebsDisabled) {
         TRect moved = content;
         OffsetRect(&moved, 1, 1);
         DrawArrowTriangles(ACanvas, ArrowSize, moved, clBtnHighlight, false, fast, direction);
         DrawArrowTriangles(ACanvas, ArrowSize, content, clBtnShadow, false, fast, direction);
     } else {
-        DrawArrowTriangles(ACanvas, ArrowSize, content, color, shifted, fast, direction);
+        DrawArrowTriangles(ACanvas, ArrowSize, content, placed ? APenColor : clBtnText, shifted, fast, direction);
     }
 }
 

@@ -196,11 +196,22 @@ class TcxSpinEditViewInfo : public TcxCustomTextEditViewInfo {
     QV_CLASS(TcxSpinEditViewInfo, TcxCustomTextEditViewInfo)
     TcxSpinEditViewInfo() = default;
 
-    void DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) override;
+    void DrawHotFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect, TRect& AContentRect,
+                           TColor& APenColor, TColor& ABrushColor) override;
+    void DrawUltraFlatBorder(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TRect& ARect, TRect& AContentRect,
+                             TColor& APenColor, TColor& ABrushColor) override;
+    void DrawButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& AContentRect,
+                           TColor APenColor, TColor ABrushColor) override;
 
     Integer ArrowSize = 0;
     TcxSpinEditButtonsPosition ButtonsPosition = sbpVert;
     TPoint DelimiterLine[2] = {};
+
+private:
+    // Which sides the button shares with its neighbours (see the spin drawing).
+    Integer SpinButtonPlaceOf(TcxEditButtonViewInfo* AButton);
+    // A spin button drawn with shared sides in a flat look.
+    bool IsPlacedSpinButton(TcxEditButtonViewInfo* AButton);
 };
 
 // ==== Control

@@ -41,6 +41,8 @@ enum TcxEditBtnKind {
 enum TcxEditBtnPosition { cxbpLeft, cxbpRight };
 enum TcxIndicatorKind { ikNone, ikArrow, ikEdit, ikInsert, ikMultiDot, ikMultiArrow, ikFilter };
 enum TcxContainerBorderStyle { cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat, cbsOffice11 };
+QV_ENUM_NAMES(TcxContainerBorderStyle, u"cbsNone", u"cbsSingle", u"cbsThick", u"cbsFlat", u"cbs3D", u"cbsUltraFlat",
+              u"cbsOffice11")
 enum TcxEditPopupBorderStyle { epbsDefault, epbsSingle, epbsFrame3D, epbsFlat };
 enum TcxPopupBorderStyle { pbsNone, pbsUltraFlat, pbsFlat, pbs3D };
 enum TcxTrackBarTicksAlign { tbtaUp, tbtaDown, tbtaBoth };

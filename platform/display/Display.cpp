@@ -8,6 +8,7 @@
 #include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ScreenImage.h"
 
 #include "platform/display/UriList.h"
 #include "platform/display/X11Link.h"
@@ -248,7 +249,9 @@ public:
                 ++it;
             }
         }
-        for (HWND h : visible) Show(h);
+        // From the bottom of the z-order up: windows new to the server are mapped above the
+        // ones under them.
+        for (auto it = visible.rbegin(); it != visible.rend(); ++it) Show(*it);
         X11Link::Flush(dpy_);
     }
 
@@ -338,9 +341,15 @@ private:
         auto surface = GetWindowSurface(h);
         if (!surface || surface->BitsPerPixel() != 32) return;
         LONG w = std::min<LONG>(surface->Width(), r.Width()), hgt = std::min<LONG>(surface->Height(), r.Height());
-        std::vector<DWORD> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
-        for (LONG y = 0; y < hgt; ++y)
-            std::memcpy(&pixels[static_cast<std::size_t>(y * w)], surface->Row(y), static_cast<std::size_t>(w) * 4);
+        std::vector<DWORD> pixels;
+        if (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_LAYERED) {
+            // A translucent window shows itself blended over our windows under it.
+            pixels = ComposeScreenArea(Bounds(r.Left, r.Top, w, hgt), h);
+        } else {
+            pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
+            for (LONG y = 0; y < hgt; ++y)
+                std::memcpy(&pixels[static_cast<std::size_t>(y * w)], surface->Row(y), static_cast<std::size_t>(w) * 4);
+        }
         if (!s.exposed && pixels == s.pixels) return;
         s.pixels = std::move(pixels);
         s.exposed = false;

@@ -139,7 +139,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
         if (borderStyle_ == bsDialog && borderIcons_.Contains(biHelp)) Params.ExStyle |= WS_EX_CONTEXTHELP;
     }
     if (formStyle_ == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
-    if (alphaBlend_) Params.ExStyle |= WS_EX_LAYERED;
+    if (alphaBlend_ || transparentColor_) Params.ExStyle |= WS_EX_LAYERED;
     if (popupMode_ == pmExplicit && popupParent_) Params.WndParent = popupParent_->Handle();
     if (popupMode_ == pmAuto && Screen && Screen->ActiveForm() && Screen->ActiveForm() != this)
         Params.WndParent = Screen->ActiveForm()->Handle();
@@ -149,13 +149,39 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
 void TCustomForm::SetAlphaBlend(bool Value) {
     if (alphaBlend_ == Value) return;
     alphaBlend_ = Value;
-    RecreateWnd();
+    ApplyLayeredAttributes();
 }
 
 void TCustomForm::SetAlphaBlendValue(Byte Value) {
     if (alphaBlendValue_ == Value) return;
     alphaBlendValue_ = Value;
-    if (handle_ && alphaBlend_) SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, LWA_ALPHA);
+    ApplyLayeredAttributes();
+}
+
+void TCustomForm::SetTransparentColor(bool Value) {
+    if (transparentColor_ == Value) return;
+    transparentColor_ = Value;
+    ApplyLayeredAttributes();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor Value) {
+    if (transparentColorValue_ == Value) return;
+    transparentColorValue_ = Value;
+    ApplyLayeredAttributes();
+}
+
+void TCustomForm::ApplyLayeredAttributes() {
+    if (!handle_) return;
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLong(handle_, GWL_EXSTYLE));
+    const bool layered = alphaBlend_ || transparentColor_;
+    if (!layered) {
+        if (exStyle & WS_EX_LAYERED) SetWindowLong(handle_, GWL_EXSTYLE, static_cast<LONG>(exStyle & ~WS_EX_LAYERED));
+    } else {
+        if (!(exStyle & WS_EX_LAYERED)) SetWindowLong(handle_, GWL_EXSTYLE, static_cast<LONG>(exStyle | WS_EX_LAYERED));
+        const DWORD flags = (alphaBlend_ ? LWA_ALPHA : 0) | (transparentColor_ ? LWA_COLORKEY : 0);
+        SetLayeredWindowAttributes(handle_, static_cast<COLORREF>(ColorToRGB(transparentColorValue_)),
+                                   alphaBlendValue_, flags);
+    }
 }
 
 void TCustomForm::SetPopupParent(TCustomForm* Value) {
@@ -166,6 +192,8 @@ void TCustomForm::SetPopupParent(TCustomForm* Value) {
         popupParent_->FreeNotification(this);
         popupMode_ = pmExplicit;
     }
+    // The owner is given when the window is made: a window the form has already is made anew.
+    if (handle_ && !ComponentState().Contains(csDestroying)) RecreateWnd();
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
@@ -175,7 +203,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomForm::CreateWnd() {
     inherited::CreateWnd();
-    if (alphaBlend_) SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, LWA_ALPHA);
+    if (alphaBlend_ || transparentColor_) ApplyLayeredAttributes();
     if (windowState_ == wsMaximized)
         ShowWindow(handle_, Visible() ? SW_SHOWMAXIMIZED : SW_HIDE);
 }

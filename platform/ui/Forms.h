@@ -64,13 +64,20 @@ class TCustomForm : public TWinControl {
     void SetWindowState(TWindowState Value);
     TDefaultMonitor DefaultMonitor() const { return defaultMonitor_; }
     void SetDefaultMonitor(TDefaultMonitor Value) { defaultMonitor_ = Value; }
-    // With AlphaBlend the window is layered and shown at AlphaBlendValue opacity (255 opaque).
+    // With AlphaBlend the window is layered and shown at AlphaBlendValue opacity (255 opaque);
+    // with TransparentColor its pixels of TransparentColorValue show what lies under it. The
+    // window takes either change as it stands, without being made anew.
     bool AlphaBlend() const { return alphaBlend_; }
     void SetAlphaBlend(bool Value);
     Byte AlphaBlendValue() const { return alphaBlendValue_; }
     void SetAlphaBlendValue(Byte Value);
+    bool TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool Value);
+    TColor TransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(TColor Value);
     // The window that owns the form's window: with pmExplicit PopupParent's, with pmAuto the
-    // active form's, with pmNone none. Read when the window is made.
+    // active form's, with pmNone none. Read when the window is made; a new PopupParent makes
+    // the window anew.
     TPopupMode PopupMode() const { return popupMode_; }
     void SetPopupMode(TPopupMode Value) { popupMode_ = Value; }
     TCustomForm* PopupParent() const { return popupParent_; }
@@ -166,6 +173,10 @@ private:
     TDefaultMonitor defaultMonitor_ = dmActiveForm;
     bool alphaBlend_ = false;
     Byte alphaBlendValue_ = 255;
+    bool transparentColor_ = false;
+    TColor transparentColorValue_ = clBlack;
+    // Puts the layered style and attributes of the two settings on the window.
+    void ApplyLayeredAttributes();
     TPopupMode popupMode_ = pmNone;
     TCustomForm* popupParent_ = nullptr;
     bool keyPreview_ = false;

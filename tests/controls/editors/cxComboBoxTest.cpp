@@ -15,6 +15,8 @@
 #include "tests/support/ReferenceImage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Paint.h"
+#include "platform/win/ScreenImage.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -884,6 +886,97 @@ TEST(cxComboBoxFilterTest, CheckBoxFilterIsAFixedListOfTheCheckedAndUncheckedVal
             EXPECT_TRUE(VarEqualsExactType(V, c.value));
             EXPECT_EQ(S, checkBox.GetDisplayText(c.value));
         }
+    }
+}
+
+// ---- A translucent form
+
+// A channel of the mix of upper over lower at alpha.
+double TranslucentMix(int AUpper, int ALower, int AAlpha) {
+    return (AUpper * AAlpha + ALower * (255.0 - AAlpha)) / 255.0;
+}
+
+TColor MixOver(TColor AUpper, TColor ALower, int AAlpha) {
+    auto channel = [&](int shift) {
+        const double mixed = TranslucentMix((AUpper >> shift) & 0xFF, (ALower >> shift) & 0xFF, AAlpha);
+        return static_cast<TColor>(static_cast<int>(mixed + 0.5)) << shift;
+    };
+    return channel(0) | channel(8) | channel(16);
+}
+
+bool NearColour(TColor A, TColor B) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)) > 1) return false;
+    return true;
+}
+
+// The open list takes its form's translucency: on the screen each of its pixels is its own
+// colour over the form's, the form's over the desktop's, at the form's alpha, and the colour
+// the form lets through lets the same through the list. Each step opens the list anew; the
+// last ones, an opaque form, show the list fully opaque.
+TEST_F(cxComboBoxTest, TheOpenListIsAsTranslucentAsItsForm) {
+    struct TStep {
+        const char* what;
+        bool alphaBlend;
+        Byte alpha;
+        bool transparentColor;
+    };
+    const TStep steps[] = {
+        {"invisible", true, 0, false},   {"a quarter", true, 64, false},        {"a half", true, 128, false},
+        {"most", true, 220, false},      {"a half, keyed", true, 128, true},    {"keyed", false, 255, true},
+        {"all of it", true, 255, false}, {"no longer blended", false, 128, false},
+    };
+    const TColor desktop = ColorToRGB(TColor(GetSysColor(COLOR_DESKTOP)));
+    const TColor key = ColorToRGB(clWindow);
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        form->SetAlphaBlend(step.alphaBlend);
+        form->SetAlphaBlendValue(step.alpha);
+        form->SetTransparentColor(step.transparentColor);
+        form->SetTransparentColorValue(clWindow);
+        Open();
+        TcxCustomEditPopupWindow* popup = combo->PopupWindow();
+        EXPECT_EQ(popup->AlphaBlend(), step.alphaBlend);
+        EXPECT_EQ(popup->AlphaBlendValue(), step.alpha);
+        EXPECT_EQ(popup->TransparentColor(), step.transparentColor);
+        EXPECT_EQ(popup->TransparentColorValue(), clWindow);
+        const int alpha = step.alphaBlend ? step.alpha : 255;
+        // What one window shows at a screen point over what lies under it.
+        auto over = [&](HWND AWindow, TPoint AScreen, TColor AUnder) {
+            TRect r;
+            GetWindowRect(AWindow, &r);
+            if (!PtInRect(&r, AScreen)) return AUnder;
+            const TColor own = TColor(GetWindowSurfacePixel(AWindow, AScreen.X - r.Left, AScreen.Y - r.Top));
+            if (step.transparentColor && own == key) return AUnder;
+            return MixOver(own, AUnder, alpha);
+        };
+        TRect list, popupRect;
+        GetWindowRect(List()->Handle(), &list);
+        GetWindowRect(popup->Handle(), &popupRect);
+        ASSERT_FALSE(IsRectEmpty(&list));
+        Integer wrong = 0, keyed = 0;
+        for (LONG y = list.Top; y < list.Bottom; ++y)
+            for (LONG x = list.Left; x < list.Right; ++x) {
+                const TPoint p{x, y};
+                const TColor under = over(form->Handle(), p, desktop);
+                const TColor expected = over(popup->Handle(), p, under);
+                const TColor shown = TColor(GetScreenPixel(x, y));
+                if (!NearColour(shown, expected) && wrong++ == 0)
+                    ADD_FAILURE() << "at " << x << "," << y << " the screen shows " << std::hex << shown
+                                  << " instead of " << expected;
+                if (TColor(GetWindowSurfacePixel(popup->Handle(), x - popupRect.Left, y - popupRect.Top)) == key)
+                    ++keyed;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(keyed, 0) << "the list has pixels of the colour a keyed form lets through";
+        if (!step.alphaBlend && !step.transparentColor) {
+            const TPoint row = RowPoint(0);
+            EXPECT_EQ(TColor(GetScreenPixel(row.X, row.Y)),
+                      TColor(GetWindowSurfacePixel(popup->Handle(), row.X - popupRect.Left, row.Y - popupRect.Top)))
+                << "an opaque list shows itself";
+        }
+        combo->SetDroppedDown(false);
+        Pump();
     }
 }
 

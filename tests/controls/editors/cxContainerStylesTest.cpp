@@ -273,6 +273,31 @@ TEST(cxContainerStyleTest, FormStreamStoresOnlyAssignedValuesAndReadsThemBack) {
     EXPECT_EQ(copy.Style()->AssignedValues(), (TcxContainerStyleValues{svBorderColor, svShadow}));
 }
 
+TEST(cxContainerStyleTest, BorderStyleStreamsByName) {
+    const TcxContainerBorderStyle styles[] = {cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat, cbsOffice11};
+    const char* names[] = {"cbsNone", "cbsSingle", "cbsThick", "cbsFlat", "cbs3D", "cbsUltraFlat", "cbsOffice11"};
+    for (std::size_t i = 0; i < std::size(styles); ++i) {
+        SCOPED_TRACE(names[i]);
+        TMemoryStream stream;
+        {
+            TcxStyleController source(nullptr);
+            source.Style()->SetBorderStyle(styles[i]);
+            WriteComponentToStream(stream, &source);
+        }
+        const std::string bytes = FormStreamBytes(stream);
+        const std::size_t property = bytes.find(FormStreamName("Style.BorderStyle"));
+        ASSERT_NE(property, std::string::npos);
+        EXPECT_EQ(bytes.find(FormStreamName(names[i])), property + FormStreamName("Style.BorderStyle").size() + 3)
+            << "the value follows the name as an identifier (its kind and length between)";
+
+        stream.SetPosition(0);
+        TcxStyleController copy(nullptr);
+        ReadComponentFromStream(stream, &copy);
+        EXPECT_EQ(copy.Style()->BorderStyle(), styles[i]);
+        EXPECT_TRUE(copy.Style()->IsValueAssigned(svBorderStyle));
+    }
+}
+
 TEST(cxContainerStyleTest, IsFontAssignedReadAsFalseStillMarksTheFontAssigned) {
     TMemoryStream stream;
     {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +429,48 @@ TEST_F(FormsTest, AlphaBlendLayersTheWindowAndPopupParentOwnsIt) {
     forms.pop_back();
     owner->Free();
     EXPECT_EQ(popup->PopupParent(), nullptr) << "a freed popup parent is forgotten";
+}
+
+// Translucency changes the window the form has: the same handle takes the layered style and
+// attributes of each setting, and loses the style when neither is left.
+TEST_F(FormsTest, TranslucencySettingsChangeTheWindowTheFormHas) {
+    auto* form = new TForm(nullptr);
+    forms.push_back(form);
+    form->SetBounds(10, 10, 50, 50);
+    form->HandleNeeded();
+    const HWND window = form->Handle();
+    struct TStep {
+        const char* what;
+        std::function<void()> change;
+        bool layered;
+        DWORD flags;
+        BYTE alpha;
+        COLORREF key;
+    };
+    const TStep steps[] = {
+        {"alpha blend on", [&] { form->SetAlphaBlend(true); }, true, LWA_ALPHA, 255, RGB(0, 0, 0)},
+        {"its value", [&] { form->SetAlphaBlendValue(100); }, true, LWA_ALPHA, 100, RGB(0, 0, 0)},
+        {"a transparent colour too", [&] { form->SetTransparentColor(true); }, true, LWA_ALPHA | LWA_COLORKEY, 100,
+         RGB(0, 0, 0)},
+        {"its value", [&] { form->SetTransparentColorValue(clRed); }, true, LWA_ALPHA | LWA_COLORKEY, 100,
+         RGB(255, 0, 0)},
+        {"alpha blend off", [&] { form->SetAlphaBlend(false); }, true, LWA_COLORKEY, 100, RGB(255, 0, 0)},
+        {"no transparent colour", [&] { form->SetTransparentColor(false); }, false, 0, 0, 0},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(form->Handle(), window) << "the window is not made anew";
+        EXPECT_EQ((GetWindowLong(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, step.layered);
+        if (!step.layered) continue;
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        COLORREF key = 0;
+        ASSERT_TRUE(GetLayeredWindowAttributes(window, &key, &alpha, &flags));
+        EXPECT_EQ(flags, step.flags);
+        EXPECT_EQ(alpha, step.alpha);
+        EXPECT_EQ(key, step.key);
+    }
 }
 
 TEST(HostMouse, ThresholdWheelLinesAndPointer) {
