@@ -18,6 +18,8 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <exception>
+#include <typeinfo>
 
 bool RefreshSQLWhereUsesBaseSQL = false;
 bool NoLockForCachedUpdates = false;
@@ -45,6 +47,21 @@ bool IsDMLType(TStatementTypes Types) {
 // Whether a field name starts with "OLD_" (any case).
 bool HasOldPrefix(const String& Name) { return Name.size() > 4 && AnsiSameText(Name.substr(0, 4), u"OLD_"); }
 
+// Values a record holds as shared objects other than blobs and string-heap buffers: variant
+// holders and the server layer's values (objects, cursors, time stamps, numbers...).
+bool IsSharedValueType(TCRRecordSet* RecordSet, Word Type) {
+    if (Type == dcVariant) return true;
+    if (Type == dcAnsiStringRef || Type == dcVarBytesRef || Type == dcWideStringRef) return false;
+    return RecordSet->IsComplexFieldType(Type) && !RecordSet->IsBlobFieldType(Type);
+}
+
+// Whether the record's slot can take Object by reference: it holds an object of the same class.
+bool CanTakeObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object) {
+    if (!Object) return false;
+    TSharedObject* own = Target->GetSharedObject(Desc->FieldNo(), Buf);
+    return own && typeid(*own) == typeid(*Object);
+}
+
 }  // namespace
 
 TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
@@ -55,6 +72,7 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
 }
 
 TDADataSetUpdater::~TDADataSetUpdater() {
+    ReleasePendingObjects();
     // The batch's parameters were made by an update command freed below.
     FBatchParams.reset();
     for (std::size_t i = 0; i < 10; ++i)
@@ -399,6 +417,7 @@ void TDADataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTypes) {
 }
 
 bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
+    TSharedValuesScope shared(this);
     FDataSet->BeginConnection(true);
     auto release = Finally([this] { FDataSet->EndConnection(); });
     TDAParamsInfo* paramsInfo = nullptr;
@@ -530,6 +549,13 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     };
     std::vector<TSharedBlob> blobs;
     std::vector<TSharedBlob> contents;
+    struct TSharedValue {
+        TFieldDesc* Desc;
+        TSharedObject* Object;
+        bool Null;
+    };
+    std::vector<TSharedValue> objects;
+    const bool shareValues = CanShareValues(storeBack);
     for (Integer i = 0; i < Source->Fields().Count(); ++i) {
         TFieldDesc* sourceDesc = Source->Fields().Items(i);
         if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
@@ -553,6 +579,16 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             (storeBack ? blobs : contents).push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
             continue;
         }
+        // Variant holders and the server layer's values go in as the fetched objects, whether
+        // or not the dataset shows them in a field. A value a variant could not carry whole
+        // (a time stamp's fractions and zone, a number's digits) stays as fetched.
+        if (shareValues && !checkLock && sourceDesc->DataType() == type && IsSharedValueType(Source, type)) {
+            TSharedObject* object = Source->GetSharedObject(sourceDesc->FieldNo(), SourceBuf);
+            if (CanTakeObject(target, buf, desc, object)) {
+                objects.push_back({desc, object, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+                continue;
+            }
+        }
         Variant value;
         Source->GetFieldAsVariant(sourceDesc->FieldNo(), SourceBuf, value);
         TField* field = FDataSet->GetField(desc);
@@ -575,6 +611,7 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
     for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
+    for (const TSharedValue& shared : objects) ShareObject(target, buf, shared.Desc, shared.Object, shared.Null);
     for (const TSharedBlob& fetched : contents) {
         auto* own = static_cast<TBlob*>(target->GetObject(fetched.Desc->FieldNo(), buf));
         if (!fetched.Null) own->Assign(fetched.Blob);
@@ -583,9 +620,11 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     if (checkLock) return;
     // Calculated fields kept in the record follow the values just written.
     RecalcCachedPart(buf);
-    if (refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse) {
+    if (storeBack) {
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);
+        // The stored record holds the fetched objects now.
+        ReleaseDisplaced();
     }
 }
 
@@ -604,11 +643,85 @@ void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* D
     old->Release();
 }
 
+bool TDADataSetUpdater::CanShareValues(bool StoreBack) {
+    if (StoreBack || FDataSet->InCacheProcessing()) return true;
+    return FDataSet->State() == dsEdit || FDataSet->State() == dsInsert;
+}
+
+bool TDADataSetUpdater::ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object,
+                                    bool Null) {
+    if (!CanTakeObject(Target, Buf, Desc, Object)) return false;
+    const Word fieldNo = Desc->FieldNo();
+    TSharedObject* old = Target->GetSharedObject(fieldNo, Buf);
+    if (old == Object) {
+        Target->SetNull(fieldNo, Buf, Null);
+        return true;
+    }
+    const bool oldNull = Target->GetNull(fieldNo, Buf);
+    Object->AddRef();
+    Target->SetSharedObject(fieldNo, Buf, Object);
+    Target->SetNull(fieldNo, Buf, Null);
+    // A record being edited or inserted owns its objects (the stored record keeps copies for a
+    // cancel). A browsing record or the applier's copy of a cached record only points at the
+    // stored record's ones, which stay until the record is stored.
+    const bool owned = !FDataSet->InCacheProcessing() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert);
+    if (owned)
+        old->Release();
+    else
+        FDisplaced.push_back({Target, Buf, fieldNo, old, oldNull, Object});
+    return true;
+}
+
+void TDADataSetUpdater::ReleaseDisplaced() {
+    std::vector<TDisplacedObject> displaced;
+    displaced.swap(FDisplaced);
+    // The applier stores its copy of the record after the updater returns.
+    const bool storedLater = FDataSet->InCacheProcessing();
+    for (const TDisplacedObject& d : displaced) {
+        if (storedLater)
+            FPendingRelease.push_back(d.Old);
+        else
+            d.Old->Release();
+    }
+}
+
+void TDADataSetUpdater::RestoreDisplaced() {
+    std::vector<TDisplacedObject> displaced;
+    displaced.swap(FDisplaced);
+    for (auto it = displaced.rbegin(); it != displaced.rend(); ++it) {
+        if (it->Target->GetSharedObject(it->FieldNo, it->Buf) != it->New) continue;
+        it->Target->SetSharedObject(it->FieldNo, it->Buf, it->Old);
+        it->Target->SetNull(it->FieldNo, it->Buf, it->OldNull);
+        it->New->Release();
+    }
+}
+
+void TDADataSetUpdater::ReleasePendingObjects() {
+    std::vector<TSharedObject*> pending;
+    pending.swap(FPendingRelease);
+    for (TSharedObject* object : pending) object->Release();
+}
+
+TDADataSetUpdater::TSharedValuesScope::TSharedValuesScope(TDADataSetUpdater* Updater)
+    : FUpdater(Updater), FExceptions(std::uncaught_exceptions()) {
+    // Records an earlier operation shared objects into are stored by now.
+    if (FUpdater->FSharedValuesDepth++ == 0) FUpdater->ReleasePendingObjects();
+}
+
+TDADataSetUpdater::TSharedValuesScope::~TSharedValuesScope() {
+    if (--FUpdater->FSharedValuesDepth > 0) return;
+    if (std::uncaught_exceptions() > FExceptions)
+        FUpdater->RestoreDisplaced();
+    else
+        FUpdater->ReleaseDisplaced();
+}
+
 void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo) {
     if (!Params) return;
     TCRRecordSet* target = FDataSet->IRecordSet();
     void* buf = RecordBuffer();
     if (!target || !buf) return;
+    const bool shareValues = CanShareValues(false);
     for (Integer i = 0; i < Params->Count(); ++i) {
         TDAParam* param = Params->Items(i);
         if (UseOutParams() && param->ParamType() != ptOutput && param->ParamType() != ptInputOutput &&
@@ -627,6 +740,13 @@ void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsI
         if (!field || old) continue;
         TFieldDesc* desc = FDataSet->GetFieldDesc(field);
         if (!desc) continue;
+        // A value object of the record's own kind goes in as it came back.
+        const Word type = desc->DataType();
+        if (shareValues && type != dcVariant && IsSharedValueType(target, type) && param->IsObjectDataType() &&
+            CanTakeObject(target, buf, desc, param->GetParamObject())) {
+            ShareObject(target, buf, desc, param->GetParamObject(), param->IsNull());
+            continue;
+        }
         if (param->IsNull()) {
             target->SetNull(desc->FieldNo(), buf, true);
             continue;
@@ -778,6 +898,7 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
 // --- the three paths -------------------------------------------------------------------------------
 
 bool TDADataSetUpdater::PerformAppend() {
+    TSharedValuesScope shared(this);
     const bool performed = PerformSQL(String(), TStatementTypes{stInsert});
     if (!performed) {
         if (FDataSet->Options()->StrictUpdate())
@@ -801,6 +922,7 @@ bool TDADataSetUpdater::PerformAppend() {
 }
 
 bool TDADataSetUpdater::PerformUpdate() {
+    TSharedValuesScope shared(this);
     FDataSet->BeginConnection(true);
     auto release = Finally([this] { FDataSet->EndConnection(); });
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
@@ -828,6 +950,7 @@ bool TDADataSetUpdater::PerformUpdate() {
 }
 
 bool TDADataSetUpdater::PerformDelete() {
+    TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
     if (optimistic) FDataSet->BeginConnection(true);
@@ -885,11 +1008,14 @@ bool TDADataSetUpdater::PerformCacheChanged() {
 }
 
 bool TDADataSetUpdater::PerformCacheApplied() {
+    // Every applied record is stored now.
+    ReleasePendingObjects();
     ResetCachedUpdatesLock();
     return true;
 }
 
 bool TDADataSetUpdater::PerformCacheCanceled() {
+    ReleasePendingObjects();
     EndCachedUpdatesLockIfChanged();
     return true;
 }

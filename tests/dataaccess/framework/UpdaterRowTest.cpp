@@ -126,6 +126,154 @@ TEST_P(UpdaterRow, RefreshedBlobsAreTheRecordsValueForLaterEdits) {
     }
 }
 
+// A table whose VARIANT column the record keeps in shared variant holders.
+class UpdaterSharedValues : public UpdaterRow {
+protected:
+    void SetUp() override {
+        UpdaterRow::SetUp();
+        F->ExecRaw(u"CREATE TABLE V (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), VAL VARIANT)");
+        F->ExecRaw(u"INSERT INTO V VALUES (1, 'a', 'first'), (2, 'b', 42)");
+    }
+    // The dataset over V; with ShowValue false its fields leave VAL out, and the user's
+    // refresh statement still reads it.
+    TTestDADataSet* Open(bool ShowValue, bool CachedUpdates = false) {
+        auto* ds = new TTestDADataSet(Owner.get());
+        ds->SetConnection(Connection);
+        ds->SQL()->SetText(u"SELECT ID, NAME, VAL FROM V ORDER BY ID");
+        ds->SetKeyFields(u"ID");
+        ds->SetCachedUpdates(CachedUpdates);
+        if (!ShowValue) {
+            ds->SQLRefresh()->SetText(u"SELECT ID, NAME, VAL FROM V WHERE ID = :ID");
+            auto* id = new TLargeintField(ds);
+            id->SetFieldName(u"ID");
+            id->SetDataSet(ds);
+            auto* name = new TWideStringField(ds);
+            name->SetFieldName(u"NAME");
+            name->SetSize(20);
+            name->SetDataSet(ds);
+        }
+        ds->Open();
+        return ds;
+    }
+    // VAL of the current record as the record set holds it, whether a field shows it or not:
+    // its text, "null" for a null.
+    static String RecordValue(TTestDADataSet* Ds) { return Shown(RecordVariant(Ds)); }
+    static String Shown(const Variant& Value) { return VarIsNull(Value) ? String(u"null") : Value.AsString(); }
+    static Variant RecordVariant(TTestDADataSet* Ds) {
+        TFieldDesc* desc = Ds->IRecordSet()->FindField(u"VAL");
+        EXPECT_NE(desc, nullptr);
+        if (!desc) return Variant();
+        EXPECT_EQ(desc->DataType(), dcVariant);
+        Variant value;
+        Ds->IRecordSet()->GetFieldAsVariant(desc->FieldNo(), Ds->ActiveBuffer(), value);
+        return value;
+    }
+};
+
+// A refresh hands the record the holders it fetched: the record has the server's value in a
+// field or without one, the stored record too, and an edit given up keeps it.
+TEST_P(UpdaterSharedValues, RefreshedVariantValuesReachTheRecordWithOrWithoutAField) {
+    struct TCase {
+        const char* Name;
+        bool ShowValue;
+        const char16_t* Refreshed;
+        const char16_t* Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"in a field, text", true, u"'server'", u"server"},
+        {"in a field, a number", true, u"7", u"7"},
+        {"in a field, null", true, u"NULL", u"null"},
+        {"without a field, text", false, u"'server'", u"server"},
+        {"without a field, a number", false, u"7", u"7"},
+        {"without a field, null", false, u"NULL", u"null"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->ExecRaw(u"UPDATE V SET VAL = 'first' WHERE ID = 1");
+        TTestDADataSet* ds = Open(c.ShowValue);
+        EXPECT_EQ(RecordValue(ds), u"first");
+        F->ExecRaw(u"UPDATE V SET VAL = " + String(c.Refreshed) + u" WHERE ID = 1");
+        ds->RefreshRecord();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        if (c.ShowValue) EXPECT_EQ(Shown(ds->FieldByName(u"VAL")->Value()), c.Expected);
+        ds->Next();
+        EXPECT_EQ(RecordValue(ds), u"42");
+        ds->First();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"x");
+        ds->Cancel();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        delete ds;
+    }
+}
+
+// A refresh after the update brings the server's value into the record. When the update fails
+// after that refresh, the record keeps what it had: a posted edit can be given up, and a cached
+// change stays as cached, ready to be applied again or cancelled.
+TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
+    struct TCase {
+        const char* Name;
+        bool CachedUpdates;
+        bool Fail;
+        const char16_t* IndexFieldNames = u"";
+    };
+    const std::vector<TCase> cases = {
+        {"posted", false, false},
+        {"posted, failing", false, true},
+        {"cached updates applied", true, false},
+        {"cached updates applied, ordered by the value", true, false, u"VAL"},
+        {"cached updates applied, failing", true, true},
+        {"cached updates applied, ordered by the value, failing", true, true, u"VAL"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->ExecRaw(u"UPDATE V SET NAME = 'a', VAL = 'first' WHERE ID = 1");
+        TTestDADataSet* ds = Open(true, c.CachedUpdates);
+        ds->SetIndexFieldNames(c.IndexFieldNames);
+        ds->SetRefreshOptions(TRefreshOptions{roAfterUpdate});
+        ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+        const bool fail = c.Fail;
+        ds->SetAfterUpdateExecute([fail](TDataSet*, TStatementTypes Types, TParams*) {
+            if (fail && Types.Contains(stRefresh)) throw EDatabaseError(u"refresh refused");
+        });
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"edited");
+        // Another user changes the value meanwhile; the refresh after the update reads it.
+        F->ExecRaw(u"UPDATE V SET VAL = 'server' WHERE ID = 1");
+        auto apply = [&] {
+            ds->Post();
+            if (c.CachedUpdates) ds->ApplyUpdates();
+        };
+        if (!c.Fail) {
+            apply();
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"server");
+            EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"edited");
+            if (c.CachedUpdates) ds->CommitUpdates();
+            ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"server");
+            delete ds;
+            continue;
+        }
+        EXPECT_THROW(apply(), EDatabaseError);
+        EXPECT_EQ(ds->State(), c.CachedUpdates ? dsBrowse : dsEdit);
+        EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"edited");
+        if (c.CachedUpdates) {
+            // The change is still the cached one, the value the record had before the apply.
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+            ds->CancelUpdates();
+        } else {
+            ds->Cancel();
+        }
+        ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+        EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"a");
+        EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+        delete ds;
+    }
+}
+
 }  // namespace
 
+INSTANTIATE_TEST_SUITE_P(SQLite, UpdaterSharedValues,
+                         ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 INSTANTIATE_TEST_SUITE_P(SQLite, UpdaterRow, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
