@@ -745,6 +745,9 @@ void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsI
         if (shareValues && type != dcVariant && IsSharedValueType(target, type) && param->IsObjectDataType() &&
             CanTakeObject(target, buf, desc, param->GetParamObject())) {
             ShareObject(target, buf, desc, param->GetParamObject(), param->IsNull());
+            // A statement run again keeps its parameters: their next values must not land in
+            // this record.
+            param->RenewParamObject();
             continue;
         }
         if (param->IsNull()) {

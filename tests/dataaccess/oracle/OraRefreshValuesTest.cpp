@@ -68,7 +68,7 @@ protected:
     }
     // Row 1 with the values of one version: fractions down to the nanosecond, a zone that is
     // not whole hours, a number with more digits than a double keeps.
-    static std::vector<OraValue> Row(Integer Version, Integer Shift) {
+    static std::vector<OraValue> Row(Integer Version, Integer Shift, Integer Id = 1) {
         OraTemporal stamp;
         stamp.kind = OraType::Timestamp;
         stamp.seconds = 1709634030 + Shift;  // 2024-03-05 10:20:30
@@ -82,13 +82,13 @@ protected:
         span.seconds = 90061 + Shift;
         span.nanos = 555555555 - Shift;
         const std::string digits = "12345678901234567890.12345678" + std::to_string(Version);
-        return {OraValue::Integer(1), OraValue::String(std::to_string(Version)), OraValue::Temporal(stamp),
+        return {OraValue::Integer(Id), OraValue::String(std::to_string(Version)), OraValue::Temporal(stamp),
                 OraValue::Temporal(zoned), OraValue::Temporal(span), OraValue::Number(OraNumber::Parse(digits))};
     }
-    // Another user writes row 1 as Version with the values shifted.
-    void ServerWrites(Integer Version, Integer Shift) {
+    // Another user writes row Id (stored as the Id-th row) as Version with the values shifted.
+    void ServerWrites(Integer Version, Integer Shift, Integer Id = 1) {
         const TableInfo* table = engine->FindTable("SCOTT", "STAMPS");
-        engine->UpdateRow(*table, 1, engine->ConvertRow(*table, Row(Version, Shift), true));
+        engine->UpdateRow(*table, Id, engine->ConvertRow(*table, Row(Version, Shift, Id), true));
     }
     // What a new query of another session reads.
     String ServerValues(const String& Columns = u"T.*") {
@@ -122,6 +122,13 @@ TEST_F(OraRefreshValuesTest, ARefreshedRecordHoldsTheServersValuesWhole) {
              Write(3, 11);
              Q->Post();
          }},
+        {"returned by the update", [](const auto& Write, TOraQuery* Q) {
+             Q->SetDMLRefresh(true);
+             Q->Edit();
+             Q->FieldByName(u"NAME")->SetAsString(u"6");
+             Write(6, 19);
+             Q->Post();
+         }},
         {"refreshed before the edit", [](const auto& Write, TOraQuery* Q) {
              Q->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
              Write(4, 13);
@@ -151,6 +158,41 @@ TEST_F(OraRefreshValuesTest, ARefreshedRecordHoldsTheServersValuesWhole) {
         EXPECT_EQ(Seen(q), server);
         q->Close();
     }
+}
+
+// A user's update statement returns the time stamp into a parameter it keeps from one record
+// to the next: each record holds the value the server returned for it.
+TEST_F(OraRefreshValuesTest, ValuesReturnedIntoAUsersStatementStayWithTheirRecords) {
+    other = ConnectedSession();
+    {
+        OraTableWriter w(*engine, "SCOTT", "STAMPS");
+        w.Append(Row(1, 0, 2));
+    }
+    const String columns = u"T.ID, T.NAME, T.TS";
+    TOraQuery* q = Query(u"SELECT T.ROWID, " + columns + u" FROM STAMPS T ORDER BY T.ID");
+    q->SQLUpdate()->SetText(u"UPDATE STAMPS SET NAME = :NAME WHERE ID = :OLD_ID RETURNING TS INTO :TS");
+    q->Options()->SetReturnParams(true);
+    q->Open();
+    ServerWrites(7, 3, 1);
+    ServerWrites(7, 5, 2);
+    std::vector<String> posted;
+    for (q->First(); !q->Eof(); q->Next()) {
+        q->Edit();
+        q->FieldByName(u"NAME")->SetAsString(u"8");
+        q->Post();
+        posted.push_back(Seen(q));
+    }
+    session->Commit();
+    std::vector<String> server;
+    TOraQuery* read = Query(u"SELECT T.ROWID, " + columns + u" FROM STAMPS T ORDER BY T.ID", other);
+    read->Open();
+    for (; !read->Eof(); read->Next()) server.push_back(Seen(read));
+    ASSERT_EQ(server.size(), 2u);
+    EXPECT_NE(server[0], server[1]);
+    EXPECT_EQ(posted, server);
+    std::vector<String> held;
+    for (q->First(); !q->Eof(); q->Next()) held.push_back(Seen(q));
+    EXPECT_EQ(held, server);
 }
 
 // A cached change applied with a refresh after the update: applied, the record holds the
