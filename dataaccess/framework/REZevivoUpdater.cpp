@@ -611,7 +611,8 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
     for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
-    for (const TSharedValue& shared : objects) ShareObject(target, buf, shared.Desc, shared.Object, shared.Null);
+    for (const TSharedValue& shared : objects)
+        ShareObject(target, buf, shared.Desc, shared.Object, shared.Null, RecordOwnsValues());
     for (const TSharedBlob& fetched : contents) {
         auto* own = static_cast<TBlob*>(target->GetObject(fetched.Desc->FieldNo(), buf));
         if (!fetched.Null) own->Assign(fetched.Blob);
@@ -648,8 +649,12 @@ bool TDADataSetUpdater::CanShareValues(bool StoreBack) {
     return FDataSet->State() == dsEdit || FDataSet->State() == dsInsert;
 }
 
+bool TDADataSetUpdater::RecordOwnsValues() {
+    return !FDataSet->InCacheProcessing() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert);
+}
+
 bool TDADataSetUpdater::ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object,
-                                    bool Null) {
+                                    bool Null, bool Owned) {
     if (!CanTakeObject(Target, Buf, Desc, Object)) return false;
     const Word fieldNo = Desc->FieldNo();
     TSharedObject* old = Target->GetSharedObject(fieldNo, Buf);
@@ -661,11 +666,8 @@ bool TDADataSetUpdater::ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc*
     Object->AddRef();
     Target->SetSharedObject(fieldNo, Buf, Object);
     Target->SetNull(fieldNo, Buf, Null);
-    // A record being edited or inserted owns its objects (the stored record keeps copies for a
-    // cancel). A browsing record or the applier's copy of a cached record only points at the
-    // stored record's ones, which stay until the record is stored.
-    const bool owned = !FDataSet->InCacheProcessing() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert);
-    if (owned)
+    // Objects the stored record still points at stay until the record is stored.
+    if (Owned)
         old->Release();
     else
         FDisplaced.push_back({Target, Buf, fieldNo, old, oldNull, Object});
@@ -744,7 +746,7 @@ void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsI
         const Word type = desc->DataType();
         if (shareValues && type != dcVariant && IsSharedValueType(target, type) && param->IsObjectDataType() &&
             CanTakeObject(target, buf, desc, param->GetParamObject())) {
-            ShareObject(target, buf, desc, param->GetParamObject(), param->IsNull());
+            ShareObject(target, buf, desc, param->GetParamObject(), param->IsNull(), RecordOwnsValues());
             // A statement run again keeps its parameters: their next values must not land in
             // this record.
             param->RenewParamObject();
@@ -825,23 +827,46 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
         if (found) {
             target->GetRecord(buf);
         } else {
+            // A new record owns values of its own, which the record set takes over.
             target->InitRecord(buf);
+            if (target->HasComplexFields()) target->CreateComplexFields(buf, true);
         }
-        for (Integer i = 0; i < Command->IRecordSet()->Fields().Count(); ++i) {
-            TFieldDesc* sourceDesc = Command->IRecordSet()->Fields().Items(i);
+        TCRRecordSet* source = Command->IRecordSet();
+        void* sourceBuf = Command->ActiveBuffer();
+        for (Integer i = 0; i < source->Fields().Count(); ++i) {
+            TFieldDesc* sourceDesc = source->Fields().Items(i);
+            if (sourceDesc->HasParent()) continue;
             TFieldDesc* desc = target->FindField(sourceDesc->Name());
             if (!desc || desc->FieldDescKind() != fdkData) continue;
+            const Word type = desc->DataType();
+            const Word fieldNo = sourceDesc->FieldNo();
+            // Large values, variant holders and the server layer's values are taken as fetched:
+            // written into the stored record's blob, a value would stay a pending change that
+            // an edit given up takes back.
+            bool taken = false;
+            if (sourceDesc->DataType() == type && target->IsBlobFieldType(type)) {
+                ShareBlob(target, buf, desc, static_cast<TBlob*>(source->GetObject(fieldNo, sourceBuf)),
+                          source->GetNull(fieldNo, sourceBuf));
+                taken = true;
+            } else if (sourceDesc->DataType() == type && IsSharedValueType(source, type)) {
+                taken = ShareObject(target, buf, desc, source->GetSharedObject(fieldNo, sourceBuf),
+                                    source->GetNull(fieldNo, sourceBuf), !found);
+            }
+            if (taken && !IsRefreshQuickField(desc)) continue;
             Variant value;
-            Command->IRecordSet()->GetFieldAsVariant(sourceDesc->FieldNo(), Command->ActiveBuffer(), value);
-            if (VarIsNullOrEmpty(value))
-                target->SetNull(desc->FieldNo(), buf, true);
-            else
-                target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+            source->GetFieldAsVariant(fieldNo, sourceBuf, value);
+            if (!taken) {
+                if (VarIsNullOrEmpty(value))
+                    target->SetNull(desc->FieldNo(), buf, true);
+                else
+                    target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+            }
             if (IsRefreshQuickField(desc)) SaveRefreshQuickValue(desc, value);
         }
-        if (found)
+        if (found) {
             target->PutRecord(buf);
-        else {
+            ReleaseDisplaced();
+        } else {
             // A row the server added is not a change of this dataset's own.
             auto onAppend = std::move(target->OnAppend);
             target->OnAppend = nullptr;

@@ -139,12 +139,17 @@ protected:
     // Whether values can go into the record by reference: it owns them (edit or insert), it
     // goes back into the record set at once (StoreBack), or the cached-updates applier stores it.
     bool CanShareValues(bool StoreBack);
+    // The record being edited or inserted owns its objects (the stored record keeps copies for
+    // a cancel); a browsing record or the applier's copy of a cached record only points at the
+    // stored record's ones.
+    bool RecordOwnsValues();
     // Puts Object (a variant holder or a server layer's value) into the record by reference with
     // the given null state. The record's previous object is released at once where the record
-    // owns its values; otherwise it is kept until the record is stored (ReleaseDisplaced), and
-    // put back when the statement fails (RestoreDisplaced). False when the record holds no
-    // object of Object's class there, and nothing changed.
-    bool ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object, bool Null);
+    // owns its values (Owned); otherwise it is kept until the record is stored
+    // (ReleaseDisplaced), and put back when the statement fails (RestoreDisplaced). False when
+    // the record holds no object of Object's class there, and nothing changed.
+    bool ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object, bool Null,
+                     bool Owned);
     // The record keeps its new objects: the ones they displaced go, at once or (while cached
     // updates are applied) once the applier has stored the record.
     void ReleaseDisplaced();

@@ -272,6 +272,37 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
     }
 }
 
+// A quick refresh merges the server's changed rows: their large and variant values are the
+// records' own, so an edit given up afterwards keeps them.
+TEST_P(UpdaterSharedValues, QuickRefreshBringsLargeAndVariantValues) {
+    F->ExecRaw(u"CREATE TABLE Q (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), NOTE CLOB, VAL VARIANT)");
+    F->ExecRaw(u"INSERT INTO Q VALUES (1, 'a', 'first', 'one'), (2, 'b', 'second', 2)");
+    auto* ds = new TTestDADataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NAME, NOTE, VAL FROM Q ORDER BY ID");
+    ds->SetKeyFields(u"ID");
+    ds->Open();
+    F->ExecRaw(u"UPDATE Q SET NOTE = 'changed', VAL = 'uno' WHERE ID = 1");
+    ds->RefreshChangedRecords();
+    auto rows = [ds] {
+        std::vector<String> seen;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            seen.push_back(ds->FieldByName(u"ID")->AsString() + u" " + ds->FieldByName(u"NOTE")->AsString() + u" " +
+                           Shown(ds->FieldByName(u"VAL")->Value()));
+        return seen;
+    };
+    const std::vector<String> expected = {u"1 changed uno", u"2 second 2"};
+    EXPECT_EQ(rows(), expected);
+    for (Integer id = 1; id <= 2; ++id) {
+        ASSERT_TRUE(ds->Locate(u"ID", id, TLocateOptions{}));
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"x");
+        ds->Cancel();
+    }
+    EXPECT_EQ(rows(), expected);
+    delete ds;
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(SQLite, UpdaterSharedValues,

@@ -1,7 +1,7 @@
-// Time stamps, intervals and numbers read again with the record at the stand-in: the record
-// takes the value objects the refresh fetched, so it holds what the server has to the last
-// digit, fraction and zone, before and after an edit given up, and a failed apply leaves a
-// cached record as it was.
+// Time stamps, intervals and numbers read again with the record at the stand-in (a refresh, a
+// quick refresh, values returned by an update): the record takes the value objects fetched, so
+// it holds what the server has to the last digit, fraction and zone, before and after an edit
+// given up, and a failed apply leaves a cached record as it was.
 #include "OraQuerySupport.h"
 
 #include "platform/rtl/Strings.h"
@@ -121,6 +121,10 @@ TEST_F(OraRefreshValuesTest, ARefreshedRecordHoldsTheServersValuesWhole) {
              Q->FieldByName(u"NAME")->SetAsString(u"3");
              Write(3, 11);
              Q->Post();
+         }},
+        {"refreshed with the changed records", [](const auto& Write, TOraQuery* Q) {
+             Write(8, 23);
+             Q->RefreshChangedRecords();
          }},
         {"returned by the update", [](const auto& Write, TOraQuery* Q) {
              Q->SetDMLRefresh(true);
