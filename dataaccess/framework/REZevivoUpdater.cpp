@@ -492,7 +492,14 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         } else if ((StatementTypes.Contains(stLock) || StatementTypes.Contains(stRefresh)) && command->Active()) {
             ReadFetchedRow(command, StatementTypes);
         } else if (type != stBatchUpdate) {
-            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) ReadBackParams(UpdateParams(), paramsInfo);
+            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) {
+                // A driver whose statements return the changed row (RETURNING as a result set)
+                // reads it from the first row instead of the parameters.
+                if (!ReturnValuesAsResultSet())
+                    ReadBackParams(UpdateParams(), paramsInfo);
+                else if (command->Active() && !command->Eof())
+                    CopyRecord(command->IRecordSet(), command->ActiveBuffer(), StatementTypes);
+            }
         }
     }
     TCustomDAConnection* connection = FDataSet->UsedConnection();
