@@ -617,7 +617,7 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         else
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
-    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
+    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null, false);
     for (const TSharedValue& shared : objects)
         ShareObject(target, buf, shared.Desc, shared.Object, shared.Null, RecordOwnsValues());
     for (const TSharedBlob& fetched : contents) {
@@ -636,11 +636,12 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     }
 }
 
-void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null) {
-    // The record's blob is the stored record's own (a browsing buffer holds no references of
-    // its own): the fetched one takes its place and its reference.
+void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null,
+                                  bool Owned) {
+    // The fetched blob takes the record's blob's place and a reference of its own.
     TSharedObject* old = Target->GetObject(Desc->FieldNo(), Buf);
     if (old == Blob) return;
+    const bool oldNull = Target->GetNull(Desc->FieldNo(), Buf);
     Blob->AddRef();
     Target->SetObject(Desc->FieldNo(), Buf, Blob);
     Target->SetNull(Desc->FieldNo(), Buf, Null);
@@ -648,7 +649,12 @@ void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* D
     // previous value to give it back.
     Blob->EnableRollback();
     Blob->Commit();
-    old->Release();
+    // A browsing record's blob is the stored record's own (a browsing buffer holds no
+    // references of its own): it goes once the record is stored.
+    if (Owned)
+        old->Release();
+    else
+        FDisplaced.push_back({Target, Buf, Desc->FieldNo(), old, oldNull, Blob});
 }
 
 bool TDADataSetUpdater::CanShareValues(bool StoreBack) {
@@ -700,7 +706,9 @@ void TDADataSetUpdater::RestoreDisplaced() {
     for (auto it = displaced.rbegin(); it != displaced.rend(); ++it) {
         if (it->Target->GetSharedObject(it->FieldNo, it->Buf) != it->New) continue;
         it->Target->SetSharedObject(it->FieldNo, it->Buf, it->Old);
-        it->Target->SetNull(it->FieldNo, it->Buf, it->OldNull);
+        // Setting a blob null clears it: only a changed state is set.
+        if (it->Target->GetNull(it->FieldNo, it->Buf) != it->OldNull)
+            it->Target->SetNull(it->FieldNo, it->Buf, it->OldNull);
         it->New->Release();
     }
 }
@@ -820,7 +828,14 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
     Integer rows = 0;
     void* buf = nullptr;
     target->AllocRecBuf(buf);
-    auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
+    // The values of a new record not yet appended are its own.
+    bool ownValues = false;
+    auto freeBuf = Finally([&] {
+        // A row that failed halfway gives back what it took while buf still exists.
+        RestoreDisplaced();
+        if (ownValues) target->FreeComplexFields(buf, true);
+        target->FreeRecBuf(buf);
+    });
     for (Command->First(); !Command->Eof(); Command->Next()) {
         ++rows;
         std::vector<TFieldDesc*> keyDescs(keys.begin(), keys.end());
@@ -836,7 +851,10 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
         } else {
             // A new record owns values of its own, which the record set takes over.
             target->InitRecord(buf);
-            if (target->HasComplexFields()) target->CreateComplexFields(buf, true);
+            if (target->HasComplexFields()) {
+                target->CreateComplexFields(buf, true);
+                ownValues = true;
+            }
         }
         TCRRecordSet* source = Command->IRecordSet();
         void* sourceBuf = Command->ActiveBuffer();
@@ -853,7 +871,7 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
             bool taken = false;
             if (sourceDesc->DataType() == type && target->IsBlobFieldType(type)) {
                 ShareBlob(target, buf, desc, static_cast<TBlob*>(source->GetObject(fieldNo, sourceBuf)),
-                          source->GetNull(fieldNo, sourceBuf));
+                          source->GetNull(fieldNo, sourceBuf), !found);
                 taken = true;
             } else if (sourceDesc->DataType() == type && IsSharedValueType(source, type)) {
                 taken = ShareObject(target, buf, desc, source->GetSharedObject(fieldNo, sourceBuf),
@@ -879,6 +897,7 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
             target->OnAppend = nullptr;
             auto back = Finally([&] { target->OnAppend = std::move(onAppend); });
             target->AppendRecord(buf);
+            ownValues = false;
         }
     }
     FDataSet->FRowsAffected = rows;

@@ -134,8 +134,9 @@ protected:
     void* RecordBuffer();
     void BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo);
     void CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes);
-    // Puts Blob into the record by reference in place of the record's blob, which is released.
-    void ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null);
+    // Puts Blob into the record by reference in place of the record's blob, which is released
+    // at once where the record owns it (Owned), otherwise once the record is stored.
+    void ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null, bool Owned);
     // Whether values can go into the record by reference: it owns them (edit or insert), it
     // goes back into the record set at once (StoreBack), or the cached-updates applier stores it.
     bool CanShareValues(bool StoreBack);

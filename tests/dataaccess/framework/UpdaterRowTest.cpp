@@ -272,6 +272,50 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
     }
 }
 
+// A refresh whose calculated fields fail leaves the record as it was: the large and variant
+// values it had are still there, in the record and in the stored record.
+TEST_P(UpdaterSharedValues, ARefreshFailingInItsCalculatedFieldsLeavesTheRecord) {
+    F->ExecRaw(u"CREATE TABLE C (ID INTEGER PRIMARY KEY, NOTE CLOB, VAL VARIANT)");
+    F->ExecRaw(u"INSERT INTO C VALUES (1, 'first', 'one'), (2, 'second', 2)");
+    auto* ds = new TCalcCachingDataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NOTE, VAL FROM C ORDER BY ID");
+    ds->SetKeyFields(u"ID");
+    ds->SetCacheCalcFields(true);
+    for (const char16_t* name : {u"ID", u"NOTE", u"VAL"}) {
+        TField* field = name == String(u"ID") ? static_cast<TField*>(new TLargeintField(ds))
+                        : name == String(u"NOTE") ? static_cast<TField*>(new TWideMemoField(ds))
+                                                  : static_cast<TField*>(new TVariantField(ds));
+        field->SetFieldName(name);
+        field->SetDataSet(ds);
+    }
+    auto* shown = new TStringField(ds);
+    shown->SetFieldName(u"SHOWN");
+    shown->SetSize(40);
+    shown->SetFieldKind(fkCalculated);
+    shown->SetDataSet(ds);
+    bool fail = false;
+    ds->SetOnCalcFields([shown, &fail](TDataSet* D) {
+        if (fail) throw EDatabaseError(u"calculation failed");
+        shown->SetAsString(D->FieldByName(u"NOTE")->AsString() + u"/" + D->FieldByName(u"VAL")->AsString());
+    });
+    ds->Open();
+    EXPECT_EQ(shown->AsString(), u"first/one");
+    F->ExecRaw(u"UPDATE C SET NOTE = 'server', VAL = 'uno' WHERE ID = 1");
+    fail = true;
+    EXPECT_THROW(ds->RefreshRecord(), EDatabaseError);
+    fail = false;
+    EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"first");
+    EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"one");
+    ds->Next();
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"first");
+    EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"one");
+    ds->RefreshRecord();
+    EXPECT_EQ(shown->AsString(), u"server/uno");
+    delete ds;
+}
+
 // A quick refresh merges the server's changed rows: their large and variant values are the
 // records' own, so an edit given up afterwards keeps them.
 TEST_P(UpdaterSharedValues, QuickRefreshBringsLargeAndVariantValues) {
