@@ -1,5 +1,7 @@
 // What a record refresh writes into the dataset's row over a driver fixture: calculated fields
-// the record keeps follow the refreshed values.
+// the record keeps follow the refreshed values; large values and variant holders become the
+// record's own, shown in a field or not, also through a quick refresh; an update or refresh
+// that fails leaves the record the values it had.
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Strings.h"
