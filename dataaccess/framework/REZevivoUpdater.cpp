@@ -583,7 +583,10 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         // value stays kept for a cancel.
         if (refreshType && !isLock && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
             auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
-            (storeBack ? blobs : contents).push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+            // The applier's copy of a cached record takes it by reference too: written into the
+            // stored record's blob, a refresh of an apply that then fails would stay.
+            (storeBack || FDataSet->InCacheProcessing() ? blobs : contents)
+                .push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
             continue;
         }
         // Variant holders and the server layer's values go in as the fetched objects, whether

@@ -133,19 +133,19 @@ class UpdaterSharedValues : public UpdaterRow {
 protected:
     void SetUp() override {
         UpdaterRow::SetUp();
-        F->ExecRaw(u"CREATE TABLE V (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), VAL VARIANT)");
-        F->ExecRaw(u"INSERT INTO V VALUES (1, 'a', 'first'), (2, 'b', 42)");
+        F->ExecRaw(u"CREATE TABLE V (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), VAL VARIANT, NOTE CLOB)");
+        F->ExecRaw(u"INSERT INTO V VALUES (1, 'a', 'first', 'note'), (2, 'b', 42, 'other')");
     }
     // The dataset over V; with ShowValue false its fields leave VAL out, and the user's
     // refresh statement still reads it.
     TTestDADataSet* Open(bool ShowValue, bool CachedUpdates = false) {
         auto* ds = new TTestDADataSet(Owner.get());
         ds->SetConnection(Connection);
-        ds->SQL()->SetText(u"SELECT ID, NAME, VAL FROM V ORDER BY ID");
+        ds->SQL()->SetText(u"SELECT ID, NAME, VAL, NOTE FROM V ORDER BY ID");
         ds->SetKeyFields(u"ID");
         ds->SetCachedUpdates(CachedUpdates);
         if (!ShowValue) {
-            ds->SQLRefresh()->SetText(u"SELECT ID, NAME, VAL FROM V WHERE ID = :ID");
+            ds->SQLRefresh()->SetText(u"SELECT ID, NAME, VAL, NOTE FROM V WHERE ID = :ID");
             auto* id = new TLargeintField(ds);
             id->SetFieldName(u"ID");
             id->SetDataSet(ds);
@@ -230,7 +230,7 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        F->ExecRaw(u"UPDATE V SET NAME = 'a', VAL = 'first' WHERE ID = 1");
+        F->ExecRaw(u"UPDATE V SET NAME = 'a', VAL = 'first', NOTE = 'note' WHERE ID = 1");
         TTestDADataSet* ds = Open(true, c.CachedUpdates);
         ds->SetIndexFieldNames(c.IndexFieldNames);
         ds->SetRefreshOptions(TRefreshOptions{roAfterUpdate});
@@ -242,7 +242,7 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
         ds->Edit();
         ds->FieldByName(u"NAME")->SetAsString(u"edited");
         // Another user changes the value meanwhile; the refresh after the update reads it.
-        F->ExecRaw(u"UPDATE V SET VAL = 'server' WHERE ID = 1");
+        F->ExecRaw(u"UPDATE V SET VAL = 'server', NOTE = 'server note' WHERE ID = 1");
         auto apply = [&] {
             ds->Post();
             if (c.CachedUpdates) ds->ApplyUpdates();
@@ -250,6 +250,7 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
         if (!c.Fail) {
             apply();
             EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"server");
+            EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"server note");
             EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"edited");
             if (c.CachedUpdates) ds->CommitUpdates();
             ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
@@ -263,6 +264,7 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
         if (c.CachedUpdates) {
             // The change is still the cached one, the value the record had before the apply.
             EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+            EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"note");
             ds->CancelUpdates();
         } else {
             ds->Cancel();
@@ -270,6 +272,7 @@ TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
         ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
         EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"a");
         EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"note");
         delete ds;
     }
 }
