@@ -42,7 +42,8 @@ String Seen(TOraQuery* Q) {
     if (Q->FindField(u"TS")) seen += u"TS=" + StampText(Q->GetTimeStamp(u"TS"), false) + u" ";
     if (Q->FindField(u"TZ")) seen += u"TZ=" + StampText(Q->GetTimeStamp(u"TZ"), true) + u" ";
     if (Q->FindField(u"DS")) seen += u"DS=" + SpanText(Q->GetInterval(u"DS")) + u" ";
-    if (Q->FindField(u"N")) seen += u"N=" + Q->FieldByName(u"N")->AsString();
+    if (Q->FindField(u"N")) seen += u"N=" + Q->FieldByName(u"N")->AsString() + u" ";
+    if (Q->FindField(u"NOTE")) seen += u"NOTE=" + Q->FieldByName(u"NOTE")->AsString();
     return seen;
 }
 
@@ -55,7 +56,8 @@ protected:
                                                {"TS", OraType::Timestamp, 0, 9},
                                                {"TZ", OraType::TimestampTz, 0, 9},
                                                {"DS", OraType::IntervalDS, 2, 9},
-                                               {"N", OraType::Number}},
+                                               {"N", OraType::Number},
+                                               {"NOTE", OraType::Clob}},
                                               {{"STAMPS_PK", 'P', {"ID"}}}});
         OraTableWriter w(*engine, "SCOTT", "STAMPS");
         w.Append(Row(1, 0));
@@ -83,7 +85,8 @@ protected:
         span.nanos = 555555555 - Shift;
         const std::string digits = "12345678901234567890.12345678" + std::to_string(Version);
         return {OraValue::Integer(Id), OraValue::String(std::to_string(Version)), OraValue::Temporal(stamp),
-                OraValue::Temporal(zoned), OraValue::Temporal(span), OraValue::Number(OraNumber::Parse(digits))};
+                OraValue::Temporal(zoned), OraValue::Temporal(span), OraValue::Number(OraNumber::Parse(digits)),
+                OraValue::Lob(OraType::Clob, "note " + std::to_string(Version))};
     }
     // Another user writes row Id (stored as the Id-th row) as Version with the values shifted.
     void ServerWrites(Integer Version, Integer Shift, Integer Id = 1) {
