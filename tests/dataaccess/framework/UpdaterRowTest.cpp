@@ -197,7 +197,9 @@ TEST_P(UpdaterSharedValues, RefreshedVariantValuesReachTheRecordWithOrWithoutAFi
         F->ExecRaw(u"UPDATE V SET VAL = " + String(c.Refreshed) + u" WHERE ID = 1");
         ds->RefreshRecord();
         EXPECT_EQ(RecordValue(ds), c.Expected);
-        if (c.ShowValue) EXPECT_EQ(Shown(ds->FieldByName(u"VAL")->Value()), c.Expected);
+        if (c.ShowValue) {
+            EXPECT_EQ(Shown(ds->FieldByName(u"VAL")->Value()), c.Expected);
+        }
         ds->Next();
         EXPECT_EQ(RecordValue(ds), u"42");
         ds->First();
