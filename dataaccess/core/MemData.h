@@ -1121,6 +1121,11 @@ class TData : public TObject {
     // Blob view of a field.
     TSharedObject* GetObject(Word fieldNo, void* recBuf);
     void SetObject(Word fieldNo, void* recBuf, TSharedObject* obj);
+    // The shared object any complex field holds (a blob, a variant holder, a server layer's
+    // value), nil when there is none yet; string-heap fields are not objects and raise.
+    TSharedObject* GetSharedObject(Word fieldNo, void* recBuf);
+    // Points the field at obj; the counts are the caller's.
+    void SetSharedObject(Word fieldNo, void* recBuf, TSharedObject* obj);
     Cardinal ReadBlob(Word fieldNo, void* recBuf, Cardinal position, Cardinal count, void* dest,
                       bool fromRollback = false, bool trueUnicode = false);
     void WriteBlob(Word fieldNo, void* recBuf, Cardinal position, Cardinal count, const void* source,

@@ -390,6 +390,20 @@ void TData::SetObject(Word fieldNo, void* recBuf, TSharedObject* obj) {
     Store<Pointer>(FieldPtr(recBuf, field), obj);
 }
 
+TSharedObject* TData::GetSharedObject(Word fieldNo, void* recBuf) {
+    TFieldDesc* field = CheckFieldNo(fieldNo);
+    if (field->HasParent() || !IsComplexFieldType(field->DataType()) || IsHeapFieldType(field->DataType()))
+        throw Exception(u"Field is not an object");
+    return static_cast<TSharedObject*>(Load<Pointer>(FieldPtr(recBuf, field)));
+}
+
+void TData::SetSharedObject(Word fieldNo, void* recBuf, TSharedObject* obj) {
+    TFieldDesc* field = CheckFieldNo(fieldNo);
+    if (field->HasParent() || !IsComplexFieldType(field->DataType()) || IsHeapFieldType(field->DataType()))
+        throw Exception(u"Field is not an object");
+    Store<Pointer>(FieldPtr(recBuf, field), obj);
+}
+
 TBlob* TData::FieldBlob(Word fieldNo, void* recBuf) { return static_cast<TBlob*>(GetObject(fieldNo, recBuf)); }
 
 namespace {

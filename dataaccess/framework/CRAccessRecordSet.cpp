@@ -88,7 +88,10 @@ void TCRRecordSet::ExecCommand() {
 }
 
 void TCRRecordSet::ExecuteAndFetch(bool DisableInitFields) {
-    ExecCommand();
+    // A statement executed just before (a dataset's Execute that turned out to return rows)
+    // is fetched as it stands: run again, an UPDATE or INSERT returning its rows would change
+    // the data twice.
+    if (GetCommand()->GetCursorState() != csExecuted) ExecCommand();
     if (!DisableInitFields && (!FPrepared || FieldCount() == 0 || NeedInitFieldsOnFetch())) InitFields();
     if (FFetchAll)
         FetchAll();

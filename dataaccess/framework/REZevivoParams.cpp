@@ -66,6 +66,12 @@ void TDAParam::SetParamObject(TSharedObject* Value) {
     if (Value) SetHostValue(String(u"Object"));
 }
 
+void TDAParam::RenewParamObject() {
+    if (!FParamObject) return;
+    FreeObject();
+    if (IsObjectDataType(DataType())) CreateValueObject();
+}
+
 void TDAParam::CreateValueObject() {
     if (FParamObject) return;
     FParamObject = new TBlob(DataType() == ftWideMemo);

@@ -39,6 +39,9 @@ class TDAParam : public TParam {
     // Setting releases the old one and keeps the new one with a reference of its own.
     virtual TSharedObject* GetParamObject() const { return FParamObject; }
     virtual void SetParamObject(TSharedObject* Value);
+    // Lets go of the value object, which a record took over, for a fresh one of the type: the
+    // next value bound or returned goes there, not into the record.
+    void RenewParamObject();
     // Whether values of a type live in the value object rather than in the variant.
     virtual bool IsObjectDataType(TFieldType DataType) const;
     virtual bool IsBlobDataType(TFieldType DataType) const;

@@ -18,6 +18,8 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <exception>
+#include <typeinfo>
 
 bool RefreshSQLWhereUsesBaseSQL = false;
 bool NoLockForCachedUpdates = false;
@@ -45,6 +47,21 @@ bool IsDMLType(TStatementTypes Types) {
 // Whether a field name starts with "OLD_" (any case).
 bool HasOldPrefix(const String& Name) { return Name.size() > 4 && AnsiSameText(Name.substr(0, 4), u"OLD_"); }
 
+// Values a record holds as shared objects other than blobs and string-heap buffers: variant
+// holders and the server layer's values (objects, cursors, time stamps, numbers...).
+bool IsSharedValueType(TCRRecordSet* RecordSet, Word Type) {
+    if (Type == dcVariant) return true;
+    if (Type == dcAnsiStringRef || Type == dcVarBytesRef || Type == dcWideStringRef) return false;
+    return RecordSet->IsComplexFieldType(Type) && !RecordSet->IsBlobFieldType(Type);
+}
+
+// Whether the record's slot can take Object by reference: it holds an object of the same class.
+bool CanTakeObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object) {
+    if (!Object) return false;
+    TSharedObject* own = Target->GetSharedObject(Desc->FieldNo(), Buf);
+    return own && typeid(*own) == typeid(*Object);
+}
+
 }  // namespace
 
 TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
@@ -55,6 +72,7 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
 }
 
 TDADataSetUpdater::~TDADataSetUpdater() {
+    ReleasePendingObjects();
     // The batch's parameters were made by an update command freed below.
     FBatchParams.reset();
     for (std::size_t i = 0; i < 10; ++i)
@@ -399,6 +417,7 @@ void TDADataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTypes) {
 }
 
 bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
+    TSharedValuesScope shared(this);
     FDataSet->BeginConnection(true);
     auto release = Finally([this] { FDataSet->EndConnection(); });
     TDAParamsInfo* paramsInfo = nullptr;
@@ -473,7 +492,14 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         } else if ((StatementTypes.Contains(stLock) || StatementTypes.Contains(stRefresh)) && command->Active()) {
             ReadFetchedRow(command, StatementTypes);
         } else if (type != stBatchUpdate) {
-            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) ReadBackParams(UpdateParams(), paramsInfo);
+            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) {
+                // A driver whose statements return the changed row (RETURNING as a result set)
+                // reads it from the first row instead of the parameters.
+                if (!ReturnValuesAsResultSet())
+                    ReadBackParams(UpdateParams(), paramsInfo);
+                else if (command->Active() && !command->Eof())
+                    CopyRecord(command->IRecordSet(), command->ActiveBuffer(), StatementTypes);
+            }
         }
     }
     TCustomDAConnection* connection = FDataSet->UsedConnection();
@@ -530,6 +556,13 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     };
     std::vector<TSharedBlob> blobs;
     std::vector<TSharedBlob> contents;
+    struct TSharedValue {
+        TFieldDesc* Desc;
+        TSharedObject* Object;
+        bool Null;
+    };
+    std::vector<TSharedValue> objects;
+    const bool shareValues = CanShareValues(storeBack);
     for (Integer i = 0; i < Source->Fields().Count(); ++i) {
         TFieldDesc* sourceDesc = Source->Fields().Items(i);
         if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
@@ -550,8 +583,21 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         // value stays kept for a cancel.
         if (refreshType && !isLock && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
             auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
-            (storeBack ? blobs : contents).push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+            // The applier's copy of a cached record takes it by reference too: written into the
+            // stored record's blob, a refresh of an apply that then fails would stay.
+            (storeBack || FDataSet->InCacheProcessing() ? blobs : contents)
+                .push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
             continue;
+        }
+        // Variant holders and the server layer's values go in as the fetched objects, whether
+        // or not the dataset shows them in a field. A value a variant could not carry whole
+        // (a time stamp's fractions and zone, a number's digits) stays as fetched.
+        if (shareValues && !checkLock && sourceDesc->DataType() == type && IsSharedValueType(Source, type)) {
+            TSharedObject* object = Source->GetSharedObject(sourceDesc->FieldNo(), SourceBuf);
+            if (CanTakeObject(target, buf, desc, object)) {
+                objects.push_back({desc, object, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+                continue;
+            }
         }
         Variant value;
         Source->GetFieldAsVariant(sourceDesc->FieldNo(), SourceBuf, value);
@@ -574,7 +620,9 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         else
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
-    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
+    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null, false);
+    for (const TSharedValue& shared : objects)
+        ShareObject(target, buf, shared.Desc, shared.Object, shared.Null, RecordOwnsValues());
     for (const TSharedBlob& fetched : contents) {
         auto* own = static_cast<TBlob*>(target->GetObject(fetched.Desc->FieldNo(), buf));
         if (!fetched.Null) own->Assign(fetched.Blob);
@@ -583,17 +631,20 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     if (checkLock) return;
     // Calculated fields kept in the record follow the values just written.
     RecalcCachedPart(buf);
-    if (refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse) {
+    if (storeBack) {
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);
+        // The stored record holds the fetched objects now.
+        ReleaseDisplaced();
     }
 }
 
-void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null) {
-    // The record's blob is the stored record's own (a browsing buffer holds no references of
-    // its own): the fetched one takes its place and its reference.
+void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null,
+                                  bool Owned) {
+    // The fetched blob takes the record's blob's place and a reference of its own.
     TSharedObject* old = Target->GetObject(Desc->FieldNo(), Buf);
     if (old == Blob) return;
+    const bool oldNull = Target->GetNull(Desc->FieldNo(), Buf);
     Blob->AddRef();
     Target->SetObject(Desc->FieldNo(), Buf, Blob);
     Target->SetNull(Desc->FieldNo(), Buf, Null);
@@ -601,7 +652,88 @@ void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* D
     // previous value to give it back.
     Blob->EnableRollback();
     Blob->Commit();
-    old->Release();
+    // A browsing record's blob is the stored record's own (a browsing buffer holds no
+    // references of its own): it goes once the record is stored.
+    if (Owned)
+        old->Release();
+    else
+        FDisplaced.push_back({Target, Buf, Desc->FieldNo(), old, oldNull, Blob});
+}
+
+bool TDADataSetUpdater::CanShareValues(bool StoreBack) {
+    if (StoreBack || FDataSet->InCacheProcessing()) return true;
+    return FDataSet->State() == dsEdit || FDataSet->State() == dsInsert;
+}
+
+bool TDADataSetUpdater::RecordOwnsValues() {
+    return !FDataSet->InCacheProcessing() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert);
+}
+
+bool TDADataSetUpdater::ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object,
+                                    bool Null, bool Owned) {
+    if (!CanTakeObject(Target, Buf, Desc, Object)) return false;
+    const Word fieldNo = Desc->FieldNo();
+    TSharedObject* old = Target->GetSharedObject(fieldNo, Buf);
+    if (old == Object) {
+        Target->SetNull(fieldNo, Buf, Null);
+        return true;
+    }
+    const bool oldNull = Target->GetNull(fieldNo, Buf);
+    Object->AddRef();
+    Target->SetSharedObject(fieldNo, Buf, Object);
+    Target->SetNull(fieldNo, Buf, Null);
+    // Objects the stored record still points at stay until the record is stored.
+    if (Owned)
+        old->Release();
+    else
+        FDisplaced.push_back({Target, Buf, fieldNo, old, oldNull, Object});
+    return true;
+}
+
+void TDADataSetUpdater::ReleaseDisplaced() {
+    std::vector<TDisplacedObject> displaced;
+    displaced.swap(FDisplaced);
+    // The applier stores its copy of the record after the updater returns.
+    const bool storedLater = FDataSet->InCacheProcessing();
+    for (const TDisplacedObject& d : displaced) {
+        if (storedLater)
+            FPendingRelease.push_back(d.Old);
+        else
+            d.Old->Release();
+    }
+}
+
+void TDADataSetUpdater::RestoreDisplaced() {
+    std::vector<TDisplacedObject> displaced;
+    displaced.swap(FDisplaced);
+    for (auto it = displaced.rbegin(); it != displaced.rend(); ++it) {
+        if (it->Target->GetSharedObject(it->FieldNo, it->Buf) != it->New) continue;
+        it->Target->SetSharedObject(it->FieldNo, it->Buf, it->Old);
+        // Setting a blob null clears it: only a changed state is set.
+        if (it->Target->GetNull(it->FieldNo, it->Buf) != it->OldNull)
+            it->Target->SetNull(it->FieldNo, it->Buf, it->OldNull);
+        it->New->Release();
+    }
+}
+
+void TDADataSetUpdater::ReleasePendingObjects() {
+    std::vector<TSharedObject*> pending;
+    pending.swap(FPendingRelease);
+    for (TSharedObject* object : pending) object->Release();
+}
+
+TDADataSetUpdater::TSharedValuesScope::TSharedValuesScope(TDADataSetUpdater* Updater)
+    : FUpdater(Updater), FExceptions(std::uncaught_exceptions()) {
+    // Records an earlier operation shared objects into are stored by now.
+    if (FUpdater->FSharedValuesDepth++ == 0) FUpdater->ReleasePendingObjects();
+}
+
+TDADataSetUpdater::TSharedValuesScope::~TSharedValuesScope() {
+    if (--FUpdater->FSharedValuesDepth > 0) return;
+    if (std::uncaught_exceptions() > FExceptions)
+        FUpdater->RestoreDisplaced();
+    else
+        FUpdater->ReleaseDisplaced();
 }
 
 void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo) {
@@ -609,6 +741,7 @@ void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsI
     TCRRecordSet* target = FDataSet->IRecordSet();
     void* buf = RecordBuffer();
     if (!target || !buf) return;
+    const bool shareValues = CanShareValues(false);
     for (Integer i = 0; i < Params->Count(); ++i) {
         TDAParam* param = Params->Items(i);
         if (UseOutParams() && param->ParamType() != ptOutput && param->ParamType() != ptInputOutput &&
@@ -627,6 +760,16 @@ void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsI
         if (!field || old) continue;
         TFieldDesc* desc = FDataSet->GetFieldDesc(field);
         if (!desc) continue;
+        // A value object of the record's own kind goes in as it came back.
+        const Word type = desc->DataType();
+        if (shareValues && type != dcVariant && IsSharedValueType(target, type) && param->IsObjectDataType() &&
+            CanTakeObject(target, buf, desc, param->GetParamObject())) {
+            ShareObject(target, buf, desc, param->GetParamObject(), param->IsNull(), RecordOwnsValues());
+            // A statement run again keeps its parameters: their next values must not land in
+            // this record.
+            param->RenewParamObject();
+            continue;
+        }
         if (param->IsNull()) {
             target->SetNull(desc->FieldNo(), buf, true);
             continue;
@@ -688,7 +831,14 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
     Integer rows = 0;
     void* buf = nullptr;
     target->AllocRecBuf(buf);
-    auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
+    // The values of a new record not yet appended are its own.
+    bool ownValues = false;
+    auto freeBuf = Finally([&] {
+        // A row that failed halfway gives back what it took while buf still exists.
+        RestoreDisplaced();
+        if (ownValues) target->FreeComplexFields(buf, true);
+        target->FreeRecBuf(buf);
+    });
     for (Command->First(); !Command->Eof(); Command->Next()) {
         ++rows;
         std::vector<TFieldDesc*> keyDescs(keys.begin(), keys.end());
@@ -702,28 +852,55 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
         if (found) {
             target->GetRecord(buf);
         } else {
+            // A new record owns values of its own, which the record set takes over.
             target->InitRecord(buf);
+            if (target->HasComplexFields()) {
+                target->CreateComplexFields(buf, true);
+                ownValues = true;
+            }
         }
-        for (Integer i = 0; i < Command->IRecordSet()->Fields().Count(); ++i) {
-            TFieldDesc* sourceDesc = Command->IRecordSet()->Fields().Items(i);
+        TCRRecordSet* source = Command->IRecordSet();
+        void* sourceBuf = Command->ActiveBuffer();
+        for (Integer i = 0; i < source->Fields().Count(); ++i) {
+            TFieldDesc* sourceDesc = source->Fields().Items(i);
+            if (sourceDesc->HasParent()) continue;
             TFieldDesc* desc = target->FindField(sourceDesc->Name());
             if (!desc || desc->FieldDescKind() != fdkData) continue;
+            const Word type = desc->DataType();
+            const Word fieldNo = sourceDesc->FieldNo();
+            // Large values, variant holders and the server layer's values are taken as fetched:
+            // written into the stored record's blob, a value would stay a pending change that
+            // an edit given up takes back.
+            bool taken = false;
+            if (sourceDesc->DataType() == type && target->IsBlobFieldType(type)) {
+                ShareBlob(target, buf, desc, static_cast<TBlob*>(source->GetObject(fieldNo, sourceBuf)),
+                          source->GetNull(fieldNo, sourceBuf), !found);
+                taken = true;
+            } else if (sourceDesc->DataType() == type && IsSharedValueType(source, type)) {
+                taken = ShareObject(target, buf, desc, source->GetSharedObject(fieldNo, sourceBuf),
+                                    source->GetNull(fieldNo, sourceBuf), !found);
+            }
+            if (taken && !IsRefreshQuickField(desc)) continue;
             Variant value;
-            Command->IRecordSet()->GetFieldAsVariant(sourceDesc->FieldNo(), Command->ActiveBuffer(), value);
-            if (VarIsNullOrEmpty(value))
-                target->SetNull(desc->FieldNo(), buf, true);
-            else
-                target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+            source->GetFieldAsVariant(fieldNo, sourceBuf, value);
+            if (!taken) {
+                if (VarIsNullOrEmpty(value))
+                    target->SetNull(desc->FieldNo(), buf, true);
+                else
+                    target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+            }
             if (IsRefreshQuickField(desc)) SaveRefreshQuickValue(desc, value);
         }
-        if (found)
+        if (found) {
             target->PutRecord(buf);
-        else {
+            ReleaseDisplaced();
+        } else {
             // A row the server added is not a change of this dataset's own.
             auto onAppend = std::move(target->OnAppend);
             target->OnAppend = nullptr;
             auto back = Finally([&] { target->OnAppend = std::move(onAppend); });
             target->AppendRecord(buf);
+            ownValues = false;
         }
     }
     FDataSet->FRowsAffected = rows;
@@ -778,6 +955,7 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
 // --- the three paths -------------------------------------------------------------------------------
 
 bool TDADataSetUpdater::PerformAppend() {
+    TSharedValuesScope shared(this);
     const bool performed = PerformSQL(String(), TStatementTypes{stInsert});
     if (!performed) {
         if (FDataSet->Options()->StrictUpdate())
@@ -801,6 +979,7 @@ bool TDADataSetUpdater::PerformAppend() {
 }
 
 bool TDADataSetUpdater::PerformUpdate() {
+    TSharedValuesScope shared(this);
     FDataSet->BeginConnection(true);
     auto release = Finally([this] { FDataSet->EndConnection(); });
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
@@ -828,6 +1007,7 @@ bool TDADataSetUpdater::PerformUpdate() {
 }
 
 bool TDADataSetUpdater::PerformDelete() {
+    TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
     if (optimistic) FDataSet->BeginConnection(true);
@@ -885,11 +1065,14 @@ bool TDADataSetUpdater::PerformCacheChanged() {
 }
 
 bool TDADataSetUpdater::PerformCacheApplied() {
+    // Every applied record is stored now.
+    ReleasePendingObjects();
     ResetCachedUpdatesLock();
     return true;
 }
 
 bool TDADataSetUpdater::PerformCacheCanceled() {
+    ReleasePendingObjects();
     EndCachedUpdatesLockIfChanged();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "dataaccess/framework/REZevivoSQLGenerator.h"
 
 #include <memory>
+#include <vector>
 
 class TCustomDADataSet;
 class TCustomDAUpdateSQL;
@@ -133,8 +134,42 @@ protected:
     void* RecordBuffer();
     void BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo);
     void CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes);
-    // Puts Blob into the record by reference in place of the record's blob, which is released.
-    void ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null);
+    // Puts Blob into the record by reference in place of the record's blob, which is released
+    // at once where the record owns it (Owned), otherwise once the record is stored.
+    void ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null, bool Owned);
+    // Whether values can go into the record by reference: it owns them (edit or insert), it
+    // goes back into the record set at once (StoreBack), or the cached-updates applier stores it.
+    bool CanShareValues(bool StoreBack);
+    // The record being edited or inserted owns its objects (the stored record keeps copies for
+    // a cancel); a browsing record or the applier's copy of a cached record only points at the
+    // stored record's ones.
+    bool RecordOwnsValues();
+    // Puts Object (a variant holder or a server layer's value) into the record by reference with
+    // the given null state. The record's previous object is released at once where the record
+    // owns its values (Owned); otherwise it is kept until the record is stored
+    // (ReleaseDisplaced), and put back when the statement fails (RestoreDisplaced). False when
+    // the record holds no object of Object's class there, and nothing changed.
+    bool ShareObject(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TSharedObject* Object, bool Null,
+                     bool Owned);
+    // The record keeps its new objects: the ones they displaced go, at once or (while cached
+    // updates are applied) once the applier has stored the record.
+    void ReleaseDisplaced();
+    // The statement failed: the record takes back the objects it had.
+    void RestoreDisplaced();
+    void ReleasePendingObjects();
+    // Brackets one updater operation: the outermost one ends what ShareObject began, by
+    // ReleaseDisplaced on success or RestoreDisplaced on failure.
+    class TSharedValuesScope {
+    public:
+        explicit TSharedValuesScope(TDADataSetUpdater* Updater);
+        ~TSharedValuesScope();
+        TSharedValuesScope(const TSharedValuesScope&) = delete;
+        TSharedValuesScope& operator=(const TSharedValuesScope&) = delete;
+
+    private:
+        TDADataSetUpdater* FUpdater;
+        int FExceptions;
+    };
     void ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo);
     void CheckDeletedRecords(TCustomDADataSet* Command);
     void MergeQuickRefresh(TCustomDADataSet* Command);
@@ -164,4 +199,17 @@ protected:
     bool FCheckOnLock = true;
     // The user's statement text (not generated): its parameters bind by name.
     bool FStatementGenerated = false;
+    // An object a record gave up for a shared one while the record does not own its values.
+    struct TDisplacedObject {
+        TCRRecordSet* Target;
+        void* Buf;
+        Word FieldNo;
+        TSharedObject* Old;
+        bool OldNull;
+        TSharedObject* New;
+    };
+    std::vector<TDisplacedObject> FDisplaced;
+    // Displaced objects of a record the cached-updates applier has yet to store.
+    std::vector<TSharedObject*> FPendingRelease;
+    Integer FSharedValuesDepth = 0;
 };

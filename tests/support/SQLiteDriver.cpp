@@ -774,9 +774,11 @@ Integer DeclaredLength(const char* DeclType) {
 }
 
 // Declared BLOB, MEMO (8-bit text) and CLOB (UTF-16 text) columns hold their values in blob
-// objects, as large values of a server do.
+// objects, as large values of a server do; a VARIANT column holds whatever it stores in a
+// variant holder.
 Word ColumnDataType(const char* DeclType) {
     const String decl = AnsiUpperCase(FromUtf8(DeclType));
+    if (decl == u"VARIANT") return dcVariant;
     if (decl == u"BLOB") return dcBlob;
     if (decl == u"MEMO") return dcMemo;
     if (decl == u"CLOB") return dcWideMemo;
@@ -839,7 +841,7 @@ void TSQLiteRecordSet::InternalInitFields() {
             const Integer length = DeclaredLength(decl);
             field->SetLength(static_cast<Word>(length));
             field->SetSize(static_cast<Cardinal>((length + 1) * 2));
-        } else if (IsBlobFieldType(type)) {
+        } else if (IsBlobFieldType(type) || type == dcVariant) {
             field->SetSize(sizeof(Pointer));
         } else {
             field->SetSize(8);

@@ -21,6 +21,9 @@
 // prepare. A descriptor holding a blob object binds the blob's bytes (dcBlob) or text; an
 // output descriptor holding one receives a procedure's value into the blob.
 //
+// Columns declared BLOB, MEMO and CLOB are blob objects in the record; a column declared
+// VARIANT keeps whatever SQLite stores in it in a shared variant holder.
+//
 // Each server path has switches that tests flip to simulate a misbehaving server: refuse the
 // next n connects (or all: stopped), reject one password, break every open session (its next
 // call raises a fatal error), and counters of connects and statements.

@@ -265,6 +265,36 @@ TEST_P(DataSetComponent, ExecuteNonQueryAndQuery) {
     EXPECT_TRUE(ds->IsQuery());
 }
 
+// A statement found to return rows only when executed is opened on those rows, not run again:
+// an UPDATE or INSERT returning its rows changes the data once.
+TEST_P(DataSetComponent, ExecuteOfAStatementReturningRowsRunsItOnce) {
+    FillT(3);
+    struct TCase {
+        const char* Name;
+        const char16_t* SQL;
+        Integer Rows;
+        const char16_t* Check;
+        Variant Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"update returning", u"UPDATE T SET NAME = NAME || '+' WHERE ID <= 2 RETURNING ID, NAME", 2,
+         u"SELECT NAME FROM T WHERE ID = 1", Variant(String(u"name 1+"))},
+        {"insert returning", u"INSERT INTO T (NAME) VALUES ('new') RETURNING ID, NAME", 1,
+         u"SELECT COUNT(*) FROM T WHERE NAME = 'new'", Variant(Int64(1))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomDADataSet* ds = NewDataSet(c.SQL);
+        const Integer statements = F->StatementCount();
+        ds->Execute();
+        EXPECT_EQ(F->StatementCount() - statements, 1);
+        EXPECT_TRUE(ds->Active());
+        EXPECT_EQ(ds->RecordCount(), c.Rows);
+        EXPECT_EQ(F->QueryRaw(c.Check), c.Expected);
+        ds->Close();
+    }
+}
+
 TEST_P(DataSetComponent, ExecuteWhileTheDriverIsExecutingReturnsAtOnce) {
     FillT(3);
     TCustomDADataSet* ds = NewDataSet(u"DELETE FROM T");

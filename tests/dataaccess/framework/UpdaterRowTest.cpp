@@ -1,5 +1,7 @@
 // What a record refresh writes into the dataset's row over a driver fixture: calculated fields
-// the record keeps follow the refreshed values.
+// the record keeps follow the refreshed values; large values and variant holders become the
+// record's own, shown in a field or not, also through a quick refresh; an update or refresh
+// that fails leaves the record the values it had.
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Strings.h"
@@ -126,6 +128,234 @@ TEST_P(UpdaterRow, RefreshedBlobsAreTheRecordsValueForLaterEdits) {
     }
 }
 
+// A table whose VARIANT column the record keeps in shared variant holders.
+class UpdaterSharedValues : public UpdaterRow {
+protected:
+    void SetUp() override {
+        UpdaterRow::SetUp();
+        F->ExecRaw(u"CREATE TABLE V (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), VAL VARIANT, NOTE CLOB)");
+        F->ExecRaw(u"INSERT INTO V VALUES (1, 'a', 'first', 'note'), (2, 'b', 42, 'other')");
+    }
+    // The dataset over V; with ShowValue false its fields leave VAL out, and the user's
+    // refresh statement still reads it.
+    TTestDADataSet* Open(bool ShowValue, bool CachedUpdates = false) {
+        auto* ds = new TTestDADataSet(Owner.get());
+        ds->SetConnection(Connection);
+        ds->SQL()->SetText(u"SELECT ID, NAME, VAL, NOTE FROM V ORDER BY ID");
+        ds->SetKeyFields(u"ID");
+        ds->SetCachedUpdates(CachedUpdates);
+        if (!ShowValue) {
+            ds->SQLRefresh()->SetText(u"SELECT ID, NAME, VAL, NOTE FROM V WHERE ID = :ID");
+            auto* id = new TLargeintField(ds);
+            id->SetFieldName(u"ID");
+            id->SetDataSet(ds);
+            auto* name = new TWideStringField(ds);
+            name->SetFieldName(u"NAME");
+            name->SetSize(20);
+            name->SetDataSet(ds);
+        }
+        ds->Open();
+        return ds;
+    }
+    // VAL of the current record as the record set holds it, whether a field shows it or not:
+    // its text, "null" for a null.
+    static String RecordValue(TTestDADataSet* Ds) { return Shown(RecordVariant(Ds)); }
+    static String Shown(const Variant& Value) { return VarIsNull(Value) ? String(u"null") : Value.AsString(); }
+    static Variant RecordVariant(TTestDADataSet* Ds) {
+        TFieldDesc* desc = Ds->IRecordSet()->FindField(u"VAL");
+        EXPECT_NE(desc, nullptr);
+        if (!desc) return Variant();
+        EXPECT_EQ(desc->DataType(), dcVariant);
+        Variant value;
+        Ds->IRecordSet()->GetFieldAsVariant(desc->FieldNo(), Ds->ActiveBuffer(), value);
+        return value;
+    }
+};
+
+// A refresh hands the record the holders it fetched: the record has the server's value in a
+// field or without one, the stored record too, and an edit given up keeps it.
+TEST_P(UpdaterSharedValues, RefreshedVariantValuesReachTheRecordWithOrWithoutAField) {
+    struct TCase {
+        const char* Name;
+        bool ShowValue;
+        const char16_t* Refreshed;
+        const char16_t* Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"in a field, text", true, u"'server'", u"server"},
+        {"in a field, a number", true, u"7", u"7"},
+        {"in a field, null", true, u"NULL", u"null"},
+        {"without a field, text", false, u"'server'", u"server"},
+        {"without a field, a number", false, u"7", u"7"},
+        {"without a field, null", false, u"NULL", u"null"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->ExecRaw(u"UPDATE V SET VAL = 'first' WHERE ID = 1");
+        TTestDADataSet* ds = Open(c.ShowValue);
+        EXPECT_EQ(RecordValue(ds), u"first");
+        F->ExecRaw(u"UPDATE V SET VAL = " + String(c.Refreshed) + u" WHERE ID = 1");
+        ds->RefreshRecord();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        if (c.ShowValue) {
+            EXPECT_EQ(Shown(ds->FieldByName(u"VAL")->Value()), c.Expected);
+        }
+        ds->Next();
+        EXPECT_EQ(RecordValue(ds), u"42");
+        ds->First();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"x");
+        ds->Cancel();
+        EXPECT_EQ(RecordValue(ds), c.Expected);
+        delete ds;
+    }
+}
+
+// A refresh after the update brings the server's value into the record. When the update fails
+// after that refresh, the record keeps what it had: a posted edit can be given up, and a cached
+// change stays as cached, ready to be applied again or cancelled.
+TEST_P(UpdaterSharedValues, AFailedUpdateLeavesTheRecordItsOwnValues) {
+    struct TCase {
+        const char* Name;
+        bool CachedUpdates;
+        bool Fail;
+        const char16_t* IndexFieldNames = u"";
+    };
+    const std::vector<TCase> cases = {
+        {"posted", false, false},
+        {"posted, failing", false, true},
+        {"cached updates applied", true, false},
+        {"cached updates applied, ordered by the value", true, false, u"VAL"},
+        {"cached updates applied, failing", true, true},
+        {"cached updates applied, ordered by the value, failing", true, true, u"VAL"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->ExecRaw(u"UPDATE V SET NAME = 'a', VAL = 'first', NOTE = 'note' WHERE ID = 1");
+        TTestDADataSet* ds = Open(true, c.CachedUpdates);
+        ds->SetIndexFieldNames(c.IndexFieldNames);
+        ds->SetRefreshOptions(TRefreshOptions{roAfterUpdate});
+        ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+        const bool fail = c.Fail;
+        ds->SetAfterUpdateExecute([fail](TDataSet*, TStatementTypes Types, TParams*) {
+            if (fail && Types.Contains(stRefresh)) throw EDatabaseError(u"refresh refused");
+        });
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"edited");
+        // Another user changes the value meanwhile; the refresh after the update reads it.
+        F->ExecRaw(u"UPDATE V SET VAL = 'server', NOTE = 'server note' WHERE ID = 1");
+        auto apply = [&] {
+            ds->Post();
+            if (c.CachedUpdates) ds->ApplyUpdates();
+        };
+        if (!c.Fail) {
+            apply();
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"server");
+            EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"server note");
+            EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"edited");
+            if (c.CachedUpdates) ds->CommitUpdates();
+            ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"server");
+            delete ds;
+            continue;
+        }
+        EXPECT_THROW(apply(), EDatabaseError);
+        EXPECT_EQ(ds->State(), c.CachedUpdates ? dsBrowse : dsEdit);
+        EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"edited");
+        if (c.CachedUpdates) {
+            // The change is still the cached one, the value the record had before the apply.
+            EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+            EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"note");
+            ds->CancelUpdates();
+        } else {
+            ds->Cancel();
+        }
+        ASSERT_TRUE(ds->Locate(u"ID", 1, TLocateOptions{}));
+        EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"a");
+        EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"first");
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"note");
+        delete ds;
+    }
+}
+
+// A refresh whose calculated fields fail leaves the record as it was: the large and variant
+// values it had are still there, in the record and in the stored record.
+TEST_P(UpdaterSharedValues, ARefreshFailingInItsCalculatedFieldsLeavesTheRecord) {
+    F->ExecRaw(u"CREATE TABLE C (ID INTEGER PRIMARY KEY, NOTE CLOB, VAL VARIANT)");
+    F->ExecRaw(u"INSERT INTO C VALUES (1, 'first', 'one'), (2, 'second', 2)");
+    auto* ds = new TCalcCachingDataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NOTE, VAL FROM C ORDER BY ID");
+    ds->SetKeyFields(u"ID");
+    ds->SetCacheCalcFields(true);
+    for (const char16_t* name : {u"ID", u"NOTE", u"VAL"}) {
+        TField* field = name == String(u"ID") ? static_cast<TField*>(new TLargeintField(ds))
+                        : name == String(u"NOTE") ? static_cast<TField*>(new TWideMemoField(ds))
+                                                  : static_cast<TField*>(new TVariantField(ds));
+        field->SetFieldName(name);
+        field->SetDataSet(ds);
+    }
+    auto* shown = new TStringField(ds);
+    shown->SetFieldName(u"SHOWN");
+    shown->SetSize(40);
+    shown->SetFieldKind(fkCalculated);
+    shown->SetDataSet(ds);
+    bool fail = false;
+    ds->SetOnCalcFields([shown, &fail](TDataSet* D) {
+        if (fail) throw EDatabaseError(u"calculation failed");
+        shown->SetAsString(D->FieldByName(u"NOTE")->AsString() + u"/" + D->FieldByName(u"VAL")->AsString());
+    });
+    ds->Open();
+    EXPECT_EQ(shown->AsString(), u"first/one");
+    F->ExecRaw(u"UPDATE C SET NOTE = 'server', VAL = 'uno' WHERE ID = 1");
+    fail = true;
+    EXPECT_THROW(ds->RefreshRecord(), EDatabaseError);
+    fail = false;
+    EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"first");
+    EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"one");
+    ds->Next();
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"first");
+    EXPECT_EQ(ds->FieldByName(u"VAL")->AsString(), u"one");
+    ds->RefreshRecord();
+    EXPECT_EQ(shown->AsString(), u"server/uno");
+    delete ds;
+}
+
+// A quick refresh merges the server's changed rows: their large and variant values are the
+// records' own, so an edit given up afterwards keeps them.
+TEST_P(UpdaterSharedValues, QuickRefreshBringsLargeAndVariantValues) {
+    F->ExecRaw(u"CREATE TABLE Q (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), NOTE CLOB, VAL VARIANT)");
+    F->ExecRaw(u"INSERT INTO Q VALUES (1, 'a', 'first', 'one'), (2, 'b', 'second', 2)");
+    auto* ds = new TTestDADataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NAME, NOTE, VAL FROM Q ORDER BY ID");
+    ds->SetKeyFields(u"ID");
+    ds->Open();
+    F->ExecRaw(u"UPDATE Q SET NOTE = 'changed', VAL = 'uno' WHERE ID = 1");
+    ds->RefreshChangedRecords();
+    auto rows = [ds] {
+        std::vector<String> seen;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            seen.push_back(ds->FieldByName(u"ID")->AsString() + u" " + ds->FieldByName(u"NOTE")->AsString() + u" " +
+                           Shown(ds->FieldByName(u"VAL")->Value()));
+        return seen;
+    };
+    const std::vector<String> expected = {u"1 changed uno", u"2 second 2"};
+    EXPECT_EQ(rows(), expected);
+    for (Integer id = 1; id <= 2; ++id) {
+        ASSERT_TRUE(ds->Locate(u"ID", id, TLocateOptions{}));
+        ds->Edit();
+        ds->FieldByName(u"NAME")->SetAsString(u"x");
+        ds->Cancel();
+    }
+    EXPECT_EQ(rows(), expected);
+    delete ds;
+}
+
 }  // namespace
 
+INSTANTIATE_TEST_SUITE_P(SQLite, UpdaterSharedValues,
+                         ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 INSTANTIATE_TEST_SUITE_P(SQLite, UpdaterRow, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
