@@ -136,6 +136,11 @@ public:
     void SetPixel(LONG x, LONG y, DWORD value);
     Byte* Row(LONG y);
 
+    // Takes new dimensions over the storage it has, growing it only when too small: the
+    // pixels are whatever the storage held, for callers that fill what they read (a window
+    // DC's buffer, reused from one DC to the next). False for a size no bitmap may have.
+    bool Reshape(LONG width, LONG height);
+
 private:
     LONG width_, height_;
     WORD bitsPerPixel_;
