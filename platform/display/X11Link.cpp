@@ -256,6 +256,22 @@ void ReadKeyText(::Display* dpy, XKeyEvent& key, TEvent* event) {
 }
 }  // namespace
 
+bool KeyEventQueued(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    if (XEventsQueued(dpy, QueuedAfterReading) <= 0) return false;
+    bool found = false;
+    XEvent e;
+    // The predicate takes nothing: it only looks through the queue.
+    XCheckIfEvent(
+        dpy, &e,
+        [](::Display*, XEvent* event, XPointer arg) -> Bool {
+            if (event->type == KeyPress || event->type == KeyRelease) *reinterpret_cast<bool*>(arg) = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
 bool NextEvent(void* display, TEvent* event) {
     auto* dpy = static_cast<::Display*>(display);
     if (XPending(dpy) <= 0) return false;

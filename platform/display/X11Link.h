@@ -49,6 +49,8 @@ void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels,
 void Flush(void* display);
 // The next pending event; false when none is pending.
 bool NextEvent(void* display, TEvent* event);
+// Whether a key press or release is among the events read from the server, which stay queued.
+bool KeyEventQueued(void* display);
 
 // The input method (XIM) of the locale: null when there is none to be had, as under a bare
 // server without one. A window given an input context has its key presses read through it;
