@@ -361,12 +361,16 @@ private:
         for (LONG y = 0; same && y < hgt; ++y)
             same = std::memcmp(&s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], surface->Row(y), rowBytes) == 0;
         if (same) return;
+        // Sent from the surface itself, and only then kept: the first frame is not held up by
+        // a copy of it.
+        X11Link::PutPixels(dpy_, s.xwindow, reinterpret_cast<const std::uint32_t*>(surface->Row(0)), static_cast<int>(w),
+                           static_cast<int>(hgt), static_cast<int>(surface->Stride()));
+        X11Link::Flush(dpy_);
         s.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
         s.pixelsWidth = w;
         for (LONG y = 0; y < hgt; ++y)
             std::memcpy(&s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], surface->Row(y), rowBytes);
         s.exposed = false;
-        X11Link::PutPixels(dpy_, s.xwindow, s.pixels.data(), static_cast<int>(w), static_cast<int>(hgt));
     }
 
     HWND FindWnd(unsigned long xw) const {

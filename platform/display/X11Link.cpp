@@ -167,12 +167,13 @@ bool AttachInputContext(void* display, void* im, unsigned long window) {
     return true;
 }
 
-void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height) {
+void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height, int rowBytes) {
     auto* dpy = static_cast<::Display*>(display);
     int screen = DefaultScreen(dpy);
     XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)),
                                  ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                 rowBytes > 0 ? rowBytes : width * 4);
     if (!image) return;
     XPutImage(dpy, window, DefaultGC(dpy, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
               static_cast<unsigned>(height));

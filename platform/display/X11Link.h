@@ -44,8 +44,8 @@ int ConnectionFd(void* display);
 unsigned long CreateWindow(void* display, int x, int y, int width, int height, const char* title);
 void MoveResize(void* display, unsigned long window, int x, int y, int width, int height);
 void Destroy(void* display, unsigned long window);
-// 32-bit 0x00RRGGBB pixels, rows top-down, width * 4 bytes a row.
-void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height);
+// 32-bit 0x00RRGGBB pixels, rows top-down, rowBytes a row (width * 4 when 0).
+void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height, int rowBytes = 0);
 void Flush(void* display);
 // The next pending event; false when none is pending.
 bool NextEvent(void* display, TEvent* event);
