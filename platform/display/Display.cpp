@@ -8,6 +8,7 @@
 #include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
+#include "platform/win/PixelMemory.h"
 
 #include "platform/display/UriList.h"
 #include "platform/display/X11Link.h"
@@ -114,7 +115,7 @@ String FromXLineEnds(const String& text) {
 struct TShown {
     unsigned long xwindow = 0;
     TRect rect;
-    std::vector<DWORD> pixels;  // what the X window shows now, pixelsWidth to a row
+    TPixelVector<DWORD> pixels;  // what the X window shows now, pixelsWidth to a row
     LONG pixelsWidth = 0;
     bool exposed = true;
 };
