@@ -103,7 +103,7 @@ void FlushInto(TDCRecord& r, TGdiBitmap* surface) {
 }
 
 void Flush(TDCRecord& r) {
-    if (r.screen) return;
+    if (r.screen || r.system.Empty()) return;  // a DC of a hidden window makes no surface
     auto surface = TopSurfaceOf(r.top);
     FlushInto(r, surface.get());
 }
@@ -112,7 +112,7 @@ void Flush(TDCRecord& r) {
 // the pixels the DC may change; off the surface they are black. The rest of the bitmap is never
 // copied back, so its old pixels stay unread by the surface.
 void Refresh(TDCRecord& r) {
-    if (r.screen) return;
+    if (r.screen || IsRectEmpty(&r.area)) return;
     auto surface = TopSurfaceOf(r.top);
     auto& bmp = *r.buffer.bitmap;
     const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
@@ -197,7 +197,7 @@ void Drop(const std::shared_ptr<TDCRecord>& r) {
     }
     DeleteDC(r->dc);
     DeleteObject(r->bitmapHandle);
-    GiveBack(std::move(r->buffer));
+    if (!r->screen) GiveBack(std::move(r->buffer));
 }
 
 TRegionRects WindowShape(const TWindow& w, TPoint origin) {
@@ -274,13 +274,17 @@ HDC MakeWindowDC(const PWindow& w, bool whole, bool clipChildren, bool clipSibli
     }
     width = std::clamp<LONG>(width, 1, MaxSurfaceSide);
     height = std::clamp<LONG>(height, 1, MaxSurfaceSide);
-    record->buffer = TakeBuffer(width, height);
+    if (record->screen) {
+        // Nothing shows what a screen DC draws: a fresh black bitmap of its own, not kept.
+        HBITMAP made = GdiInternal::NewBitmap(width, height, 32, true);
+        record->buffer.bitmap = GdiFind<TGdiBitmap>(made);
+        DeleteObject(made);
+    } else {
+        record->buffer = TakeBuffer(width, height);
+    }
     if (!record->buffer.bitmap) return nullptr;
     record->bitmapHandle = GdiHandleAs<HBITMAP>(GdiAddObject(record->buffer.bitmap));
-    if (record->screen) {
-        // Nothing shows what a screen DC draws: it starts black, as every one does.
-        std::memset(record->buffer.bitmap->Bits(), 0, record->buffer.bitmap->BitsSize());
-    } else {
+    if (!record->screen) {
         const TRect bounds = Rect(0, 0, width, height), changeable = record->system.Empty() ? TRect{} : record->system.Box();
         IntersectRect(&record->area, &bounds, &changeable);
         Refresh(*record);

@@ -14,9 +14,11 @@ constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
+}  // namespace
+
 // A mapping of exactly the rounded size starting on a huge-page boundary: the slack mapped
 // to find the boundary is given back at once.
-void* MapAligned(std::size_t bytes) {
+void* MapLarge(std::size_t bytes) {
     const std::size_t size = RoundUp(bytes, PageBytes);
     void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -32,7 +34,11 @@ void* MapAligned(std::size_t bytes) {
     return p;
 }
 
-}  // namespace
+void UnmapLarge(void* p, std::size_t bytes) {
+    if (p) munmap(p, RoundUp(bytes, PageBytes));
+}
+
+namespace {
 
 // The sanitized build keeps every buffer on the heap, where overruns are caught.
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,9 +53,11 @@ constexpr bool Mapped = true;
 constexpr bool Mapped = true;
 #endif
 
+}  // namespace
+
 void* Allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
-    void* p = Mapped && bytes >= LargeBytes ? MapAligned(bytes) : std::malloc(bytes);
+    void* p = Mapped && bytes >= LargeBytes ? MapLarge(bytes) : std::malloc(bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -58,7 +66,7 @@ void Release(void* p, std::size_t bytes) {
     if (!p) return;
     if (bytes == 0) bytes = 1;
     if (Mapped && bytes >= LargeBytes)
-        munmap(p, RoundUp(bytes, PageBytes));
+        UnmapLarge(p, bytes);
     else
         std::free(p);
 }

@@ -17,6 +17,11 @@ constexpr std::size_t LargeBytes = std::size_t(1) << 20;
 void* Allocate(std::size_t bytes);
 void Release(void* p, std::size_t bytes);
 
+// The mapping Allocate uses for large buffers (zeroed, starting on a huge-page boundary); null
+// when the system has no memory for it. The sanitized build keeps large buffers on the heap.
+void* MapLarge(std::size_t bytes);
+void UnmapLarge(void* p, std::size_t bytes);
+
 }  // namespace PixelMemory
 
 template <typename T>
