@@ -2,7 +2,8 @@
 // starting each to its first top-level window being mapped on the display in DISPLAY (a private
 // virtual X server, as scripts/bench starts it), and the application's resident memory once it
 // stands idle. The two are started in turn within each round, so a busy machine weighs on both
-// alike; the benchmark's own time is the application's.
+// alike, and the counters are the medians of the rounds, so one slow start does not move them;
+// the benchmark's own time is the application's.
 //   QV_STARTUP_PROGRAM  the application (default app/quilvaro beside this program's folder)
 //   QV_STARTUP_PEER     the trivial program (default xmessage)
 // Both run with HOME in a fresh folder, so no settings of the user's are read or written.
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,13 @@ double ResidentBytes(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
     return 0;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 struct TStart {
@@ -116,7 +125,8 @@ void BM_StartUpToMainWindow(benchmark::State& state) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     THome home;
     const std::vector<std::string> program{ProgramPath()}, peer{PeerPath(), "start-up"};
-    double project = 0, trivial = 0, idleBytes = 0;
+    std::vector<double> project, trivial, ratios;
+    double idleBytes = 0;
     for (auto _ : state) {
         const TStart p = StartAndMap(display, program, home.Path, true);
         const TStart t = StartAndMap(display, peer, home.Path, false);
@@ -124,18 +134,19 @@ void BM_StartUpToMainWindow(benchmark::State& state) {
             state.SkipWithError(p.Seconds < 0 ? "the application mapped no window" : "the peer mapped no window");
             break;
         }
-        project += p.Seconds;
-        trivial += t.Seconds;
+        project.push_back(p.Seconds);
+        trivial.push_back(t.Seconds);
+        ratios.push_back(p.Seconds / t.Seconds);
         idleBytes = p.IdleBytes;
         state.SetIterationTime(p.Seconds);
     }
     XCloseDisplay(display);
-    const double n = double(state.iterations());
-    state.counters["quilvaro_ms"] = project * 1000 / n;
-    state.counters["xmessage_ms"] = trivial * 1000 / n;
-    state.counters["ratio"] = trivial > 0 ? project / trivial : 0;
+    state.counters["quilvaro_ms"] = Median(project) * 1000;
+    state.counters["xmessage_ms"] = Median(trivial) * 1000;
+    // The median of each round's own ratio: both sides of a round met the same load.
+    state.counters["ratio"] = Median(ratios);
     state.counters["idle_resident_mb"] = idleBytes / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_StartUpToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUpToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
+#include "platform/win/PixelMemory.h"
 #include "platform/win/ScreenImage.h"
 
 #include "platform/display/UriList.h"
@@ -115,7 +116,8 @@ String FromXLineEnds(const String& text) {
 struct TShown {
     unsigned long xwindow = 0;
     TRect rect;
-    std::vector<DWORD> pixels;  // what the X window shows now
+    TPixelVector<DWORD> pixels;  // what the X window shows now, pixelsWidth to a row
+    LONG pixelsWidth = 0;
     bool exposed = true;
 };
 
@@ -188,9 +190,9 @@ public:
     explicit TX11Display(void* dpy) : dpy_(dpy) {
         mainThread_ = MainThreadID();
         selectionWindow_ = X11Link::CreateHiddenWindow(dpy_);
-        // Without an input method the keyboard map alone gives the keys' text.
-        inputMethod_ = X11Link::OpenInputMethod(dpy_);
-        SetImeAvailable(inputMethod_ != nullptr);
+        // The input method opens with the first key (or question about it), not before the
+        // first window shows. Without one the keyboard map alone gives the keys' text.
+        SetImeOpener([this] { return OpenInputMethodNow(); });
         SetClipboardBridge(this);
         SetOutsideDragLink(this);
         if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
@@ -200,6 +202,7 @@ public:
     ~TX11Display() override {
         SetOutsideDragLink(nullptr);
         SetClipboardBridge(nullptr);
+        SetImeOpener(nullptr);
         stopping_ = true;
         if (stopPipe_[1] >= 0) {
             char c = 0;
@@ -224,6 +227,8 @@ public:
     }
 
     void ProcessEvents() override {
+        // The input method must be there before it can take the first key.
+        if (!inputMethodTried_ && X11Link::KeyEventQueued(dpy_)) OpenInputMethodNow();
         X11Link::TEvent e;
         while (X11Link::NextEvent(dpy_, &e)) Handle(e);
         {
@@ -319,6 +324,18 @@ public:
     }
 
 private:
+    // Opens the input method once and gives every shown window its context; answers whether
+    // there is one.
+    bool OpenInputMethodNow() {
+        if (inputMethodTried_) return inputMethod_ != nullptr;
+        inputMethodTried_ = true;
+        inputMethod_ = X11Link::OpenInputMethod(dpy_);
+        SetImeAvailable(inputMethod_ != nullptr);
+        if (inputMethod_)
+            for (auto& [hwnd, shown] : shown_) X11Link::AttachInputContext(dpy_, inputMethod_, shown.xwindow);
+        return inputMethod_ != nullptr;
+    }
+
     void Show(HWND h) {
         TRect r;
         GetWindowRect(h, &r);
@@ -341,19 +358,36 @@ private:
         auto surface = GetWindowSurface(h);
         if (!surface || surface->BitsPerPixel() != 32) return;
         LONG w = std::min<LONG>(surface->Width(), r.Width()), hgt = std::min<LONG>(surface->Height(), r.Height());
-        std::vector<DWORD> pixels;
         if (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_LAYERED) {
             // A translucent window shows itself blended over our windows under it.
-            pixels = ComposeScreenArea(Bounds(r.Left, r.Top, w, hgt), h);
-        } else {
-            pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
-            for (LONG y = 0; y < hgt; ++y)
-                std::memcpy(&pixels[static_cast<std::size_t>(y * w)], surface->Row(y), static_cast<std::size_t>(w) * 4);
+            std::vector<DWORD> pixels = ComposeScreenArea(Bounds(r.Left, r.Top, w, hgt), h);
+            if (!s.exposed && s.pixelsWidth == w && std::equal(pixels.begin(), pixels.end(), s.pixels.begin(), s.pixels.end()))
+                return;
+            X11Link::PutPixels(dpy_, s.xwindow, reinterpret_cast<const std::uint32_t*>(pixels.data()), static_cast<int>(w),
+                               static_cast<int>(hgt));
+            X11Link::Flush(dpy_);
+            s.pixels.assign(pixels.begin(), pixels.end());
+            s.pixelsWidth = w;
+            s.exposed = false;
+            return;
         }
-        if (!s.exposed && pixels == s.pixels) return;
-        s.pixels = std::move(pixels);
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+        // Compared in place, row by row: the window shows every idle moment, and a copy of the
+        // surface each time cost a fresh allocation of its size.
+        bool same = !s.exposed && s.pixelsWidth == w && s.pixels.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt);
+        for (LONG y = 0; same && y < hgt; ++y)
+            same = std::memcmp(&s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], surface->Row(y), rowBytes) == 0;
+        if (same) return;
+        // Sent from the surface itself, and only then kept: the first frame is not held up by
+        // a copy of it.
+        X11Link::PutPixels(dpy_, s.xwindow, reinterpret_cast<const std::uint32_t*>(surface->Row(0)), static_cast<int>(w),
+                           static_cast<int>(hgt), static_cast<int>(surface->Stride()));
+        X11Link::Flush(dpy_);
+        s.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
+        s.pixelsWidth = w;
+        for (LONG y = 0; y < hgt; ++y)
+            std::memcpy(&s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], surface->Row(y), rowBytes);
         s.exposed = false;
-        X11Link::PutPixels(dpy_, s.xwindow, s.pixels.data(), static_cast<int>(w), static_cast<int>(hgt));
     }
 
     HWND FindWnd(unsigned long xw) const {
@@ -516,6 +550,7 @@ private:
     void* dpy_;
     unsigned long selectionWindow_ = 0;
     void* inputMethod_ = nullptr;  // null without an input method
+    bool inputMethodTried_ = false;  // opened on first need, once
     std::string clipboardText_;
     bool ownsClipboard_ = false;
     TInboundDrag inbound_;

@@ -167,12 +167,13 @@ bool AttachInputContext(void* display, void* im, unsigned long window) {
     return true;
 }
 
-void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height) {
+void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height, int rowBytes) {
     auto* dpy = static_cast<::Display*>(display);
     int screen = DefaultScreen(dpy);
     XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)),
                                  ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                 rowBytes > 0 ? rowBytes : width * 4);
     if (!image) return;
     XPutImage(dpy, window, DefaultGC(dpy, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
               static_cast<unsigned>(height));
@@ -255,6 +256,22 @@ void ReadKeyText(::Display* dpy, XKeyEvent& key, TEvent* event) {
     event->Composed = status == XLookupChars || sym != plainSym;
 }
 }  // namespace
+
+bool KeyEventQueued(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    if (XEventsQueued(dpy, QueuedAfterReading) <= 0) return false;
+    bool found = false;
+    XEvent e;
+    // The predicate takes nothing: it only looks through the queue.
+    XCheckIfEvent(
+        dpy, &e,
+        [](::Display*, XEvent* event, XPointer arg) -> Bool {
+            if (event->type == KeyPress || event->type == KeyRelease) *reinterpret_cast<bool*>(arg) = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+}
 
 bool NextEvent(void* display, TEvent* event) {
     auto* dpy = static_cast<::Display*>(display);

@@ -44,11 +44,13 @@ int ConnectionFd(void* display);
 unsigned long CreateWindow(void* display, int x, int y, int width, int height, const char* title);
 void MoveResize(void* display, unsigned long window, int x, int y, int width, int height);
 void Destroy(void* display, unsigned long window);
-// 32-bit 0x00RRGGBB pixels, rows top-down, width * 4 bytes a row.
-void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height);
+// 32-bit 0x00RRGGBB pixels, rows top-down, rowBytes a row (width * 4 when 0).
+void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height, int rowBytes = 0);
 void Flush(void* display);
 // The next pending event; false when none is pending.
 bool NextEvent(void* display, TEvent* event);
+// Whether a key press or release is among the events read from the server, which stay queued.
+bool KeyEventQueued(void* display);
 
 // The input method (XIM) of the locale: null when there is none to be had, as under a bare
 // server without one. A window given an input context has its key presses read through it;

@@ -40,6 +40,15 @@ TGdiBitmap::TGdiBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown)
       stride_(RowStride(width, bitsPerPixel)),
       bits_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0) {}
 
+bool TGdiBitmap::Reshape(LONG width, LONG height) {
+    if (!ValidBitmapSize(width, height, bitsPerPixel_)) return false;
+    width_ = width;
+    height_ = height;
+    stride_ = RowStride(width, bitsPerPixel_);
+    bits_.resize(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height));
+    return true;
+}
+
 Byte* TGdiBitmap::Row(LONG y) { return bits_.data() + static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y) * stride_; }
 
 DWORD TGdiBitmap::Pixel(LONG x, LONG y) const {

@@ -3,6 +3,7 @@
 // pens, brushes, raster operations, pixels, lines, rectangles and clipping.
 
 #include "platform/win/GdiObjects.h"
+#include "platform/win/PixelMemory.h"
 #include "platform/win/Region.h"
 
 #include <vector>
@@ -136,12 +137,17 @@ public:
     void SetPixel(LONG x, LONG y, DWORD value);
     Byte* Row(LONG y);
 
+    // Takes new dimensions over the storage it has, growing it only when too small: the
+    // pixels are whatever the storage held, for callers that fill what they read (a window
+    // DC's buffer, reused from one DC to the next). False for a size no bitmap may have.
+    bool Reshape(LONG width, LONG height);
+
 private:
     LONG width_, height_;
     WORD bitsPerPixel_;
     bool topDown_;
     LONG stride_;
-    std::vector<Byte> bits_;
+    TPixelVector<Byte> bits_;
 };
 
 class TGdiPen : public TGdiObject {

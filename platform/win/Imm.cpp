@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -28,6 +29,7 @@ struct TImeState {
     std::map<HWND, std::uintptr_t> windowContexts;   // 0: the window has none
     std::uintptr_t next = 1;
     bool available = false;
+    std::function<bool()> opener;  // run by the first ImmIsIME that finds none available
 };
 
 TImeState& State() {
@@ -159,7 +161,17 @@ LONG ImmGetCompositionString(HIMC himc, DWORD index, void* buffer, DWORD bufferL
 
 BOOL ImmIsIME(void*) {
     auto& s = State();
+    std::function<bool()> opener;
+    {
+        std::lock_guard guard(s.lock);
+        if (s.available || !s.opener) return s.available ? TRUE : FALSE;
+        opener = std::move(s.opener);
+        s.opener = nullptr;
+    }
+    // Outside the lock: the opener tells its answer through SetImeAvailable too.
+    const bool available = opener();
     std::lock_guard guard(s.lock);
+    s.available = s.available || available;
     return s.available ? TRUE : FALSE;
 }
 
@@ -167,6 +179,12 @@ void SetImeAvailable(bool available) {
     auto& s = State();
     std::lock_guard guard(s.lock);
     s.available = available;
+}
+
+void SetImeOpener(std::function<bool()> opener) {
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    s.opener = std::move(opener);
 }
 
 void InjectImeResult(const String& text) {
@@ -245,4 +263,5 @@ void ResetIme() {
     s.windowContexts.clear();
     s.next = 1;
     s.available = false;
+    s.opener = nullptr;
 }

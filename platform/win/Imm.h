@@ -9,6 +9,8 @@
 
 #include "platform/win/Messages.h"
 
+#include <functional>
+
 struct HIMC__ {};
 using HIMC = HIMC__*;
 
@@ -49,6 +51,10 @@ LONG ImmGetCompositionString(HIMC himc, DWORD index, void* buffer, DWORD bufferL
 // Whether an input method serves the window's thread (the display sets it when it has one).
 BOOL ImmIsIME(void* layout);
 void SetImeAvailable(bool available);
+// The display opens its input method when it is first needed (opening one reads the locale's
+// compose tables, a good part of starting the program): asked before then, ImmIsIME has the
+// opener run, once, and takes its answer. Asked on the display's thread; null clears it.
+void SetImeOpener(std::function<bool()> opener);
 
 // Input injection: text an input method composed, for the focus window (the active one when
 // no window has the focus). A window without an open context takes it as WM_CHAR messages.

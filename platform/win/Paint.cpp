@@ -615,9 +615,10 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* 
     if (clip && !IntersectRect(&clipArea, clip, &client)) clipArea = TRect{};
     bool children = flags & SW_SCROLLCHILDREN;
     TRegionRects uncovered;
-    if (top && top->surface && VisibleChain(*w)) {
+    auto topSurface = top ? SurfaceOf(*top) : nullptr;
+    if (topSurface && VisibleChain(*w)) {
         FlushWindowDCs(top.get());
-        auto& surface = *top->surface;
+        auto& surface = *topSurface;
         TPoint so = SurfaceOrigin(*w);
         TPoint co{so.X + w->client.Left, so.Y + w->client.Top};
         TRegionRects vis = VisibleRegion(*w, true, !children && (w->style & WS_CLIPCHILDREN), (w->style & WS_CLIPSIBLINGS) != 0);

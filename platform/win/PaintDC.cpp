@@ -1,9 +1,11 @@
 // Window device contexts. A window DC draws into a bitmap of its own the size of the window
-// (or of its client area), filled from the top-level window's surface when it is made;
-// what the DC changes goes back to the surface when it is released (and whenever the
-// surface is read or scrolled), and only within the pixels the window may change there. The
-// drawing code of the graphics units thus works on window DCs unchanged, with the DC's
-// coordinates starting at the window's corner and its clip regions in those coordinates.
+// (or of its client area), filled from the top-level window's surface when it is made, within
+// the box of the pixels the DC may change; what the DC changes goes back to the surface when
+// it is released (and whenever the surface is read or scrolled), and only within those
+// pixels. The drawing code of the graphics units thus works on window DCs unchanged, with the
+// DC's coordinates starting at the window's corner and its clip regions in those coordinates.
+// A released DC's bitmap is kept for the next DC: painting a form makes a DC for every frame,
+// background and client of its windows, and a fresh image for each cost more than the drawing.
 
 #include "platform/win/GdiInternal.h"
 #include "platform/win/Modules.h"
@@ -25,21 +27,33 @@ public:
     DWORD ObjectType() const override { return OBJ_DC; }
 };
 
+// A DC's pixels and their copy as last synchronised with the surface.
+struct TBackBuffer {
+    std::shared_ptr<TGdiBitmap> bitmap;
+    TPixelVector<Byte> snapshot;
+};
+
 struct TDCRecord {
     HDC dc = nullptr;
     HWND hwnd = nullptr;
     HWND top = nullptr;
     TPoint origin;          // the DC's (0, 0) in the surface
     TRegionRects system;    // the pixels the DC may change, in DC coordinates
+    TRect area;             // their box within the bitmap: the pixels synchronised with the surface
     HBITMAP bitmapHandle = nullptr;
-    std::shared_ptr<TGdiBitmap> bitmap;
-    std::vector<Byte> snapshot;  // the bitmap as last synchronised with the surface
+    TBackBuffer buffer;
     bool screen = false;
 };
+
+// Released DCs' buffers kept for the next DCs. DCs nest only a few deep (a frame, a background
+// and a client are painted one after the other), so two serve, and holding more would only
+// keep memory.
+constexpr std::size_t SpareBuffers = 2;
 
 struct TDCs {
     std::recursive_mutex lock;
     std::vector<std::shared_ptr<TDCRecord>> open;
+    std::vector<TBackBuffer> spare;  // outside the GDI object table while spare
 };
 
 TDCs& DCs() {
@@ -49,14 +63,13 @@ TDCs& DCs() {
 
 std::shared_ptr<TGdiBitmap> TopSurfaceOf(HWND top) {
     auto w = Peek(top);
-    return w ? w->surface : nullptr;
+    return w ? SurfaceOf(*w) : nullptr;
 }
 
 // Copies the pixels the DC changed since the last synchronisation back to the surface.
-void Flush(TDCRecord& r) {
-    auto surface = TopSurfaceOf(r.top);
+void FlushInto(TDCRecord& r, TGdiBitmap* surface) {
     if (!surface || r.screen) return;
-    auto& bmp = *r.bitmap;
+    auto& bmp = *r.buffer.bitmap;
     for (auto& rect : r.system.Rects()) {
         TRect dcRect;
         TRect bounds = Rect(0, 0, bmp.Width(), bmp.Height());
@@ -69,7 +82,7 @@ void Flush(TDCRecord& r) {
             LONG sy = y + r.origin.Y;
             if (sy < 0 || sy >= surface->Height()) continue;
             Byte* row = bmp.Row(y);
-            Byte* snap = r.snapshot.data() + static_cast<std::size_t>(y) * bmp.Stride();
+            Byte* snap = r.buffer.snapshot.data() + static_cast<std::size_t>(y) * bmp.Stride();
             Byte* target = surface->Row(sy);
             // Most DCs are flushed far more often than drawn on (every read of the surface
             // flushes them all): an unchanged row costs one comparison, not one per pixel.
@@ -89,21 +102,82 @@ void Flush(TDCRecord& r) {
     }
 }
 
-// Fills the DC's bitmap from the surface.
-void Refresh(TDCRecord& r) {
+void Flush(TDCRecord& r) {
+    if (r.screen || r.system.Empty()) return;  // a DC of a hidden window makes no surface
     auto surface = TopSurfaceOf(r.top);
-    if (!surface || r.screen) return;
-    auto& bmp = *r.bitmap;
-    for (LONG y = 0; y < bmp.Height(); ++y) {
-        LONG sy = y + r.origin.Y;
-        if (sy < 0 || sy >= surface->Height()) continue;
-        LONG x0 = std::max<LONG>(0, -r.origin.X);
-        LONG x1 = std::min<LONG>(bmp.Width(), surface->Width() - r.origin.X);
-        if (x1 <= x0) continue;
-        std::memcpy(bmp.Row(y) + static_cast<std::size_t>(x0) * 4,
-                    surface->Row(sy) + static_cast<std::size_t>(x0 + r.origin.X) * 4, static_cast<std::size_t>(x1 - x0) * 4);
+    FlushInto(r, surface.get());
+}
+
+// Fills the DC's bitmap, and its last synchronised copy, from the surface within the box of
+// the pixels the DC may change; off the surface they are black. The rest of the bitmap is never
+// copied back, so its old pixels stay unread by the surface.
+void Refresh(TDCRecord& r) {
+    if (r.screen || IsRectEmpty(&r.area)) return;
+    auto surface = TopSurfaceOf(r.top);
+    auto& bmp = *r.buffer.bitmap;
+    const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
+    const LONG x0 = r.area.Left, x1 = r.area.Right;
+    const std::size_t bytes = static_cast<std::size_t>(std::max<LONG>(x1 - x0, 0)) * 4;
+    for (LONG y = r.area.Top; y < r.area.Bottom && bytes; ++y) {
+        Byte* row = bmp.Row(y) + static_cast<std::size_t>(x0) * 4;
+        Byte* snap = r.buffer.snapshot.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4;
+        const LONG sy = y + r.origin.Y;
+        const LONG from = surface ? std::clamp<LONG>(-r.origin.X, x0, x1) : x1;
+        const LONG to = surface ? std::clamp<LONG>(surface->Width() - r.origin.X, from, x1) : x1;
+        if (!surface || sy < 0 || sy >= surface->Height() || from >= to) {
+            std::memset(row, 0, bytes);
+        } else {
+            std::memset(row, 0, static_cast<std::size_t>(from - x0) * 4);
+            std::memcpy(row + static_cast<std::size_t>(from - x0) * 4,
+                        surface->Row(sy) + static_cast<std::size_t>(from + r.origin.X) * 4, static_cast<std::size_t>(to - from) * 4);
+            std::memset(row + static_cast<std::size_t>(to - x0) * 4, 0, static_cast<std::size_t>(x1 - to) * 4);
+        }
+        std::memcpy(snap, row, bytes);
     }
-    r.snapshot.assign(bmp.Bits(), bmp.Bits() + bmp.BitsSize());
+}
+
+// A buffer of the size asked for, a spare one when there is one (its pixels as they were).
+TBackBuffer TakeBuffer(LONG width, LONG height) {
+    TBackBuffer buffer;
+    {
+        auto& dcs = DCs();
+        std::lock_guard guard(dcs.lock);
+        auto& spare = dcs.spare;
+        if (!spare.empty()) {
+            // The smallest that holds it without growing, else the largest (which grows least).
+            const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+            auto room = [](const TBackBuffer& b) { return b.snapshot.capacity(); };
+            auto best = std::max_element(spare.begin(), spare.end(),
+                                         [&](const TBackBuffer& a, const TBackBuffer& b) { return room(a) < room(b); });
+            for (auto it = spare.begin(); it != spare.end(); ++it)
+                if (room(*it) >= wanted && room(*it) < room(*best)) best = it;
+            buffer = std::move(*best);
+            spare.erase(best);
+        }
+    }
+    if (!buffer.bitmap || !buffer.bitmap->Reshape(width, height)) {
+        HBITMAP made = GdiInternal::NewBitmap(width, height, 32, true);
+        if (!made) return {};
+        buffer.bitmap = GdiFind<TGdiBitmap>(made);
+        DeleteObject(made);  // the buffer holds the bitmap; a DC gives it a handle while it uses it
+    }
+    buffer.snapshot.resize(buffer.bitmap->BitsSize());
+    return buffer;
+}
+
+void GiveBack(TBackBuffer buffer) {
+    if (!buffer.bitmap) return;
+    auto& dcs = DCs();
+    std::lock_guard guard(dcs.lock);
+    auto& spare = dcs.spare;
+    spare.push_back(std::move(buffer));
+    if (spare.size() > SpareBuffers) {
+        // The smallest goes: the large ones are the costly ones to make again.
+        auto smallest = std::min_element(spare.begin(), spare.end(), [](const TBackBuffer& a, const TBackBuffer& b) {
+            return a.snapshot.capacity() < b.snapshot.capacity();
+        });
+        spare.erase(smallest);
+    }
 }
 
 std::shared_ptr<TDCRecord> RecordOf(HDC dc) {
@@ -123,6 +197,7 @@ void Drop(const std::shared_ptr<TDCRecord>& r) {
     }
     DeleteDC(r->dc);
     DeleteObject(r->bitmapHandle);
+    if (!r->screen) GiveBack(std::move(r->buffer));
 }
 
 TRegionRects WindowShape(const TWindow& w, TPoint origin) {
@@ -199,11 +274,21 @@ HDC MakeWindowDC(const PWindow& w, bool whole, bool clipChildren, bool clipSibli
     }
     width = std::clamp<LONG>(width, 1, MaxSurfaceSide);
     height = std::clamp<LONG>(height, 1, MaxSurfaceSide);
-    record->bitmapHandle = GdiInternal::NewBitmap(width, height, 32, true);
-    record->bitmap = GdiFind<TGdiBitmap>(record->bitmapHandle);
-    if (!record->bitmap) return nullptr;
-    Refresh(*record);
-    if (record->screen) record->snapshot.assign(record->bitmap->Bits(), record->bitmap->Bits() + record->bitmap->BitsSize());
+    if (record->screen) {
+        // Nothing shows what a screen DC draws: a fresh black bitmap of its own, not kept.
+        HBITMAP made = GdiInternal::NewBitmap(width, height, 32, true);
+        record->buffer.bitmap = GdiFind<TGdiBitmap>(made);
+        DeleteObject(made);
+    } else {
+        record->buffer = TakeBuffer(width, height);
+    }
+    if (!record->buffer.bitmap) return nullptr;
+    record->bitmapHandle = GdiHandleAs<HBITMAP>(GdiAddObject(record->buffer.bitmap));
+    if (!record->screen) {
+        const TRect bounds = Rect(0, 0, width, height), changeable = record->system.Empty() ? TRect{} : record->system.Box();
+        IntersectRect(&record->area, &bounds, &changeable);
+        Refresh(*record);
+    }
     auto dc = std::make_shared<TWindowDC>();
     dc->State.brush = GetStockObject(WHITE_BRUSH);
     dc->State.pen = GetStockObject(BLACK_PEN);
@@ -226,6 +311,28 @@ void FlushWindowDCs(const TWindow* topLevel) {
         if (!topLevel || r->top == topLevel->handle) Flush(*r);
 }
 
+std::shared_ptr<TGdiBitmap> SurfaceOf(TWindow& w) {
+    if (!w.surfaceStale) return w.surface;
+    w.surfaceStale = false;
+    // What open DCs drew goes to the surface of the size they were made for, then moves over.
+    {
+        auto& dcs = DCs();
+        std::lock_guard guard(dcs.lock);
+        for (auto& r : dcs.open)
+            if (r->top == w.handle) FlushInto(*r, w.surface.get());
+    }
+    LONG width = std::clamp<LONG>(w.rect.Width(), 1, MaxSurfaceSide);
+    LONG height = std::clamp<LONG>(w.rect.Height(), 1, MaxSurfaceSide);
+    if (w.surface && w.surface->Width() == width && w.surface->Height() == height) return w.surface;
+    auto fresh = std::make_shared<TGdiBitmap>(width, height, 32, true);
+    if (w.surface) {
+        LONG cw = std::min(width, w.surface->Width()), ch = std::min(height, w.surface->Height());
+        for (LONG y = 0; y < ch; ++y) std::memcpy(fresh->Row(y), w.surface->Row(y), static_cast<std::size_t>(cw) * 4);
+    }
+    w.surface = fresh;
+    return w.surface;
+}
+
 void RefreshWindowDCs(const TWindow* topLevel) {
     auto& dcs = DCs();
     std::lock_guard guard(dcs.lock);
@@ -244,18 +351,7 @@ void ReleaseWindowDCs(HWND hwnd) {
     for (auto& r : doomed) Drop(r);
 }
 
-void ResizeSurface(TWindow& w) {
-    FlushWindowDCs(&w);
-    LONG width = std::clamp<LONG>(w.rect.Width(), 1, MaxSurfaceSide);
-    LONG height = std::clamp<LONG>(w.rect.Height(), 1, MaxSurfaceSide);
-    if (w.surface && w.surface->Width() == width && w.surface->Height() == height) return;
-    auto fresh = std::make_shared<TGdiBitmap>(width, height, 32, true);
-    if (w.surface) {
-        LONG cw = std::min(width, w.surface->Width()), ch = std::min(height, w.surface->Height());
-        for (LONG y = 0; y < ch; ++y) std::memcpy(fresh->Row(y), w.surface->Row(y), static_cast<std::size_t>(cw) * 4);
-    }
-    w.surface = fresh;
-}
+void ResizeSurface(TWindow& w) { w.surfaceStale = true; }
 
 void ResetPaint() {
     std::vector<std::shared_ptr<TDCRecord>> all;
@@ -265,6 +361,9 @@ void ResetPaint() {
         all = dcs.open;
     }
     for (auto& r : all) Drop(r);
+    auto& dcs = DCs();
+    std::lock_guard guard(dcs.lock);
+    dcs.spare.clear();
 }
 
 }  // namespace WinInternal
@@ -327,6 +426,7 @@ HWND WindowFromDC(HDC dc) {
 std::shared_ptr<TGdiBitmap> GetWindowSurface(HWND topLevel) {
     auto w = Find(topLevel);
     if (!w || !IsTopLevel(*w)) return nullptr;
+    SurfaceOf(*w);
     FlushWindowDCs(w.get());
     return w->surface;
 }

@@ -156,6 +156,7 @@ void Unlink(const PWindow& w) {
     }
     w->destroyed = true;
     w->surface.reset();
+    w->surfaceStale = false;
     w->children.clear();
 }
 
@@ -704,10 +705,12 @@ HWND SetParent(HWND child, HWND newParent) {
     RemoveFromParent(*w);
     w->parent = target->handle;
     PlaceInZOrder(*w, HWND_TOP);
-    if (IsTopLevel(*w))
+    if (IsTopLevel(*w)) {
         ResizeSurface(*w);
-    else
+    } else {
         w->surface.reset();
+        w->surfaceStale = false;
+    }
     if (visible) WindowShown(w);
     return old;
 }

@@ -57,7 +57,11 @@ struct TWindow {
     bool internalPaint = false;
     bool hasRegion = false;
     TRegionRects region;  // window coordinates
-    std::shared_ptr<TGdiBitmap> surface;  // top-level windows only
+    // Top-level windows only, read through SurfaceOf: a resize marks it stale, and the next
+    // reader makes it the window's size, so a form sized many times while it is built
+    // allocates its surface once.
+    std::shared_ptr<TGdiBitmap> surface;
+    bool surfaceStale = false;
 
     TScrollBar scroll[3];
     TRect normalRect;  // the restored rectangle of a minimised or maximised window
@@ -152,7 +156,10 @@ void Redraw(const PWindow& w, const TRegionRects* region, UINT flags);
 void WindowShown(const PWindow& w);
 void WindowHidden(const PWindow& w, const TRect& oldScreenRect);
 void WindowMoved(const PWindow& w, const TRect& oldRect, bool sizeChanged, bool redraw);
+// The surface follows the window's size from its next read on.
 void ResizeSurface(TWindow& w);
+// The top-level window's surface at its current size (null for other windows).
+std::shared_ptr<TGdiBitmap> SurfaceOf(TWindow& w);
 void DefaultNcPaint(const PWindow& w);
 // The frame, caption and scroll bars in window coordinates on any DC (the client area is left
 // to the caller's clipping).

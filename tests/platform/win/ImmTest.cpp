@@ -150,6 +150,41 @@ TEST_F(ImeMessages, AShortBufferGetsWholeCharactersOnly) {
     EXPECT_EQ(buffer[1], u'\0');
 }
 
+// The display opens its input method only when first asked (or at the first key): ImmIsIME
+// runs its opener once and keeps the answer, and a reset forgets the opener.
+TEST_F(ImeMessages, TheInputMethodIsOpenedWhenFirstAskedForAndOnlyOnce) {
+    struct TCase {
+        const char* name;
+        bool opens;
+    };
+    for (const TCase& c : {TCase{"an input method to be had", true}, TCase{"none to be had", false}}) {
+        SCOPED_TRACE(c.name);
+        ResetWindowSystem();
+        int runs = 0;
+        SetImeOpener([&] {
+            ++runs;
+            return c.opens;
+        });
+        EXPECT_EQ(runs, 0) << "nothing is opened before it is asked for";
+        EXPECT_EQ(ImmIsIME(nullptr), c.opens ? TRUE : FALSE);
+        EXPECT_EQ(ImmIsIME(nullptr), c.opens ? TRUE : FALSE);
+        EXPECT_EQ(runs, 1);
+    }
+    // The opener may announce its answer itself (the display does), and a reset forgets it.
+    ResetWindowSystem();
+    SetImeOpener([] {
+        SetImeAvailable(true);
+        return true;
+    });
+    EXPECT_TRUE(ImmIsIME(nullptr));
+    ResetWindowSystem();
+    int runs = 0;
+    SetImeOpener([&] { return ++runs > 0; });
+    ResetWindowSystem();
+    EXPECT_FALSE(ImmIsIME(nullptr));
+    EXPECT_EQ(runs, 0);
+}
+
 using ImeEdit = EditTest;
 
 TEST_F(ImeEdit, ComposedTextIsTypedIntoTheEditAtTheCaret) {

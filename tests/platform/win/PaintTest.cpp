@@ -2,6 +2,8 @@
 
 #include "platform/win/DrawText.h"
 #include "platform/win/Font.h"
+#include "platform/win/GdiObjects.h"
+#include "platform/win/PixelMemory.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SysMetrics.h"
 #include "tests/platform/win/TestColors.h"
@@ -179,6 +181,111 @@ TEST_F(WindowsPaint, SiblingsAboveAreLeftAloneWithClipSiblings) {
     FillWith(below, Blue);
     EXPECT_EQ(GetWindowSurfacePixel(top, 15, 15), Red);
     EXPECT_EQ(GetWindowSurfacePixel(top, 5, 5), Blue);
+}
+
+// Window DCs take their buffers over from DCs released before, of any window: what a DC reads
+// within the pixels it may change is the surface's, and what it did not draw never reaches the
+// surface, whatever the buffer held.
+TEST_F(WindowsPaint, AWindowDCShowsTheSurfaceAndWritesOnlyWhatItDrew) {
+    HWND top = Top(0, 0, 60, 40);
+    HWND other = Top(100, 0, 80, 50);
+    HWND child = Child(top, 30, 0, 30, 40);
+    Pump();
+    FillWith(top, Blue);
+    FillWith(child, Green);
+    const std::size_t objects = GdiObjectCount();
+    struct TCase {
+        const char* name;
+        HWND paint;
+        TRect invalid;    // client coordinates of the painted window
+        bool draw;        // the paint fills its whole client area red
+        TPoint inside;    // a pixel of the invalid part, in the painted window's client
+    };
+    const TCase cases[] = {
+        {"a paint that draws nothing", top, Rect(10, 10, 20, 20), false, {15, 15}},
+        {"a paint that fills everything it may", top, Rect(10, 10, 20, 20), true, {15, 15}},
+        {"a child's paint", child, Rect(0, 20, 10, 30), true, {5, 25}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillWith(top, Blue);
+        FillWith(child, Green);
+        FillWith(other, Red);  // its buffer, all red, is the next DC's
+        const COLORREF before = c.paint == top ? Blue : Green;
+        InvalidateRect(c.paint, &c.invalid, FALSE);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(c.paint, &ps);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetPixel(dc, c.inside.X, c.inside.Y), before) << "the surface under the invalid part";
+        if (c.draw) {
+            TRect all = Rect(-100, -100, 1000, 1000);
+            HBRUSH red = CreateSolidBrush(Red);
+            FillRect(dc, &all, red);
+            DeleteObject(red);
+        }
+        EndPaint(c.paint, &ps);
+        TPoint origin;
+        ClientToScreen(c.paint, &origin);
+        TPoint topOrigin;
+        ClientToScreen(top, &topOrigin);
+        const int dx = origin.X - topOrigin.X, dy = origin.Y - topOrigin.Y;
+        EXPECT_EQ(GetWindowSurfacePixel(top, dx + c.inside.X, dy + c.inside.Y), c.draw ? Red : before);
+        // Outside the invalid part nothing moved: the rest of the window, and the other window.
+        EXPECT_EQ(GetWindowSurfacePixel(top, 5, 5), Blue);
+        EXPECT_EQ(GetWindowSurfacePixel(top, 25, 35), Blue);
+        EXPECT_EQ(GetWindowSurfacePixel(top, 45, 5), Green);
+        EXPECT_EQ(GetWindowSurfacePixel(top, 45, 39), Green);
+        EXPECT_EQ(GetWindowSurfacePixel(other, 79, 49), Red);
+    }
+    EXPECT_EQ(GdiObjectCount(), objects) << "kept buffers hold no handles";
+}
+
+// A top-level surface follows the window's size when it is next read: drawing of a DC that was
+// open across the resize, and what the surface held, keep their places.
+TEST_F(WindowsPaint, TheSurfaceFollowsResizesWithWhatItHeldAndWhatOpenDCsDrew) {
+    HWND top = Top(0, 0, 30, 20);
+    Pump();
+    FillWith(top, Blue);
+    HDC dc = GetDC(top);
+    SetPixel(dc, 5, 5, Red);
+    for (int size : {40, 25, 60}) SetWindowPos(top, nullptr, 0, 0, size, size, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    SetPixel(dc, 6, 6, Green);
+    ReleaseDC(top, dc);
+    auto surface = GetWindowSurface(top);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Width(), 60);
+    EXPECT_EQ(surface->Height(), 60);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 5, 5), Red);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 6, 6), Green);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 20, 15), Blue);
+    // A hidden window sized many times has a surface of its last size.
+    HWND hidden = Top(0, 0, 10, 10, WS_POPUP);
+    for (int size : {300, 20, 120}) SetWindowPos(hidden, nullptr, 0, 0, size, size / 2, SWP_NOMOVE | SWP_NOZORDER);
+    surface = GetWindowSurface(hidden);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Width(), 120);
+    EXPECT_EQ(surface->Height(), 60);
+}
+
+// Large pixel buffers get a mapping of their own on a huge-page boundary, usable to the last
+// byte asked for.
+TEST(PixelMemoryTest, LargeBuffersAreMappedOnAHugePageBoundary) {
+    for (std::size_t bytes : {PixelMemory::LargeBytes, (std::size_t(3) << 20) + 5}) {
+        SCOPED_TRACE(bytes);
+        auto* p = static_cast<Byte*>(PixelMemory::MapLarge(bytes));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t(2) << 20), 0u);
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[bytes - 1], 0);
+        p[0] = 1;
+        p[bytes - 1] = 2;
+        EXPECT_EQ(p[bytes - 1], 2);
+        PixelMemory::UnmapLarge(p, bytes);
+    }
+    TPixelVector<DWORD> pixels(1000, 7);
+    pixels.resize(std::size_t(1) << 19);  // from the heap to a mapping of its own
+    EXPECT_EQ(pixels[999], 7u);
+    EXPECT_EQ(pixels.back(), 0u);
 }
 
 TEST_F(WindowsPaint, ScrollWindowExMovesPixelsAndInvalidatesOnlyWhatItUncovers) {
