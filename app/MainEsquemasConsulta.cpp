@@ -8,6 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
+#include <utility>
+
 namespace {
 
 // A check that raises counts as a failed one.
@@ -83,15 +85,31 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
     q->ParamByName(u"IMPORTE")->SetAsFloat(EditImporte);
     q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
     q->Open();
+    // The statement's fields stay while it is open: found by name once, not on every row.
+    TField* const campoNombre = q->FieldByName(u"DESCLIPRO");
+    TField* const campoDomicilio = q->FieldByName(u"DOMICILIO");
+    TField* const campoPoblacion = q->FieldByName(u"POBLACION");
+    TField* const campoProvincia = q->FieldByName(u"PROVINCIA");
+    TField* const campoCp = q->FieldByName(u"CP");
+    TField* const campoCodigo = q->FieldByName(u"CODIGO");
+    TField* const campoCif = q->FieldByName(u"CIF");
+    const std::pair<TFloatField*, TField*> importes[] = {
+        {datos_->DATOSSUMA, q->FieldByName(u"SUMA")},
+        {datos_->DATOSSUMA_CONTADO, q->FieldByName(u"SUMA_CONTADO")},
+        {datos_->DATOSSUMA_PRIMER_TRIMESTRE, q->FieldByName(u"SUMA_PRIMER_TRIMESTRE")},
+        {datos_->DATOSSUMA_SEGUNDO_TRIMESTRE, q->FieldByName(u"SUMA_SEGUNDO_TRIMESTRE")},
+        {datos_->DATOSSUMA_TERCER_TRIMESTRE, q->FieldByName(u"SUMA_TERCER_TRIMESTRE")},
+        {datos_->DATOSSUMA_CUARTO_TRIMESTRE, q->FieldByName(u"SUMA_CUARTO_TRIMESTRE")},
+    };
     TVirtualTable* tabla = datos_->DATOS;
     for (; !q->Eof(); q->Next()) {
-        auto texto = [&](const Char* campo) { return q->FieldByName(campo)->AsString(); };
-        String nombre = texto(u"DESCLIPRO"), domicilio = texto(u"DOMICILIO"), poblacion = texto(u"POBLACION"),
-               provincia = texto(u"PROVINCIA"), cp = texto(u"CP");
+        String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
+               poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
+        const String codigo = campoCodigo->AsString();
         TOraQuery* d = direccion.consulta;
         d->Close();
         d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
-        d->ParamByName(u"CODIGO")->SetAsString(texto(u"CODIGO"));
+        d->ParamByName(u"CODIGO")->SetAsString(codigo);
         d->Open();
         if (!d->Eof()) {
             // The fiscal address wins where it says something.
@@ -109,21 +127,15 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
         cp = NormalizaCodigoPostal(cp);
         tabla->Append();
         datos_->DATOSLINEA->SetAsInteger(Linea);
-        datos_->DATOSCODIGO->SetAsString(texto(u"CODIGO"));
+        datos_->DATOSCODIGO->SetAsString(codigo);
         datos_->DATOSDESCRIPCION->SetAsString(nombre);
         datos_->DATOSDOMICILIO->SetAsString(domicilio);
         datos_->DATOSPOBLACION->SetAsString(poblacion);
         datos_->DATOSPROVINCIA->SetAsString(provincia);
         datos_->DATOSCP->SetAsString(cp);
-        datos_->DATOSCIF->SetAsString(texto(u"CIF"));
+        datos_->DATOSCIF->SetAsString(campoCif->AsString());
         datos_->DATOSTIPO_NUMFAC->SetAsString(Direccion);
-        auto importe = [&](TFloatField* destino, const Char* campo) { destino->SetAsFloat(q->FieldByName(campo)->AsFloat()); };
-        importe(datos_->DATOSSUMA, u"SUMA");
-        importe(datos_->DATOSSUMA_CONTADO, u"SUMA_CONTADO");
-        importe(datos_->DATOSSUMA_PRIMER_TRIMESTRE, u"SUMA_PRIMER_TRIMESTRE");
-        importe(datos_->DATOSSUMA_SEGUNDO_TRIMESTRE, u"SUMA_SEGUNDO_TRIMESTRE");
-        importe(datos_->DATOSSUMA_TERCER_TRIMESTRE, u"SUMA_TERCER_TRIMESTRE");
-        importe(datos_->DATOSSUMA_CUARTO_TRIMESTRE, u"SUMA_CUARTO_TRIMESTRE");
+        for (const auto& [destino, origen] : importes) destino->SetAsFloat(origen->AsFloat());
         tabla->Post();
         ++Linea;
     }

@@ -215,6 +215,27 @@ void TMacros::Scan(const String& SQL) {
 }
 
 void TMacros::Expand(String& SQL) {
+    std::vector<String> namesAndValues;
+    namesAndValues.reserve(2 * std::size_t(Count()));
+    for (Integer i = 0; i < Count(); ++i) {
+        namesAndValues.push_back(Items(i)->Name());
+        namesAndValues.push_back(GetMacroValue(Items(i)));
+    }
+    TExpansion& last = FLastExpansion;
+    if (!(last.Valid && last.Character == MacroChar && last.Parser == FParserClass && last.Source == SQL &&
+          last.NamesAndValues == namesAndValues)) {
+        last.Valid = false;
+        last.Result = Expanded(SQL);
+        last.Source = SQL;
+        last.NamesAndValues = std::move(namesAndValues);
+        last.Character = MacroChar;
+        last.Parser = FParserClass;
+        last.Valid = true;
+    }
+    SQL = last.Result;
+}
+
+String TMacros::Expanded(const String& SQL) {
     std::unique_ptr<TSQLParser> parser = CreateParser(SQL);
     parser->SetQuotedString(true);
     String result;
@@ -249,7 +270,7 @@ void TMacros::Expand(String& SQL) {
             code = parser->GetNext(lexem);
         }
     }
-    SQL = std::move(result);
+    return result;
 }
 
 void TMacros::NotifyOwner(TMacro* Item) {

@@ -8,6 +8,7 @@
 #include "platform/rtl/Types.h"
 
 #include <memory>
+#include <vector>
 
 class TSQLParser;
 
@@ -124,8 +125,23 @@ private:
     void NotifyOwner(TMacro* Item);
     std::unique_ptr<TSQLParser> CreateParser(const String& SQL) const;
 
+    // The text as Expand writes it, read from scratch.
+    String Expanded(const String& SQL);
+
+    // The last expansion. A query reopened for each row of another expands the same text
+    // with the same values every time: the result is taken again instead of lexing the text.
+    struct TExpansion {
+        bool Valid = false;
+        String Source;
+        std::vector<String> NamesAndValues;
+        Char Character = 0;
+        TClass Parser = nullptr;
+        String Result;
+    };
+
     TPersistent* FOwner;
     TClass FParserClass;
+    TExpansion FLastExpansion;
 };
 
 // Streams a component's macros as its "MacroData" collection property; a component calls it

@@ -319,11 +319,12 @@ void TOraDataSet::ExecuteIRecordSet() {
 // --- Keys ----------------------------------------------------------------------------------------
 
 String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
-    std::unique_ptr<TStringList> own;
-    if (!List) {
-        own = std::make_unique<TStringList>();
-        List = own.get();
-    }
+    // The lookup runs a query of its own, which would look up the keys of the catalogue views
+    // it reads in turn: a lookup inside a lookup answers none.
+    thread_local bool lookingUp = false;
+    if (lookingUp) return List && List->Count() > 0 ? List->Strings(0) : String();
+    lookingUp = true;
+    auto done = Finally([] { lookingUp = false; });
     BeginConnection(true);
     auto release = Finally([this] { EndConnection(); });
     auto* session = static_cast<TOraSession*>(UsedConnection());
@@ -336,23 +337,39 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         owner = AnsiUpperCase(session->Username());
         name = TableName;
     }
+    // The keys a session read once hold until it connects again or changes a definition.
+    TOraKeyListCache& kept = session->OCIConnection()->KeyLists();
+    std::vector<String> keys;
+    if (!kept.Find(owner, name, keys)) {
+        const std::uint64_t readAt = kept.Generation();
+        keys = ReadKeyLists(session, owner, name);
+        kept.Keep(owner, name, keys, readAt);
+    }
+    // The answer is the list's first entry, which need not be one of these keys.
+    if (!List) return keys.empty() ? String() : keys.front();
+    for (const String& key : keys) List->Add(key);
+    return List->Count() > 0 ? List->Strings(0) : String();
+}
+
+std::vector<String> TOraDataSet::ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name) {
     // A query of its own on the session's connection and transaction, never traced.
-    std::unique_ptr<TOraQuery> keys(new TOraQuery(nullptr));
-    keys->SetConnection(session);
-    keys->SetTransaction(UsedTransaction());
-    keys->SetLockDebug(true);
-    keys->SQL()->SetText(KeyListSQL);
-    keys->ParamByName(u"Owner")->SetAsString(owner);
-    keys->ParamByName(u"Name")->SetAsString(name);
-    keys->Open();
+    std::unique_ptr<TOraQuery> query(new TOraQuery(nullptr));
+    query->SetConnection(Session);
+    query->SetTransaction(UsedTransaction());
+    query->SetLockDebug(true);
+    query->SQL()->SetText(KeyListSQL);
+    query->ParamByName(u"Owner")->SetAsString(Owner);
+    query->ParamByName(u"Name")->SetAsString(Name);
+    query->Open();
+    std::vector<String> keys;
     String entry, constraint;
     auto flush = [&] {
-        if (!entry.empty()) List->Add(entry);
+        if (!entry.empty()) keys.push_back(entry);
         entry.clear();
     };
-    for (; !keys->Eof(); keys->Next()) {
-        TField* column = keys->Fields()->Fields(0);
-        TField* con = keys->Fields()->Fields(1);
+    for (; !query->Eof(); query->Next()) {
+        TField* column = query->Fields()->Fields(0);
+        TField* con = query->Fields()->Fields(1);
         if (column->IsNull() || con->IsNull()) continue;
         if (con->AsString() != constraint) {
             flush();
@@ -361,7 +378,7 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         entry += (entry.empty() ? String() : String(u";")) + column->AsString();
     }
     flush();
-    return List->Count() > 0 ? List->Strings(0) : String();
+    return keys;
 }
 
 // --- Typed value access --------------------------------------------------------------------------

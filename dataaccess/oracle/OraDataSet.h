@@ -169,7 +169,9 @@ class TOraDataSet : public TCustomDADataSet {
     void CreateProcCall(const String& Name, Integer Overload = 0);
 
     // The columns of the table's unique keys (primary and unique constraints), each key's
-    // columns joined with ";" and added to List; answers the first key, or empty.
+    // columns joined with ";" and added to List; answers the first key, or empty. The session
+    // reads a table's keys from the dictionary once, and again after it connected anew or ran
+    // a statement that may change a definition.
     String GetKeyList(const String& TableName, TStrings* List = nullptr);
 
     // Shared value objects of the current record (nil without one); EDatabaseError for a field
@@ -233,6 +235,8 @@ private:
     // otherwise.
     TSharedObject* TypedFieldObject(const String& FieldName, std::initializer_list<Word> Types,
                                     const Char* TypeError);
+    // The table's unique keys as the dictionary lists them now.
+    std::vector<String> ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name);
     void PassServiceValues();
     void LinkChangeNotification();
     // A deleted row leaves the cache, an inserted one is fetched by its ROWID and appended, an

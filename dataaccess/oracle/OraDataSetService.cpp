@@ -254,14 +254,8 @@ bool TCustomOraDataSetService::GetPSKeyFields(String& KeyFields) {
 }
 
 String TCustomOraDataSetService::GetDBKeyList(const String& TableName) {
-    // The lookup runs a query of its own, which would look up the keys of the catalogue views
-    // it reads in turn: a lookup inside a lookup answers none.
-    thread_local bool lookingUp = false;
     TOraDataSet* dataSet = OraDataSet();
-    if (lookingUp || !dataSet) return String();
-    lookingUp = true;
-    auto done = Finally([] { lookingUp = false; });
-    return dataSet->GetKeyList(TableName);
+    return dataSet ? dataSet->GetKeyList(TableName) : String();
 }
 
 // --- XML rowset ----------------------------------------------------------------------------------

@@ -479,6 +479,11 @@ Integer TFields::IndexOf(TField* Field) const {
 }
 
 TField* TFields::FindField(const String& FieldName) const {
+    // A dataset's field names differ without regard to case (CheckFieldName), so a field
+    // spelled exactly as asked is the one the locale's comparison would find; most callers
+    // spell names so, and the comparison costs far more than the equality.
+    for (TField* f : list_)
+        if (f->FieldName() == FieldName) return f;
     for (TField* f : list_)
         if (AnsiSameText(f->FieldName(), FieldName)) return f;
     // Children of object fields are also found by their full, dotted name.

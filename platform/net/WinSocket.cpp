@@ -361,6 +361,8 @@ Integer TClientWinSocket::RawSend(const void* buffer, Integer count, int& osErro
     if (!Enter(fd, wake))
         return 0;
     const Integer sent = SendAll(fd, wake, static_cast<const Byte*>(buffer), count, osError);
+    if (sent > 0)
+        replyAwaited_.store(true, std::memory_order_relaxed);
     Leave();
     if (sent < 0 && osError == ECANCELED) {
         osError = 0;
@@ -387,19 +389,25 @@ Integer TClientWinSocket::ReceiveBuf(void* buffer, Integer count) {
         return 0;
     Integer got = -1;
     int err = 0;
+    // Right after a request its answer is seldom there yet: waiting first spares the read that
+    // would only say so.
+    bool waitFirst = replyAwaited_.exchange(false, std::memory_order_relaxed);
     while (got < 0) {
-        const ssize_t n = ::recv(fd, buffer, std::size_t(count), 0);
-        if (n >= 0) {
-            got = Integer(n);
-            break;
+        if (!waitFirst) {
+            const ssize_t n = ::recv(fd, buffer, std::size_t(count), 0);
+            if (n >= 0) {
+                got = Integer(n);
+                break;
+            }
+            const int e = errno;
+            if (e == EINTR)
+                continue;
+            if (e != EAGAIN && e != EWOULDBLOCK) {
+                err = e;
+                break;
+            }
         }
-        const int e = errno;
-        if (e == EINTR)
-            continue;
-        if (e != EAGAIN && e != EWOULDBLOCK) {
-            err = e;
-            break;
-        }
+        waitFirst = false;
         const TWait w = WaitReady(fd, wake, POLLIN, receiveTimeout_, err);
         if (w == TWait::Ready)
             continue;

@@ -160,4 +160,6 @@ private:
     Integer busy_ = 0;       // system calls in progress on the descriptor
     std::atomic<Integer> sendTimeout_ = 0;
     std::atomic<Integer> receiveTimeout_ = 0;
+    // Set by a send: the next receive waits before it reads.
+    std::atomic<bool> replyAwaited_ = false;
 };

@@ -103,11 +103,19 @@ Integer Strcoll(UCollator* coll, std::u16string_view a, std::u16string_view b) {
     }
 }
 
+bool IsWordSortIgnorable(Char c) { return c == u'-' || c == u'\'' || c == u'\x2019' || c == u'\xAD'; }
+
+bool HasWordSortIgnorables(std::u16string_view s) {
+    for (Char c : s)
+        if (IsWordSortIgnorable(c)) return true;
+    return false;
+}
+
 String WithoutWordSortIgnorables(std::u16string_view s) {
     String out;
     out.reserve(s.size());
     for (Char c : s)
-        if (c != u'-' && c != u'\'' && c != u'\x2019' && c != u'\xAD') out.push_back(c);
+        if (!IsWordSortIgnorable(c)) out.push_back(c);
     return out;
 }
 
@@ -143,7 +151,9 @@ UCollator* ProcessCollator(Cardinal flags) {
 }
 
 Integer CollateWith(UCollator* coll, std::u16string_view a, std::u16string_view b, Cardinal flags) {
-    if (!(flags & SORT_STRINGSORT)) {
+    if (a == b) return 0;
+    // Without ignorables on either side the word-sort pass would compare the same texts twice.
+    if (!(flags & SORT_STRINGSORT) && (HasWordSortIgnorables(a) || HasWordSortIgnorables(b))) {
         Integer r = Strcoll(coll, WithoutWordSortIgnorables(a), WithoutWordSortIgnorables(b));
         if (r != 0) return r;
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 String Expanded(TMacros& Macros, String SQL) {
@@ -115,6 +117,39 @@ TEST(Macros, ExpandTable) {
         {u"ends with &", u"ends with &"},
     };
     for (const Row& r : rows) EXPECT_EQ(Expanded(macros, r.In), r.Out) << std::string(r.In, r.In + 3);
+}
+
+// A text expanded again after a change of a value, a state, a name, the macro character or
+// the lexer gives the new expansion, never the one before.
+TEST(Macros, ExpandingAgainFollowsEveryChange) {
+    TMacros macros;
+    macros.Scan(u"&T &W");
+    macros.MacroByName(u"T")->SetValue(u"EMP");
+    macros.MacroByName(u"W")->SetValue(u"WHERE 1 = 1");
+    const Char macroChar = MacroChar;
+    auto restore = Finally([&] { MacroChar = macroChar; });
+    const char16_t* const text = u"SELECT * FROM &T &W";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Step steps[] = {
+        {"first", [] {}, text, u"SELECT * FROM EMP WHERE 1 = 1"},
+        {"again", [] {}, text, u"SELECT * FROM EMP WHERE 1 = 1"},
+        {"value", [&] { macros.MacroByName(u"T")->SetValue(u"DEPT"); }, text, u"SELECT * FROM DEPT WHERE 1 = 1"},
+        {"state", [&] { macros.MacroByName(u"W")->SetActive(false); }, text, u"SELECT * FROM DEPT "},
+        {"name", [&] { macros.MacroByName(u"T")->SetName(u"1"); }, text, u"SELECT * FROM  "},
+        {"character", [&] { MacroChar = u'%'; }, text, u"SELECT * FROM &T &W"},
+        {"text", [&] { MacroChar = macroChar; }, u"SELECT &1 FROM DUAL", u"SELECT &1 FROM DUAL"},
+        {"lexer", [&] { macros.SetParserClass(TOraParser::StaticClass()); }, u"SELECT &1 FROM DUAL",
+         u"SELECT DEPT FROM DUAL"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(Expanded(macros, step.text), step.expected) << step.what;
+    }
 }
 
 TEST(Macros, OracleLexerAcceptsNumericNames) {

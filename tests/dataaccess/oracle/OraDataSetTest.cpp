@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 class OraDataSetTest : public OraQueryTest {
@@ -184,6 +187,79 @@ TEST_F(OraDataSetTest, KeyListAnswersThePrimaryAndTheCompositeUniqueKeys) {
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), u"Connection is not defined");
+    }
+}
+
+// How often the stand-in was asked for a table's unique keys.
+std::size_t KeyLookups(const std::vector<std::string>& Sent) {
+    return std::size_t(std::count_if(Sent.begin(), Sent.end(), [](const std::string& s) {
+        return s.rfind("SELECT\n  Column_Name Col, Con.Constraint_Name Con", 0) == 0;
+    }));
+}
+
+// A session asks the dictionary for a table's keys once; it asks again after it connected anew
+// or ran a statement that may have changed a definition, never after a query or DML.
+TEST_F(OraDataSetTest, ASessionReadsATablesKeysOnceUntilItReconnectsOrRunsDDL) {
+    auto drop = Finally([] {
+        if (engine->FindTable("SCOTT", "LATER")) engine->DropTable("SCOTT", "LATER");
+    });
+    TOraQuery* q = Query(u"SELECT 1 FROM DUAL");
+    TOraQuery* dml = Query(u"UPDATE ITEMS SET QTY = QTY + 1 WHERE ID = 1");
+    const std::function<void()> nothing = [] {};
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        const Char* table;
+        const Char* key;
+        std::size_t lookups;
+    };
+    const Step steps[] = {
+        {"first read", nothing, u"ITEMS", u"ID", 1},
+        {"read again", nothing, u"ITEMS", u"ID", 1},
+        {"owner written out", nothing, u"SCOTT.ITEMS", u"ID", 1},
+        {"a query and an update", [&] {
+             Query(u"SELECT ID FROM ITEMS")->Open();
+             dml->Execute();
+         }, u"ITEMS", u"ID", 1},
+        {"missing table", nothing, u"LATER", u"", 2},
+        {"created by the session", [&] { session->ExecSQL(u"CREATE TABLE LATER (K NUMBER(6) PRIMARY KEY)"); },
+         u"LATER", u"K", 3},
+        {"other tables after DDL", nothing, u"ITEMS", u"ID", 4},
+        {"a PL/SQL block", [&] { session->ExecSQL(u"BEGIN NULL; END;"); }, u"ITEMS", u"ID", 5},
+        {"reconnected", [&] {
+             session->Disconnect();
+             session->Connect();
+         }, u"ITEMS", u"ID", 6},
+        {"read after reconnecting", nothing, u"ITEMS", u"ID", 6},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        EXPECT_EQ(q->GetKeyList(step.table), step.key) << step.what;
+        EXPECT_EQ(KeyLookups(Statements()), step.lookups) << step.what;
+    }
+}
+
+// An open of a query whose table comes from a macro looks for the table's key; reopening it for
+// each row of another query, the macro set again every time, costs no further dictionary query,
+// also for a table without a unique key (the dataset keeps no key it could reuse).
+TEST_F(OraDataSetTest, ReopeningAQueryOnATableReadsItsKeysOnce) {
+    struct Case {
+        const Char* table;
+        const Char* column;
+        std::vector<Integer> values;
+    };
+    const Case cases[] = {{u"ITEMS", u"ID", {1, 2, 3}}, {u"DEPT", u"DEPTNO", {10, 20, 30}}};
+    for (const Case& c : cases) {
+        const std::size_t before = KeyLookups(Statements());
+        TOraQuery* q = Query(u"SELECT T.* FROM &TABLE T WHERE T." + String(c.column) + u" = :V");
+        for (Integer value : c.values) {
+            q->Close();
+            q->MacroByName(u"TABLE")->SetValue(c.table);
+            q->ParamByName(u"V")->SetAsInteger(value);
+            q->Open();
+            EXPECT_EQ(q->FieldByName(c.column)->AsInteger(), value) << StringToUtf8(c.table);
+        }
+        EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << StringToUtf8(c.table);
     }
 }
 
