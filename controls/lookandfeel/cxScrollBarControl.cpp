@@ -242,6 +242,18 @@ const bool scrollBarPublished = PublishProperties(TcxScrollBar::StaticClass(), {
     PublishedProperty(u"SmallChange", &TcxScrollBar::SmallChange, &TcxScrollBar::SetSmallChange).Default(1),
     PublishedProperty(u"UnlimitedTracking", &TcxScrollBar::UnlimitedTracking, &TcxScrollBar::SetUnlimitedTracking)
         .Default(false),
+    // Events: written by the name of the root's method that handles them.
+    PublishedProperty(u"OnChange", &TcxScrollBar::OnChange, &TcxScrollBar::SetOnChange),
+    PublishedPropertyOf<TControl>(u"OnDragDrop", &TControl::OnDragDrop, &TControl::SetOnDragDrop),
+    PublishedPropertyOf<TControl>(u"OnDragOver", &TControl::OnDragOver, &TControl::SetOnDragOver),
+    PublishedPropertyOf<TControl>(u"OnEndDock", &TControl::OnEndDock, &TControl::SetOnEndDock),
+    PublishedPropertyOf<TControl>(u"OnEndDrag", &TControl::OnEndDrag, &TControl::SetOnEndDrag),
+    PublishedPropertyOf<TControl>(u"OnMouseWheel", &TControl::OnMouseWheel, &TControl::SetOnMouseWheel),
+    PublishedPropertyOf<TControl>(u"OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::SetOnMouseWheelDown),
+    PublishedPropertyOf<TControl>(u"OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::SetOnMouseWheelUp),
+    PublishedProperty(u"OnScroll", &TcxScrollBar::OnScroll, &TcxScrollBar::SetOnScroll),
+    PublishedPropertyOf<TControl>(u"OnStartDock", &TControl::OnStartDock, &TControl::SetOnStartDock),
+    PublishedPropertyOf<TControl>(u"OnStartDrag", &TControl::OnStartDrag, &TControl::SetOnStartDrag),
 });
 
 }  // namespace

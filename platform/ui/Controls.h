@@ -236,6 +236,7 @@ using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TSh
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
@@ -519,6 +520,10 @@ class TControl : public TComponent {
     void SetOnMouseLeave(TNotifyEvent Value) { onMouseLeave_ = std::move(Value); }
     const TMouseWheelEvent& OnMouseWheel() const { return onMouseWheel_; }
     void SetOnMouseWheel(TMouseWheelEvent Value) { onMouseWheel_ = std::move(Value); }
+    const TMouseWheelUpDownEvent& OnMouseWheelDown() const { return onMouseWheelDown_; }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEvent Value) { onMouseWheelDown_ = std::move(Value); }
+    const TMouseWheelUpDownEvent& OnMouseWheelUp() const { return onMouseWheelUp_; }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEvent Value) { onMouseWheelUp_ = std::move(Value); }
     const TNotifyEvent& OnResize() const { return onResize_; }
     void SetOnResize(TNotifyEvent Value) { onResize_ = std::move(Value); }
     const TCanResizeEvent& OnCanResize() const { return onCanResize_; }
@@ -592,7 +597,10 @@ protected:
     virtual void MouseLeave() {
         if (onMouseLeave_) onMouseLeave_(this);
     }
+    // OnMouseWheel first; a turn it leaves unhandled goes to OnMouseWheelDown or OnMouseWheelUp.
     virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
+    virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
     // The part of the parent's surface a graphic control paints over stays the parent's.
     void InvalidateControl(bool IsVisible, bool IsOpaque);
 
@@ -684,6 +692,7 @@ private:
     TMouseEvent onMouseDown_, onMouseUp_;
     TMouseMoveEvent onMouseMove_;
     TMouseWheelEvent onMouseWheel_;
+    TMouseWheelUpDownEvent onMouseWheelDown_, onMouseWheelUp_;
     TCanResizeEvent onCanResize_;
     TContextPopupEvent onContextPopup_;
     TDragOverEvent onDragOver_;

@@ -613,6 +613,21 @@ void TControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
     bool handled = false;
     if (onMouseWheel_) onMouseWheel_(this, Shift, WheelDelta, MousePos, handled);
+    if (handled) return true;
+    if (WheelDelta < 0) return DoMouseWheelDown(Shift, MousePos);
+    if (WheelDelta > 0) return DoMouseWheelUp(Shift, MousePos);
+    return false;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    bool handled = false;
+    if (onMouseWheelDown_) onMouseWheelDown_(this, Shift, MousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    bool handled = false;
+    if (onMouseWheelUp_) onMouseWheelUp_(this, Shift, MousePos, handled);
     return handled;
 }
 

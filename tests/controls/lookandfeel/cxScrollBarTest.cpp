@@ -772,4 +772,115 @@ TEST(ScrollBarLook, EveryBuiltInLookAgainstTheReference) {
     DeleteObject(image);
 }
 
+// A form whose methods handle its scroll bar's events, for the form stream.
+class TBarEventsForm : public TForm {
+    QV_CLASS(TBarEventsForm, TForm)
+    explicit TBarEventsForm(TComponent* AOwner) : TForm(AOwner) {}
+
+    void BarChange(TObject*) {}
+    void BarScroll(TObject*, WORD, Integer&) {}
+    void BarDragDrop(TObject*, TObject*, Integer, Integer) {}
+    void BarDragOver(TObject*, TObject*, Integer, Integer, TDragState, bool&) {}
+    void BarEndDrag(TObject*, TObject*, Integer, Integer) {}
+    void BarStartDock(TObject*, TDragDockObject*&) {}
+    void BarStartDrag(TObject*, TDragObject*&) {}
+    void BarWheel(TObject*, TShiftState, Integer, TPoint, bool&) {}
+    void BarWheelUpDown(TObject*, TShiftState, TPoint, bool&) {}
+};
+
+const bool barEventsMethods = PublishMethods(TBarEventsForm::StaticClass(), {
+    PublishedMethod<TNotifyEvent>(u"BarChange", &TBarEventsForm::BarChange),
+    PublishedMethod<TScrollEvent>(u"BarScroll", &TBarEventsForm::BarScroll),
+    PublishedMethod<TDragDropEvent>(u"BarDragDrop", &TBarEventsForm::BarDragDrop),
+    PublishedMethod<TDragOverEvent>(u"BarDragOver", &TBarEventsForm::BarDragOver),
+    PublishedMethod<TEndDragEvent>(u"BarEndDrag", &TBarEventsForm::BarEndDrag),
+    PublishedMethod<TStartDockEvent>(u"BarStartDock", &TBarEventsForm::BarStartDock),
+    PublishedMethod<TStartDragEvent>(u"BarStartDrag", &TBarEventsForm::BarStartDrag),
+    PublishedMethod<TMouseWheelEvent>(u"BarWheel", &TBarEventsForm::BarWheel),
+    PublishedMethod<TMouseWheelUpDownEvent>(u"BarWheelUpDown", &TBarEventsForm::BarWheelUpDown),
+});
+
+TEST(ScrollBarStream, ItsDragDockAndWheelEventsRoundTripWithTheForm) {
+    RegisterClass(TcxScrollBar::StaticClass());  // as a program that streams the form does
+    TBarEventsForm written(nullptr);
+    written.SetName(u"Written");
+    auto* bar = new TcxScrollBar(&written);
+    bar->SetName(u"Bar");
+    bar->SetParent(&written);
+    bar->SetOnChange(MethodOf<TNotifyEvent>(&written, u"BarChange"));
+    bar->SetOnScroll(MethodOf<TScrollEvent>(&written, u"BarScroll"));
+    bar->SetOnDragDrop(MethodOf<TDragDropEvent>(&written, u"BarDragDrop"));
+    bar->SetOnDragOver(MethodOf<TDragOverEvent>(&written, u"BarDragOver"));
+    bar->SetOnEndDock(MethodOf<TEndDragEvent>(&written, u"BarEndDrag"));
+    bar->SetOnEndDrag(MethodOf<TEndDragEvent>(&written, u"BarEndDrag"));
+    bar->SetOnStartDock(MethodOf<TStartDockEvent>(&written, u"BarStartDock"));
+    bar->SetOnStartDrag(MethodOf<TStartDragEvent>(&written, u"BarStartDrag"));
+    bar->SetOnMouseWheel(MethodOf<TMouseWheelEvent>(&written, u"BarWheel"));
+    bar->SetOnMouseWheelDown(MethodOf<TMouseWheelUpDownEvent>(&written, u"BarWheelUpDown"));
+    bar->SetOnMouseWheelUp(MethodOf<TMouseWheelUpDownEvent>(&written, u"BarWheelUpDown"));
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &written);
+
+    TBarEventsForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* copy = dynamic_cast<TcxScrollBar*>(read.FindComponent(u"Bar"));
+    ASSERT_NE(copy, nullptr);
+    const struct {
+        const char* event;
+        TMethod read;
+        const char16_t* handler;
+    } cases[] = {
+        {"OnChange", MethodOfEvent(copy->OnChange()), u"BarChange"},
+        {"OnScroll", MethodOfEvent(copy->OnScroll()), u"BarScroll"},
+        {"OnDragDrop", MethodOfEvent(copy->OnDragDrop()), u"BarDragDrop"},
+        {"OnDragOver", MethodOfEvent(copy->OnDragOver()), u"BarDragOver"},
+        {"OnEndDock", MethodOfEvent(copy->OnEndDock()), u"BarEndDrag"},
+        {"OnEndDrag", MethodOfEvent(copy->OnEndDrag()), u"BarEndDrag"},
+        {"OnStartDock", MethodOfEvent(copy->OnStartDock()), u"BarStartDock"},
+        {"OnStartDrag", MethodOfEvent(copy->OnStartDrag()), u"BarStartDrag"},
+        {"OnMouseWheel", MethodOfEvent(copy->OnMouseWheel()), u"BarWheel"},
+        {"OnMouseWheelDown", MethodOfEvent(copy->OnMouseWheelDown()), u"BarWheelUpDown"},
+        {"OnMouseWheelUp", MethodOfEvent(copy->OnMouseWheelUp()), u"BarWheelUpDown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        EXPECT_EQ(c.read, (TMethod{&read, String(c.handler)}));
+    }
+}
+
+// A wheel turn goes to OnMouseWheel first; one it leaves unhandled goes to the event of its
+// direction.
+TEST_F(ScrollBarControl, AWheelTurnOnMouseWheelLeavesGoesToTheEventOfItsDirection) {
+    const struct {
+        short delta;
+        bool wheelHandles;
+        const char* expected;
+    } cases[] = {
+        {-WHEEL_DELTA, false, "wheel down "},
+        {WHEEL_DELTA, false, "wheel up "},
+        {-WHEEL_DELTA, true, "wheel "},
+        {WHEEL_DELTA, true, "wheel "},
+    };
+    for (const auto& c : cases) {
+        std::string seen;
+        bar->SetOnMouseWheel([&](TObject*, TShiftState, Integer, TPoint, bool& Handled) {
+            seen += "wheel ";
+            Handled = c.wheelHandles;
+        });
+        bar->SetOnMouseWheelDown([&](TObject*, TShiftState, TPoint, bool& Handled) {
+            seen += "down ";
+            Handled = true;
+        });
+        bar->SetOnMouseWheelUp([&](TObject*, TShiftState, TPoint, bool& Handled) {
+            seen += "up ";
+            Handled = true;
+        });
+        const LRESULT answer = SendMessage(bar->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), MAKELPARAM(150, 150));
+        SCOPED_TRACE(c.delta);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(answer, 1);
+    }
+}
+
 }  // namespace
