@@ -241,19 +241,10 @@ String ParamTypeText(TParamType Type) {
 
 String ParamValueText(const TMonitorParamCapture& Capture) {
     if (Capture.Null) return u"<NULL>";
-    switch (Capture.DataType) {
-        case ftDate: return DateToStr(VariantDateTime(Capture.Value));
-        case ftDateTime: return DateTimeToStr(VariantDateTime(Capture.Value));
-        case ftBytes:
-        case ftVarBytes:
-        case ftBlob:
-        case ftMemo:
-        case ftOraBlob:
-        case ftOraClob:
-        case ftWideMemo: return u"<BLOB:" + IntToStr(Capture.Size) + u">";
-        case ftCursor: return u"<CURSOR>";
-        default: break;
-    }
+    if (Capture.DataType == ftCursor) return u"<CURSOR>";
+    if (IsValueless(Capture.DataType)) return u"<BLOB:" + IntToStr(Capture.Size) + u">";
+    if (Capture.DataType == ftDate) return DateToStr(VariantDateTime(Capture.Value));
+    if (Capture.DataType == ftDateTime) return DateTimeToStr(VariantDateTime(Capture.Value));
     if (IsStringType(Capture.DataType)) return u"'" + VariantText(Capture.Value) + u"'";
     return VariantText(Capture.Value);
 }

@@ -15,6 +15,17 @@
 
 namespace {
 
+// A persistent field of class F on the dataset.
+template <typename F>
+F* AddField(TDataSet* DataSet, const String& Name, Integer Size = 0, TFieldKind Kind = fkData) {
+    auto* field = new F(DataSet);
+    field->SetFieldName(Name);
+    if (Size) field->SetSize(Size);
+    field->SetFieldKind(Kind);
+    field->SetDataSet(DataSet);
+    return field;
+}
+
 // A dataset whose calculated fields can be kept in the record cache.
 class TCalcCachingDataSet : public TTestDADataSet {
     QV_CLASS(TCalcCachingDataSet, TTestDADataSet)
@@ -42,18 +53,9 @@ TEST_P(UpdaterRow, RefreshRecomputesCalculatedFieldsTheRecordKeeps) {
         ds->SetConnection(Connection);
         ds->SQL()->SetText(u"SELECT ID, NAME FROM T ORDER BY ID");
         ds->SetCacheCalcFields(cached);
-        auto* id = new TLargeintField(ds);
-        id->SetFieldName(u"ID");
-        id->SetDataSet(ds);
-        auto* name = new TWideStringField(ds);
-        name->SetFieldName(u"NAME");
-        name->SetSize(20);
-        name->SetDataSet(ds);
-        auto* upper = new TStringField(ds);
-        upper->SetFieldName(u"UPPER_NAME");
-        upper->SetSize(20);
-        upper->SetFieldKind(fkCalculated);
-        upper->SetDataSet(ds);
+        AddField<TLargeintField>(ds, u"ID");
+        AddField<TWideStringField>(ds, u"NAME", 20);
+        auto* upper = AddField<TStringField>(ds, u"UPPER_NAME", 20, fkCalculated);
         ds->SetOnCalcFields(
             [upper](TDataSet* D) { upper->SetAsString(AnsiUpperCase(D->FieldByName(u"NAME")->AsString())); });
         ds->Open();
@@ -146,13 +148,8 @@ protected:
         ds->SetCachedUpdates(CachedUpdates);
         if (!ShowValue) {
             ds->SQLRefresh()->SetText(u"SELECT ID, NAME, VAL, NOTE FROM V WHERE ID = :ID");
-            auto* id = new TLargeintField(ds);
-            id->SetFieldName(u"ID");
-            id->SetDataSet(ds);
-            auto* name = new TWideStringField(ds);
-            name->SetFieldName(u"NAME");
-            name->SetSize(20);
-            name->SetDataSet(ds);
+            AddField<TLargeintField>(ds, u"ID");
+            AddField<TWideStringField>(ds, u"NAME", 20);
         }
         ds->Open();
         return ds;
@@ -289,18 +286,10 @@ TEST_P(UpdaterSharedValues, ARefreshFailingInItsCalculatedFieldsLeavesTheRecord)
     ds->SQL()->SetText(u"SELECT ID, NOTE, VAL FROM C ORDER BY ID");
     ds->SetKeyFields(u"ID");
     ds->SetCacheCalcFields(true);
-    for (const char16_t* name : {u"ID", u"NOTE", u"VAL"}) {
-        TField* field = name == String(u"ID") ? static_cast<TField*>(new TLargeintField(ds))
-                        : name == String(u"NOTE") ? static_cast<TField*>(new TWideMemoField(ds))
-                                                  : static_cast<TField*>(new TVariantField(ds));
-        field->SetFieldName(name);
-        field->SetDataSet(ds);
-    }
-    auto* shown = new TStringField(ds);
-    shown->SetFieldName(u"SHOWN");
-    shown->SetSize(40);
-    shown->SetFieldKind(fkCalculated);
-    shown->SetDataSet(ds);
+    AddField<TLargeintField>(ds, u"ID");
+    AddField<TWideMemoField>(ds, u"NOTE");
+    AddField<TVariantField>(ds, u"VAL");
+    auto* shown = AddField<TStringField>(ds, u"SHOWN", 40, fkCalculated);
     bool fail = false;
     ds->SetOnCalcFields([shown, &fail](TDataSet* D) {
         if (fail) throw EDatabaseError(u"calculation failed");
