@@ -89,6 +89,16 @@ HBITMAP NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown) {
 DWORD ToPixel(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
 COLORREF ToColorRef(DWORD pixel) { return RGB(Byte(pixel >> 16), Byte(pixel >> 8), Byte(pixel)); }
 
+DWORD BlendPixel(DWORD source, DWORD destination, BYTE alpha) {
+    DWORD result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const DWORD s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
+        const DWORD mixed = (s * alpha + d * (255u - alpha) + 127u) / 255u;
+        result |= mixed << shift;
+    }
+    return result;
+}
+
 }  // namespace GdiInternal
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {

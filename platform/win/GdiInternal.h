@@ -121,6 +121,9 @@ HBITMAP NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown);
 // Pixels hold 0x00RRGGBB; colour references hold 0x00BBGGRR.
 DWORD ToPixel(COLORREF c);
 COLORREF ToColorRef(DWORD pixel);
+// A blend of source over destination at a constant alpha (0 transparent, 255 opaque), channel
+// by channel, rounded to the nearest value.
+DWORD BlendPixel(DWORD source, DWORD destination, BYTE alpha);
 
 DWORD ApplyRop2(int rop2, DWORD pen, DWORD dst);
 DWORD ApplyRop3(DWORD rop, DWORD pattern, DWORD source, DWORD dst);

@@ -63,7 +63,7 @@ public:
                 std::memcpy(&source, row + static_cast<std::size_t>(sx) * 4, 4);
                 source &= 0x00FFFFFF;
                 if (keyed && source == key) continue;
-                *out = alpha == 255 ? source : BlendPixel(source, *out, alpha);
+                *out = alpha == 255 ? source : GdiInternal::BlendPixel(source, *out, alpha);
             }
         }
     }
@@ -81,16 +81,6 @@ private:
 };
 
 }  // namespace
-
-DWORD BlendPixel(DWORD source, DWORD destination, BYTE alpha) {
-    DWORD result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const DWORD s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
-        const DWORD mixed = (s * alpha + d * (255u - alpha) + 127u) / 255u;
-        result |= mixed << shift;
-    }
-    return result;
-}
 
 std::vector<DWORD> ComposeScreenArea(const TRect& area, HWND top) {
     if (area.Width() <= 0 || area.Height() <= 0) return {};

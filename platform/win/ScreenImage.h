@@ -20,7 +20,3 @@ HBITMAP CaptureScreenArea(const TRect& area);
 
 // One pixel of the screen image; CLR_INVALID off the screen.
 COLORREF GetScreenPixel(int x, int y);
-
-// A blend of source over destination at a constant alpha (0 transparent, 255 opaque), channel
-// by channel, rounded to the nearest value.
-DWORD BlendPixel(DWORD source, DWORD destination, BYTE alpha);

@@ -96,14 +96,7 @@ TJustifications& Justifications() {
 }
 
 DWORD Blend(DWORD dst, DWORD src, unsigned alpha) {
-    if (alpha >= 255) return src;
-    unsigned inverse = 255 - alpha;
-    DWORD out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        unsigned d = (dst >> shift) & 0xFF, s = (src >> shift) & 0xFF;
-        out |= static_cast<DWORD>((s * alpha + d * inverse + 127) / 255) << shift;
-    }
-    return out;
+    return alpha >= 255 ? src : BlendPixel(src, dst, static_cast<BYTE>(alpha));
 }
 
 // Writes one coverage value at a device pixel the caller knows to be on the surface.
