@@ -92,12 +92,14 @@ Cardinal FoldAddress(const void* Obj) {
 }
 
 // What the monitor asks of an object's class. A traced event asks it of its object and the
-// object's connection, and the casts that answer it cost more than the rest of the event's
-// message, so each thread remembers the answers for the last few classes it saw.
+// object's connection and of every parameter, and the casts that answer it cost more than the
+// rest of the event's message, so each thread remembers the answers for the last few classes
+// it saw.
 struct TObjectKind {
     const std::type_info* Type = nullptr;
     Integer MonitorType = motOther;
     bool Component = false;
+    bool DAParam = false;
 };
 
 Integer MonitorTypeOf(TObject* Obj) {
@@ -121,6 +123,7 @@ const TObjectKind& KindOf(TObject* Obj) {
     kind.Type = type;
     kind.MonitorType = MonitorTypeOf(Obj);
     kind.Component = dynamic_cast<TComponent*>(Obj) != nullptr;
+    kind.DAParam = dynamic_cast<TDAParam*>(Obj) != nullptr;
     return kind;
 }
 
@@ -198,19 +201,8 @@ void TakeParamValue(TParam* Param, TMonitorParamCapture& Capture) {
     if (!IsValueless(Capture.DataType)) Capture.Value = Param->Value();
 }
 
-// Param as one of the framework's parameters, or nil. The answer for the last class asked is
-// remembered: a statement's parameters are mostly of one class, and the cast costs more than
-// taking the value.
-TDAParam* AsDAParam(TParam* Param) {
-    thread_local const std::type_info* lastType = nullptr;
-    thread_local bool lastIsDAParam = false;
-    const std::type_info* type = &typeid(*Param);
-    if (type != lastType) {
-        lastIsDAParam = dynamic_cast<TDAParam*>(Param) != nullptr;
-        lastType = type;
-    }
-    return lastIsDAParam ? static_cast<TDAParam*>(Param) : nullptr;
-}
+// Param as one of the framework's parameters, or nil.
+TDAParam* AsDAParam(TParam* Param) { return KindOf(Param).DAParam ? static_cast<TDAParam*>(Param) : nullptr; }
 
 void TakeParamNullAndSize(TParam* Param, TMonitorParamCapture& Capture) {
     TDAParam* daParam = AsDAParam(Param);
