@@ -194,7 +194,7 @@ TEST_F(OraComponentPlsqlTest, CachedUpdatesGoInBatchBlocks) {
 TEST_F(OraComponentPlsqlTest, BatchParametersKeepTheOracleKinds) {
     Statement()->SetText(u"CREATE TABLE NOTES (ID NUMBER(6) PRIMARY KEY, N NCLOB, T TIMESTAMP(6))");
     statements.back()->Execute();
-    auto drop = Finally([this] { engine->DropTable("SCOTT", "NOTES"); });
+    auto drop = Finally([] { engine->DropTable("SCOTT", "NOTES"); });
     Statement()->SetText(u"INSERT INTO NOTES VALUES (1, 'old', TIMESTAMP '2024-01-02 03:04:05')");
     statements.back()->Execute();
     session->Commit();
