@@ -844,7 +844,7 @@ class TBlockManager : public TObject {
     // The size of the first blocks; later ones grow with the items already held (a quarter of
     // them, up to MaxBlockItems), so a large set lives in few blocks and is freed in few steps.
     Word DefaultItemCount = 10;
-    static constexpr Word MaxBlockItems = 4096;
+    static constexpr Word MaxBlockItems = 0xFFFF;
 
     Integer BlockCount() const;
 
@@ -852,6 +852,7 @@ private:
     struct TBlockSpan {
         const Byte* End;
         std::size_t Stride;
+        bool Mapped;  // a mapping of its own in huge pages, not the heap's
     };
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;

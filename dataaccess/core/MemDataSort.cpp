@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -710,6 +711,14 @@ Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
     return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(places.LastSlot) + 1 + distance;
 }
 
+// Every key of one record packed into a few words, most significant byte first, with the item
+// it sorts.
+template <std::size_t Words>
+struct TPackedKey {
+    std::array<UInt64, Words> Key;
+    PItemHeader Item;
+};
+
 // The arrays a sort by extracted keys works in; the data keeps them between sorts.
 struct TSortScratch {
     // One column's key of one record. The two null states are kept apart because the
@@ -735,11 +744,19 @@ struct TSortScratch {
         bool Keyed;
     };
 
-    std::vector<PItemHeader> Items;
-    std::vector<TKeyCell> Cells;
+    // Each holds an element per record, so a large set's lie in huge pages.
+    template <typename T>
+    using TArray = std::vector<T, MemDataInternal::THugePageAllocator<T>>;
+    TArray<PItemHeader> Items;
+    TArray<TKeyCell> Cells;
     std::string Bytes;
-    std::vector<TElement> Order;
-    std::vector<TElement> Merge;
+    TArray<TElement> Order;
+    TArray<TElement> Merge;
+    // Sorts of packed keys, by the words a key takes: the elements and the array they move
+    // through.
+    template <std::size_t Words>
+    using TPackedArrays = std::pair<TArray<TPackedKey<Words>>, TArray<TPackedKey<Words>>>;
+    std::tuple<TPackedArrays<1>, TPackedArrays<2>, TPackedArrays<3>, TPackedArrays<4>> Packed;
 };
 
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
@@ -760,7 +777,7 @@ void TMemData::SortItems() {
             FSortedCount = 0;
         }
     });
-    std::vector<PItemHeader>& items = scratch->Items;
+    auto& items = scratch->Items;
     if (!SortByExtractedKeys(*scratch)) {
         items.clear();
         for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
@@ -858,8 +875,8 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
 // pairs, the left element first among equal ones. Equal elements keep their order, so the
 // result is the one std::stable_sort gives, without a fresh buffer for every sort. Answers
 // whether the sorted elements ended in work (its first count) rather than at data.
-template <typename T, typename Less>
-bool StableSortInto(T* data, std::size_t n, std::vector<T>& work, Less less) {
+template <typename T, typename Array, typename Less>
+bool StableSortInto(T* data, std::size_t n, Array& work, Less less) {
     // Already in order (equal keys throughout, or sorted data sorted again): one look each.
     std::size_t ordered = 1;
     while (ordered < n && !less(data[ordered], data[ordered - 1])) ++ordered;
@@ -900,8 +917,8 @@ bool StableSortInto(T* data, std::size_t n, std::vector<T>& work, Less less) {
 // lowest, through work: a fixed number of passes over the elements instead of a merge's log n,
 // and a byte every key shares (the rule for long common prefixes and narrow ranges) costs no
 // pass. Answers whether the sorted elements ended in work rather than at data.
-template <typename T>
-bool RadixSortByKey(T* data, std::size_t n, std::vector<T>& work) {
+template <typename T, typename Array>
+bool RadixSortByKey(T* data, std::size_t n, Array& work) {
     constexpr int passes = 8;
     std::vector<std::array<std::size_t, 256>> counts(passes);
     for (std::size_t i = 0; i < n; ++i) {
@@ -923,13 +940,235 @@ bool RadixSortByKey(T* data, std::size_t n, std::vector<T>& work) {
 }
 
 // The same over a whole array; the sorted elements end in Data.
-template <typename T, typename Less>
-void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
+template <typename Array, typename Less>
+void StableSortThrough(Array& Data, Array& Work, Less less) {
     const std::size_t n = Data.size();
     if (StableSortInto(Data.data(), n, Work, less)) {
         Work.resize(n);
         Data.swap(Work);  // both hold n elements
     }
+}
+
+// --- Packed keys ------------------------------------------------------------------------------------
+//
+// Most sorts have short keys once the bytes every record shares are left out: a text's common
+// prefix, the high bytes of numbers in a narrow range. Such keys are packed whole, column after
+// column, into at most four 64-bit words that order as the record comparison does, and sorted
+// by their bytes with each element carrying its own key. The sort then reads nothing but its
+// own array, in passes, instead of fetching scattered cells and record bytes for every level,
+// whose cost per record grows with the set once it outgrows the caches.
+
+// Where one column's key lies in the packed bytes and how it is written.
+struct TPackedColumn {
+    bool NullByte = false;     // some record is null here: a leading byte, 0 null, 1 a value
+    Cardinal Skip = 0;         // text: leading bytes every record shares, left out
+    Cardinal Width = 0;        // bytes of the value (text zero-padded)
+    UInt64 Min = 0;            // numbers: the least ordered value, taken from each
+    bool Descending = false;
+};
+
+constexpr std::size_t PackedBytesLimit = 32;
+
+// Bytes that hold the value.
+Cardinal BytesFor(UInt64 value) {
+    Cardinal n = 0;
+    for (; value != 0; value >>= 8) ++n;
+    return n;
+}
+
+// A number as an unsigned value in the column's order: signed integers with the sign bit
+// flipped, doubles by their bits (negative ones inverted) with -0 as 0. False for NaN, which
+// orders against nothing.
+bool OrderedNumber(TKeyKind kind, const TSortScratch::TKeyCell& cell, UInt64& out) {
+    if (kind == TKeyKind::Integer) {
+        out = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63);
+        return true;
+    }
+    Double d = cell.Float;
+    if (std::isnan(d)) return false;
+    if (d == 0) d = 0;
+    UInt64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    out = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+    return true;
+}
+
+// How a column packs, from one look at every record's cell; false when it cannot: kinds
+// without a byte form, values no byte form orders (NaN, a value that cannot be read yet is not
+// null, whose comparison is not symmetric), or text too long.
+bool LayoutColumn(const TKeyColumn& key, const TSortScratch::TKeyCell* cells, std::size_t width, std::size_t count,
+                  const Byte* arena, TPackedColumn& out) {
+    out.Descending = key.Column->DescendingOrder;
+    const bool number = key.Kind == TKeyKind::Integer || key.Kind == TKeyKind::Float;
+    if (!number && key.Kind != TKeyKind::Text) return false;
+    UInt64 low = ~UInt64(0), high = 0;
+    const Byte* first = nullptr;
+    std::size_t common = 0, longest = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        const TSortScratch::TKeyCell& cell = cells[r * width];
+        if (cell.Blank) {
+            if (!cell.Null) return false;
+            out.NullByte = true;
+            continue;
+        }
+        if (number) {
+            UInt64 v;
+            if (!OrderedNumber(key.Kind, cell, v)) return false;
+            low = std::min(low, v);
+            high = std::max(high, v);
+            continue;
+        }
+        const Byte* bytes = key.InPlace ? cell.Bytes : arena + cell.Offset;
+        if (!first) {
+            first = bytes;
+            common = cell.Length;
+        } else {
+            common = std::min<std::size_t>(common, cell.Length);
+            std::size_t same = 0;
+            while (same < common && bytes[same] == first[same]) ++same;
+            common = same;
+        }
+        longest = std::max<std::size_t>(longest, cell.Length);
+        if (longest - common > PackedBytesLimit) return false;
+    }
+    if (number) {
+        out.Min = low <= high ? low : 0;
+        out.Width = low <= high ? BytesFor(high - low) : 0;
+        return true;
+    }
+    // Zero padding orders a text before every longer one it begins, as the comparison of
+    // lengths does: what a longer key goes on with is never all zeros (8-bit text and collation
+    // keys hold no zero byte, and no 16-bit code unit of a text is zero).
+    out.Skip = static_cast<Cardinal>(common);
+    out.Width = static_cast<Cardinal>(longest - common);
+    return true;
+}
+
+// Writes bytes into a packed key, most significant first.
+template <std::size_t Words>
+struct TPackedWriter {
+    std::array<UInt64, Words>& Key;
+    std::size_t At = 0;
+    Byte Flip = 0;  // 0xFF in a descending column
+    void Put(Byte b) {
+        Key[At / 8] |= UInt64(Byte(b ^ Flip)) << (56 - 8 * (At % 8));
+        ++At;
+    }
+    // The low bytes of the value (at most eight).
+    void PutNumber(UInt64 value, Cardinal bytes) {
+        for (Cardinal i = bytes; i-- > 0;) Put(static_cast<Byte>(value >> (8 * i)));
+    }
+    void PutZeros(Cardinal bytes) {
+        for (Cardinal i = 0; i < bytes; ++i) Put(0);
+    }
+};
+
+template <std::size_t Words>
+void PackKey(const std::vector<TKeyColumn>& columns, const std::vector<TPackedColumn>& layout,
+             const TSortScratch::TKeyCell* row, const Byte* arena, std::array<UInt64, Words>& key) {
+    key.fill(0);
+    TPackedWriter<Words> out{key};
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const TPackedColumn& place = layout[c];
+        const TSortScratch::TKeyCell& cell = row[c];
+        out.Flip = place.Descending ? 0xFF : 0;
+        if (place.NullByte) out.Put(cell.Blank ? 0 : 1);
+        if (cell.Blank) {  // nulls tie with each other whatever follows
+            out.PutZeros(place.Width);
+            continue;
+        }
+        if (columns[c].Kind != TKeyKind::Text) {
+            UInt64 v = 0;
+            OrderedNumber(columns[c].Kind, cell, v);
+            out.PutNumber(v - place.Min, place.Width);
+            continue;
+        }
+        const Byte* bytes = (columns[c].InPlace ? cell.Bytes : arena + cell.Offset) + place.Skip;
+        const Cardinal length = cell.Length - place.Skip;
+        for (Cardinal i = 0; i < place.Width; ++i) out.Put(i < length ? bytes[i] : 0);
+    }
+}
+
+template <std::size_t Words>
+Byte PackedByte(const TPackedKey<Words>& e, std::size_t at) {
+    return static_cast<Byte>(e.Key[at / 8] >> (56 - 8 * (at % 8)));
+}
+
+// A stable sort of packed keys by their bytes from the most significant one: each pass moves a
+// range's elements into buckets by one byte (a byte the whole range shares costs a count and no
+// move) and goes on within each bucket, so after a pass or two every range fits in the caches;
+// short ranges are sorted by insertion on the whole key. Equal keys keep their order.
+template <std::size_t Words>
+void SortPackedKeys(TPackedKey<Words>* data, TPackedKey<Words>* work, std::size_t n, std::size_t at,
+                    std::size_t bytes) {
+    constexpr std::size_t insertionUpTo = 32;
+    for (; at < bytes; ++at) {
+        if (n <= insertionUpTo) {
+            for (std::size_t i = 1; i < n; ++i) {
+                const TPackedKey<Words> x = data[i];
+                std::size_t j = i;
+                for (; j > 0 && x.Key < data[j - 1].Key; --j) data[j] = data[j - 1];
+                data[j] = x;
+            }
+            return;
+        }
+        std::array<std::size_t, 256> counts{};
+        for (std::size_t i = 0; i < n; ++i) ++counts[PackedByte(data[i], at)];
+        if (counts[PackedByte(data[0], at)] == n) continue;
+        std::array<std::size_t, 256> places;
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            places[b] = sum;
+            sum += counts[b];
+        }
+        for (std::size_t i = 0; i < n; ++i) work[places[PackedByte(data[i], at)]++] = data[i];
+        std::copy(work, work + n, data);
+        std::size_t start = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            if (counts[b] > 1) SortPackedKeys(data + start, work + start, counts[b], at + 1, bytes);
+            start += counts[b];
+        }
+        return;
+    }
+}
+
+using TKeyCells = TSortScratch::TArray<TSortScratch::TKeyCell>;
+using TItems = TSortScratch::TArray<PItemHeader>;
+
+template <std::size_t Words>
+void SortPacked(const std::vector<TKeyColumn>& columns, const std::vector<TPackedColumn>& layout, std::size_t bytes,
+                const TKeyCells& cells, const Byte* arena, TItems& items, TSortScratch::TPackedArrays<Words>& arrays) {
+    const std::size_t count = items.size(), width = columns.size();
+    auto& [keys, work] = arrays;
+    keys.resize(count);
+    work.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        keys[r].Item = items[r];
+        PackKey<Words>(columns, layout, &cells[r * width], arena, keys[r].Key);
+    }
+    SortPackedKeys(keys.data(), work.data(), count, 0, bytes);
+    for (std::size_t r = 0; r < count; ++r) items[r] = keys[r].Item;
+}
+
+// Sorts the items by packed keys when every column packs and the key fits; false otherwise.
+bool SortByPackedKeys(const std::vector<TKeyColumn>& columns, const TKeyCells& cells, const Byte* arena, TItems& items,
+                      TSortScratch& scratch) {
+    const std::size_t count = items.size(), width = columns.size();
+    std::vector<TPackedColumn> layout(width);
+    std::size_t bytes = 0;
+    for (std::size_t c = 0; c < width; ++c) {
+        if (!LayoutColumn(columns[c], cells.data() + c, width, count, arena, layout[c])) return false;
+        bytes += (layout[c].NullByte ? 1 : 0) + layout[c].Width;
+        if (bytes > PackedBytesLimit) return false;
+    }
+    switch ((bytes + 7) / 8) {
+        case 0:
+        case 1: SortPacked<1>(columns, layout, bytes, cells, arena, items, std::get<0>(scratch.Packed)); break;
+        case 2: SortPacked<2>(columns, layout, bytes, cells, arena, items, std::get<1>(scratch.Packed)); break;
+        case 3: SortPacked<3>(columns, layout, bytes, cells, arena, items, std::get<2>(scratch.Packed)); break;
+        default: SortPacked<4>(columns, layout, bytes, cells, arena, items, std::get<3>(scratch.Packed)); break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -943,7 +1182,7 @@ void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
 bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     using TKeyCell = TSortScratch::TKeyCell;
     using TElement = TSortScratch::TElement;
-    std::vector<PItemHeader>& items = scratch.Items;
+    auto& items = scratch.Items;
     items.clear();
     std::vector<TKeyColumn> columns;
     for (Integer i = 0; i < FIndexFields.Count(); ++i) {
@@ -967,7 +1206,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                                                                               : TCompareOptions{}));
 
     // One walk of the list reads every key of a record while its item is at hand.
-    std::vector<TKeyCell>& cells = scratch.Cells;
+    auto& cells = scratch.Cells;
     std::string& bytes = scratch.Bytes;
     cells.clear();
     bytes.clear();
@@ -1053,6 +1292,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                 TKeyCell& cell = cells[r * width + c];
                 if (!cell.Blank) cell.Prefix = BigEndianPrefix(arena + cell.Offset, cell.Length);
             }
+
+    if (SortByPackedKeys(columns, cells, arena, items, scratch)) return true;
 
     auto compareCells = [&](const TKeyColumn& key, const TKeyCell& a, const TKeyCell& b, std::size_t ra,
                             std::size_t rb) -> Integer {
@@ -1151,7 +1392,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             std::copy(scratch.Merge.data(), scratch.Merge.data() + (last - first), first);
     };
 
-    std::vector<TElement>& order = scratch.Order;
+    auto& order = scratch.Order;
     order.resize(count);
     bool allKeyed = true;
     for (std::size_t r = 0; r < count; ++r) {

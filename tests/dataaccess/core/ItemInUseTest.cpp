@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -46,6 +48,31 @@ TEST(ItemInUse, RememberedBlocksAnswerAsTheBlockListAndAreForgottenWhenFreed) {
     for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 8u, 9u, 30u, 31u, 32u, 33u, 34u}) man.FreeItem(items[i]);
     EXPECT_EQ(man.BlockCount(), 0);
     EXPECT_FALSE(man.IsItemInUse(items[0]));
+}
+
+// A large set's blocks are mappings of their own in huge pages: every item of each is usable and
+// answers as in use, nothing past its last item does, and all of them go back when freed.
+TEST(ItemInUse, LargeBlocksHoldTheirItemsAndGoBackWhenFreed) {
+    TBlockManager man;
+    man.SetRecordSize(40);
+    std::vector<PItemHeader> items(600000);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        man.AllocItem(items[i]);
+        std::memset(TBlockManager::GetRecordPtr(items[i]), static_cast<int>(i & 0xFF), 40);
+    }
+    // The last blocks hold tens of thousands of items each, from a huge page's boundary.
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(man.BlockOf(items.back())) % (std::uintptr_t(2) << 20), 0u);
+    for (std::size_t i = 0; i < items.size(); i += 997) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(man.IsItemInUse(items[i]));
+        EXPECT_EQ(TBlockManager::GetRecordPtr(items[i])[39], static_cast<Byte>(i & 0xFF));
+    }
+    // The last item taken, and the place of the next one, which is free.
+    EXPECT_TRUE(man.IsItemInUse(items.back()));
+    EXPECT_FALSE(man.IsItemInUse(reinterpret_cast<Byte*>(items.back()) + man.ItemSize()));
+    for (PItemHeader item : items) man.FreeItem(item);
+    EXPECT_EQ(man.BlockCount(), 0);
+    EXPECT_FALSE(man.IsItemInUse(items.front()));
 }
 
 }  // namespace

@@ -163,6 +163,39 @@ TEST_P(SortKeys, LargeSetsWithEveryValueGiveTheOrderOfTheRecordComparison) {
     ExpectNumbered(*data);
 }
 
+// Keys that are short once what every record shares is left out: texts behind a long common
+// prefix (some of them ending where others go on), numbers in a narrow range far from zero,
+// doubles of both signs with -0 among them, and nulls. Each sort must still order every pair
+// as the record comparison does, whichever column comes first and in either direction.
+TEST_P(SortKeys, KeysBehindLongCommonPrefixesGiveTheOrderOfTheRecordComparison) {
+    auto data = MakeSet(GetParam());
+    std::mt19937 rng(17);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const String tails[] = {u"", u"a", u"ab", u"b", u"Ñ", u"ñu", u"z ", u"0", u"01"};
+    for (Integer id = 1; id <= 6000; ++id) {
+        TRecBuf rec(*data);
+        data->PutField(1, rec, &id);
+        const String name = String(u"Proveed ") + tails[pick(9)] + tails[pick(9)];  // fits the 12 characters
+        if (pick(10) != 0) data->PutField(2, rec, name.c_str());
+        if (pick(10) != 0) data->PutField(3, rec, StringToAnsi(name).c_str());
+        if (pick(10) != 0) data->PutField(5, rec, StringToAnsi(name).c_str());
+        const Int64 big = (Int64(1) << 40) + pick(300);
+        if (pick(10) != 0) data->PutField(7, rec, &big);
+        const Double prices[] = {-0.0, 0.0, -1.5, 2.25, -1e-300, 1e300};
+        if (pick(10) != 0) data->PutField(8, rec, &prices[pick(6)]);
+        rec.AppendTo(*data);
+    }
+    for (const char16_t* index : {u"AREF BIN; BIG", u"WNAME BIN DESC; PRICE", u"ANAME BIN; AREF BIN DESC; ID",
+                                  u"BIG DESC; AREF BIN", u"PRICE; BIG; ID DESC", u"AREF; ID", u"WNAME CIS DESC"}) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        const std::vector<PItemHeader> before = ListOrder(*data);
+        data->SetIndexFieldNames(u"");
+        data->SetIndexFieldNames(index);
+        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, before));
+    }
+    ExpectNumbered(*data);
+}
+
 // One set sorted again and again while it shrinks (to a handful of records and to none), grows
 // and changes its sort columns: what one sort leaves behind must not show in the next.
 TEST_P(SortKeys, RepeatedSortsOfAChangingSetKeepTheReferenceOrder) {
