@@ -6,7 +6,7 @@
 // holds per record (resident bytes after append, each side in a process of its own) and
 // freeing everything against sqlite3_close. Each benchmark times both sides itself and reports
 // their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
-// Sizes: 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
+// Sizes: 10k, 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
 // Times are the thread's CPU time. Run with --benchmark_repetitions to read medians: the
 // machine is shared, so single figures are noisy while the ratios of one run hold better.
 //
@@ -272,7 +272,7 @@ void Report(benchmark::State& state, double cache, double sqlite) {
 // The sizes every comparison runs at: records, and whether the texts share a long prefix.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"records", "prefix"});
-    b->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->Args({3000000, 0})->Args({3000000, 1});
+    b->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->Args({3000000, 0})->Args({3000000, 1});
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 

@@ -1044,49 +1044,32 @@ bool LayoutColumn(const TKeyColumn& key, const TSortScratch::TKeyCell* cells, st
     return true;
 }
 
-// Writes bytes into a packed key, most significant first.
-template <std::size_t Words>
-struct TPackedWriter {
-    std::array<UInt64, Words>& Key;
-    std::size_t At = 0;
-    Byte Flip = 0;  // 0xFF in a descending column
-    void Put(Byte b) {
-        Key[At / 8] |= UInt64(Byte(b ^ Flip)) << (56 - 8 * (At % 8));
-        ++At;
-    }
-    // The low bytes of the value (at most eight).
-    void PutNumber(UInt64 value, Cardinal bytes) {
-        for (Cardinal i = bytes; i-- > 0;) Put(static_cast<Byte>(value >> (8 * i)));
-    }
-    void PutZeros(Cardinal bytes) {
-        for (Cardinal i = 0; i < bytes; ++i) Put(0);
-    }
-};
-
+// One record's key bytes in order, then read as big-endian words.
 template <std::size_t Words>
 void PackKey(const std::vector<TKeyColumn>& columns, const std::vector<TPackedColumn>& layout,
              const TSortScratch::TKeyCell* row, const Byte* arena, std::array<UInt64, Words>& key) {
-    key.fill(0);
-    TPackedWriter<Words> out{key};
+    std::array<Byte, Words * 8> bytes{};
+    Byte* out = bytes.data();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const TPackedColumn& place = layout[c];
         const TSortScratch::TKeyCell& cell = row[c];
-        out.Flip = place.Descending ? 0xFF : 0;
-        if (place.NullByte) out.Put(cell.Blank ? 0 : 1);
-        if (cell.Blank) {  // nulls tie with each other whatever follows
-            out.PutZeros(place.Width);
-            continue;
-        }
-        if (columns[c].Kind != TKeyKind::Text) {
+        Byte* const start = out;
+        if (place.NullByte) *out++ = cell.Blank ? 0 : 1;
+        if (cell.Blank) {  // nulls tie with each other whatever follows: zeros
+        } else if (columns[c].Kind != TKeyKind::Text) {
             UInt64 v = 0;
             OrderedNumber(columns[c].Kind, cell, v);
-            out.PutNumber(v - place.Min, place.Width);
-            continue;
+            v -= place.Min;
+            for (Cardinal i = 0; i < place.Width; ++i) out[i] = static_cast<Byte>(v >> (8 * (place.Width - 1 - i)));
+        } else {
+            const Byte* text = (columns[c].InPlace ? cell.Bytes : arena + cell.Offset) + place.Skip;
+            std::memcpy(out, text, std::min<Cardinal>(cell.Length - place.Skip, place.Width));
         }
-        const Byte* bytes = (columns[c].InPlace ? cell.Bytes : arena + cell.Offset) + place.Skip;
-        const Cardinal length = cell.Length - place.Skip;
-        for (Cardinal i = 0; i < place.Width; ++i) out.Put(i < length ? bytes[i] : 0);
+        out += place.Width;
+        if (place.Descending)
+            for (Byte* b = start; b < out; ++b) *b = static_cast<Byte>(~*b);
     }
+    for (std::size_t w = 0; w < Words; ++w) key[w] = BigEndianPrefix(bytes.data() + 8 * w, 8);
 }
 
 template <std::size_t Words>

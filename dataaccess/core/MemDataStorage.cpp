@@ -352,11 +352,13 @@ namespace {
 
 // A walk follows the list from item to item, and after a sort (or appends in another order
 // than the records') the next item lies anywhere in memory: it is fetched while the current
-// record is read, so the walk does not wait for each item in turn.
-void PrefetchItem(PItemHeader item) {
+// record is read, so the walk does not wait for each item in turn. Every cache line the item
+// and its record touch is asked for: a record that starts late in a line reaches into a third.
+void PrefetchItem(PItemHeader item, Integer bytes) {
     if (!item) return;
-    __builtin_prefetch(item);
-    __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
+    const auto* at = reinterpret_cast<const Byte*>(item);
+    for (Integer offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+    __builtin_prefetch(at + bytes - 1);
 }
 
 }  // namespace
@@ -374,7 +376,7 @@ void TMemData::GetNextRecord(void* recBuf) {
         FEOF = true;
         return;
     }
-    PrefetchItem(FCurrentItem->Next);
+    PrefetchItem(FCurrentItem->Next, FBlockMan.ItemSize());
     PrefetchSortedAhead(FCurrentItem);
     if (recBuf) GetRecord(recBuf);
 }
@@ -384,7 +386,7 @@ void TMemData::PrefetchSortedAhead(PItemHeader item) const {
     if (item->Order <= 0) return;
     const std::size_t at = static_cast<std::size_t>(item->Order) - 1;
     if (at + ahead >= FSortedCount || FSortedItems[at] != item) return;
-    PrefetchItem(FSortedItems[at + ahead]);
+    PrefetchItem(FSortedItems[at + ahead], FBlockMan.ItemSize());
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
@@ -400,7 +402,7 @@ void TMemData::GetPriorRecord(void* recBuf) {
         FBOF = true;
         return;
     }
-    PrefetchItem(FCurrentItem->Prev);
+    PrefetchItem(FCurrentItem->Prev, FBlockMan.ItemSize());
     if (recBuf) GetRecord(recBuf);
 }
 
