@@ -852,7 +852,6 @@ private:
     struct TBlockSpan {
         const Byte* End;
         std::size_t Stride;
-        bool Mapped;  // a mapping of its own in huge pages, not the heap's
     };
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;

@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/LargeMemory.h"
 #include "platform/rtl/SqlTimeStamp.h"
 #include "platform/rtl/Strings.h"
 
@@ -746,7 +747,7 @@ struct TSortScratch {
 
     // Each holds an element per record, so a large set's lie in huge pages.
     template <typename T>
-    using TArray = std::vector<T, MemDataInternal::THugePageAllocator<T>>;
+    using TArray = TLargeVector<T>;
     TArray<PItemHeader> Items;
     TArray<TKeyCell> Cells;
     std::string Bytes;

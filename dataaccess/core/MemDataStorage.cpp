@@ -1,50 +1,21 @@
 // TBlockManager and TMemData: records in block items, navigation, record numbers, bookmarks.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
-#include "dataaccess/core/MemDataInternal.h"
 
-#include <sys/mman.h>
+#include "platform/rtl/LargeMemory.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-using MemDataInternal::HugePage;
-using MemDataInternal::MapHugePages;
-using MemDataInternal::UnmapHugePages;
-
 // Each TData::InitData takes the next value, so bookmarks of an earlier opening never reach
 // the items of a later one.
 std::atomic<Integer> RefreshIterationCounter{1};
 
-void ReleaseBlockMemory(Byte* mem, std::size_t size, bool mapped) {
-    if (mapped)
-        UnmapHugePages(mem, size);
-    else
-        std::free(mem);
-}
-
 }  // namespace
-
-Byte* MemDataInternal::MapHugePages(std::size_t bytes) {
-    const std::size_t size = WholeHugePages(bytes), span = size + HugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    // Over-mapped by a huge page, so an aligned start lies within; the rest goes back.
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const std::uintptr_t end = start + span, used = aligned + size;
-    if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<Byte*>(aligned);
-}
-
-void MemDataInternal::UnmapHugePages(Byte* mem, std::size_t bytes) { munmap(mem, WholeHugePages(bytes)); }
 
 // --- TBlockManager --------------------------------------------------------------------------------
 
@@ -65,15 +36,19 @@ void TBlockManager::SetRecordSize(Integer value) {
 void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
     const std::size_t size = BlockHeaderSize + stride * itemCount;
-    // Blocks that nearly fill whole huge pages; smaller ones share the heap's pages.
-    const bool mapped = size >= HugePage - HugePage / 8;
-    auto* mem = mapped ? MapHugePages(size) : static_cast<Byte*>(std::malloc(size));
-    if (!mem) throw EOutOfMemory(u"Out of memory");
+    // A large set's blocks are mappings of their own, in huge pages where the system has them:
+    // a walk in sorted order visits records all over the set.
+    Byte* mem = nullptr;
+    try {
+        mem = static_cast<Byte*>(LargeMemory::Allocate(size));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(u"Out of memory");
+    }
     try {
         std::lock_guard<std::mutex> live(FLiveBlocksLock);
-        FLiveBlocks.emplace(mem, TBlockSpan{mem + size, stride, mapped});
+        FLiveBlocks.emplace(mem, TBlockSpan{mem + size, stride});
     } catch (...) {
-        ReleaseBlockMemory(mem, size, mapped);
+        LargeMemory::Release(mem, size);
         throw;
     }
     block = reinterpret_cast<PBlockHeader>(mem);
@@ -93,19 +68,13 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
     else
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
-    auto* mem = reinterpret_cast<Byte*>(block);
-    TBlockSpan span{};
     {
         std::lock_guard<std::mutex> live(FLiveBlocksLock);
-        const auto found = FLiveBlocks.find(mem);
-        if (found != FLiveBlocks.end()) {
-            span = found->second;
-            FLiveBlocks.erase(found);
-        }
+        FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
         for (TBlockHit& hit : FHits) hit = TBlockHit{};
     }
     FItemsInBlocks -= block->ItemCount;
-    ReleaseBlockMemory(mem, span.Mapped ? static_cast<std::size_t>(span.End - mem) : 0, span.Mapped);
+    LargeMemory::Release(block, BlockHeaderSize + static_cast<std::size_t>(ItemSize()) * block->ItemCount);
 }
 
 void TBlockManager::AddFreeBlock() {
@@ -115,11 +84,12 @@ void TBlockManager::AddFreeBlock() {
     std::size_t count = std::max<std::size_t>(DefaultItemCount, grown);
     // A large block is mapped as whole pages: the items that fit in the rest of its last page
     // are carved too instead of leaving it unused (about a record's worth per 70 records). One
-    // of huge pages fills whole ones.
+    // of a huge page or more fills whole huge pages.
     constexpr std::size_t page = 4096, mallocHeader = 2 * sizeof(std::size_t), wholePagesFrom = 128 * 1024;
     const std::size_t wanted = BlockHeaderSize + stride * count, bytes = wanted + mallocHeader;
-    if (wanted >= HugePage) {
-        const std::size_t size = wanted / HugePage * HugePage;  // no more than the growth asks
+    constexpr std::size_t hugePage = LargeMemory::HugePageBytes;
+    if (wanted >= hugePage) {
+        const std::size_t size = wanted / hugePage * hugePage;  // no more than the growth asks
         count = std::max<std::size_t>(1, (size - BlockHeaderSize) / stride);
     } else if (bytes >= wholePagesFrom) {
         const std::size_t pages = (bytes + page - 1) / page;

@@ -8,7 +8,7 @@
 #include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
-#include "platform/win/PixelMemory.h"
+#include "platform/rtl/LargeMemory.h"
 #include "platform/win/ScreenImage.h"
 
 #include "platform/display/UriList.h"
@@ -116,7 +116,7 @@ String FromXLineEnds(const String& text) {
 struct TShown {
     unsigned long xwindow = 0;
     TRect rect;
-    TPixelVector<DWORD> pixels;  // what the X window shows now, pixelsWidth to a row
+    TLargeVector<DWORD> pixels;  // what the X window shows now, pixelsWidth to a row
     LONG pixelsWidth = 0;
     bool exposed = true;
 };

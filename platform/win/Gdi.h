@@ -3,7 +3,7 @@
 // pens, brushes, raster operations, pixels, lines, rectangles and clipping.
 
 #include "platform/win/GdiObjects.h"
-#include "platform/win/PixelMemory.h"
+#include "platform/rtl/LargeMemory.h"
 #include "platform/win/Region.h"
 
 #include <vector>
@@ -147,7 +147,7 @@ private:
     WORD bitsPerPixel_;
     bool topDown_;
     LONG stride_;
-    TPixelVector<Byte> bits_;
+    TLargeVector<Byte> bits_;
 };
 
 class TGdiPen : public TGdiObject {

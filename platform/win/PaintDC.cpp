@@ -30,7 +30,7 @@ public:
 // A DC's pixels and their copy as last synchronised with the surface.
 struct TBackBuffer {
     std::shared_ptr<TGdiBitmap> bitmap;
-    TPixelVector<Byte> snapshot;
+    TLargeVector<Byte> snapshot;
 };
 
 struct TDCRecord {

@@ -5,6 +5,7 @@
 #include "dataaccess/framework/DBMonitorClient.h"
 #include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
+#include "platform/rtl/Strings.h"
 #include "tests/platform/net/LoopbackListener.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/threads/ThreadsSupport.h"

@@ -7,6 +7,7 @@
 #include "controls/shell/cxShellListView.h"
 #include "controls/shell/cxShellTreeView.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"

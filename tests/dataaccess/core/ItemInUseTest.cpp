@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -50,8 +49,9 @@ TEST(ItemInUse, RememberedBlocksAnswerAsTheBlockListAndAreForgottenWhenFreed) {
     EXPECT_FALSE(man.IsItemInUse(items[0]));
 }
 
-// A large set's blocks are mappings of their own in huge pages: every item of each is usable and
-// answers as in use, nothing past its last item does, and all of them go back when freed.
+// A large set lives in blocks of tens of thousands of items (mappings of their own outside the
+// sanitized build): every item of each is usable and answers as in use, the free place after
+// the last one taken does not, and all of them go back when freed.
 TEST(ItemInUse, LargeBlocksHoldTheirItemsAndGoBackWhenFreed) {
     TBlockManager man;
     man.SetRecordSize(40);
@@ -60,8 +60,7 @@ TEST(ItemInUse, LargeBlocksHoldTheirItemsAndGoBackWhenFreed) {
         man.AllocItem(items[i]);
         std::memset(TBlockManager::GetRecordPtr(items[i]), static_cast<int>(i & 0xFF), 40);
     }
-    // The last blocks hold tens of thousands of items each, from a huge page's boundary.
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(man.BlockOf(items.back())) % (std::uintptr_t(2) << 20), 0u);
+    ASSERT_LT(man.BlockCount(), 80);  // blocks of a few thousand items would need hundreds
     for (std::size_t i = 0; i < items.size(); i += 997) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(man.IsItemInUse(items[i]));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,6 +114,19 @@ void ExpectNumbered(TMemData& data) {
     EXPECT_EQ(data.RecordCount(), n);
 }
 
+// Sorts the set by each index in turn, from the order the one before left: each order must be
+// the one the record comparison gives, and the records numbered by it.
+void ExpectEachSortGivesTheReferenceOrder(TMemData& data, std::initializer_list<const char16_t*> indexes) {
+    for (const char16_t* index : indexes) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        const std::vector<PItemHeader> before = ListOrder(data);
+        data.SetIndexFieldNames(u"");
+        data.SetIndexFieldNames(index);
+        ASSERT_EQ(ListOrder(data), ReferenceOrder(data, before));
+    }
+    ExpectNumbered(data);
+}
+
 const char16_t* const Indexes[] = {
     u"WNAME",        u"WNAME CIS",          u"WNAME BIN; ID DESC", u"ANAME",      u"ANAME CIS DESC",
     u"ANAME BIN",    u"WREF CIS; AREF",     u"AREF BIN DESC",      u"SMALL; BIG DESC", u"PRICE DESC; DAY",
@@ -153,14 +167,7 @@ TEST_P(SortKeys, SortGivesTheOrderOfTheRecordComparison) {
 TEST_P(SortKeys, LargeSetsWithEveryValueGiveTheOrderOfTheRecordComparison) {
     auto data = MakeSet(GetParam());
     AppendRandom(*data, 16000, 5, false);
-    for (const char16_t* index : {u"SMALL; BIG DESC", u"ANAME BIN", u"WNAME CIS", u"PRICE DESC; DAY"}) {
-        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
-        const std::vector<PItemHeader> before = ListOrder(*data);
-        data->SetIndexFieldNames(u"");
-        data->SetIndexFieldNames(index);
-        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, before));
-    }
-    ExpectNumbered(*data);
+    ExpectEachSortGivesTheReferenceOrder(*data, {u"SMALL; BIG DESC", u"ANAME BIN", u"WNAME CIS", u"PRICE DESC; DAY"});
 }
 
 // Keys that are short once what every record shares is left out: texts behind a long common
@@ -185,15 +192,9 @@ TEST_P(SortKeys, KeysBehindLongCommonPrefixesGiveTheOrderOfTheRecordComparison) 
         if (pick(10) != 0) data->PutField(8, rec, &prices[pick(6)]);
         rec.AppendTo(*data);
     }
-    for (const char16_t* index : {u"AREF BIN; BIG", u"WNAME BIN DESC; PRICE", u"ANAME BIN; AREF BIN DESC; ID",
-                                  u"BIG DESC; AREF BIN", u"PRICE; BIG; ID DESC", u"AREF; ID", u"WNAME CIS DESC"}) {
-        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
-        const std::vector<PItemHeader> before = ListOrder(*data);
-        data->SetIndexFieldNames(u"");
-        data->SetIndexFieldNames(index);
-        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, before));
-    }
-    ExpectNumbered(*data);
+    ExpectEachSortGivesTheReferenceOrder(*data, {u"AREF BIN; BIG", u"WNAME BIN DESC; PRICE", u"ANAME BIN; AREF BIN DESC; ID",
+                                                 u"BIG DESC; AREF BIN", u"PRICE; BIG; ID DESC", u"AREF; ID",
+                                                 u"WNAME CIS DESC"});
 }
 
 // One set sorted again and again while it shrinks (to a handful of records and to none), grows

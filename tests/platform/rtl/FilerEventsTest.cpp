@@ -2,6 +2,7 @@
 // and read back bound to the reading root's method of that name; what no stream can name is
 // left out, and a stream naming a method the root lacks, or one of another kind, is refused.
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
 

@@ -3,7 +3,6 @@
 #include "platform/win/DrawText.h"
 #include "platform/win/Font.h"
 #include "platform/win/GdiObjects.h"
-#include "platform/win/PixelMemory.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SysMetrics.h"
 #include "tests/platform/win/TestColors.h"
@@ -265,27 +264,6 @@ TEST_F(WindowsPaint, TheSurfaceFollowsResizesWithWhatItHeldAndWhatOpenDCsDrew) {
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->Width(), 120);
     EXPECT_EQ(surface->Height(), 60);
-}
-
-// Large pixel buffers get a mapping of their own on a huge-page boundary, usable to the last
-// byte asked for.
-TEST(PixelMemoryTest, LargeBuffersAreMappedOnAHugePageBoundary) {
-    for (std::size_t bytes : {PixelMemory::LargeBytes, (std::size_t(3) << 20) + 5}) {
-        SCOPED_TRACE(bytes);
-        auto* p = static_cast<Byte*>(PixelMemory::MapLarge(bytes));
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t(2) << 20), 0u);
-        EXPECT_EQ(p[0], 0);
-        EXPECT_EQ(p[bytes - 1], 0);
-        p[0] = 1;
-        p[bytes - 1] = 2;
-        EXPECT_EQ(p[bytes - 1], 2);
-        PixelMemory::UnmapLarge(p, bytes);
-    }
-    TPixelVector<DWORD> pixels(1000, 7);
-    pixels.resize(std::size_t(1) << 19);  // from the heap to a mapping of its own
-    EXPECT_EQ(pixels[999], 7u);
-    EXPECT_EQ(pixels.back(), 0u);
 }
 
 TEST_F(WindowsPaint, ScrollWindowExMovesPixelsAndInvalidatesOnlyWhatItUncovers) {

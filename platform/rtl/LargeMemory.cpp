@@ -1,16 +1,15 @@
-#include "platform/win/PixelMemory.h"
+#include "platform/rtl/LargeMemory.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace PixelMemory {
+namespace LargeMemory {
 
 namespace {
 
 constexpr std::size_t PageBytes = 4096;
-constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
@@ -71,4 +70,4 @@ void Release(void* p, std::size_t bytes) {
         std::free(p);
 }
 
-}  // namespace PixelMemory
+}  // namespace LargeMemory
