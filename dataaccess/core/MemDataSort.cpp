@@ -871,6 +871,17 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
     return prefix;
 }
 
+// A stable sort by insertion of the count elements at data: short runs are the rule.
+template <typename T, typename Less>
+void InsertionSort(T* data, std::size_t n, Less less) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const T x = data[i];
+        std::size_t j = i;
+        for (; j > 0 && less(x, data[j - 1]); --j) data[j] = data[j - 1];
+        data[j] = x;
+    }
+}
+
 // A stable merge sort of the count elements at data that merges back and forth through work,
 // an array the caller keeps between sorts: short runs sorted by insertion, then runs merged in
 // pairs, the left element first among equal ones. Equal elements keep their order, so the
@@ -883,15 +894,7 @@ bool StableSortInto(T* data, std::size_t n, Array& work, Less less) {
     while (ordered < n && !less(data[ordered], data[ordered - 1])) ++ordered;
     if (ordered >= n) return false;
     constexpr std::size_t run = 16;
-    for (std::size_t lo = 0; lo < n; lo += run) {
-        const std::size_t hi = std::min(n, lo + run);
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const T x = data[i];
-            std::size_t j = i;
-            for (; j > lo && less(x, data[j - 1]); --j) data[j] = data[j - 1];
-            data[j] = x;
-        }
-    }
+    for (std::size_t lo = 0; lo < n; lo += run) InsertionSort(data + lo, std::min(n, lo + run) - lo, less);
     if (n <= run) return false;
     if (work.size() < n) work.resize(n);
     T* from = data;
@@ -1088,12 +1091,7 @@ void SortPackedKeys(TPackedKey<Words>* data, TPackedKey<Words>* work, std::size_
     constexpr std::size_t insertionUpTo = 32;
     for (; at < bytes; ++at) {
         if (n <= insertionUpTo) {
-            for (std::size_t i = 1; i < n; ++i) {
-                const TPackedKey<Words> x = data[i];
-                std::size_t j = i;
-                for (; j > 0 && x.Key < data[j - 1].Key; --j) data[j] = data[j - 1];
-                data[j] = x;
-            }
+            InsertionSort(data, n, [](const TPackedKey<Words>& a, const TPackedKey<Words>& b) { return a.Key < b.Key; });
             return;
         }
         std::array<std::size_t, 256> counts{};
@@ -1336,16 +1334,10 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
         if (cell.Blank || cell.Null) return false;
         UInt64 k = 0;
         switch (key.Kind) {
-            case TKeyKind::Integer: k = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63); break;
-            case TKeyKind::Float: {
-                Double d = cell.Float;
-                if (std::isnan(d)) return false;
-                if (d == 0) d = 0;  // -0 equals 0
-                UInt64 bits;
-                std::memcpy(&bits, &d, sizeof bits);
-                k = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+            case TKeyKind::Integer:
+            case TKeyKind::Float:
+                if (!OrderedNumber(key.Kind, cell, k)) return false;
                 break;
-            }
             case TKeyKind::Text: {
                 if (depth == LengthLevel) {
                     k = cell.Length;
@@ -1364,12 +1356,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     auto byRecord = [&](const TElement& a, const TElement& b) { return compareRows(a.Row, b.Row) < 0; };
     auto sortRange = [&](TElement* first, TElement* last, auto less) {
         if (last - first <= 24) {  // short runs are the rule: sorted by insertion, in place
-            for (TElement* i = first + 1; i < last; ++i) {
-                const TElement x = *i;
-                TElement* j = i;
-                for (; j > first && less(x, *(j - 1)); --j) *j = *(j - 1);
-                *j = x;
-            }
+            InsertionSort(first, std::size_t(last - first), less);
             return;
         }
         if (StableSortInto(first, std::size_t(last - first), scratch.Merge, less))
