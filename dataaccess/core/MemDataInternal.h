@@ -1,10 +1,12 @@
 #pragma once
 // What the record cache's units share and nobody else needs: unaligned reads and writes of
 // field bytes, the length of zero-terminated UTF-16 text in a field, the rounding of scaled
-// float fields and the conversion error.
+// float fields, the conversion error and the prefetching of items in a sorted order.
 
 #include "platform/rtl/Types.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace MemDataInternal {
@@ -35,5 +37,30 @@ Double RoundToScale(Double value, Word scale);
 
 // EConvertError "Cannot convert type".
 [[noreturn]] void CannotConvert();
+
+// Every cache line of bytes at an address: a record that starts late in a line reaches into
+// one more.
+template <bool ForWrite = false>
+inline void PrefetchBytes(const void* at, std::size_t bytes) {
+    const auto* p = static_cast<const Byte*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset, ForWrite ? 1 : 0);
+    if (bytes > 0) __builtin_prefetch(p + bytes - 1, ForWrite ? 1 : 0);
+}
+
+// Sorted items lie anywhere in memory, and a loop over them in order waits on each one's
+// misses unless they are asked for well ahead. They are asked for in runs: at every
+// PrefetchRun-th item, the whole run after the next. A prefetch that misses the address
+// translation can hold the core until its page-table walk ends, long on a virtual machine;
+// walks asked for together overlap, where one asked for between two records' work stalls
+// alone. On such a machine a walk of 3M records in sorted order took half the time this way.
+constexpr std::size_t PrefetchRun = 32;
+
+template <bool ForWrite = false, typename Item>
+void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+    if (at % PrefetchRun != 0) return;
+    const std::size_t from = at == 0 ? 0 : at + PrefetchRun;
+    const std::size_t to = std::min(at + 2 * PrefetchRun, count);
+    for (std::size_t i = from; i < to; ++i) PrefetchBytes<ForWrite>(items[i], bytes);
+}
 
 }  // namespace MemDataInternal

@@ -749,6 +749,8 @@ struct TSortScratch {
     template <typename T>
     using TArray = TLargeVector<T>;
     TArray<PItemHeader> Items;
+    // The items of the sort before, in the order it left them.
+    TArray<PItemHeader> Previous;
     TArray<TKeyCell> Cells;
     std::string Bytes;
     TArray<TElement> Order;
@@ -792,13 +794,8 @@ void TMemData::SortItems() {
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader prev = nullptr;
-    // Sorted items lie anywhere in memory; fetching a few ahead lets their misses overlap.
-    constexpr std::size_t relinkAhead = 8;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + relinkAhead < items.size()) {  // a header may straddle two cache lines
-            __builtin_prefetch(items[i + relinkAhead], 1);
-            __builtin_prefetch(reinterpret_cast<const Byte*>(items[i + relinkAhead]) + sizeof(TItemHeader) - 1, 1);
-        }
+        MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
         PItemHeader it = items[i];
         it->Prev = prev;
         it->Next = nullptr;
@@ -1165,6 +1162,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     using TKeyCell = TSortScratch::TKeyCell;
     using TElement = TSortScratch::TElement;
     auto& items = scratch.Items;
+    std::swap(items, scratch.Previous);
+    const auto& previous = scratch.Previous;
     items.clear();
     std::vector<TKeyColumn> columns;
     for (Integer i = 0; i < FIndexFields.Count(); ++i) {
@@ -1200,7 +1199,12 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     for (std::size_t c = 0; c < width; ++c)
         if (columns[c].Kind == TKeyKind::Text && !columns[c].InPlace) textBytes += collations[c] ? 48 : 24;
     bytes.reserve(expected * textBytes);
+    const auto itemBytes = static_cast<std::size_t>(FBlockMan.ItemSize());
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
+        // Re-sorting by other columns walks the list in the order the sort before left, from
+        // record to record across memory: that sort's array tells which records come next.
+        if (const std::size_t at = items.size(); at < previous.size() && previous[at] == it)
+            MemDataInternal::PrefetchRunAhead(previous.data(), previous.size(), at, itemBytes);
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);
         for (std::size_t c = 0; c < width; ++c) {

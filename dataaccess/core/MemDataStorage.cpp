@@ -1,6 +1,7 @@
 // TBlockManager and TMemData: records in block items, navigation, record numbers, bookmarks.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemDataInternal.h"
 
 #include "platform/rtl/LargeMemory.h"
 
@@ -325,10 +326,7 @@ namespace {
 // record is read, so the walk does not wait for each item in turn. Every cache line the item
 // and its record touch is asked for: a record that starts late in a line reaches into a third.
 void PrefetchItem(PItemHeader item, Integer bytes) {
-    if (!item) return;
-    const auto* at = reinterpret_cast<const Byte*>(item);
-    for (Integer offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
-    __builtin_prefetch(at + bytes - 1);
+    if (item) MemDataInternal::PrefetchBytes(item, static_cast<std::size_t>(bytes));
 }
 
 }  // namespace
@@ -352,11 +350,10 @@ void TMemData::GetNextRecord(void* recBuf) {
 }
 
 void TMemData::PrefetchSortedAhead(PItemHeader item) const {
-    constexpr std::size_t ahead = 16;
     if (item->Order <= 0) return;
     const std::size_t at = static_cast<std::size_t>(item->Order) - 1;
-    if (at + ahead >= FSortedCount || FSortedItems[at] != item) return;
-    PrefetchItem(FSortedItems[at + ahead], FBlockMan.ItemSize());
+    if (at >= FSortedCount || FSortedItems[at] != item) return;
+    MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
