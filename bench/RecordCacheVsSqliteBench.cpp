@@ -2,7 +2,8 @@
 // an int, a double, a 20-character text and a date, appended in a random order of the text
 // (each text repeats about eight times): append, walk, sort by the text then the int (byte
 // order and the locale's collation) followed by a walk of the ids in sorted order against
-// SELECT id FROM t ORDER BY name, id stepped to the end, a numeric filter, the memory each
+// SELECT id FROM t ORDER BY name, id stepped to the end, a sort by the double from the text's
+// order (against ORDER BY price, id), a numeric filter, the memory each
 // holds per record (resident bytes after append, each side in a process of its own) and
 // freeing everything against sqlite3_close. Each benchmark times both sides itself and reports
 // their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
@@ -408,13 +409,14 @@ void BM_FilterAndCount(benchmark::State& state) {
 BENCHMARK(BM_FilterAndCount)->Apply(Sizes);
 
 // Each round starts the cache from the load order (by ID, a random order of the text), the
-// order SQLite's table keeps; then sorts and walks the ids in sorted order on both sides. The
-// walks must read the same ids in the same order.
-void SortBy(benchmark::State& state, const char16_t* index, const char* query, bool sameOrder) {
+// order SQLite's table keeps, or from another sort; then sorts and walks the ids in sorted
+// order on both sides. The walks must read the same ids in the same order.
+void SortBy(benchmark::State& state, const char16_t* index, const char* query, bool sameOrder,
+            const char16_t* from = u"ID") {
     TStores& s = Stores(state);
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
-        s.Cache->SetIndexFieldNames(u"ID");
+        s.Cache->SetIndexFieldNames(from);
         UInt64 cacheSum = 0, sqliteSum = 0;
         auto begin = Clock::now();
         s.Cache->SetIndexFieldNames(index);
@@ -437,6 +439,13 @@ void BM_SortByteOrder(benchmark::State& state) {
     SortBy(state, u"NAME BIN;ID", "SELECT id FROM t ORDER BY name, id", true);
 }
 BENCHMARK(BM_SortByteOrder)->Apply(Sizes);
+
+// Sorting again by other columns (a grid's column header clicked): the cache starts from the
+// text's order, which lies all over memory, while SQLite's table keeps its own.
+void BM_ResortByPrice(benchmark::State& state) {
+    SortBy(state, u"PRICE;ID", "SELECT id FROM t ORDER BY price, id", true, u"NAME BIN;ID");
+}
+BENCHMARK(BM_ResortByPrice)->Apply(Sizes);
 
 // The locale's collation on the cache's side against SQLite's binary sort (the aim compares
 // with what a user of SQLite gets by default) and against its own locale collation.
