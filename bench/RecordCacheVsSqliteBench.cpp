@@ -3,10 +3,11 @@
 // (each text repeats about eight times): append, walk, sort by the text then the int (byte
 // order and the locale's collation) followed by a walk of the ids in sorted order against
 // SELECT id FROM t ORDER BY name, id stepped to the end, a sort by the double from the text's
-// order (against ORDER BY price, id), a numeric filter, the memory each
-// holds per record (resident bytes after append, each side in a process of its own) and
-// freeing everything against sqlite3_close. Each benchmark times both sides itself and reports
-// their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
+// order (against ORDER BY price, id), a numeric filter (on the load order and on the text's
+// sorted order), the memory each holds per record (resident bytes after append, each side in
+// a process of its own) and freeing everything against sqlite3_close. Each benchmark times
+// both sides itself and reports their times and the ratio cache / SQLite; the benchmark's own
+// time is the cache's.
 // Sizes: 10k, 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
 // Times are the thread's CPU time. Run with --benchmark_repetitions to read medians: the
 // machine is shared, so single figures are noisy while the ratios of one run hold better.
@@ -385,8 +386,11 @@ void BM_Walk(benchmark::State& state) {
 }
 BENCHMARK(BM_Walk)->Apply(Sizes);
 
-void BM_FilterAndCount(benchmark::State& state) {
+// With the cache sorted by the text, the filter judges the records in that order, all over
+// memory.
+void FilterAndCount(benchmark::State& state, const char16_t* index) {
     TStores& s = Stores(state);
+    s.Cache->SetIndexFieldNames(index);
     const Int64 expected = s.Sqlite->Scalar("SELECT count(*) FROM t WHERE price > 500.5");
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
@@ -404,9 +408,16 @@ void BM_FilterAndCount(benchmark::State& state) {
         s.Cache->FilterUpdated();
         state.SetIterationTime(cacheTime);
     }
+    s.Cache->SetIndexFieldNames(u"ID");
+    s.Cache->SetIndexFieldNames(u"");
     Report(state, cache, sqlite);
 }
+
+void BM_FilterAndCount(benchmark::State& state) { FilterAndCount(state, u""); }
 BENCHMARK(BM_FilterAndCount)->Apply(Sizes);
+
+void BM_FilterAndCountSorted(benchmark::State& state) { FilterAndCount(state, u"NAME BIN;ID"); }
+BENCHMARK(BM_FilterAndCountSorted)->Apply(Sizes);
 
 // Each round starts the cache from the load order (by ID, a random order of the text), the
 // order SQLite's table keeps, or from another sort; then sorts and walks the ids in sorted

@@ -1504,12 +1504,14 @@ protected:
     // every time. Freed with the data.
     std::shared_ptr<TSortScratch> FSortScratch;
     // The last sort's items in their sorted order (the scratch's array, valid until the next
-    // sort): a forward walk fetches the item some places ahead of the one it reads, which it
+    // sort): a forward walk fetches the items some places ahead of the one it reads, which it
     // could not learn from the list without waiting for every item in between. Only a hint:
-    // an entry is used only while the item it follows is still found at its number's place.
+    // an entry is used only while the item it follows is still found at its place (the item's
+    // number for a walk, its place in the list for a loop over the whole list).
     const PItemHeader* FSortedItems = nullptr;
     std::size_t FSortedCount = 0;
     void PrefetchSortedAhead(PItemHeader item) const;
+    void PrefetchListAhead(std::size_t place, PItemHeader item) const;
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

@@ -350,10 +350,12 @@ void TMemData::GetNextRecord(void* recBuf) {
 }
 
 void TMemData::PrefetchSortedAhead(PItemHeader item) const {
-    if (item->Order <= 0) return;
-    const std::size_t at = static_cast<std::size_t>(item->Order) - 1;
-    if (at >= FSortedCount || FSortedItems[at] != item) return;
-    MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
+    if (item->Order > 0) PrefetchListAhead(static_cast<std::size_t>(item->Order) - 1, item);
+}
+
+void TMemData::PrefetchListAhead(std::size_t place, PItemHeader item) const {
+    if (place % MemDataInternal::PrefetchRun != 0 || place >= FSortedCount || FSortedItems[place] != item) return;
+    MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, place, static_cast<std::size_t>(FBlockMan.ItemSize()));
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
@@ -459,8 +461,11 @@ void TMemData::PrepareRecNoCache() {
     if (!FRecordNoCache.empty()) return;
     EnsureNumbering();
     FRecordNoCache.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
-    for (PItemHeader item = FFirstItem; item; item = item->Next)
+    std::size_t place = 0;
+    for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
+        PrefetchListAhead(place, item);
         if (item->FilterResult == fsNotOmitted) FRecordNoCache.push_back(item);
+    }
 }
 
 // --- Items --------------------------------------------------------------------------------------
@@ -812,7 +817,11 @@ bool TMemData::JudgeRecord(PItemHeader item) {
 }
 
 void TMemData::ClearItemsOmittedStatus() {
-    for (PItemHeader item = FFirstItem; item; item = item->Next) item->FilterResult = fsNotChecked;
+    std::size_t place = 0;
+    for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
+        PrefetchListAhead(place, item);
+        item->FilterResult = fsNotChecked;
+    }
 }
 
 // Clearing the verdicts and renumbering the whole list in one walk: each verdict is cleared
@@ -824,7 +833,8 @@ void TMemData::FilterUpdated() {
     Integer number = 1;
     PItemHeader item = FFirstItem;
     try {
-        for (; item; item = item->Next) {
+        for (std::size_t place = 0; item; item = item->Next, ++place) {
+            PrefetchListAhead(place, item);
             item->FilterResult = fsNotChecked;
             item->Order = OmitRecord(item) ? 0 : number++;
         }
