@@ -155,6 +155,21 @@ Integer WalkIds(TMemData& data, UInt64& sum) {
     return n;
 }
 
+// The same from the last record back to the first.
+Integer WalkIdsBack(TMemData& data, UInt64& sum) {
+    std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+    Integer n = 0;
+    data.SetToEnd();
+    for (data.GetPriorRecord(rec.data()); !data.Bof(); data.GetPriorRecord(rec.data())) {
+        Integer id = 0;
+        bool blank = false;
+        data.GetField(1, rec.data(), &id, blank);
+        Digest(sum, id);
+        ++n;
+    }
+    return n;
+}
+
 // --- SQLite -----------------------------------------------------------------------------------------
 
 struct TSqlite {
@@ -412,6 +427,35 @@ void FilterAndCount(benchmark::State& state, const char16_t* index) {
     s.Cache->SetIndexFieldNames(u"");
     Report(state, cache, sqlite);
 }
+
+// Both ways through the set sorted by the text, whose records lie all over memory: a grid
+// scrolled down and back up. The project's own two walks are compared; SQLite has no walk
+// back through an order without sorting again.
+void BM_WalkSortedBothWays(benchmark::State& state) {
+    TStores& s = Stores(state);
+    s.Cache->SetIndexFieldNames(u"NAME BIN;ID");
+    double forward = 0, backward = 0;
+    for (auto _ : state) {
+        UInt64 ahead = 0, back = 0;
+        auto start = Clock::now();
+        const Integer walked = WalkIds(*s.Cache, ahead);
+        const double forwardTime = Seconds(start);
+        start = Clock::now();
+        const Integer walkedBack = WalkIdsBack(*s.Cache, back);
+        const double backwardTime = Seconds(start);
+        if (walked != s.Count || walkedBack != s.Count) state.SkipWithError("walks disagree");
+        forward += forwardTime;
+        backward += backwardTime;
+        state.SetIterationTime(backwardTime);
+    }
+    s.Cache->SetIndexFieldNames(u"ID");
+    s.Cache->SetIndexFieldNames(u"");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["forward_ms"] = forward * 1000 / n;
+    state.counters["backward_ms"] = backward * 1000 / n;
+    state.counters["ratio"] = backward / forward;
+}
+BENCHMARK(BM_WalkSortedBothWays)->Apply(Sizes);
 
 void BM_FilterAndCount(benchmark::State& state) { FilterAndCount(state, u""); }
 BENCHMARK(BM_FilterAndCount)->Apply(Sizes);

@@ -1511,6 +1511,7 @@ protected:
     const PItemHeader* FSortedItems = nullptr;
     std::size_t FSortedCount = 0;
     void PrefetchSortedAhead(PItemHeader item) const;
+    void PrefetchSortedBehind(PItemHeader item) const;
     void PrefetchListAhead(std::size_t place, PItemHeader item) const;
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;

@@ -63,4 +63,14 @@ void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std:
     for (std::size_t i = from; i < to; ++i) PrefetchBytes<ForWrite>(items[i], bytes);
 }
 
+// The same for a loop from the last item back (at < count): places are counted from the end.
+template <typename Item>
+void PrefetchRunBehind(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+    const std::size_t back = count - 1 - at;
+    if (back % PrefetchRun != 0) return;
+    const std::size_t from = back == 0 ? 0 : back + PrefetchRun;
+    const std::size_t to = std::min(back + 2 * PrefetchRun, count);
+    for (std::size_t i = from; i < to; ++i) PrefetchBytes(items[count - 1 - i], bytes);
+}
+
 }  // namespace MemDataInternal

@@ -353,6 +353,13 @@ void TMemData::PrefetchSortedAhead(PItemHeader item) const {
     if (item->Order > 0) PrefetchListAhead(static_cast<std::size_t>(item->Order) - 1, item);
 }
 
+void TMemData::PrefetchSortedBehind(PItemHeader item) const {
+    if (item->Order <= 0) return;
+    const auto at = static_cast<std::size_t>(item->Order) - 1;
+    if (at >= FSortedCount || FSortedItems[at] != item) return;
+    MemDataInternal::PrefetchRunBehind(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
+}
+
 void TMemData::PrefetchListAhead(std::size_t place, PItemHeader item) const {
     if (place % MemDataInternal::PrefetchRun != 0 || place >= FSortedCount || FSortedItems[place] != item) return;
     MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, place, static_cast<std::size_t>(FBlockMan.ItemSize()));
@@ -372,6 +379,7 @@ void TMemData::GetPriorRecord(void* recBuf) {
         return;
     }
     PrefetchItem(FCurrentItem->Prev, FBlockMan.ItemSize());
+    PrefetchSortedBehind(FCurrentItem);
     if (recBuf) GetRecord(recBuf);
 }
 
