@@ -140,27 +140,15 @@ void FillCache(TMemData& data, const std::vector<TRow>& rows) {
 // A digest of ids that depends on their order.
 void Digest(UInt64& digest, Integer id) { digest = digest * 1000003u + static_cast<UInt64>(id); }
 
-// Walks the records in their order, reading each id; answers how many were walked.
-Integer WalkIds(TMemData& data, UInt64& sum) {
+// Walks the records in their order (or from the last back to the first), reading each id;
+// answers how many were walked.
+Integer WalkIds(TMemData& data, UInt64& sum, bool back = false) {
     std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+    auto step = [&] { back ? data.GetPriorRecord(rec.data()) : data.GetNextRecord(rec.data()); };
+    auto ended = [&] { return back ? data.Bof() : data.Eof(); };
     Integer n = 0;
-    data.SetToBegin();
-    for (data.GetNextRecord(rec.data()); !data.Eof(); data.GetNextRecord(rec.data())) {
-        Integer id = 0;
-        bool blank = false;
-        data.GetField(1, rec.data(), &id, blank);
-        Digest(sum, id);
-        ++n;
-    }
-    return n;
-}
-
-// The same from the last record back to the first.
-Integer WalkIdsBack(TMemData& data, UInt64& sum) {
-    std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
-    Integer n = 0;
-    data.SetToEnd();
-    for (data.GetPriorRecord(rec.data()); !data.Bof(); data.GetPriorRecord(rec.data())) {
+    back ? data.SetToEnd() : data.SetToBegin();
+    for (step(); !ended(); step()) {
         Integer id = 0;
         bool blank = false;
         data.GetField(1, rec.data(), &id, blank);
@@ -441,7 +429,7 @@ void BM_WalkSortedBothWays(benchmark::State& state) {
         const Integer walked = WalkIds(*s.Cache, ahead);
         const double forwardTime = Seconds(start);
         start = Clock::now();
-        const Integer walkedBack = WalkIdsBack(*s.Cache, back);
+        const Integer walkedBack = WalkIds(*s.Cache, back, true);
         const double backwardTime = Seconds(start);
         if (walked != s.Count || walkedBack != s.Count) state.SkipWithError("walks disagree");
         forward += forwardTime;
