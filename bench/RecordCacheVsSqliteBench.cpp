@@ -274,6 +274,12 @@ void Report(benchmark::State& state, double cache, double sqlite) {
     state.counters["ratio"] = cache / sqlite;
 }
 
+// The cache unsorted and in its load order again, as the next benchmark expects it.
+void BackToLoadOrder(TMemData& data) {
+    data.SetIndexFieldNames(u"ID");
+    data.SetIndexFieldNames(u"");
+}
+
 // The sizes every comparison runs at: records, and whether the texts share a long prefix.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"records", "prefix"});
@@ -389,6 +395,34 @@ void BM_Walk(benchmark::State& state) {
 }
 BENCHMARK(BM_Walk)->Apply(Sizes);
 
+// Both ways through the set sorted by the text, whose records lie all over memory: a grid
+// scrolled down and back up. The project's own two walks are compared; SQLite has no walk
+// back through an order without sorting again.
+void BM_WalkSortedBothWays(benchmark::State& state) {
+    TStores& s = Stores(state);
+    s.Cache->SetIndexFieldNames(u"NAME BIN;ID");
+    double forward = 0, backward = 0;
+    for (auto _ : state) {
+        UInt64 ahead = 0, back = 0;
+        auto start = Clock::now();
+        const Integer walked = WalkIds(*s.Cache, ahead);
+        const double forwardTime = Seconds(start);
+        start = Clock::now();
+        const Integer walkedBack = WalkIds(*s.Cache, back, true);
+        const double backwardTime = Seconds(start);
+        if (walked != s.Count || walkedBack != s.Count) state.SkipWithError("walks disagree");
+        forward += forwardTime;
+        backward += backwardTime;
+        state.SetIterationTime(backwardTime);
+    }
+    BackToLoadOrder(*s.Cache);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["forward_ms"] = forward * 1000 / n;
+    state.counters["backward_ms"] = backward * 1000 / n;
+    state.counters["ratio"] = backward / forward;
+}
+BENCHMARK(BM_WalkSortedBothWays)->Apply(Sizes);
+
 // With the cache sorted by the text, the filter judges the records in that order, all over
 // memory.
 void FilterAndCount(benchmark::State& state, const char16_t* index) {
@@ -411,39 +445,9 @@ void FilterAndCount(benchmark::State& state, const char16_t* index) {
         s.Cache->FilterUpdated();
         state.SetIterationTime(cacheTime);
     }
-    s.Cache->SetIndexFieldNames(u"ID");
-    s.Cache->SetIndexFieldNames(u"");
+    BackToLoadOrder(*s.Cache);
     Report(state, cache, sqlite);
 }
-
-// Both ways through the set sorted by the text, whose records lie all over memory: a grid
-// scrolled down and back up. The project's own two walks are compared; SQLite has no walk
-// back through an order without sorting again.
-void BM_WalkSortedBothWays(benchmark::State& state) {
-    TStores& s = Stores(state);
-    s.Cache->SetIndexFieldNames(u"NAME BIN;ID");
-    double forward = 0, backward = 0;
-    for (auto _ : state) {
-        UInt64 ahead = 0, back = 0;
-        auto start = Clock::now();
-        const Integer walked = WalkIds(*s.Cache, ahead);
-        const double forwardTime = Seconds(start);
-        start = Clock::now();
-        const Integer walkedBack = WalkIds(*s.Cache, back, true);
-        const double backwardTime = Seconds(start);
-        if (walked != s.Count || walkedBack != s.Count) state.SkipWithError("walks disagree");
-        forward += forwardTime;
-        backward += backwardTime;
-        state.SetIterationTime(backwardTime);
-    }
-    s.Cache->SetIndexFieldNames(u"ID");
-    s.Cache->SetIndexFieldNames(u"");
-    const double n = static_cast<double>(state.iterations());
-    state.counters["forward_ms"] = forward * 1000 / n;
-    state.counters["backward_ms"] = backward * 1000 / n;
-    state.counters["ratio"] = backward / forward;
-}
-BENCHMARK(BM_WalkSortedBothWays)->Apply(Sizes);
 
 void BM_FilterAndCount(benchmark::State& state) { FilterAndCount(state, u""); }
 BENCHMARK(BM_FilterAndCount)->Apply(Sizes);
@@ -473,8 +477,7 @@ void SortBy(benchmark::State& state, const char16_t* index, const char* query, b
             state.SkipWithError("sorts disagree");
         state.SetIterationTime(cacheTime);
     }
-    s.Cache->SetIndexFieldNames(u"ID");
-    s.Cache->SetIndexFieldNames(u"");
+    BackToLoadOrder(*s.Cache);
     Report(state, cache, sqlite);
 }
 

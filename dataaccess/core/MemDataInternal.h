@@ -55,6 +55,13 @@ inline void PrefetchBytes(const void* at, std::size_t bytes) {
 // alone. On such a machine a walk of 3M records in sorted order took half the time this way.
 constexpr std::size_t PrefetchRun = 32;
 
+// Whether a kept array of items still names item at its place: such an array is only a hint
+// once the list may have changed since it was made.
+template <typename Item>
+bool StillAt(const Item* items, std::size_t count, std::size_t at, Item item) {
+    return at < count && items[at] == item;
+}
+
 template <bool ForWrite = false, typename Item>
 void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
     if (at % PrefetchRun != 0) return;

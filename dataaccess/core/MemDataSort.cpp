@@ -1203,7 +1203,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         // Re-sorting by other columns walks the list in the order the sort before left, from
         // record to record across memory: that sort's array tells which records come next.
-        if (const std::size_t at = items.size(); at < previous.size() && previous[at] == it)
+        if (const std::size_t at = items.size(); MemDataInternal::StillAt(previous.data(), previous.size(), at, it))
             MemDataInternal::PrefetchRunAhead(previous.data(), previous.size(), at, itemBytes);
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);

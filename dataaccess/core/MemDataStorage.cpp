@@ -16,6 +16,9 @@ namespace {
 // the items of a later one.
 std::atomic<Integer> RefreshIterationCounter{1};
 
+// The bytes of a block of items of stride bytes each: what it is allocated and released with.
+std::size_t BlockBytes(std::size_t stride, std::size_t items) { return BlockHeaderSize + stride * items; }
+
 }  // namespace
 
 // --- TBlockManager --------------------------------------------------------------------------------
@@ -36,7 +39,7 @@ void TBlockManager::SetRecordSize(Integer value) {
 
 void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
-    const std::size_t size = BlockHeaderSize + stride * itemCount;
+    const std::size_t size = BlockBytes(stride, itemCount);
     // A large set's blocks are mappings of their own, in huge pages where the system has them:
     // a walk in sorted order visits records all over the set.
     Byte* mem = nullptr;
@@ -75,7 +78,7 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
         for (TBlockHit& hit : FHits) hit = TBlockHit{};
     }
     FItemsInBlocks -= block->ItemCount;
-    LargeMemory::Release(block, BlockHeaderSize + static_cast<std::size_t>(ItemSize()) * block->ItemCount);
+    LargeMemory::Release(block, BlockBytes(static_cast<std::size_t>(ItemSize()), block->ItemCount));
 }
 
 void TBlockManager::AddFreeBlock() {
@@ -87,7 +90,7 @@ void TBlockManager::AddFreeBlock() {
     // are carved too instead of leaving it unused (about a record's worth per 70 records). One
     // of a huge page or more fills whole huge pages.
     constexpr std::size_t page = 4096, mallocHeader = 2 * sizeof(std::size_t), wholePagesFrom = 128 * 1024;
-    const std::size_t wanted = BlockHeaderSize + stride * count, bytes = wanted + mallocHeader;
+    const std::size_t wanted = BlockBytes(stride, count), bytes = wanted + mallocHeader;
     constexpr std::size_t hugePage = LargeMemory::HugePageBytes;
     if (wanted >= hugePage) {
         const std::size_t size = wanted / hugePage * hugePage;  // no more than the growth asks
@@ -356,13 +359,13 @@ void TMemData::PrefetchSortedAhead(PItemHeader item) const {
 void TMemData::PrefetchSortedBehind(PItemHeader item) const {
     if (item->Order <= 0) return;
     const auto at = static_cast<std::size_t>(item->Order) - 1;
-    if (at >= FSortedCount || FSortedItems[at] != item) return;
-    MemDataInternal::PrefetchRunBehind(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
+    if (MemDataInternal::StillAt(FSortedItems, FSortedCount, at, item))
+        MemDataInternal::PrefetchRunBehind(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
 }
 
 void TMemData::PrefetchListAhead(std::size_t place, PItemHeader item) const {
-    if (place % MemDataInternal::PrefetchRun != 0 || place >= FSortedCount || FSortedItems[place] != item) return;
-    MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, place, static_cast<std::size_t>(FBlockMan.ItemSize()));
+    if (MemDataInternal::StillAt(FSortedItems, FSortedCount, place, item))
+        MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, place, static_cast<std::size_t>(FBlockMan.ItemSize()));
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
