@@ -6,6 +6,7 @@
 #include "dataaccess/core/CRParser.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
@@ -222,14 +223,16 @@ void TMacros::Expand(String& SQL) {
         namesAndValues.push_back(GetMacroValue(Items(i)));
     }
     TExpansion& last = FLastExpansion;
-    if (!(last.Valid && last.Character == MacroChar && last.Parser == FParserClass && last.Source == SQL &&
-          last.NamesAndValues == namesAndValues)) {
+    const String locale = CollationLocale();
+    if (!(last.Valid && last.Character == MacroChar && last.Parser == FParserClass && last.Locale == locale &&
+          last.Source == SQL && last.NamesAndValues == namesAndValues)) {
         last.Valid = false;
         last.Result = Expanded(SQL);
         last.Source = SQL;
         last.NamesAndValues = std::move(namesAndValues);
         last.Character = MacroChar;
         last.Parser = FParserClass;
+        last.Locale = locale;
         last.Valid = true;
     }
     SQL = last.Result;

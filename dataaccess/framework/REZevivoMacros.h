@@ -130,12 +130,15 @@ private:
 
     // The last expansion. A query reopened for each row of another expands the same text
     // with the same values every time: the result is taken again instead of lexing the text.
+    // It holds everything the result depends on, the collation locale too: names match
+    // without regard to case under its rules.
     struct TExpansion {
         bool Valid = false;
         String Source;
         std::vector<String> NamesAndValues;
         Char Character = 0;
         TClass Parser = nullptr;
+        String Locale;
         String Result;
     };
 

@@ -1,6 +1,7 @@
 #include "dataaccess/framework/REZevivoMacros.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "platform/db/DB.h"
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FormatSettings.h"
@@ -149,6 +150,31 @@ TEST(Macros, ExpandingAgainFollowsEveryChange) {
     for (const Step& step : steps) {
         step.change();
         EXPECT_EQ(Expanded(macros, step.text), step.expected) << step.what;
+    }
+}
+
+// Names match without regard to case under the collation locale's rules: after the locale
+// changes, the same text expands as that locale finds its macros.
+TEST(Macros, ExpandingAgainFollowsTheCollationLocale) {
+    auto restore = Finally([] { SetCollationLocale(u""); });
+    TMacros macros;
+    macros.Scan(u"&TABLA_IVA");
+    macros.MacroByName(u"TABLA_IVA")->SetValue(u"IVA");
+    const char16_t* const text = u"SELECT * FROM &tabla_iva";
+    struct Step {
+        const char* name;
+        const char16_t* locale;
+        const char16_t* expected;
+    };
+    // In Turkish the capital of i is a dotted capital, so "tabla_iva" names no macro there.
+    const Step steps[] = {
+        {"es-ES", u"es-ES", u"SELECT * FROM IVA"},
+        {"tr-TR", u"tr-TR", u"SELECT * FROM "},
+        {"es-ES again", u"es-ES", u"SELECT * FROM IVA"},
+    };
+    for (const Step& step : steps) {
+        SetCollationLocale(step.locale);
+        EXPECT_EQ(Expanded(macros, text), step.expected) << step.name;
     }
 }
 
