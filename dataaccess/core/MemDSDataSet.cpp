@@ -277,8 +277,6 @@ void TMemDataSet::OpenCursor(bool InfoQuery) {
     if (!InfoQuery) {
         FreeScratch(FOldRecBuf);
         FOldRecBuf = AllocScratch();
-        FreeScratch(FFilterBuffer);
-        FFilterBuffer = AllocScratch();
     }
 }
 
@@ -305,7 +303,6 @@ void TMemDataSet::InternalOpen() {
     const Integer count = FData->Fields().Count();
     if (count > 0 && FData->Fields().Items(count - 1)->FieldDescKind() == fdkCached)
         if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->UpdateCachedBuffer();
-    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
 
     Integer calcArea = 0;
     if (!FCreateCalcFieldDescs)
@@ -316,10 +313,20 @@ void TMemDataSet::InternalOpen() {
     FBookmarkOfs = FRecInfoOfs + RecInfoSize;
     FRecBufSize = FBookmarkOfs + ::BookmarkSize;
     FInCacheProcessing = false;
+    // A record set that kept its rows through the close (the in-memory table's) is judged
+    // again while it opens: the record filter needs its buffer first, and the filter of
+    // the last opening goes when the dataset is no longer filtered.
+    FreeScratch(FFilterBuffer);
+    FFilterBuffer = AllocScratch();
+    const bool wasFiltered = FData->IsFiltered();
     if (Filtered()) {
         InstallFilter();
-        FData->FilterUpdated();
+    } else if (wasFiltered) {
+        FData->SetFilterFunc(nullptr);
+        FData->SetFilterText(String());
     }
+    if (Filtered() || wasFiltered) FData->FilterUpdated();
+    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
 }
 
 void TMemDataSet::DoAfterOpen() {

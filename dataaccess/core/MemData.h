@@ -1487,7 +1487,9 @@ protected:
     bool RemoveCacheItem(PItemHeader item);
     void FreeCache();
     void RevertItem(PItemHeader item);
-    void RestoreFromRollback(PItemHeader item);
+    // Gives the record its values from before its first cached change; answers whether that
+    // moved it to another place in the sort order.
+    bool RestoreFromRollback(PItemHeader item);
     void FreeRollback(PItemHeader item);
     void RecordApplyResult(TCacheItem* entry, TCacheItem* suspendedStart, TUpdateRecAction action);
     bool CacheContains(const TCacheItem* entry) const;

@@ -98,9 +98,9 @@ void TMemData::FreeRollback(PItemHeader item) {
     FBlockMan.FreeItem(rollback);
 }
 
-void TMemData::RestoreFromRollback(PItemHeader item) {
+bool TMemData::RestoreFromRollback(PItemHeader item) {
     PItemHeader rollback = FBlockMan.RollbackOf(item);
-    if (!rollback) return;
+    if (!rollback) return false;
     void* current = TBlockManager::GetRecordPtr(item);
     void* old = TBlockManager::GetRecordPtr(rollback);
     if (FHasComplexFields) {
@@ -131,26 +131,30 @@ void TMemData::RestoreFromRollback(PItemHeader item) {
     FBlockMan.FreeItem(rollback);
     item->FilterResult = fsNotChecked;
     ClearRecNoCache();
-    if (direction != 0) {
-        PItemHeader saved = FCurrentItem;
-        FCurrentItem = item;
-        MoveToSortedPlace(direction);
-        FCurrentItem = saved;
-    }
+    if (direction == 0) return false;
+    PItemHeader saved = FCurrentItem;
+    FCurrentItem = item;
+    MoveToSortedPlace(direction);
+    FCurrentItem = saved;
+    return true;
 }
 
 // --- Recording changes ----------------------------------------------------------------------------
 
 void TMemData::CachedDelete() {
     PItemHeader item = FCurrentItem;
+    // The position goes next to where the record stands now: its old values may take it
+    // elsewhere in a sorted set.
+    PItemHeader neighbour = item->Next ? item->Next : item->Prev;
+    const bool wasVisible = item->FilterResult != fsOmitted;
+    bool moved = false;
     switch (item->Status) {
         case isAppended: {
             // Never seen by the server: it goes for good.
             RemoveCacheItem(item);
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
-            const bool visible = item->FilterResult != fsOmitted;
             DeleteItem(item);
-            if (visible) --FRecordCount;
+            if (wasVisible) --FRecordCount;
             ReorderItems(FCurrentItem, 1);
             DoOnCacheChanged();
             return;
@@ -159,23 +163,30 @@ void TMemData::CachedDelete() {
             AddCacheItem(item);
             break;
         case isUpdated:
-            RestoreFromRollback(item);
+            moved = RestoreFromRollback(item);
             break;
         case isDeleted:
             Assert(false, u"DeleteRecord on a deleted record");
     }
-    const bool wasVisible = item->FilterResult != fsOmitted;
     item->Status = isDeleted;
     item->UpdateResult = urNone;
-    item->Order = 0;
     item->FilterResult = fsNotChecked;
-    FCurrentItem = item->Next ? item->Next : item->Prev;
-    if (wasVisible && OmitRecord(item)) --FRecordCount;
+    FCurrentItem = neighbour;
     if (!FCurrentItem) {
         FBOF = true;
         FEOF = true;
     }
-    ReorderItems(item, 1);
+    const bool visible = !OmitRecord(item);
+    if (moved || (visible && !wasVisible)) {
+        // The gap is where the record stood while edited, not where it is now.
+        ReorderItems(nullptr, 2);
+    } else if (wasVisible && !visible) {
+        item->Order = 0;
+        --FRecordCount;
+        ReorderItems(item, 1);
+    } else {
+        ClearRecNoCache();
+    }
     DoOnCacheChanged();
 }
 
@@ -351,8 +362,12 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
             // The handler may have changed values (ones the server filled in, for example).
             const Integer direction =
                 FIndexFields.Count() > 0 ? CompareRecords(FNewCacheRecBuf, TBlockManager::GetRecordPtr(item)) : 0;
+            const bool wasVisible = item->FilterResult != fsOmitted;
             FBlockMan.PutRecord(item, FNewCacheRecBuf);
             item->FilterResult = fsNotChecked;
+            // New values may hide the record or show it: its place among the numbered ones
+            // changes as surely as when it moves.
+            if (OmitRecord(item) == wasVisible) renumber = true;
             if (direction != 0) {
                 FCurrentItem = item;
                 MoveToSortedPlace(direction);
@@ -385,6 +400,7 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
 
 void TMemData::CommitUpdates() {
     if (ReadUpdatesPending()) ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+    bool renumber = false;
     TCacheItem* prev = nullptr;
     TCacheItem* entry = FCache;
     while (entry) {
@@ -403,14 +419,22 @@ void TMemData::CommitUpdates() {
         delete entry;
         ++FCacheRemovals;
         FreeRollback(item);
+        // A settled record changes its status, and the statuses shown decide what is visible.
+        const bool wasVisible = !OmitRecord(item);
         if (item->Status == isDeleted) {
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
             DeleteItem(item);
+            renumber = renumber || wasVisible;
         } else {
             item->Status = isUnmodified;
             item->UpdateResult = urNone;
+            item->FilterResult = fsNotChecked;
+            renumber = renumber || OmitRecord(item) == wasVisible;
         }
         entry = next;
     }
-    ClearRecNoCache();
+    if (renumber)
+        ReorderItems(nullptr, 2);
+    else
+        ClearRecNoCache();
 }

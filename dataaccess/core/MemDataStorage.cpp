@@ -420,13 +420,16 @@ void TMemData::WriteRecordNo(Integer value) {
     while (last && OmitRecord(last)) last = last->Prev;
     if (!last) return;
     auto number = [this](PItemHeader item) { return item->Order + FRecordNoOffset; };
+    // A hidden record has no number to start from: the next visible one stands in for it.
     PItemHeader current = FCurrentItem ? FCurrentItem : FFirstItem;
+    while (current && OmitRecord(current)) current = current->Next;
+    if (!current) current = last;
     const Int64 l = number(last), c = number(current);
     const Int64 dl = l > value ? l - value : value - l;
     const Int64 dc = c > value ? c - value : value - c;
     if (FRecordNoCache.empty() && value <= FRecordCount && RecNoCachePays(std::min({Int64(value), dl, dc}))) {
         PrepareRecNoCache();
-        // Verdicts not yet given leave holes; the walk then decides, as before.
+        // A count that disagrees with the records shown leaves the walk to decide.
         if (FRecordNoCache.size() == static_cast<std::size_t>(FRecordCount)) {
             FCurrentItem = FRecordNoCache[static_cast<std::size_t>(value) - 1];
             FBOF = FEOF = false;
@@ -473,9 +476,11 @@ void TMemData::PrepareRecNoCache() {
     EnsureNumbering();
     FRecordNoCache.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
     std::size_t place = 0;
+    // Records not judged yet (an apply or an edit clears verdicts) are judged now: an entry
+    // left out would put every later record at the wrong number.
     for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
         PrefetchListAhead(place, item);
-        if (item->FilterResult == fsNotOmitted) FRecordNoCache.push_back(item);
+        if (!OmitRecord(item)) FRecordNoCache.push_back(item);
     }
 }
 

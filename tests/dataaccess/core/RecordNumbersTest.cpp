@@ -1,0 +1,204 @@
+// Record numbers, the record count and look-ups after the changes that move or hide records
+// behind the numbering's back: a cached delete of an edited record, an apply whose handler
+// changes values, a jump by number from a hidden record, and a locate over records whose
+// filter verdicts an apply reset.
+#include "RecordTestSupport.h"
+
+#include "dataaccess/core/VirtualTable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// N and M, both int32; the visible records are read by walking.
+class RecordNumbersTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TMemData> data = MakeData({{u"N", dcInt32, 4}, {u"M", dcInt32, 4}});
+    std::vector<Byte> newBuf = std::vector<Byte>(static_cast<std::size_t>(data->RecordSize()));
+    std::vector<Byte> oldBuf = std::vector<Byte>(static_cast<std::size_t>(data->RecordSize()));
+
+    static Integer Value(const void* rec, Integer index) {
+        Integer v = 0;
+        std::memcpy(&v, static_cast<const Byte*>(rec) + 4 * index, sizeof v);
+        return v;
+    }
+    static void SetValue(void* rec, Integer index, Integer v) {
+        std::memcpy(static_cast<Byte*>(rec) + 4 * index, &v, sizeof v);
+    }
+    void Append(Integer n, Integer m = 0) {
+        TRecBuf rec(*data);
+        data->PutField(1, rec, &n);
+        data->PutField(2, rec, &m);
+        rec.AppendTo(*data);
+    }
+    Integer CurrentN() {
+        PItemHeader item = data->CurrentItem();
+        return item ? Value(TBlockManager::GetRecordPtr(item), 0) : 0;
+    }
+    bool GoTo(Integer n) {
+        data->SetToBegin();
+        for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr))
+            if (CurrentN() == n) return true;
+        return false;
+    }
+    // Sets field index (0: N, 1: M) of the record with N = n.
+    void Edit(Integer n, Integer index, Integer v) {
+        ASSERT_TRUE(GoTo(n));
+        std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+        data->GetRecord(rec.data());
+        SetValue(rec.data(), index, v);
+        data->UpdateRecord(rec.data());
+    }
+    // The visible N values in order; each record's number must be its place, the count their number.
+    std::vector<Integer> Shown() {
+        std::vector<Integer> shown;
+        data->SetToBegin();
+        for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) {
+            shown.push_back(CurrentN());
+            EXPECT_EQ(data->RecordNo(), Integer(shown.size())) << "record N=" << CurrentN();
+        }
+        EXPECT_EQ(data->RecordCount(), Integer(shown.size()));
+        return shown;
+    }
+    // Every number from 1 to the count reaches the record at that place.
+    void ExpectJumpsReach(const std::vector<Integer>& shown) {
+        for (std::size_t i = shown.size(); i >= 1; --i) {
+            data->SetRecordNo(static_cast<Integer>(i));
+            EXPECT_EQ(CurrentN(), shown[i - 1]) << "RecordNo := " << i;
+        }
+    }
+    void StartCachedUpdates() {
+        data->SetCachedUpdates(true);
+        data->SetCacheRecBuf(newBuf.data(), oldBuf.data());
+    }
+};
+
+using Ns = std::vector<Integer>;
+
+// The delete first gives the record its old values back, which moves it to its old place: the
+// numbers must close up there, not where it stood while edited.
+TEST_F(RecordNumbersTest, CachedDeleteOfAnEditedSortedRecordClosesTheGapAtItsOldPlace) {
+    data->SetIndexFieldNames(u"N");
+    for (Integer n = 1; n <= 10; ++n) Append(n);
+    StartCachedUpdates();
+    Edit(2, 0, 20);
+    ASSERT_EQ(Shown(), (Ns{1, 3, 4, 5, 6, 7, 8, 9, 10, 20}));
+    ASSERT_TRUE(GoTo(20));
+    data->DeleteRecord();
+    const Ns expected{1, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(Shown(), expected);
+    ExpectJumpsReach(expected);
+    data->CancelUpdates();
+    EXPECT_EQ(Shown(), (Ns{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// An apply handler may change a record's values (ones a server fills in); when that hides the
+// record or shows a hidden one, the count and the numbers follow, whether the order changed or not.
+TEST_F(RecordNumbersTest, ApplyThatChangesAFilterVerdictRecountsAndRenumbers) {
+    struct Case {
+        const char* name;
+        bool sorted;
+        Integer editedM;   // M of N=5 after the edit
+        Integer appliedM;  // M the handler writes
+        Ns shown;
+    };
+    const Case cases[] = {
+        {"hidden by the handler, sorted", true, 1, 100, {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"hidden by the handler, unsorted", false, 1, 100, {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"shown by the handler, sorted", true, 100, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"shown by the handler, unsorted", false, 100, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data = MakeData({{u"N", dcInt32, 4}, {u"M", dcInt32, 4}});
+        if (c.sorted) data->SetIndexFieldNames(u"N");
+        data->SetFilterFunc([](void* rec) { return Value(rec, 1) < 100; });
+        for (Integer n = 1; n <= 10; ++n) Append(n);
+        StartCachedUpdates();
+        Edit(5, 1, c.editedM);
+        data->OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {
+            SetValue(data->NewCacheRecBuf(), 1, c.appliedM);
+            action = urApplied;
+        };
+        data->ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+        EXPECT_EQ(Shown(), c.shown);
+        ExpectJumpsReach(c.shown);
+    }
+}
+
+// A jump from no current record whose first record is hidden, after an insert near the start
+// moved the numbering by an offset: the first record's number says nothing, as it has none.
+TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheStart) {
+    data->SetFilterFunc([](void* rec) { return Value(rec, 0) != 1; });
+    for (Integer n = 1; n <= 10; ++n) Append(n);
+    ASSERT_TRUE(GoTo(3));
+    TRecBuf rec(*data);
+    const Integer n = 30;
+    data->PutField(1, rec, &n);
+    rec.InsertTo(*data);
+    const Ns expected{2, 30, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (std::size_t no = 1; no <= expected.size(); ++no) {
+        data->SetToBegin();
+        data->SetRecordNo(static_cast<Integer>(no));
+        EXPECT_EQ(CurrentN(), expected[no - 1]) << "RecordNo := " << no;
+    }
+    EXPECT_EQ(Shown(), expected);
+}
+
+// The in-memory table: an apply and a commit of edits to a column the order does not use leave
+// every key findable by the binary search, and every number reaching its record.
+TEST(RecordNumbersTableTest, LocateAndJumpsAfterApplyAndCommit) {
+    TVirtualTable table;
+    table.AddField(u"N", ftInteger);
+    table.AddField(u"M", ftInteger);
+    table.Open();
+    table.SetIndexFieldNames(u"N");
+    for (Integer n = 200; n >= 1; --n) table.AppendRecord({Variant(n), Variant(0)});
+    table.Close();
+    table.SetCachedUpdates(true);
+    table.Open();
+    for (Integer n = 2; n <= 200; n += 2) {
+        ASSERT_TRUE(table.Locate(u"N", Variant(n), TLocateOptions{}));
+        table.Edit();
+        table.FieldByName(u"M")->SetAsInteger(n);
+        table.Post();
+    }
+    table.ApplyUpdates();
+    table.CommitUpdates();
+    Integer missed = 0;
+    for (Integer n = 1; n <= 200; ++n)
+        if (!table.Locate(u"N", Variant(n), TLocateOptions{}) || table.FieldByName(u"N")->AsInteger() != n) ++missed;
+    EXPECT_EQ(missed, 0);
+    for (Integer no : {100, 1, 200, 37}) {
+        table.SetRecNo(no);
+        EXPECT_EQ(table.FieldByName(u"N")->AsInteger(), no) << "RecNo := " << no;
+    }
+    EXPECT_EQ(table.RecordCount(), 200);
+}
+
+// Closing a table that keeps its rows and opening it again runs its record filter over those
+// rows while it opens.
+TEST(RecordNumbersTableTest, FilteredTableThatKeepsItsRowsOpensAgain) {
+    TVirtualTable table;
+    table.AddField(u"N", ftInteger);
+    table.Open();
+    for (Integer n = 1; n <= 10; ++n) table.AppendRecord({Variant(n)});
+    table.SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"N")->AsInteger() % 2 == 0; });
+    table.SetFiltered(true);
+    ASSERT_EQ(table.RecordCount(), 5);
+    table.Close();
+    table.Open();
+    std::vector<Integer> shown;
+    for (table.First(); !table.Eof(); table.Next()) shown.push_back(table.FieldByName(u"N")->AsInteger());
+    EXPECT_EQ(shown, (Ns{2, 4, 6, 8, 10}));
+    EXPECT_EQ(table.RecordCount(), 5);
+    // Unfiltered while closed: the rows come back whole.
+    table.Close();
+    table.SetFiltered(false);
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 10);
+}
+
+}  // namespace
