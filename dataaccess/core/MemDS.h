@@ -355,6 +355,9 @@ private:
 
     TRecordBuffer FOldRecBuf = nullptr;
     TRecordBuffer FFilterBuffer = nullptr;
+    // The record filter was taken from the record set at the last close: the verdicts its
+    // rows kept are given again at the next open.
+    bool FRecordFilterDropped = false;
     TRecordBuffer NewCacheRecBuf = nullptr;
     TRecordBuffer OldCacheRecBuf = nullptr;
     TRecordBuffer OldDeferredPostBuf = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -318,7 +319,7 @@ void TMemDataSet::InternalOpen() {
     // the last opening goes when the dataset is no longer filtered.
     FreeScratch(FFilterBuffer);
     FFilterBuffer = AllocScratch();
-    const bool wasFiltered = FData->IsFiltered();
+    const bool wasFiltered = FData->IsFiltered() || std::exchange(FRecordFilterDropped, false);
     if (Filtered()) {
         InstallFilter();
     } else if (wasFiltered) {
@@ -358,6 +359,13 @@ void TMemDataSet::CloseCursor() {
     FInDeferredPost = false;
     FreeScratch(FOldRecBuf);
     TDataSet::CloseCursor();
+    // The record filter reads each record through the buffer freed here. A record set that
+    // keeps its rows through the close judges them again when its cached changes are
+    // cancelled, so it loses the filter with the buffer; opening installs both again.
+    if (FData && FData->FilterFunc()) {
+        FData->SetFilterFunc(nullptr);
+        FRecordFilterDropped = true;
+    }
     FreeScratch(FFilterBuffer);
     SetParentDataSet(nullptr);
 }

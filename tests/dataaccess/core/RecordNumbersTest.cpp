@@ -201,4 +201,28 @@ TEST(RecordNumbersTableTest, FilteredTableThatKeepsItsRowsOpensAgain) {
     EXPECT_EQ(table.RecordCount(), 10);
 }
 
+// Switching cached updates off while the table is closed cancels its pending changes, which
+// judges its rows again: the record filter of the last opening has no buffer to read them into.
+TEST(RecordNumbersTableTest, CachedUpdatesOffWhileAFilteredTableIsClosed) {
+    TVirtualTable table;
+    table.AddField(u"N", ftInteger);
+    table.Open();
+    for (Integer n = 1; n <= 10; ++n) table.AppendRecord({Variant(n)});
+    table.Close();
+    table.SetCachedUpdates(true);
+    table.Open();
+    table.SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"N")->AsInteger() % 2 == 0; });
+    table.SetFiltered(true);
+    ASSERT_TRUE(table.Locate(u"N", Variant(4), TLocateOptions{}));
+    table.Delete();
+    table.AppendRecord({Variant(12)});
+    table.Close();
+    table.SetCachedUpdates(false);
+    table.Open();
+    std::vector<Integer> shown;
+    for (table.First(); !table.Eof(); table.Next()) shown.push_back(table.FieldByName(u"N")->AsInteger());
+    EXPECT_EQ(shown, (Ns{2, 4, 6, 8, 10}));
+    EXPECT_EQ(table.RecordCount(), 5);
+}
+
 }  // namespace
