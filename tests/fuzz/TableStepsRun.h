@@ -219,6 +219,8 @@ public:
     }
     ~TRun() { SetCollationLocale(u""); }
 
+    TVirtualTable& Table() { return FTable; }
+
     // Runs the steps; answers the first difference from the model, with the steps taken so
     // far, or an empty text.
     std::string Run(const std::uint8_t* data, std::size_t size, const TRunOptions& options) {
@@ -620,6 +622,7 @@ private:
     }
 };
 
+// Edits and appends come twice: most steps should change rows.
 inline const TRun::TOperation TRun::Operations[] = {
     {"append", &TRun::Append}, {"insert", &TRun::Insert},   {"edit", &TRun::Edit},     {"edit", &TRun::Edit},
     {"delete", &TRun::Delete}, {"sort", &TRun::SetSort},    {"filter", &TRun::SetFilter}, {"locate", &TRun::Locate},
