@@ -5,10 +5,25 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/TableStepsRun.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
+namespace {
+
+// The steps of every input run, told when the process ends: a run's depth in steps.
+unsigned long long TableStepsTaken = 0;
+
+void TellTableStepsTaken() { std::fprintf(stderr, "TableSteps: %llu steps\n", TableStepsTaken); }
+
+}  // namespace
+
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-    const std::string failure = TableSteps::RunTableSteps(data, size, {.MaxSteps = 400});
+    static const bool told = std::atexit(TellTableStepsTaken) == 0;
+    (void)told;
+    std::size_t steps = 0;
+    const std::string failure = TableSteps::RunTableSteps(data, size, {.MaxSteps = 400}, &steps);
+    TableStepsTaken += steps;
     FuzzCheck(failure.empty(), failure);
 }
 

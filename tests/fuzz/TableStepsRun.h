@@ -220,6 +220,8 @@ public:
     ~TRun() { SetCollationLocale(u""); }
 
     TVirtualTable& Table() { return FTable; }
+    // The steps the last run took, the one that failed included.
+    std::size_t StepsTaken() const { return FLog.size(); }
 
     // Runs the steps; answers the first difference from the model, with the steps taken so
     // far, or an empty text.
@@ -633,9 +635,12 @@ inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(T
 
 // Runs the steps on a fresh table: an empty text when every step matched the model, else the
 // difference and the steps that led to it.
-inline std::string RunTableSteps(const std::uint8_t* data, std::size_t size, const TRunOptions& options) {
+inline std::string RunTableSteps(const std::uint8_t* data, std::size_t size, const TRunOptions& options,
+                                 std::size_t* stepsTaken = nullptr) {
     TRun run;
-    return run.Run(data, size, options);
+    std::string failure = run.Run(data, size, options);
+    if (stepsTaken) *stepsTaken = run.StepsTaken();
+    return failure;
 }
 
 }  // namespace TableSteps
