@@ -75,7 +75,7 @@ protected:
     }
 };
 
-using Ns = std::vector<Integer>;
+using NValues = std::vector<Integer>;
 
 // The delete first gives the record its old values back, which moves it to its old place: the
 // numbers must close up there, not where it stood while edited.
@@ -84,14 +84,14 @@ TEST_F(RecordNumbersTest, CachedDeleteOfAnEditedSortedRecordClosesTheGapAtItsOld
     for (Integer n = 1; n <= 10; ++n) Append(n);
     StartCachedUpdates();
     Edit(2, 0, 20);
-    ASSERT_EQ(Shown(), (Ns{1, 3, 4, 5, 6, 7, 8, 9, 10, 20}));
+    ASSERT_EQ(Shown(), (NValues{1, 3, 4, 5, 6, 7, 8, 9, 10, 20}));
     ASSERT_TRUE(GoTo(20));
     data->DeleteRecord();
-    const Ns expected{1, 3, 4, 5, 6, 7, 8, 9, 10};
+    const NValues expected{1, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(Shown(), expected);
     ExpectJumpsReach(expected);
     data->CancelUpdates();
-    EXPECT_EQ(Shown(), (Ns{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Shown(), (NValues{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 // An apply handler may change a record's values (ones a server fills in); when that hides the
@@ -102,7 +102,7 @@ TEST_F(RecordNumbersTest, ApplyThatChangesAFilterVerdictRecountsAndRenumbers) {
         bool sorted;
         Integer editedM;   // M of N=5 after the edit
         Integer appliedM;  // M the handler writes
-        Ns shown;
+        NValues shown;
     };
     const Case cases[] = {
         {"hidden by the handler, sorted", true, 1, 100, {1, 2, 3, 4, 6, 7, 8, 9, 10}},
@@ -138,7 +138,7 @@ TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheSt
     const Integer n = 30;
     data->PutField(1, rec, &n);
     rec.InsertTo(*data);
-    const Ns expected{2, 30, 3, 4, 5, 6, 7, 8, 9, 10};
+    const NValues expected{2, 30, 3, 4, 5, 6, 7, 8, 9, 10};
     for (std::size_t no = 1; no <= expected.size(); ++no) {
         data->SetToBegin();
         data->SetRecordNo(static_cast<Integer>(no));
@@ -192,7 +192,7 @@ TEST(RecordNumbersTableTest, FilteredTableThatKeepsItsRowsOpensAgain) {
     table.Open();
     std::vector<Integer> shown;
     for (table.First(); !table.Eof(); table.Next()) shown.push_back(table.FieldByName(u"N")->AsInteger());
-    EXPECT_EQ(shown, (Ns{2, 4, 6, 8, 10}));
+    EXPECT_EQ(shown, (NValues{2, 4, 6, 8, 10}));
     EXPECT_EQ(table.RecordCount(), 5);
     // Unfiltered while closed: the rows come back whole.
     table.Close();
@@ -221,7 +221,7 @@ TEST(RecordNumbersTableTest, CachedUpdatesOffWhileAFilteredTableIsClosed) {
     table.Open();
     std::vector<Integer> shown;
     for (table.First(); !table.Eof(); table.Next()) shown.push_back(table.FieldByName(u"N")->AsInteger());
-    EXPECT_EQ(shown, (Ns{2, 4, 6, 8, 10}));
+    EXPECT_EQ(shown, (NValues{2, 4, 6, 8, 10}));
     EXPECT_EQ(table.RecordCount(), 5);
 }
 

@@ -11,19 +11,19 @@
 namespace {
 
 // Bytes enough for about this many steps; each seed starts from an empty table.
-constexpr std::size_t StepsPerSeed = 250;
+constexpr std::size_t TableStepsPerSeed = 250;
 
-std::vector<std::uint8_t> StepBytes(unsigned seed) {
+std::vector<std::uint8_t> TableStepBytes(unsigned seed) {
     std::mt19937 rng(seed);
-    std::vector<std::uint8_t> bytes(StepsPerSeed * 6);
+    std::vector<std::uint8_t> bytes(TableStepsPerSeed * 6);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
     return bytes;
 }
 
 TEST(TableSteps, RandomStepsMatchTheModel) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        const std::vector<std::uint8_t> bytes = StepBytes(seed);
-        const std::string failure = TableSteps::RunTableSteps(bytes.data(), bytes.size(), {.MaxSteps = StepsPerSeed});
+        const std::vector<std::uint8_t> bytes = TableStepBytes(seed);
+        const std::string failure = TableSteps::RunTableSteps(bytes.data(), bytes.size(), {.MaxSteps = TableStepsPerSeed});
         ASSERT_TRUE(failure.empty()) << "seed " << seed << ": " << failure;
     }
 }
