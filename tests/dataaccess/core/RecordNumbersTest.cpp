@@ -128,6 +128,41 @@ TEST_F(RecordNumbersTest, ApplyThatChangesAFilterVerdictRecountsAndRenumbers) {
     }
 }
 
+// The statuses shown decide what is visible: a delete that leaves the record shown keeps the
+// numbers, and a commit that settles records changes their status, so it hides or removes
+// what it changes and the numbers close up.
+TEST_F(RecordNumbersTest, CommitAndDeleteFollowTheStatusesShown) {
+    const TItemTypes every{isUnmodified, isUpdated, isAppended, isDeleted};
+    struct Case {
+        const char* name;
+        TItemTypes shown;
+        NValues afterChanges;
+        NValues afterCommit;
+    };
+    const Case cases[] = {
+        {"changed records only", TItemTypes{isUpdated, isDeleted}, {2, 4, 6}, {}},
+        {"every record, deleted ones too", every, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data = MakeData({{u"N", dcInt32, 4}, {u"M", dcInt32, 4}});
+        for (Integer n = 1; n <= 8; ++n) Append(n);
+        StartCachedUpdates();
+        data->SetFilterItemTypes(every);
+        Edit(2, 1, 1);
+        Edit(6, 1, 1);
+        ASSERT_TRUE(GoTo(4));
+        data->DeleteRecord();  // still shown: no number changes
+        EXPECT_EQ(Shown(), (NValues{1, 2, 3, 4, 5, 6, 7, 8}));
+        data->SetFilterItemTypes(c.shown);
+        EXPECT_EQ(Shown(), c.afterChanges);
+        data->OnApplyRecord = [](TUpdateRecKind, TUpdateRecAction& action, bool) { action = urApplied; };
+        data->CommitUpdates();
+        EXPECT_EQ(Shown(), c.afterCommit);
+        ExpectJumpsReach(c.afterCommit);
+    }
+}
+
 // A jump from no current record whose first record is hidden, after an insert near the start
 // moved the numbering by an offset: the first record's number says nothing, as it has none.
 TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheStart) {
