@@ -7,6 +7,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileRewrite.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -67,6 +68,15 @@ String Completo(const String& registro) {
 }
 
 [[noreturn]] void ErrorDeEscritura(int codigo) { throw EInOutError(SysErrorMessage(codigo), codigo); }
+
+void EscribeTodo(int descriptor, const AnsiString& bytes) {
+    for (std::size_t hecho = 0; hecho < bytes.size();) {
+        const ssize_t escritos = ::write(descriptor, bytes.data() + hecho, bytes.size() - hecho);
+        if (escritos < 0 && errno == EINTR) continue;
+        if (escritos <= 0) ErrorDeEscritura(escritos < 0 ? errno : EIO);
+        hecho += static_cast<std::size_t>(escritos);
+    }
+}
 
 }  // namespace
 
@@ -145,21 +155,15 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
 }
 
 void EscribeRegistros(const String& ruta, const std::vector<String>& registros) {
-    const String temporal = ruta + u".part" + IntToStr(static_cast<Integer>(::getpid()));
-    TFicheroDeclaracion fichero(temporal);
+    AnsiString bytes;
+    for (const String& registro : registros) bytes += StringToAnsi(registro) + "\r\n";
     try {
-        for (const String& registro : registros) fichero.EscribeRegistro(registro);
-        fichero.Cierra();
-    } catch (...) {
-        fichero.Cierra(std::nothrow);
-        DeleteFile(temporal);
-        throw;
-    }
-    // One step from the old file to the new one.
-    if (std::rename(StringToUtf8(temporal).c_str(), StringToUtf8(ruta).c_str()) != 0) {
-        const int codigo = errno;
-        DeleteFile(temporal);
-        ErrorDeEscritura(codigo);
+        // The file keeps its permission bits and its other names, as the grid's exports do.
+        TFileRewrite fichero(ruta);
+        EscribeTodo(static_cast<int>(fichero.Stream().Handle()), bytes);
+        fichero.Commit();
+    } catch (const EOSError& e) {
+        ErrorDeEscritura(static_cast<int>(e.ErrorCode()));
     }
 }
 

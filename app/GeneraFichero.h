@@ -67,9 +67,10 @@ String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclara
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados);
 
-// Writes the records to a temporary file beside the path and renames it over the path once all
-// of them are written, so that the path holds either its old bytes or the whole new file.
-// Failures raise EInOutError with the system's error code and remove the temporary file.
+// Writes the records to a temporary file beside the path and puts it in place once all of them
+// are written (TFileRewrite), so that the path holds either its old bytes or the whole new
+// file, with its permission bits and its other names kept. Failures raise EInOutError with the
+// system's error code and remove the temporary file.
 void EscribeRegistros(const String& ruta, const std::vector<String>& registros);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError

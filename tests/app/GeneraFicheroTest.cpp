@@ -329,4 +329,59 @@ TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
     std::filesystem::remove_all(dir);
 }
 
+// Writing "347.TXT" again replaces its contents, not what the file is: a private file stays
+// private, every hard link sees the new declaration, and a symbolic link stays a link.
+TEST_F(GeneraFicheroTest, RewritingKeepsTheFilesModeAndLinks) {
+    TArrayDataSet datos;
+    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
+        datos.FieldDefs()->Add(name, ftString, 45);
+    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
+                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
+        datos.FieldDefs()->Add(name, ftFloat);
+    datos.Open();
+    datos.Append();
+    datos.FieldByName(u"CIF")->SetAsString(u"12345678Z");
+    datos.FieldByName(u"CP")->SetAsString(u"28001");
+    datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+    datos.FieldByName(u"SUMA")->SetAsFloat(3005.07);
+    datos.Post();
+    auto dir = std::filesystem::temp_directory_path() / "qv_fichero_identidad";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto fichero = dir / "347.TXT", otro = dir / "copia.txt", real = dir / "real.txt";
+    auto lee = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        std::filesystem::perms mode;
+        bool hardLink;
+        bool symbolicLink;  // "347.TXT" names another file
+    } const cases[] = {
+        {"a private file", std::filesystem::perms(0600), false, false},
+        {"a file with a second name", std::filesystem::perms(0600), true, false},
+        {"a symbolic link to the file", std::filesystem::perms(0640), false, true},
+    };
+    for (const Case& c : cases) {
+        const auto escrito = c.symbolicLink ? real : fichero;
+        std::ofstream(escrito, std::ios::binary) << "the declaration of last time\r\n";
+        std::filesystem::permissions(escrito, c.mode);
+        if (c.hardLink) std::filesystem::create_hard_link(fichero, otro);
+        if (c.symbolicLink) std::filesystem::create_symlink(real, fichero);
+        EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos);
+        EXPECT_EQ(lee(escrito).size(), 2u * 502u) << c.what;
+        EXPECT_EQ(std::filesystem::status(escrito).permissions() & std::filesystem::perms::all, c.mode) << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(std::filesystem::hard_link_count(fichero), 2u) << c.what;
+            EXPECT_EQ(lee(otro), lee(fichero)) << c.what;
+        }
+        if (c.symbolicLink) EXPECT_TRUE(std::filesystem::is_symlink(fichero)) << c.what;
+        for (const auto& path : {fichero, otro, real}) std::filesystem::remove(path);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 0)
+            << c.what << ": no temporary file left";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
