@@ -445,13 +445,21 @@ TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
     const std::string info = RunReader(tool.substr(0, tool.rfind('/') + 1) + "pdfinfo '" + pdfs[0] + "'").out;
     EXPECT_NE(info.find("Title:           Log\n"), std::string::npos) << info;
     std::istringstream texto(RunReader(tool + " -layout '" + pdfs[0] + "' -").out);
-    std::vector<std::string> lineas;
+    // The text read back from the page spaces words as it measures them: a run of blanks (the
+    // padding of an id in parentheses) may come back as one.
+    auto unBlanco = [](std::string linea) {
+        linea.erase(std::unique(linea.begin(), linea.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                    linea.end());
+        return linea;
+    };
+    std::vector<std::string> lineas, esperadas;
     for (std::string linea; std::getline(texto, linea);) {
         const auto first = linea.find_first_not_of(" \f");
         if (first == std::string::npos) continue;
-        lineas.push_back(linea.substr(first, linea.find_last_not_of(' ') - first + 1));
+        lineas.push_back(unBlanco(linea.substr(first, linea.find_last_not_of(' ') - first + 1)));
     }
-    EXPECT_EQ(lineas, log);
+    for (const std::string& linea : log) esperadas.push_back(unBlanco(linea));
+    EXPECT_EQ(lineas, esperadas);
 }
 
 }  // namespace
