@@ -3,6 +3,7 @@
 #include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
 #include "app/IdentificacionDeclarado.h"
+#include "app/ValidacionNif.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
@@ -139,6 +140,17 @@ String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
                FormatoImporte(16, true, f.SUMA_CUARTO_TRIMESTRE) + ImporteCero() +
                RellenaEspacios(Codigo(id.NifComunitario), 17) + Espacios(3) + ImporteCero() + Espacios(201);
     return Completo(r);
+}
+
+std::vector<String> HallazgosDeclarante(const TDatosDeclarante& d) {
+    std::vector<String> hallazgos;
+    const String nif = NifDeclarante(d);
+    if (nif.empty()) hallazgos.push_back(u"CIF del declarante vacío");
+    else if (!NifEspanolValido(nif)) hallazgos.push_back(u"Contenido incorrecto en CIF del declarante");
+    if (Trim(LimpiaTexto(d.DESEMP, 40)).empty()) hallazgos.push_back(u"Razón social del declarante vacía");
+    if (!d.Telefono.empty() && !ValidaTelefono(d.Telefono))
+        hallazgos.push_back(u"Contenido incorrecto en Teléfono del declarante");
+    return hallazgos;
 }
 
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,

@@ -61,6 +61,13 @@ String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados
 // only by the seller: a purchase record (key "A") carries zeros there.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 
+// The validation log's findings on the declarant, as its record writes it (tax id without
+// hyphens and blanks around it, name cleaned), in the log's order: "CIF del declarante vacío"
+// or "Contenido incorrecto en CIF del declarante", "Razón social del declarante vacía", and,
+// for a telephone given that is not nine digits, "Contenido incorrecto en Teléfono del
+// declarante".
+std::vector<String> HallazgosDeclarante(const TDatosDeclarante& declarante);
+
 // Every record of the file, in order: the declarant record, then one declared-party record per
 // counterpart. Raises (EConvertError for an amount too wide for its field) before anything is
 // written.

@@ -149,12 +149,10 @@ void TEstadoMainEsquemas::Valida() {
 
 void TEstadoMainEsquemas::ValidaDeclarante() {
     const TDatosEmpresa empresa = DatosEmpresa();
-    if (empresa.CIF.empty()) {
-        AnotaError(u"CIF del declarante vacío", 0);
-    } else if (!NifEspanolValido(Reemplaza(u"-", empresa.CIF, u""))) {
-        AnotaError(u"Contenido incorrecto en CIF del declarante", 0);
-    }
-    if (empresa.DESEMP.empty()) AnotaError(u"Razón social del declarante vacía", 0);
+    TDatosDeclarante declarante;
+    declarante.CIF = empresa.CIF;
+    declarante.DESEMP = empresa.DESEMP;
+    for (const String& hallazgo : HallazgosDeclarante(declarante)) AnotaError(hallazgo, 0);
 }
 
 void TEstadoMainEsquemas::ValidaFila() {
@@ -163,6 +161,14 @@ void TEstadoMainEsquemas::ValidaFila() {
                                                      datos_->DATOSPROVINCIA->AsString(),
                                                      datos_->DATOSPOBLACION->AsString()))
         AnotaError(hallazgo, registro);
+}
+
+void TEstadoMainEsquemas::AnotaTelefono(const String& Telefono) {
+    if (ValidaTelefono(Telefono)) return;
+    // Written once, however often the file is generated again.
+    const String linea = LineaError(u"Contenido incorrecto en Teléfono del declarante", 0);
+    if (Log.IndexOf(linea) < 0) Log.Add(linea);
+    PanelErroresVisible = true;
 }
 
 bool TEstadoMainEsquemas::DatosFichero(TDatosDeclarante& Declarante) {

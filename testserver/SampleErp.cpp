@@ -231,7 +231,8 @@ private:
     std::string DeclarantTaxId(size_t index) {
         switch (index % 4) {
             case 0: return CifWithControl('A', Digits(4100000 + Int64(index), 7));
-            case 1: return "B-" + CifWithControl('B', Digits(2800000 + Int64(index), 7)).substr(1);
+            // Hyphenated, with blanks around it as typed into a form.
+            case 1: return " B-" + CifWithControl('B', Digits(2800000 + Int64(index), 7)).substr(1) + " ";
             case 2: return CifWithControl('B', Digits(4600000 + Int64(index), 7)).substr(0, 8) + "X";  // wrong control
             default: return "";
         }

@@ -215,6 +215,42 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
     }
 }
 
+// The declarant is validated as its record writes it: blanks and hyphens around or inside its
+// tax id are not written, and neither make it invalid; a contact telephone is nine digits.
+TEST_F(GeneraFicheroTest, DeclarantFindings) {
+    const std::string cifIncorrecto = "Contenido incorrecto en CIF del declarante";
+    const std::string telefonoIncorrecto = "Contenido incorrecto en Teléfono del declarante";
+    struct Case {
+        const char* cif;
+        const char* nombre;
+        const char* telefono;  // empty: not asked yet (the validation before the file form)
+        std::vector<std::string> hallazgos;
+    } const cases[] = {
+        {"B12345674", "Compañía, S.L.", "", {}},
+        {" B12345674 ", "Compañía, S.L.", "", {}},
+        {"  B-1234567-4", "Compañía, S.L.", "", {}},
+        {"b12345674\t", "Compañía, S.L.", "", {}},
+        {"B12345675", "Compañía, S.L.", "", {cifIncorrecto}},
+        {"B-12345678901", "Compañía, S.L.", "", {cifIncorrecto}},  // written cut to nine
+        {"", "", "", {"CIF del declarante vacío", "Razón social del declarante vacía"}},
+        {"   ", "  ", "", {"CIF del declarante vacío", "Razón social del declarante vacía"}},
+        {"B12345674", "Compañía, S.L.", "953123456", {}},
+        {"B12345674", "Compañía, S.L.", "95312345", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "953 12 34", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "+34953123", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "9531234567", {telefonoIncorrecto}},
+    };
+    for (const Case& c : cases) {
+        TDatosDeclarante d = Declarante();
+        d.CIF = Utf8ToString(c.cif);
+        d.DESEMP = Utf8ToString(c.nombre);
+        d.Telefono = Utf8ToString(c.telefono);
+        std::vector<std::string> hallados;
+        for (const String& h : HallazgosDeclarante(d)) hallados.push_back(StringToUtf8(h));
+        EXPECT_EQ(hallados, c.hallazgos) << "[" << c.cif << "] [" << c.telefono << "]";
+    }
+}
+
 TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
     auto dir = std::filesystem::temp_directory_path() / "qv_genera_fichero";
     std::filesystem::create_directories(dir);
