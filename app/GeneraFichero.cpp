@@ -148,10 +148,11 @@ std::vector<String> HallazgosDeclarante(const TDatosDeclarante& d) {
     if (nif.empty()) hallazgos.push_back(u"CIF del declarante vacío");
     else if (!NifEspanolValido(nif)) hallazgos.push_back(u"Contenido incorrecto en CIF del declarante");
     if (Trim(LimpiaTexto(d.DESEMP, 40)).empty()) hallazgos.push_back(u"Razón social del declarante vacía");
-    if (!d.Telefono.empty() && !ValidaTelefono(d.Telefono))
-        hallazgos.push_back(u"Contenido incorrecto en Teléfono del declarante");
+    if (!d.Telefono.empty() && !ValidaTelefono(d.Telefono)) hallazgos.push_back(HallazgoTelefono());
     return hallazgos;
 }
+
+String HallazgoTelefono() { return u"Contenido incorrecto en Teléfono del declarante"; }
 
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados) {

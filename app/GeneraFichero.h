@@ -67,6 +67,8 @@ String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclara
 // for a telephone given that is not nine digits, "Contenido incorrecto en Teléfono del
 // declarante".
 std::vector<String> HallazgosDeclarante(const TDatosDeclarante& declarante);
+// The finding on a contact telephone that is not nine digits.
+String HallazgoTelefono();
 
 // Every record of the file, in order: the declarant record, then one declared-party record per
 // counterpart. Raises (EConvertError for an amount too wide for its field) before anything is

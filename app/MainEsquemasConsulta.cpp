@@ -166,7 +166,7 @@ void TEstadoMainEsquemas::ValidaFila() {
 void TEstadoMainEsquemas::AnotaTelefono(const String& Telefono) {
     if (ValidaTelefono(Telefono)) return;
     // Written once, however often the file is generated again.
-    const String linea = LineaError(u"Contenido incorrecto en Teléfono del declarante", 0);
+    const String linea = LineaError(HallazgoTelefono(), 0);
     if (Log.IndexOf(linea) < 0) Log.Add(linea);
     PanelErroresVisible = true;
 }
