@@ -12,7 +12,6 @@
 
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraCall.h"
-#include "dataaccess/oracle/OraKeyListCache.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/SqlTimeStamp.h"
 #include "platform/rtl/Types.h"
@@ -979,8 +978,6 @@ class TOCIConnection : public TCRConnection {
     String GetCurrentSchema();
     String GetDefaultSchema();
     String GetCachedSchema();
-    // The tables' unique keys this session has read, kept until it connects again.
-    TOraKeyListCache& KeyLists() { return FKeyLists; }
     void GetTableFields(const String& TableName, TStringList* Fields);
     void BreakExec();
     void ChangePassword(const String& NewPassword);
@@ -1097,7 +1094,6 @@ private:
     TOptimizerMode FOptimizerMode = omDefault;
     String FSchema;
     String FCachedSchema;
-    TOraKeyListCache FKeyLists;
     bool FEnableSQLTimeStamp = false;
     bool FIntervalAsString = false;
     Integer FSmallintPrecision = 0;

@@ -767,13 +767,6 @@ void TOCICommand::Exec() {
     else if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
     FCallbackError = nullptr;
-    // Anything but a query or a DML statement (DDL, a PL/SQL block) may change a table's keys:
-    // what the session kept of them is read again, also after a failure that came late.
-    const bool mayChangeKeys =
-        FSQLType != SQL_SELECT && FSQLType != SQL_INSERT && FSQLType != SQL_UPDATE && FSQLType != SQL_DELETE;
-    auto forgetKeys = Finally([&] {
-        if (mayChangeKeys) FConnection->KeyLists().Clear();
-    });
     sword status = InternalExecute(mode, 0);
     if (FCallbackError) {
         const std::exception_ptr error = FCallbackError;

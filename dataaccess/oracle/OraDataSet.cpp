@@ -337,14 +337,8 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         owner = AnsiUpperCase(session->Username());
         name = TableName;
     }
-    // The keys a session read once hold until it connects again or changes a definition.
-    TOraKeyListCache& kept = session->OCIConnection()->KeyLists();
-    std::vector<String> keys;
-    if (!kept.Find(owner, name, keys)) {
-        const std::uint64_t readAt = kept.Generation();
-        keys = ReadKeyLists(session, owner, name);
-        kept.Keep(owner, name, keys, readAt);
-    }
+    // Asked every time: another session's DDL may have changed the keys since the last answer.
+    const std::vector<String> keys = ReadKeyLists(session, owner, name);
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);
