@@ -1823,6 +1823,17 @@ private:
 
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
+
+    friend class TOraClassesUtils;
+};
+
+// The record set's own unprepare step for the session component, which has to drop the parsed
+// statements of its datasets after a failover without touching their field descriptions.
+class TOraClassesUtils {
+public:
+    // Finishes RecordSet's cursor and statement and leaves it not prepared, its fields and rows
+    // as they are, so that its next execution parses the statement again.
+    static void InternalUnPrepare(TOCIRecordSet* RecordSet);
 };
 
 // --- Metadata (OraClassesMetaData.cpp) -----------------------------------------------------------

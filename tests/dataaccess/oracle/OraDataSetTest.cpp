@@ -2,6 +2,7 @@
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQL.h"
@@ -302,6 +303,42 @@ TEST_F(OraDataSetTest, AnEditAfterAnotherSessionChangedTheKeyChangesOneRow) {
         EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT NAME FROM REKEYED ORDER BY CODE"),
                   (std::vector<String>{u"one", name}));
         other->ExecSQL(u"DROP TABLE REKEYED");
+    }
+}
+
+// The end of a failover inside a transaction leaves every dataset's statement to be parsed
+// again on the new server session; an open dataset keeps the rows it shows. Outside a
+// transaction nothing is un-prepared.
+TEST_F(OraDataSetTest, AFailoverInATransactionUnpreparesTheStatementsAndKeepsTheRows) {
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+        q->Prepare();
+        q->Open();
+        q->Next();
+        TCRRecordSet* recordSet = TREZevivoUtils::GetIRecordSet(q);
+        ASSERT_TRUE(recordSet->Prepared());
+        if (inTransaction) session->StartTransaction();
+        bool retry = false;
+        session->OCIConnection()->OnFailover()(1, 4, retry);
+        EXPECT_EQ(recordSet->Prepared(), !inTransaction);
+        ASSERT_TRUE(q->Active());
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"two");
+        std::vector<String> names;
+        for (q->First(); !q->Eof(); q->Next()) names.push_back(q->FieldByName(u"NAME")->AsString());
+        EXPECT_EQ(names, (std::vector<String>{u"one", u"two", u"three"}));
+        if (inTransaction) session->Rollback();
+        q->Close();
+        const std::size_t mark = Statements().size();
+        q->Open();
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"one");
+        EXPECT_EQ(q->RecordCount(), 3);
+        // A statement still prepared runs again without being parsed again.
+        const std::vector<std::string> sent = Statements();
+        const bool parsed = std::find(sent.begin() + std::ptrdiff_t(mark), sent.end(),
+                                      "SELECT ID, NAME FROM ITEMS ORDER BY ID") != sent.end();
+        EXPECT_EQ(parsed, inTransaction);
+        q->Close();
     }
 }
 
