@@ -61,9 +61,17 @@ void TOraRef::Assign(TOraObject* Source) {
         Clear();
         return;
     }
-    pOCIRef target = nullptr;
+    // The REF this value holds takes the copy; a new one is made only when it holds none, so
+    // repeated assignments do not pile REFs up in the object cache.
+    pOCIRef target = OCIRef();
     Check(OCIRefAssign(FOCIEnv, FOCIError, source->OCIRef(), &target));
-    SetOCIRef(target);
+    if (target != OCIRef()) {
+        SetOCIRef(target);
+        return;
+    }
+    // Same REF, another object: what was pinned through it is stale.
+    FreeObject(true);
+    FInvalidObject = false;
 }
 
 String TOraRef::AsHex() {

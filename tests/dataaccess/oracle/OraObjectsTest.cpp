@@ -555,6 +555,30 @@ TEST_F(OraObjectsTest, AssigningReferences) {
     EXPECT_EQ(target->AttrAsInteger(u"ID"), 99);
 }
 
+// Assigning one REF after another to the same value reuses the REF it holds: the object cache
+// does not grow with every assignment, and what was pinned through the old REF is let go.
+TEST_F(OraObjectsTest, ReassigningAReferenceKeepsOneRef) {
+    void* first = Cache().KeepObject("SCOTT.NODE_T");
+    void* second = Cache().KeepObject("SCOTT.NODE_T");
+    auto* one = Value<TOraRef>(u"NODE_T");
+    one->SetOCIRef(Cache().RefTo(first));
+    auto* two = Value<TOraRef>(u"NODE_T");
+    two->SetOCIRef(Cache().RefTo(second));
+    auto* target = Value<TOraRef>(u"NODE_T");
+    target->Assign(one);
+    const int live = Cache().LiveObjects();
+    for (int k = 0; k < 10; ++k) {
+        TOraRef* source = k % 2 ? one : two;
+        target->Pin();
+        target->Assign(source);
+        EXPECT_EQ(target->Instance(), nullptr) << k;
+        target->Pin();
+        EXPECT_EQ(target->Instance(), source == one ? first : second) << k;
+        target->Unpin();
+    }
+    EXPECT_EQ(Cache().LiveObjects(), live);
+}
+
 TEST_F(OraObjectsTest, AReferenceAttributeIsPinnedWhenAskedFor) {
     void* next = Cache().KeepObject("SCOTT.NODE_T");
     TOraObject* node = Allocated(u"NODE_T");
