@@ -296,6 +296,9 @@ class TOraLob : public TCompressedBlob {
     void WriteLob();
     void CreateTemporary(TLobType Value);
     void FreeTemporary();
+    // A statement wrote another locator into this value (an input-output parameter): what it
+    // held before is gone.
+    void LocatorReplaced() { FMadeThroughSQL = false; }
 
 protected:
     void CheckAlloc() const;
@@ -322,6 +325,9 @@ protected:
     bool FNeedReadLob = false;
 
 private:
+    // The locator is a temporary the server made for this value in a PL/SQL block (a national
+    // one): the direct client cannot tell it from a column's locator.
+    bool FMadeThroughSQL = false;
     void CreateNationalTemporary();
 };
 

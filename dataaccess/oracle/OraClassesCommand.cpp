@@ -834,6 +834,7 @@ void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
     const bool readBack = (lob->Cached() && (direction == pdOutput || direction == pdResult)) ||
                           (direction == pdInputOutput && FTemporaryLobUpdate);
     const bool blob = Param->GetDataType() == dcOraBlob;
+    if (direction == pdInputOutput) lob->LocatorReplaced();
     if (readBack) {
         if (isNull) {
             lob->Clear();
