@@ -11,6 +11,7 @@
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraMetaData.h"
+#include "dataaccess/oracle/OraNestedTable.h"
 #include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
@@ -492,8 +493,18 @@ void TOraDataSet::VariantToFieldValue(const Variant& Value, void*& Buffer, bool 
 }
 
 void TOraDataSet::CloseCursor() {
+    CloseNestedTables();
     TCustomDADataSet::CloseCursor();
     FieldDefs()->SetUpdated(false);
+}
+
+void TOraDataSet::CloseNestedTables() {
+    // A nested table over one of this dataset's fields shows an object one of its records holds.
+    const std::vector<TMemDataSet*> nested = NestedDataSets();
+    for (TMemDataSet* dataSet : nested) {
+        auto* table = dynamic_cast<TOraNestedTable*>(dataSet);
+        if (table && table->Active() && table->ParentOraDataSet() == this) table->Close();
+    }
 }
 
 void TOraDataSet::InternalInitRecord(TRecordBuffer Buffer) {

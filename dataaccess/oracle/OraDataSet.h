@@ -238,6 +238,9 @@ private:
     std::vector<String> ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name);
     void PassServiceValues();
     void LinkChangeNotification();
+    // Closes the nested tables that follow one of this dataset's fields: they show objects
+    // its records hold.
+    void CloseNestedTables();
     // A deleted row leaves the cache, an inserted one is fetched by its ROWID and appended, an
     // updated one is refreshed.
     void ReflectChangedRow(const TOraChangedRow& Row);

@@ -147,6 +147,40 @@ TEST_F(OraNestedTableTest, ClosingTheParentClearsAPersistentFieldsChangeMark) {
     EXPECT_FALSE(items->Modified());
 }
 
+// The detail closes with its parent, whose records held what it showed; it opens again over
+// the parent's first record when asked.
+TEST_F(OraNestedTableTest, ClosingTheParentClosesTheDetail) {
+    for (bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "persistent field" : "default field");
+        TNestedQueryPtr master(new TOraQuery(nullptr));
+        master->SetSession(session.get());
+        master->SQL()->SetText(u"SELECT ID, ITEMS, NODE, OBJ FROM PEOPLE");
+        master->SetObjectView(true);
+        TOraDataSetField* items = nullptr;
+        if (persistent) {
+            items = new TOraDataSetField(master.get());
+            items->SetFieldName(u"ITEMS");
+            items->SetDataSet(master.get());
+        }
+        Double().AddColumnValue(2, Items({4, 5})->Instance());
+        Double().QueueFetchAnswer(OCI_NO_DATA, 1);
+        master->Open();
+        if (!persistent) items = static_cast<TOraDataSetField*>(master->FieldByName(u"ITEMS"));
+        TNestedTablePtr detail(new TOraNestedTable(nullptr));
+        detail->SetDataSetField(items);
+        detail->Open();
+        ASSERT_EQ(detail->RecordCount(), 2);
+        master->Close();
+        EXPECT_FALSE(detail->Active());
+        EXPECT_EQ(detail->Table(), nullptr);
+        if (!persistent) continue;
+        Double().QueueFetchAnswer(OCI_NO_DATA, 1);
+        detail->Open();
+        EXPECT_TRUE(master->Active());
+        EXPECT_EQ(detail->RecordCount(), 2);
+    }
+}
+
 TEST_F(OraNestedTableTest, OpeningNeedsAFieldOrAnObjectAndTheFieldMustBeACollectionOrARef) {
     try {
         nested->Open();
