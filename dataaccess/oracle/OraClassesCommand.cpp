@@ -594,8 +594,12 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     }
     Param->FBlobPiece = 0;
     Param->FCurrentPiece = nullptr;
-    if (FOCICallStyle == OCI73) return BindParam7(Param, oraType, value, size, elementSize, actualLength);
     const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
+    // A LONG value goes in pieces, one value for the call: there is no buffer of elements to
+    // bind for several iterations.
+    if (isLong && FIterCount > 1 && !Param->GetTable())
+        RaiseError(Param->GetName() + u" parameter of a LONG type cannot be an array");
+    if (FOCICallStyle == OCI73) return BindParam7(Param, oraType, value, size, elementSize, actualLength);
     if (Param->FHandle && Param->FBindBufferSize == size) return;
     const String bindName = Param->QuotedName() ? u":\"" + Param->GetName() + u"\"" : u":" + Param->GetName();
     TOCIText name(bindName, FConnection->UnicodeEnv());
