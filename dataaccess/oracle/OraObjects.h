@@ -63,6 +63,8 @@ private:
     void Invalidate() { FValid = false; }
 
     TOCIConnection* FConnection = nullptr;
+    // The error handle of the describe running (see Describe), nil outside one.
+    pOCIError FDescribeError = nullptr;
     Word FDataSize = 0;
     Word FIndicatorSize = 0;
     Integer FTypeCode = 0;

@@ -203,6 +203,26 @@ TEST_F(OraObjectsTest, UnknownTypesAndMissingSessionsAreRefused) {
     EXPECT_EQ(TObjectTypes::Instance()->FindType(svc, u"NO_SUCH_T"), nullptr);
 }
 
+// Describing a type reports on the error handle of its session, or on one of its own: the
+// process-wide handle, whose record may be another thread's, is left as it was.
+TEST_F(OraObjectsTest, DescribingATypeLeavesTheProcessErrorHandleAlone) {
+    Cache().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    for (bool ofConnection : {false, true}) {
+        SCOPED_TRACE(ofConnection ? "type of a connection" : "type of a service context");
+        auto make = [&](const String& name) {
+            return ofConnection ? new TOraType(connection.get(), name) : new TOraType(svc, name);
+        };
+        EXPECT_EQ(ObjectErrorText([&] { TValuePtr<TOraType>(make(u"NO_SUCH_T")); }),
+                  u"ORA-04043: object SCOTT.NO_SUCH_T does not exist");
+        TValuePtr<TOraType> person(make(u"PERSON_T"));
+        EXPECT_TRUE(person->Valid());
+    }
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraObjectsTest, ClearingTypesLeftInTheCacheInvalidatesThemForReattaching) {
     TOraType* person = Type(u"PERSON_T");
     TOraObject* value = Allocated(u"ABC_T");
