@@ -1328,7 +1328,7 @@ QV_EXPORT sword OCISessionRelease(void* svchp, void*, ub1*, ub4, ub4 mode) {
 
 // The pool's name is "POOL_" and the connect string, kept in the pool handle in the
 // environment's text form.
-QV_EXPORT sword OCISessionPoolCreate(void* envhp, void*, void* spoolhp, ub1** poolName, ub4* poolNameLength,
+QV_EXPORT sword OCISessionPoolCreate(void* envhp, void* errhp, void* spoolhp, ub1** poolName, ub4* poolNameLength,
                                      const ub1* connStr, ub4 connStrLength, ub4 sessMin, ub4 sessMax, ub4 sessIncr,
                                      ub1*, ub4, ub1*, ub4, ub4 mode) {
     THandle* pool = HandleOf(spoolhp, 27);
@@ -1337,6 +1337,8 @@ QV_EXPORT sword OCISessionPoolCreate(void* envhp, void*, void* spoolhp, ub1** po
     const std::string server = Utf8Text(connStr, connStrLength, env->Utf16);
     Log("OCISessionPoolCreate " + server + " " + std::to_string(sessMin) + " " + std::to_string(sessMax) + " " +
         std::to_string(sessIncr) + " " + std::to_string(mode));
+    // A server the name service does not know.
+    if (server == "nowhere") return Fail(errhp, 12154, u"ORA-12154: TNS:could not resolve the connect identifier specified");
     const String name = Utf8ToString("POOL_" + server);
     if (env->Utf16)
         pool->Text.assign(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(Char));
