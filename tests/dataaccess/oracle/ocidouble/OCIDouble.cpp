@@ -1759,6 +1759,19 @@ THandle*& LastSubscription() {
     return last;
 }
 
+// The error enabling or disabling a subscription fails with from now on; code 0: none.
+std::pair<sb4, String>& SubscriptionSwitchFailure() {
+    static std::pair<sb4, String> failure;
+    return failure;
+}
+
+sword SwitchSubscription(void* subscrhp, void* errhp, const char* call) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log(call);
+    const auto& [code, text] = SubscriptionSwitchFailure();
+    return code ? Fail(errhp, code, text) : 0;
+}
+
 }  // namespace
 
 QV_EXPORT sword OCISubscriptionRegister(void* svchp, void** subscrhpp, ub2 count, void*, ub4 mode) {
@@ -1778,16 +1791,16 @@ QV_EXPORT sword OCISubscriptionUnRegister(void* svchp, void* subscrhp, void*, ub
     return 0;
 }
 
-QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void*, ub4) {
-    if (!HandleOf(subscrhp, 13)) return -2;
-    Log("OCISubscriptionEnable");
-    return 0;
+QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void* errhp, ub4) {
+    return SwitchSubscription(subscrhp, errhp, "OCISubscriptionEnable");
 }
 
-QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void*, ub4) {
-    if (!HandleOf(subscrhp, 13)) return -2;
-    Log("OCISubscriptionDisable");
-    return 0;
+QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void* errhp, ub4) {
+    return SwitchSubscription(subscrhp, errhp, "OCISubscriptionDisable");
+}
+
+QV_EXPORT void QVDoubleFailSubscriptionSwitch(sb4 code, const char16_t* text) {
+    SubscriptionSwitchFailure() = {code, text ? String(text) : String()};
 }
 
 QV_EXPORT sword OCICollSize(void*, void* errhp, const void* coll, sb4* size) {
