@@ -181,6 +181,27 @@ TEST_F(OraNestedTableTest, ClosingTheParentClosesTheDetail) {
     }
 }
 
+// The object values of a query report on their session's error handle, and so do the values
+// read out of them: the process-wide one, whose record may be another thread's, is left as it
+// was.
+TEST_F(OraNestedTableTest, ValuesOfAQueryReportOnTheirSessionsErrorHandle) {
+    OpenParent();
+    Double().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    TOraNestTable* items = parent->GetTable(u"ITEMS");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->OCIError(), session->OCIConnection()->OCIError());
+    EXPECT_THROW(items->DeleteItem(7), Exception);
+    TOraObject* element = items->ItemAsObject(0);
+    EXPECT_EQ(element->OCIError(), session->OCIConnection()->OCIError());
+    nested->SetDataSetField(ItemsField());
+    nested->Open();
+    EXPECT_EQ(NestedAs(), (std::vector<Integer>{1, 2}));
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraNestedTableTest, OpeningNeedsAFieldOrAnObjectAndTheFieldMustBeACollectionOrARef) {
     try {
         nested->Open();
