@@ -37,8 +37,8 @@ void TOraObject::Assign(TOraObject* Source) {
     CheckSession();
     CheckAlloc(true);
     if (!Source || !Source->Instance()) return;
-    Check(OCIObjectCopy(FOCIEnv, ErrorHandle(), FSvcCtx, Source->Instance(), Source->Indicator(), Instance(), Indicator(),
-                        FObjectType->TDO(), 10, 0));
+    Check(OCIObjectCopy(FOCIEnv, ErrorHandle(), FSvcCtx, Source->Instance(), Source->Indicator(), Instance(),
+                        Indicator(), FObjectType->TDO(), 10, 0));
     if (OCIVersion >= 9000 && FObjectType->DataType() == dcObject)
         DeepCopyTables(FObjectType, static_cast<Byte*>(Source->Instance()), static_cast<Byte*>(Instance()));
 }

@@ -184,7 +184,8 @@ bool TTableData::FetchRows(bool Backwards) {
     if (!FTable->Instance() || FTable->IsNull()) return false;
     sb4 next = 0;
     boolean exists = 0;
-    CheckTableStatus(OCITableNext(FTable->OCIEnv(), FTable->OCIError(), FLastIndex, FTable->Instance(), &next, &exists));
+    CheckTableStatus(
+        OCITableNext(FTable->OCIEnv(), FTable->OCIError(), FLastIndex, FTable->Instance(), &next, &exists));
     if (!exists) return false;
     FLastIndex = next;
     PItemHeader item = AppendItem();
@@ -367,7 +368,8 @@ void TTableData::DoOnAppend() {
     void* value = nullptr;
     void* indicator = nullptr;
     CheckTableStatus(
-        OCICollGetElem(FTable->OCIEnv(), FTable->OCIError(), FTable->Instance(), FLastIndex, &exists, &value, &indicator));
+        OCICollGetElem(FTable->OCIEnv(), FTable->OCIError(), FTable->Instance(), FLastIndex, &exists, &value,
+                       &indicator));
     object->ResetInstance(value, indicator);
     FTable->SetItemChild(FLastIndex, object);
     WriteRecordIndex(FAppendingRecBuf, FLastIndex);

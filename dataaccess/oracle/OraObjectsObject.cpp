@@ -206,7 +206,8 @@ void TOraObject::CheckNotCached() {
 }
 
 void TOraObject::NewOwnedInstance(Word TypeCode) {
-    Check(OCIObjectNew(FOCIEnv, ErrorHandle(), FSvcCtx, TypeCode, FObjectType->TDO(), nullptr, 10, 1, FInstancePtr.get()));
+    Check(OCIObjectNew(FOCIEnv, ErrorHandle(), FSvcCtx, TypeCode, FObjectType->TDO(), nullptr, 10, 1,
+                       FInstancePtr.get()));
     FNativeInstance = true;
 }
 
@@ -654,8 +655,8 @@ void TOraObject::SetAttrAsAnsiString(const String& Name, const AnsiString& Value
     }
     auto* cell = SlotAt<pOCIString>(Locate(Name, true, true).Value);
     Check(OCIStringResize(FOCIEnv, ErrorHandle(), ub4(Value.size() + 1), cell));
-    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(Value.c_str()), ub4(Value.size()),
-                              cell));
+    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(Value.c_str()),
+                              ub4(Value.size()), cell));
 }
 
 void TOraObject::SetAttrAsWideString(const String& Name, const String& Value) {

@@ -335,7 +335,8 @@ bool TOraXML::Validate(const String& SchemaURL) {
     AllocObject();
     AnsiString url = StringToAnsi(SchemaURL);
     boolean flag = 0;
-    Check(OCIXMLTypeValidate(ErrorHandle(), Instance(), reinterpret_cast<OraText*>(url.data()), ub4(url.size()), &flag));
+    Check(OCIXMLTypeValidate(ErrorHandle(), Instance(), reinterpret_cast<OraText*>(url.data()), ub4(url.size()),
+                             &flag));
     return flag != 0;
 }
 
@@ -357,7 +358,8 @@ void TOraXML::GetSchema(TOraXML* SchemaDoc, String& SchemaURL, String& RootElem)
     ub4 urlLength = 0;
     OraText* root = nullptr;
     ub4 rootLength = 0;
-    Check(OCIXMLTypeGetSchema(ErrorHandle(), Instance(), SchemaDoc->InstancePtr(), &url, &urlLength, &root, &rootLength));
+    Check(OCIXMLTypeGetSchema(ErrorHandle(), Instance(), SchemaDoc->InstancePtr(), &url, &urlLength, &root,
+                              &rootLength));
     TakeResult(SchemaDoc);
     if (urlLength) SchemaURL = AnsiToString(std::string_view(reinterpret_cast<char*>(url), urlLength));
     if (rootLength) RootElem = AnsiToString(std::string_view(reinterpret_cast<char*>(root), rootLength));

@@ -168,8 +168,9 @@ void TOraType::Describe(pOCISvcCtx SvcCtx, const String& Name) {
     TDescribeHandle describe(env, unicode, FDescribeError);
     {
         TOCIText text(this->Name(), unicode);
-        CheckOCIStatusEx(OCIDescribeAny(FSvcCtx, FDescribeError, text.Data(), ub4(text.Length()), 1, 0, 6, describe.Get()),
-                         unicode, FDescribeError);
+        CheckOCIStatusEx(
+            OCIDescribeAny(FSvcCtx, FDescribeError, text.Data(), ub4(text.Length()), 1, 0, 6, describe.Get()),
+            unicode, FDescribeError);
     }
     void* param = nullptr;
     CheckOCIStatusEx(OCIAttrGet1(describe.Get(), 7, &param, nullptr, 124, FDescribeError), unicode, FDescribeError);

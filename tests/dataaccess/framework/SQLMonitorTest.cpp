@@ -728,7 +728,8 @@ TEST_F(SQLMonitorTest, ExternalMonitorGetsTheParameterTextsTheMonitorMakes) {
         if (auto* end = dynamic_cast<TEventEndMessage*>(message.get())) EXPECT_EQ(end->Params, shown);
     }
     EXPECT_EQ(statements, 3u);
-    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs()))) << "HANG: the monitor never sent everything";
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs())))
+        << "HANG: the monitor never sent everything";
 }
 
 }  // namespace

@@ -1338,7 +1338,8 @@ QV_EXPORT sword OCISessionPoolCreate(void* envhp, void* errhp, void* spoolhp, ub
     Log("OCISessionPoolCreate " + server + " " + std::to_string(sessMin) + " " + std::to_string(sessMax) + " " +
         std::to_string(sessIncr) + " " + std::to_string(mode));
     // A server the name service does not know.
-    if (server == "nowhere") return Fail(errhp, 12154, u"ORA-12154: TNS:could not resolve the connect identifier specified");
+    if (server == "nowhere")
+        return Fail(errhp, 12154, u"ORA-12154: TNS:could not resolve the connect identifier specified");
     const String name = Utf8ToString("POOL_" + server);
     if (env->Utf16)
         pool->Text.assign(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(Char));
