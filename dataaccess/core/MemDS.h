@@ -278,6 +278,8 @@ protected:
     void SetCacheCalcFields(bool Value) { FCacheCalcFields = Value; }
     void SetNeedAddRef(bool Value) { FNeedAddRef = Value; }
     void SetParentDataSet(TMemDataSet* Value);
+    // The open datasets whose master this one is.
+    const std::vector<TMemDataSet*>& NestedDataSets() const { return FNestedDataSets; }
 
     // --- the host's record-buffer contract ---
     TRecordBuffer AllocRecordBuffer() override;

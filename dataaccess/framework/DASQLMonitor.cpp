@@ -169,30 +169,15 @@ bool VariantIsNull(const Variant& Value) { return VarIsClear(Value) || VarIsNull
 String VariantText(const Variant& Value) { return VariantIsNull(Value) ? String() : VarToStr(Value); }
 TDateTime VariantDateTime(const Variant& Value) { return VariantIsNull(Value) ? 0.0 : VarToDateTime(Value); }
 
-// A value held whole in the variant, which converts to text the same on any thread.
-bool IsPlainValue(const Variant& Value) {
-    switch (VarType(Value)) {
-        case varEmpty:
-        case varNull:
-        case varSmallint:
-        case varInteger:
-        case varSingle:
-        case varDouble:
-        case varCurrency:
-        case varDate:
-        case varOleStr:
-        case varBoolean:
-        case varShortInt:
-        case varByte:
-        case varWord:
-        case varLongWord:
-        case varInt64:
-        case varUInt64:
-        case varString:
-        case varUString: return true;
-        default: return false;
-    }
-}
+// What the base's texts of one parameter read of it.
+struct TMonitorParamCapture {
+    TFieldType DataType = ftUnknown;
+    Variant Value;
+    // The parameter reads as null.
+    bool Null = false;
+    // The bytes of a byte-array or large-object value.
+    Integer Size = 0;
+};
 
 // The type and the value, where a text reads the value (a large or byte-array value is shown by
 // its size alone, and is not copied).
@@ -250,7 +235,8 @@ const Char* StatementHead(TDAMonitorEventType Type) {
 }
 
 // What a traced event's external-monitor messages are made of: the traced thread takes the
-// pieces as they stand, and the sender thread makes the texts from them (Make).
+// pieces as they stand, the parameters' items made by the monitor's own text operations, and
+// the sender thread joins the texts from them (Make).
 struct TTracedParts {
     // Statement events: the description is the head, the handle suffix, ": " and the SQL, then
     // the parameter lines when ParamsInDescription. Other events: Description as made.
@@ -259,12 +245,11 @@ struct TTracedParts {
     String Description;
     bool ParamsInDescription = false;
     String SQL;
-    std::vector<TMonitorParamCapture> Params;
+    TMsgSQLParams Params;
 
-    void Make(String& description, TMsgSQLParams& items) const {
-        items.clear();
-        items.reserve(Params.size());
-        for (const TMonitorParamCapture& capture : Params) items.push_back(TCustomDASQLMonitor::MakeParamItem(capture));
+    // Called once: the items move to the message.
+    void Make(String& description, TMsgSQLParams& items) {
+        items = std::move(Params);
         if (!StatementHead) {
             description = Description;
             return;
@@ -439,23 +424,6 @@ String TCustomDASQLMonitor::GetParamValue(TParam* Param) {
     return ParamValueText(capture);
 }
 
-void TCustomDASQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capture) {
-    Capture.Name = Param->Name();
-    Capture.ParamType = Param->ParamType();
-    TakeParamValue(Param, Capture);
-    TakeParamNullAndSize(Param, Capture);
-    if (IsPlainValue(Capture.Value)) return;
-    // A value that refers to data outside itself (by reference, an interface) or that only its
-    // own type converts is shown as it reads now.
-    Capture.Made = std::make_unique<TMsgSQLParam>(MakeParamItem(Capture));
-    Capture.Value = Variant();
-}
-
-TMsgSQLParam TCustomDASQLMonitor::MakeParamItem(const TMonitorParamCapture& Capture) {
-    if (Capture.Made) return *Capture.Made;
-    return {Capture.Name, ParamDataTypeText(Capture), ParamTypeText(Capture.ParamType), ParamValueText(Capture)};
-}
-
 String TCustomDASQLMonitor::GetParams(TParams* Params) {
     TMsgSQLParams unused;
     return GetParams(Params, unused);
@@ -595,7 +563,7 @@ void TCustomDASQLMonitor::SendToSQLMonitor(const TDAMonitorEvent& Event) {
     }
 }
 
-void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event) {
+void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event, TMsgSQLParams* Items) {
     TDBMonitor& monitor = GetDBMonitor();
     // Nothing listens and no connect is due: the message would be dropped unsent, so it is
     // not built. A start still takes its id, so the ids stay in step once a monitor listens.
@@ -610,17 +578,19 @@ void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event) {
         return;
     }
     // The traced thread takes the pieces of the messages as they stand (the event's text taken
-    // over, the parameters' values, ids and class references); the sender thread makes the texts.
+    // over, the parameters' items, ids and class references); the sender thread joins the texts.
+    // The items come from the same operations as OnSQL's lines, so a monitor that hides a value
+    // there hides it here too.
     TTracedParts parts;
     if (IsStatementEvent(Event)) {
         parts.StatementHead = StatementHead(Event.EventType);
         parts.Suffix = ObjectSuffix(Event.Obj);
         parts.SQL = std::move(Event.Text);
         parts.ParamsInDescription = FTraceFlags.Contains(tfParams);
-        if (TParams* params = Event.Params) {
-            parts.Params.resize(std::size_t(params->Count()));
-            for (Integer i = 0; i < params->Count(); ++i) CaptureParam(params->Items(i), parts.Params[std::size_t(i)]);
-        }
+        if (Items)
+            parts.Params = std::move(*Items);
+        else
+            GetMsgParams(Event.Params, parts.Params);
     } else {
         parts.Description = EventText(Event, false);
         if (Event.EventType == metConnect || Event.EventType == metDisconnect) {
@@ -702,13 +672,16 @@ void TCustomDASQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     // OnSQL's text is made first: the external monitor's messages take over the event's text.
     const bool onSQL = FOnSQL && (Event.BeforeEvent || ReportedEachTime(Event));
     String text;
+    TMsgSQLParams items;
+    bool itemsMade = false;
     if (onSQL) {
         text = OnSQLText(Event);
         if (IsStatementEvent(Event) && FTraceFlags.Contains(tfParams)) {
-            const String params = GetParams(Event.Params);
+            const String params = GetParams(Event.Params, items);
+            itemsMade = true;
             if (!params.empty()) text += u"\r\n" + params;
         }
     }
-    if (FOptions.Contains(moDBMonitor)) SendToDBMonitor(Event);
+    if (FOptions.Contains(moDBMonitor)) SendToDBMonitor(Event, itemsMade ? &items : nullptr);
     if (onSQL) FOnSQL(this, text, Event.Flag);
 }

@@ -624,8 +624,10 @@ void TCustomDASQL::SetProcCallText(const String& Text) {
 
 void TCustomDASQL::CheckSQL(Integer Iters) {
     if (Iters != 1 || FStoredProcName.empty() || !FICommand || !NeedRecreateProcCall()) return;
+    // The driver makes the new text its own at once: the old one is taken first.
+    const String before = FICommand->UserSQL();
     const String text = FICommand->CreateProcCall(FStoredProcName, false, FStoredProcIsQuery);
-    if (text == FICommand->UserSQL()) return;
+    if (text == before) return;
     const bool wasPrepared = FDataSet ? FDataSet->Prepared() : Prepared();
     if (wasPrepared) {
         if (FDataSet)

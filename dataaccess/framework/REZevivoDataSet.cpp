@@ -552,6 +552,8 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
     auto popEntry = Finally([&] {
         if (connection) connection->EndFailoverOperation();
     });
+    // The key may have changed on the server since the last open.
+    FOldKeyFields.clear();
     BeginConnection(true);
     FFetchConnectionHeld = true;
     if (Active()) {

@@ -69,21 +69,6 @@ struct TDAMonitorEvent {
     String Caption;
 };
 
-// What the external monitor's item of one parameter is made of, taken on the traced thread: the
-// value as the parameter holds it, or, from a monitor whose texts read more of the parameter
-// than its value, the item itself (Made).
-struct TMonitorParamCapture {
-    String Name;
-    TFieldType DataType = ftUnknown;
-    TParamType ParamType = ptUnknown;
-    Variant Value;
-    // The parameter reads as null.
-    bool Null = false;
-    // The bytes of a byte-array or large-object value.
-    Integer Size = 0;
-    std::unique_ptr<TMsgSQLParam> Made;
-};
-
 class TCustomDASQLMonitor : public TComponent {
     QV_CLASS(TCustomDASQLMonitor, TComponent)
 
@@ -144,13 +129,8 @@ class TCustomDASQLMonitor : public TComponent {
     String GetParams(TParams* Params, TMsgSQLParams& MsgParams);
     // The parameter lines of items, as GetParams makes them.
     static String ParamsText(const TMsgSQLParams& Items);
-    // Takes what the external monitor's item of Param is made of; the item's texts are made
-    // later, on the sender thread, by MakeParamItem. The default keeps the value and gives the
-    // texts of GetParamDataType, GetParamParamType and GetParamValue as this class makes them;
-    // a monitor that makes those texts otherwise makes them here (Made).
-    virtual void CaptureParam(TParam* Param, TMonitorParamCapture& Capture);
-    static TMsgSQLParam MakeParamItem(const TMonitorParamCapture& Capture);
-    // The monitor application's items of Params alone, without the text.
+    // The monitor application's items of Params alone, without the text: the texts of
+    // GetParamDataType, GetParamParamType and GetParamValue, as every output shows them.
     void GetMsgParams(TParams* Params, TMsgSQLParams& MsgParams);
     // The connection an object reports under (nil when none) and its type code (1 connection,
     // 2 transaction, 3 command, 4 dataset, 5 pool, 0 other).
@@ -200,7 +180,8 @@ private:
     void ShowDialog(const TDAMonitorEvent& Event);
     void SendToSQLMonitor(const TDAMonitorEvent& Event);
     // Takes over the event's text: the external monitor's messages are the last output to read it.
-    void SendToDBMonitor(TDAMonitorEvent& Event);
+    // Items: the parameters' items when OnSQL's text already made them, else nil.
+    void SendToDBMonitor(TDAMonitorEvent& Event, TMsgSQLParams* Items);
     void SendStatement(const String& Text);
 
     bool FActive = false;

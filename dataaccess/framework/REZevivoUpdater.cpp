@@ -171,6 +171,13 @@ bool TDADataSetUpdater::ValuesEqual(const Variant& A, const Variant& B) {
 
 // --- the statement ---------------------------------------------------------------------------------
 
+String TDADataSetUpdater::LockClauseWithoutRefreshSQL() {
+    TStrings* lock = FDataSet->UpdateSQL(stLock);
+    const String clause = lock ? Trim(lock->Text()) : String();
+    if (clause.size() < 3 || !AnsiSameText(clause.substr(0, 3), u"FOR")) return String();
+    return Trim(GetUserUpdateSQL(stRefresh)).empty() ? clause : String();
+}
+
 String TDADataSetUpdater::GetUserUpdateSQL(TStatementType StatementType) {
     TStrings* list = FDataSet->UpdateSQL(StatementType);
     if (!list) return String();
@@ -259,7 +266,11 @@ void TDADataSetUpdater::SetupUpdateStatement(const String& SQL, TStatementTypes 
         text = updateObject->SQLText(type)->Text();
         fromUser = !Trim(text).empty();
     }
-    if (Trim(text).empty() && type != stBatchUpdate) {
+    // A lock SQL of the user's that is only a FOR clause follows the REFRESH SQL; without one of
+    // the user's it follows the generated refresh statement, which names the row by its key.
+    String lockClause;
+    if (Trim(text).empty() && type == stLock) lockClause = LockClauseWithoutRefreshSQL();
+    if (Trim(text).empty() && type != stBatchUpdate && lockClause.empty()) {
         text = GetUserUpdateSQL(type);
         if (!Trim(text).empty()) {
             fromUser = true;
@@ -267,19 +278,22 @@ void TDADataSetUpdater::SetupUpdateStatement(const String& SQL, TStatementTypes 
         }
     }
     const bool batching = IsBatchUpdate();
-    if (Trim(text).empty() && AllowGenerate && type != stBatchUpdate) {
+    if (Trim(text).empty() && (AllowGenerate || !lockClause.empty()) && type != stBatchUpdate) {
+        const TStatementType generated = lockClause.empty() ? type : stRefresh;
         const bool modifiedOnly =
             !FDataSet->ComponentState().Contains(csDesigning) && !FDataSet->Options()->UpdateAllFields();
         const Integer index = batching ? FBatchStatements : -1;
-        const bool ownParams = (type == stRefreshQuick || type == stRefreshCheckDeleted) &&
+        const bool ownParams = (generated == stRefreshQuick || generated == stRefreshCheckDeleted) &&
                                (!FDataSet->FilterSQL().empty() ||
                                 (FDataSet->MasterSource() && !FDataSet->Options()->LocalMasterDetail()));
         TDASQLGenerator* generator = FDataSetService->SQLGenerator();
-        text = generator->GenerateSQL(type, modifiedOnly, ownParams ? nullptr : command->Params(), index);
+        text = generator->GenerateSQL(generated, modifiedOnly, ownParams ? nullptr : command->Params(), index);
+        if (!lockClause.empty()) text += u"\r" + lockClause;
         FStatementGenerated = !ownParams;
-        const bool lockMacros = type == stInsert || type == stUpdate || type == stDelete;
-        bool lockParams = FStatementGenerated && type != stRefreshQuick && type != stRefreshCheckDeleted;
-        if (type == stRefresh && (FDataSet->ParamCount() > 0 || FDataSet->Options()->FullRefresh())) lockParams = false;
+        const bool lockMacros = generated == stInsert || generated == stUpdate || generated == stDelete;
+        bool lockParams = FStatementGenerated && generated != stRefreshQuick && generated != stRefreshCheckDeleted;
+        if (generated == stRefresh && (FDataSet->ParamCount() > 0 || FDataSet->Options()->FullRefresh()))
+            lockParams = false;
         TREZevivoUtils::SetSQLText(command, text, lockMacros, lockParams);
         if (lockParams) ParamsInfo = generator->ParamsInfo();
         else FStatementGenerated = false;

@@ -63,6 +63,9 @@ class TDADataSetUpdater : public TDataSetUpdater {
     // that number; nil when none. ParamName loses its prefixes.
     virtual TField* FindFieldForParam(String& ParamName, bool& Old, Integer& FieldNo);
     virtual String GetUserUpdateSQL(TStatementType StatementType);
+    // The user's lock SQL when it is only a FOR clause and the user gave no REFRESH SQL for it to
+    // follow, else empty.
+    String LockClauseWithoutRefreshSQL();
     virtual void PrepareUpdateCommand(TStatementType StatementType);
     virtual void InitUpdateCommand(TStatementType StatementType) { (void)StatementType; }
     // Picks the update command and its text; ParamsInfo is the generator's information when it

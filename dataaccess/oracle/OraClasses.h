@@ -12,7 +12,6 @@
 
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraCall.h"
-#include "dataaccess/oracle/OraKeyListCache.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/SqlTimeStamp.h"
 #include "platform/rtl/Types.h"
@@ -297,6 +296,9 @@ class TOraLob : public TCompressedBlob {
     void WriteLob();
     void CreateTemporary(TLobType Value);
     void FreeTemporary();
+    // A statement wrote another locator into this value (an input-output parameter): what it
+    // held before is gone.
+    void LocatorReplaced() { FMadeThroughSQL = false; }
 
 protected:
     void CheckAlloc() const;
@@ -323,6 +325,9 @@ protected:
     bool FNeedReadLob = false;
 
 private:
+    // The locator is a temporary the server made for this value in a PL/SQL block (a national
+    // one): the direct client cannot tell it from a column's locator.
+    bool FMadeThroughSQL = false;
     void CreateNationalTemporary();
 };
 
@@ -979,8 +984,6 @@ class TOCIConnection : public TCRConnection {
     String GetCurrentSchema();
     String GetDefaultSchema();
     String GetCachedSchema();
-    // The tables' unique keys this session has read, kept until it connects again.
-    TOraKeyListCache& KeyLists() { return FKeyLists; }
     void GetTableFields(const String& TableName, TStringList* Fields);
     void BreakExec();
     void ChangePassword(const String& NewPassword);
@@ -1097,7 +1100,6 @@ private:
     TOptimizerMode FOptimizerMode = omDefault;
     String FSchema;
     String FCachedSchema;
-    TOraKeyListCache FKeyLists;
     bool FEnableSQLTimeStamp = false;
     bool FIntervalAsString = false;
     Integer FSmallintPrecision = 0;
@@ -1827,6 +1829,17 @@ private:
 
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
+
+    friend class TOraClassesUtils;
+};
+
+// The record set's own unprepare step for the session component, which has to drop the parsed
+// statements of its datasets after a failover without touching their field descriptions.
+class TOraClassesUtils {
+public:
+    // Finishes RecordSet's cursor and statement and leaves it not prepared, its fields and rows
+    // as they are, so that its next execution parses the statement again.
+    static void InternalUnPrepare(TOCIRecordSet* RecordSet);
 };
 
 // --- Metadata (OraClassesMetaData.cpp) -----------------------------------------------------------

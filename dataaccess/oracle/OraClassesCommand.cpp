@@ -594,8 +594,12 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     }
     Param->FBlobPiece = 0;
     Param->FCurrentPiece = nullptr;
-    if (FOCICallStyle == OCI73) return BindParam7(Param, oraType, value, size, elementSize, actualLength);
     const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
+    // A LONG value goes in pieces, one value for the call: there is no buffer of elements to
+    // bind for several iterations.
+    if (isLong && FIterCount > 1 && !Param->GetTable())
+        RaiseError(Param->GetName() + u" parameter of a LONG type cannot be an array");
+    if (FOCICallStyle == OCI73) return BindParam7(Param, oraType, value, size, elementSize, actualLength);
     if (Param->FHandle && Param->FBindBufferSize == size) return;
     const String bindName = Param->QuotedName() ? u":\"" + Param->GetName() + u"\"" : u":" + Param->GetName();
     TOCIText name(bindName, FConnection->UnicodeEnv());
@@ -767,13 +771,6 @@ void TOCICommand::Exec() {
     else if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
     FCallbackError = nullptr;
-    // Anything but a query or a DML statement (DDL, a PL/SQL block) may change a table's keys:
-    // what the session kept of them is read again, also after a failure that came late.
-    const bool mayChangeKeys =
-        FSQLType != SQL_SELECT && FSQLType != SQL_INSERT && FSQLType != SQL_UPDATE && FSQLType != SQL_DELETE;
-    auto forgetKeys = Finally([&] {
-        if (mayChangeKeys) FConnection->KeyLists().Clear();
-    });
     sword status = InternalExecute(mode, 0);
     if (FCallbackError) {
         const std::exception_ptr error = FCallbackError;
@@ -841,6 +838,7 @@ void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
     const bool readBack = (lob->Cached() && (direction == pdOutput || direction == pdResult)) ||
                           (direction == pdInputOutput && FTemporaryLobUpdate);
     const bool blob = Param->GetDataType() == dcOraBlob;
+    if (direction == pdInputOutput) lob->LocatorReplaced();
     if (readBack) {
         if (isNull) {
             lob->Clear();

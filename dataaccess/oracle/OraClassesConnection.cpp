@@ -189,7 +189,6 @@ void TOCIConnection::Connect(const String& ConnectString) {
         FOracleVersionSt.clear();
         FOracleVersionFull.clear();
         FOracleVersion = 0;
-        FKeyLists.Clear();
         if (!OCIEnvironmentReady) EnsureOCIInitialized();
         if (FOCICallStyle == None || !PossibleOCICallStyles.Contains(FOCICallStyle)) FOCICallStyle = OCICallStyle;
         if (FProxyConnection) CheckOCI80();
@@ -455,7 +454,6 @@ void TOCIConnection::ClearCaches() {
     FOracleVersionFull.clear();
     FOracleVersion = 0;
     FCachedSchema.clear();
-    FKeyLists.Clear();
     FMaxStringSize = 0;
     FCharsetId = 0;
     if (FQueryCharLength) FCharLength = 0;
@@ -1057,7 +1055,6 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
     }
     Assign(Source);
     FCachedSchema = s->FCachedSchema;
-    FKeyLists.Clear();
     FCharsetId = s->FCharsetId;
     FMaxStringSize = s->FMaxStringSize;
     GetInternalTransaction()->AssignConnect(s->GetInternalTransaction());

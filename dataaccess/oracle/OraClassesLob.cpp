@@ -93,6 +93,7 @@ void TOraLob::ReleaseLocator() {
     FCharsetForm = 0;
     FNativeHandle = false;
     FIsTemporary = false;
+    FMadeThroughSQL = false;
 }
 
 void TOraLob::FreeBlob() {
@@ -143,8 +144,9 @@ Cardinal TOraLob::LengthLob() {
 }
 
 bool TOraLob::IsTemporary() {
-    TOCIBusyGuard busy(FConnection);
     CheckAlloc();
+    if (FMadeThroughSQL) return true;
+    TOCIBusyGuard busy(FConnection);
     boolean flag = 0;
     CheckOraLobStatus(OCILobIsTemporary(hOCIEnv, LobError(), *phLobLocator, &flag), FUnicodeEnv, LobError());
     return flag != 0;
@@ -377,14 +379,18 @@ void TOraLob::CreateNationalTemporary() {
     *phLobLocator = *temporary->phLobLocator;
     temporary->FNativeHandle = false;
     FNativeHandle = true;
+    FMadeThroughSQL = true;
 }
 
 void TOraLob::FreeTemporary() {
+    // The locator goes also when the server refuses to free the temporary.
+    auto release = Finally([this] {
+        FIsTemporary = false;
+        FreeLob();
+    });
     TOCIBusyGuard busy(FConnection);
     if (FIsTemporary && *phLobLocator && FSvcCtx && IsTemporary() && IsLocatorInit())
         CheckOraLobStatus(OCILobFreeTemporary(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
-    FIsTemporary = false;
-    FreeLob();
 }
 
 // --- Files --------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/win/Windows.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -32,20 +33,22 @@ using TNotificationTable = TOraHandleTable<TOCIChangeNotification, std::recursiv
 
 TNotificationTable& NotificationTable() { return TNotificationTable::Instance(); }
 
-void CheckStatus(sword Status) {
-    if (Status != OCI_SUCCESS) CheckOCIStatusEx(Status, OCIUnicode, GlobalOCIError);
+// Every call reports on the error handle it is given: the connection's, or one of the caller's
+// own (the notification thread's reads), never the process-wide one other threads use.
+void CheckStatus(sword Status, pOCIError Error) {
+    if (Status != OCI_SUCCESS) CheckOCIStatusEx(Status, OCIUnicode, Error);
 }
 
-ub4 UIntAttr(void* descriptor, ub4 type, ub4 attribute) {
+ub4 UIntAttr(void* descriptor, ub4 type, ub4 attribute, pOCIError Error) {
     ub4 value = 0;
-    CheckStatus(OCIAttrGet1(descriptor, type, &value, nullptr, attribute, GlobalOCIError));
+    CheckStatus(OCIAttrGet1(descriptor, type, &value, nullptr, attribute, Error), Error);
     return value;
 }
 
-String TextAttr(void* descriptor, ub4 type, ub4 attribute) {
+String TextAttr(void* descriptor, ub4 type, ub4 attribute, pOCIError Error) {
     void* text = nullptr;
     ub4 size = 0;
-    CheckStatus(OCIAttrGet1(descriptor, type, &text, &size, attribute, GlobalOCIError));
+    CheckStatus(OCIAttrGet1(descriptor, type, &text, &size, attribute, Error), Error);
     return text ? OCITextToStringLen(text, Integer(size), OCIUnicode) : String();
 }
 
@@ -64,40 +67,44 @@ TChangeNotifyOperations Operations(ub4 flags, bool table) {
 
 // The descriptors a client collection holds.
 template <typename Each>
-void ForEachElement(void* collection, Each each) {
+void ForEachElement(void* collection, pOCIError Error, Each each) {
     if (!collection) return;
     sb4 size = 0;
-    CheckStatus(OCICollSize(GlobalOCIEnv, GlobalOCIError, collection, &size));
+    CheckStatus(OCICollSize(GlobalOCIEnv, Error, collection, &size), Error);
     for (sb4 k = 0; k < size; ++k) {
         boolean exists = 0;
         void* element = nullptr;
         void* indicator = nullptr;
-        CheckStatus(OCICollGetElem(GlobalOCIEnv, GlobalOCIError, collection, k, &exists, &element, &indicator));
+        CheckStatus(OCICollGetElem(GlobalOCIEnv, Error, collection, k, &exists, &element, &indicator), Error);
         if (exists && element) each(*static_cast<void**>(element));
     }
 }
 
 std::unique_ptr<TNotifyChange> BuildChange(void* descriptor) {
+    const TOCICallErrorHandle error;
     auto change = std::make_unique<TNotifyChange>();
-    const ub4 type = UIntAttr(descriptor, OCI_DTYPE_CHDES, OCI_ATTR_CHDES_NFYTYPE);
+    const ub4 type = UIntAttr(descriptor, OCI_DTYPE_CHDES, OCI_ATTR_CHDES_NFYTYPE, error);
     change->NotifyType = type <= 6 ? TChangeNotifyEventType(type) : cneNone;
     if (change->NotifyType != cneObjChange) return change;
     change->TableChanges = std::make_unique<TNotifyTableChanges>();
     void* tables = nullptr;
-    CheckStatus(OCIAttrGet1(descriptor, OCI_DTYPE_CHDES, &tables, nullptr, OCI_ATTR_CHDES_TABLE_CHANGES, GlobalOCIError));
-    ForEachElement(tables, [&](void* tableDescriptor) {
+    CheckStatus(OCIAttrGet1(descriptor, OCI_DTYPE_CHDES, &tables, nullptr, OCI_ATTR_CHDES_TABLE_CHANGES, error), error);
+    ForEachElement(tables, error, [&](void* tableDescriptor) {
         auto table = std::make_unique<TNotifyTableChange>();
-        table->TableName = TextAttr(tableDescriptor, OCI_DTYPE_TABLE_CHDES, OCI_ATTR_CHDES_TABLE_NAME);
-        table->Operations = Operations(UIntAttr(tableDescriptor, OCI_DTYPE_TABLE_CHDES, OCI_ATTR_CHDES_TABLE_OPFLAGS), true);
+        table->TableName = TextAttr(tableDescriptor, OCI_DTYPE_TABLE_CHDES, OCI_ATTR_CHDES_TABLE_NAME, error);
+        table->Operations =
+            Operations(UIntAttr(tableDescriptor, OCI_DTYPE_TABLE_CHDES, OCI_ATTR_CHDES_TABLE_OPFLAGS, error), true);
         if (!table->Operations.Contains(cnoAllRows)) {
             table->RowChanges = std::make_unique<TNotifyRowChanges>();
             void* rows = nullptr;
             CheckStatus(OCIAttrGet1(tableDescriptor, OCI_DTYPE_TABLE_CHDES, &rows, nullptr,
-                                    OCI_ATTR_CHDES_TABLE_ROW_CHANGES, GlobalOCIError));
-            ForEachElement(rows, [&](void* rowDescriptor) {
+                                    OCI_ATTR_CHDES_TABLE_ROW_CHANGES, error),
+                        error);
+            ForEachElement(rows, error, [&](void* rowDescriptor) {
                 auto row = std::make_unique<TNotifyRowChange>();
-                row->RowId = TextAttr(rowDescriptor, OCI_DTYPE_ROW_CHDES, OCI_ATTR_CHDES_ROW_ROWID);
-                row->Operations = Operations(UIntAttr(rowDescriptor, OCI_DTYPE_ROW_CHDES, OCI_ATTR_CHDES_ROW_OPFLAGS), false);
+                row->RowId = TextAttr(rowDescriptor, OCI_DTYPE_ROW_CHDES, OCI_ATTR_CHDES_ROW_ROWID, error);
+                row->Operations =
+                    Operations(UIntAttr(rowDescriptor, OCI_DTYPE_ROW_CHDES, OCI_ATTR_CHDES_ROW_OPFLAGS, error), false);
                 table->RowChanges->FItems.push_back(std::move(row));
             });
         }
@@ -142,14 +149,16 @@ void TOCIChangeNotification::Register(TOCIConnection* Connection) {
     if (Connection->GetOracleVersion() < 10200)
         throw Exception(u"Change notification is supported starting with Oracle 10.2");
     if (FOperations.Empty()) throw Exception(u"Operations for change notification subscription cannot be empty set");
+    TOCIBusyGuard busy(Connection);
+    const pOCIError error = Connection->OCIError();
     void* handle = nullptr;
-    CheckStatus(OCIHandleAlloc(GlobalOCIEnv, &handle, OCI_HTYPE_SUBSCRIPTION, 0, nullptr));
+    CheckStatus(OCIHandleAlloc(GlobalOCIEnv, &handle, OCI_HTYPE_SUBSCRIPTION, 0, nullptr), error);
     try {
         auto setInt = [&](ub4 attribute, Integer value) {
-            CheckStatus(OCIAttrSet2(handle, OCI_HTYPE_SUBSCRIPTION, &value, sizeof value, attribute, GlobalOCIError));
+            CheckStatus(OCIAttrSet2(handle, OCI_HTYPE_SUBSCRIPTION, &value, sizeof value, attribute, error), error);
         };
         auto setPointer = [&](ub4 attribute, void* value) {
-            CheckStatus(OCIAttrSet1(handle, OCI_HTYPE_SUBSCRIPTION, value, 0, attribute, GlobalOCIError));
+            CheckStatus(OCIAttrSet1(handle, OCI_HTYPE_SUBSCRIPTION, value, 0, attribute, error), error);
         };
         setInt(OCI_ATTR_SUBSCR_NAMESPACE, 2);
         setPointer(OCI_ATTR_SUBSCR_CALLBACK, reinterpret_cast<void*>(&TOCIChangeNotification::OCINotifyCallback));
@@ -201,9 +210,16 @@ pOCISubscription TOCIChangeNotification::GetSubscriptionHandle(TOCIConnection* C
 void TOCIChangeNotification::SetEnabled(bool Value) {
     if (Value != FEnabled) {
         std::lock_guard guard(FHandleLock);
-        if (hOCISubscription)
-            CheckStatus(Value ? OCISubscriptionEnable(hOCISubscription, GlobalOCIError, 0)
-                              : OCISubscriptionDisable(hOCISubscription, GlobalOCIError, 0));
+        if (hOCISubscription) {
+            // The connection it was registered through, in its turn; else a handle of its own.
+            TOCIBusyGuard busy(FConnection);
+            std::optional<TOCICallErrorHandle> own;
+            if (!FConnection) own.emplace();
+            const pOCIError error = FConnection ? FConnection->OCIError() : static_cast<pOCIError>(*own);
+            CheckStatus(Value ? OCISubscriptionEnable(hOCISubscription, error, 0)
+                              : OCISubscriptionDisable(hOCISubscription, error, 0),
+                        error);
+        }
     }
     FEnabled = Value;
 }

@@ -190,6 +190,11 @@ void TOCIRecordSet::InternalUnPrepare() {
     FCommandType = ctUnknown;
 }
 
+void TOraClassesUtils::InternalUnPrepare(TOCIRecordSet* RecordSet) {
+    RecordSet->InternalUnPrepare();
+    RecordSet->FPrepared = false;
+}
+
 void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
     FNoData = false;
     ResetWindow();

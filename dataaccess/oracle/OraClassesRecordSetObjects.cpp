@@ -95,6 +95,7 @@ TOraObject* TOCIRecordSet::NewNamedTypeValue(TFieldDesc* Field) {
     else
         value = new TOraObject(type);
     try {
+        value->SetConnection(FOraConnection);
         value->SetOCISvcCtx(FOraConnection->GetSvcCtx());
         if (HoldsInstance(kind)) {
             value->SetNativeInstance(true);

@@ -149,7 +149,11 @@ void TOraCountingConnectionPool::InternalPutConnection(TCRConnection* Connection
 
 TOraOCIConnectionPool::~TOraOCIConnectionPool() {
     if (!hOCISPool) return;
-    if (!FPoolName.empty()) OCISessionPoolDestroy(hOCISPool, GlobalOCIError, 0);
+    if (!FPoolName.empty()) {
+        // The pool belongs to no connection: its calls report on an error handle of their own.
+        const TOCICallErrorHandle error;
+        OCISessionPoolDestroy(hOCISPool, error, 0);
+    }
     OCIHandleFree(hOCISPool, OraPoolSessionPoolHandle);
 }
 
@@ -160,10 +164,11 @@ void TOraOCIConnectionPool::CreateOCIPool() {
     OraText* name = nullptr;
     ub4 nameLength = 0;
     const ub4 mode = Parameters()->StatementCache ? OraPoolStatementCacheMode : 0;
-    CheckOCIStatus(OCISessionPoolCreate(GlobalOCIEnv, GlobalOCIError, hOCISPool, &name, &nameLength, server.Data(),
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCISessionPoolCreate(GlobalOCIEnv, error, hOCISPool, &name, &nameLength, server.Data(),
                                         ub4(server.Length()), ub4(Parameters()->MinPoolSize),
                                         ub4(Parameters()->MaxPoolSize), 0, nullptr, 0, nullptr, 0, mode),
-                   GlobalOCIError);
+                   error);
     FPoolName = OCITextToStringLen(name, Integer(nameLength), unicode);
 }
 

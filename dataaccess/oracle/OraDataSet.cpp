@@ -11,6 +11,7 @@
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraMetaData.h"
+#include "dataaccess/oracle/OraNestedTable.h"
 #include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
@@ -337,14 +338,8 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         owner = AnsiUpperCase(session->Username());
         name = TableName;
     }
-    // The keys a session read once hold until it connects again or changes a definition.
-    TOraKeyListCache& kept = session->OCIConnection()->KeyLists();
-    std::vector<String> keys;
-    if (!kept.Find(owner, name, keys)) {
-        const std::uint64_t readAt = kept.Generation();
-        keys = ReadKeyLists(session, owner, name);
-        kept.Keep(owner, name, keys, readAt);
-    }
+    // Asked every time: another session's DDL may have changed the keys since the last answer.
+    const std::vector<String> keys = ReadKeyLists(session, owner, name);
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);
@@ -498,8 +493,18 @@ void TOraDataSet::VariantToFieldValue(const Variant& Value, void*& Buffer, bool 
 }
 
 void TOraDataSet::CloseCursor() {
+    CloseNestedTables();
     TCustomDADataSet::CloseCursor();
     FieldDefs()->SetUpdated(false);
+}
+
+void TOraDataSet::CloseNestedTables() {
+    // A nested table over one of this dataset's fields shows an object one of its records holds.
+    const std::vector<TMemDataSet*> nested = NestedDataSets();
+    for (TMemDataSet* dataSet : nested) {
+        auto* table = dynamic_cast<TOraNestedTable*>(dataSet);
+        if (table && table->Active() && table->ParentOraDataSet() == this) table->Close();
+    }
 }
 
 void TOraDataSet::InternalInitRecord(TRecordBuffer Buffer) {

@@ -169,9 +169,8 @@ class TOraDataSet : public TCustomDADataSet {
     void CreateProcCall(const String& Name, Integer Overload = 0);
 
     // The columns of the table's unique keys (primary and unique constraints), each key's
-    // columns joined with ";" and added to List; answers the first key, or empty. The session
-    // reads a table's keys from the dictionary once, and again after it connected anew or ran
-    // a statement that may change a definition.
+    // columns joined with ";" and added to List; answers the first key, or empty. Each call
+    // reads them from the dictionary.
     String GetKeyList(const String& TableName, TStrings* List = nullptr);
 
     // Shared value objects of the current record (nil without one); EDatabaseError for a field
@@ -239,6 +238,9 @@ private:
     std::vector<String> ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name);
     void PassServiceValues();
     void LinkChangeNotification();
+    // Closes the nested tables that follow one of this dataset's fields: they show objects
+    // its records hold.
+    void CloseNestedTables();
     // A deleted row leaves the cache, an inserted one is fetched by its ROWID and appended, an
     // updated one is refreshed.
     void ReflectChangedRow(const TOraChangedRow& Row);

@@ -63,6 +63,8 @@ private:
     void Invalidate() { FValid = false; }
 
     TOCIConnection* FConnection = nullptr;
+    // The error handle of the describe running (see Describe), nil outside one.
+    pOCIError FDescribeError = nullptr;
     Word FDataSize = 0;
     Word FIndicatorSize = 0;
     Integer FTypeCode = 0;
@@ -112,8 +114,13 @@ class TOraObject : public TDBObject {
     void SetObjectType(TOraType* Value);
     pOCISvcCtx OCISvcCtx() const { return FSvcCtx; }
     void SetOCISvcCtx(pOCISvcCtx Value);
-    pOCIError OCIError() const { return FOCIError; }
+    // The error handle the value's calls report on: its connection's while it has one, else
+    // the one it was given.
+    pOCIError OCIError() const { return ErrorHandle(); }
     void SetOCIError(pOCIError Value) { FOCIError = Value; }
+    // The connection the value belongs to, nil for none.
+    TOCIConnection* Connection() const { return FConnection; }
+    void SetConnection(TOCIConnection* Value) { FConnection = Value; }
     pOCIEnv OCIEnv() const { return FOCIEnv; }
     bool UnicodeEnv() const { return FUnicodeEnv; }
     void* Instance() const { return *FInstancePtr; }
@@ -242,6 +249,8 @@ protected:
     bool FAutoCreate = true;
     TOraObject* FOwner = nullptr;
     pOCIError FOCIError = nullptr;
+    TOCIConnection* FConnection = nullptr;
+    pOCIError ErrorHandle() const;
     std::unique_ptr<void*> FInstancePtr;
     std::unique_ptr<void*> FIndicatorPtr;
     bool FCached = false;

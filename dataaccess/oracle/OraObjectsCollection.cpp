@@ -54,16 +54,16 @@ TAttribute* TOraArray::Element() {
 Integer TOraArray::ReadSize() {
     CheckAlloc(true);
     sb4 size = 0;
-    Check(OCICollSize(FOCIEnv, FOCIError, Instance(), &size));
+    Check(OCICollSize(FOCIEnv, ErrorHandle(), Instance(), &size));
     return size;
 }
 
 void TOraArray::SetSize(Integer Value) {
     CheckAlloc(true);
     sb4 size = 0;
-    Check(OCICollSize(FOCIEnv, FOCIError, Instance(), &size));
+    Check(OCICollSize(FOCIEnv, ErrorHandle(), Instance(), &size));
     if (Value > size) InsertItem(Value - 1);
-    else Check(OCICollTrim(FOCIEnv, FOCIError, size - Value, Instance()));
+    else Check(OCICollTrim(FOCIEnv, ErrorHandle(), size - Value, Instance()));
 }
 
 Integer TOraArray::MaxSize() {
@@ -78,7 +78,7 @@ Word TOraArray::ItemSubType() { return Element()->SubDataType(); }
 Integer TOraArray::AppendItem() {
     CheckAlloc(true);
     sb4 size = 0;
-    Check(OCICollSize(FOCIEnv, FOCIError, Instance(), &size));
+    Check(OCICollSize(FOCIEnv, ErrorHandle(), Instance(), &size));
     GrowCollection(Instance(), Element(), size + 1);
     return size;
 }
@@ -92,8 +92,8 @@ void TOraArray::Clear() {
     CheckAlloc(true);
     FreeChildren();
     sb4 size = 0;
-    Check(OCICollSize(FOCIEnv, FOCIError, Instance(), &size));
-    Check(OCICollTrim(FOCIEnv, FOCIError, size, Instance()));
+    Check(OCICollSize(FOCIEnv, ErrorHandle(), Instance(), &size));
+    Check(OCICollTrim(FOCIEnv, ErrorHandle(), size, Instance()));
 }
 
 void TOraArray::Assign(TOraObject* Source) {
@@ -102,7 +102,7 @@ void TOraArray::Assign(TOraObject* Source) {
         return;
     }
     CheckAlloc(true);
-    Check(OCICollAssign(FOCIEnv, FOCIError, Source->Instance(), Instance()));
+    Check(OCICollAssign(FOCIEnv, ErrorHandle(), Source->Instance(), Instance()));
     // The elements travel without the collection's own null indicator: a copy of a collection
     // that holds rows must not read as null.
     if (Indicator() && Source->Indicator())
@@ -124,13 +124,13 @@ bool TOraArray::GetElement(Integer Index, void*& Value, sb2*& Indicator) {
     CheckAlloc(true);
     boolean exists = 0;
     void* indicator = nullptr;
-    Check(OCICollGetElem(FOCIEnv, FOCIError, Instance(), Index, &exists, &Value, &indicator));
+    Check(OCICollGetElem(FOCIEnv, ErrorHandle(), Instance(), Index, &exists, &Value, &indicator));
     Indicator = static_cast<sb2*>(indicator);
     return exists != 0;
 }
 
 void TOraArray::AssignElement(Integer Index, const void* Value, const void* Indicator) {
-    Check(OCICollAssignElem(FOCIEnv, FOCIError, Index, Value, Indicator, Instance()));
+    Check(OCICollAssignElem(FOCIEnv, ErrorHandle(), Index, Value, Indicator, Instance()));
 }
 
 void TOraArray::CheckElementType(std::initializer_list<Word> Types, const Char* Message) {
@@ -185,9 +185,9 @@ void TOraArray::WriteNumberElement(Integer Index, Double Real, const Int64* Inte
         const Double value = Integral ? Double(*Integral) : Real;
         std::memcpy(cell, &value, sizeof value);
     } else if (Integral) {
-        Check(OCINumberFromInt(FOCIError, Integral, 8, 2, reinterpret_cast<OCINumber*>(cell)));
+        Check(OCINumberFromInt(ErrorHandle(), Integral, 8, 2, reinterpret_cast<OCINumber*>(cell)));
     } else {
-        Check(OCINumberFromReal(FOCIError, &Real, 8, reinterpret_cast<OCINumber*>(cell)));
+        Check(OCINumberFromReal(ErrorHandle(), &Real, 8, reinterpret_cast<OCINumber*>(cell)));
     }
     AssignElement(Index, cell, NotNullIndicator());
     MarkCollectionNotNull();
@@ -202,10 +202,10 @@ Int64 TOraArray::ReadIntegerElement(Integer Index, uword Length) {
     Int64 result = 0;
     if (Length == 4) {
         Integer small = 0;
-        Check(OCINumberToInt(FOCIError, static_cast<OCINumber*>(value), 4, 2, &small));
+        Check(OCINumberToInt(ErrorHandle(), static_cast<OCINumber*>(value), 4, 2, &small));
         result = small;
     } else {
-        Check(OCINumberToInt(FOCIError, static_cast<OCINumber*>(value), 8, 2, &result));
+        Check(OCINumberToInt(ErrorHandle(), static_cast<OCINumber*>(value), 8, 2, &result));
     }
     return result;
 }
@@ -218,7 +218,7 @@ Double TOraArray::ItemAsFloat(Integer Index) {
     const Word subType = Element()->SubDataType();
     if (subType == dcOraBinaryFloat || subType == dcOraBinaryDouble) return ReadBinaryElement(value, subType);
     Double result = 0;
-    Check(OCINumberToReal(FOCIError, static_cast<OCINumber*>(value), 8, &result));
+    Check(OCINumberToReal(ErrorHandle(), static_cast<OCINumber*>(value), 8, &result));
     return result;
 }
 
@@ -273,7 +273,7 @@ void TOraArray::SetItemAsAnsiString(Integer Index, const AnsiString& Value) {
     // An empty text is kept as one zero byte, so that it does not read as null.
     static const char zero = 0;
     const char* text = Value.empty() ? &zero : Value.c_str();
-    Check(OCIStringAssignText(FOCIEnv, FOCIError, reinterpret_cast<const OraText*>(text),
+    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(text),
                               ub4(Value.empty() ? 1 : Value.size()), cell));
     AssignElement(Index, *cell, NotNullIndicator());
     MarkCollectionNotNull();
@@ -301,7 +301,7 @@ void TOraArray::SetItemAsWideString(Integer Index, const String& Value) {
     sb2* indicator = nullptr;
     Assert(GetElement(Index, value, indicator), u"Element does not exist");
     auto* cell = static_cast<pOCIString*>(value);
-    Check(OCIStringAssignText(FOCIEnv, FOCIError, reinterpret_cast<const OraText*>(Value.c_str()),
+    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(Value.c_str()),
                               ub4(Value.size() * 2), cell));
     AssignElement(Index, *cell, NotNullIndicator());
     MarkCollectionNotNull();
@@ -320,6 +320,7 @@ TOraObject* TOraArray::ElementChild(Integer Index, TOraObject* Fresh) {
         if (Fresh) Fresh->Release();
     } else {
         child = Fresh;
+        child->SetConnection(FConnection);
         child->SetOCISvcCtx(FSvcCtx);
         SetChild(Index, child);
     }
@@ -371,11 +372,11 @@ void TOraNestTable::CheckType() {
 Integer TOraNestTable::ReadSize() {
     CheckAlloc(true);
     sb4 size = 0;
-    Check(OCITableSize(FOCIEnv, FOCIError, Instance(), &size));
+    Check(OCITableSize(FOCIEnv, ErrorHandle(), Instance(), &size));
     return size;
 }
 
-void TOraNestTable::DeleteItem(Integer Index) { Check(OCITableDelete(FOCIEnv, FOCIError, Index, Instance())); }
+void TOraNestTable::DeleteItem(Integer Index) { Check(OCITableDelete(FOCIEnv, ErrorHandle(), Index, Instance())); }
 
 void TOraNestTable::Assign(TOraObject* Source) {
     TOraArray::Assign(Source);

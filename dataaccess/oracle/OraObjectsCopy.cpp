@@ -37,8 +37,8 @@ void TOraObject::Assign(TOraObject* Source) {
     CheckSession();
     CheckAlloc(true);
     if (!Source || !Source->Instance()) return;
-    Check(OCIObjectCopy(FOCIEnv, FOCIError, FSvcCtx, Source->Instance(), Source->Indicator(), Instance(), Indicator(),
-                        FObjectType->TDO(), 10, 0));
+    Check(OCIObjectCopy(FOCIEnv, ErrorHandle(), FSvcCtx, Source->Instance(), Source->Indicator(), Instance(),
+                        Indicator(), FObjectType->TDO(), 10, 0));
     if (OCIVersion >= 9000 && FObjectType->DataType() == dcObject)
         DeepCopyTables(FObjectType, static_cast<Byte*>(Source->Instance()), static_cast<Byte*>(Instance()));
 }
@@ -65,19 +65,19 @@ void TOraObject::CopyTable(TOraType* Type, pOCIColl Source, pOCIColl Target) {
     const Word elementType = element->DataType();
     if (!Source || !Target || (elementType != dcObject && elementType != dcArray && elementType != dcTable)) return;
     sb4 size = 0;
-    Check(OCITableSize(FOCIEnv, FOCIError, Source, &size));
+    Check(OCITableSize(FOCIEnv, ErrorHandle(), Source, &size));
     for (sb4 k = 0; k < size; ++k) {
         boolean exists = 0;
         void* value = nullptr;
         void* indicator = nullptr;
-        Check(OCICollGetElem(FOCIEnv, FOCIError, Source, k, &exists, &value, &indicator));
+        Check(OCICollGetElem(FOCIEnv, ErrorHandle(), Source, k, &exists, &value, &indicator));
         if (!exists) return;
         const void* argument = elementType == dcObject ? value : *static_cast<void**>(value);
-        Check(OCICollAssignElem(FOCIEnv, FOCIError, k, argument, indicator, Target));
+        Check(OCICollAssignElem(FOCIEnv, ErrorHandle(), k, argument, indicator, Target));
         if (elementType != dcObject) continue;
         void* copied = nullptr;
         void* copiedIndicator = nullptr;
-        Check(OCICollGetElem(FOCIEnv, FOCIError, Target, k, &exists, &copied, &copiedIndicator));
+        Check(OCICollGetElem(FOCIEnv, ErrorHandle(), Target, k, &exists, &copied, &copiedIndicator));
         if (exists)
             DeepCopyTables(static_cast<TOraType*>(element->ObjectType()), static_cast<Byte*>(value),
                            static_cast<Byte*>(copied));
@@ -142,7 +142,7 @@ void TOraObject::StoreAttribute(const String& Name, const void* Value, bool IsNu
         for (std::size_t k = 0; k + 1 < names.size() || (elementFollows && k < names.size()); ++k) {
             if (IsNull && !elementFollows) break;
             const ub4 count = ub4(k + 1 - first);
-            Check(OCIObjectSetAttr(FOCIEnv, FOCIError, instance, indicator, type->TDO(), run.Names() + first,
+            Check(OCIObjectSetAttr(FOCIEnv, ErrorHandle(), instance, indicator, type->TDO(), run.Names() + first,
                                    run.Lengths() + first, count, nullptr, 0, 0, nullptr, nullptr));
             auto* attrType = static_cast<TOraType*>(attrs[k]->ObjectType());
             const bool enter = attrs[k]->DataType() == dcArray || attrs[k]->DataType() == dcTable ||
@@ -152,7 +152,7 @@ void TOraObject::StoreAttribute(const String& Name, const void* Value, bool IsNu
             void* attrIndicator = nullptr;
             void* attrValue = nullptr;
             pOCIType attrTDO = nullptr;
-            Check(OCIObjectGetAttr(FOCIEnv, FOCIError, instance, indicator, type->TDO(), run.Names() + first,
+            Check(OCIObjectGetAttr(FOCIEnv, ErrorHandle(), instance, indicator, type->TDO(), run.Names() + first,
                                    run.Lengths() + first, count, nullptr, 0, &attrNull, &attrIndicator, &attrValue,
                                    &attrTDO));
             if (attrs[k]->DataType() == dcObject && (attrNull == -1 || (attrIndicator && *static_cast<sb2*>(attrIndicator) == -1))) {
@@ -165,7 +165,7 @@ void TOraObject::StoreAttribute(const String& Name, const void* Value, bool IsNu
             first = k + 1;
         }
         if (!elementFollows) {
-            Check(OCIObjectSetAttr(FOCIEnv, FOCIError, instance, indicator, type->TDO(), run.Names() + first,
+            Check(OCIObjectSetAttr(FOCIEnv, ErrorHandle(), instance, indicator, type->TDO(), run.Names() + first,
                                    run.Lengths() + first, ub4(names.size() - first), nullptr, 0, nullStatus,
                                    nullptr, Value));
             break;
@@ -183,13 +183,13 @@ void TOraObject::StoreAttribute(const String& Name, const void* Value, bool IsNu
         TAttribute* element = type->Attributes(0);
         GrowCollection(instance, element, index + 1);
         if (pos >= path.size()) {
-            Check(OCICollAssignElem(FOCIEnv, FOCIError, index, Value, &nullStatus, instance));
+            Check(OCICollAssignElem(FOCIEnv, ErrorHandle(), index, Value, &nullStatus, instance));
             break;
         }
         boolean exists = 0;
         void* elementValue = nullptr;
         void* elementIndicator = nullptr;
-        Check(OCICollGetElem(FOCIEnv, FOCIError, instance, index, &exists, &elementValue, &elementIndicator));
+        Check(OCICollGetElem(FOCIEnv, ErrorHandle(), instance, index, &exists, &elementValue, &elementIndicator));
         if (!exists) throw Exception(u"Invalid attribute name");
         instance = elementValue;
         indicator = elementIndicator;

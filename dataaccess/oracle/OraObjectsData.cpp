@@ -20,23 +20,29 @@ Pointer LoadHandle(const void* At) {
 void StoreHandle(void* At, Pointer Value) { std::memcpy(At, &Value, sizeof Value); }
 
 // The value a top-level object, REF or XML field of a new record starts with.
-TSharedObject* NewNestedValue(TFieldDesc* Field, pOCIError Error, pOCISvcCtx SvcCtx) {
+// The value takes the connection of the object it is read from (the error handle when none).
+TSharedObject* NewNestedValue(TFieldDesc* Field, TOraObject* From) {
+    const pOCIError Error = From->OCIError();
+    const pOCISvcCtx SvcCtx = From->OCISvcCtx();
     auto* type = static_cast<TOraType*>(Field->ObjectType());
     switch (Field->DataType()) {
         case dcObject: {
             auto* object = new TOraObject(type);
             object->SetOCIError(Error);
+            object->SetConnection(From->Connection());
             object->AllocObject(SvcCtx);
             return object;
         }
         case dcReference: {
             auto* ref = new TOraRef(type);
             ref->SetOCIError(Error);
+            ref->SetConnection(From->Connection());
             return ref;
         }
         case dcOraXML: {
             auto* xml = new TOraXML(type);
             xml->SetOCIError(Error);
+            xml->SetConnection(From->Connection());
             xml->AllocObject(SvcCtx);
             return xml;
         }
@@ -114,7 +120,7 @@ void TTableData::WriteRecordIndex(void* RecBuf, Integer Index) const {
 }
 
 void TTableData::CheckTableStatus(sword Status) const {
-    if (Status != OCI_SUCCESS) RaiseOCIError(Status, FTable->UnicodeEnv(), GlobalOCIError);
+    if (Status != OCI_SUCCESS) RaiseOCIError(Status, FTable->UnicodeEnv(), FTable->OCIError());
 }
 
 void TTableData::InternalOpen(bool DisableInitFields) {
@@ -178,7 +184,8 @@ bool TTableData::FetchRows(bool Backwards) {
     if (!FTable->Instance() || FTable->IsNull()) return false;
     sb4 next = 0;
     boolean exists = 0;
-    CheckTableStatus(OCITableNext(FTable->OCIEnv(), GlobalOCIError, FLastIndex, FTable->Instance(), &next, &exists));
+    CheckTableStatus(
+        OCITableNext(FTable->OCIEnv(), FTable->OCIError(), FLastIndex, FTable->Instance(), &next, &exists));
     if (!exists) return false;
     FLastIndex = next;
     PItemHeader item = AppendItem();
@@ -352,16 +359,17 @@ void TTableData::DoOnAppend() {
     auto* object = static_cast<TOraObject*>(LoadHandle(FieldPtr(FAppendingRecBuf, FFields.Items(0))));
     Assert(object != nullptr, u"Record has no object");
     if (!FTable->Instance()) FTable->AllocObject();
-    CheckTableStatus(OCICollAppend(FTable->OCIEnv(), GlobalOCIError, object->Instance(), object->Indicator(),
+    CheckTableStatus(OCICollAppend(FTable->OCIEnv(), FTable->OCIError(), object->Instance(), object->Indicator(),
                                    FTable->Instance()));
     sb4 size = 0;
-    CheckTableStatus(OCICollSize(FTable->OCIEnv(), GlobalOCIError, FTable->Instance(), &size));
+    CheckTableStatus(OCICollSize(FTable->OCIEnv(), FTable->OCIError(), FTable->Instance(), &size));
     FLastIndex = size - 1;
     boolean exists = 0;
     void* value = nullptr;
     void* indicator = nullptr;
     CheckTableStatus(
-        OCICollGetElem(FTable->OCIEnv(), GlobalOCIError, FTable->Instance(), FLastIndex, &exists, &value, &indicator));
+        OCICollGetElem(FTable->OCIEnv(), FTable->OCIError(), FTable->Instance(), FLastIndex, &exists, &value,
+                       &indicator));
     object->ResetInstance(value, indicator);
     FTable->SetItemChild(FLastIndex, object);
     WriteRecordIndex(FAppendingRecBuf, FLastIndex);
@@ -385,7 +393,7 @@ void TTableData::CreateComplexField(void* RecBuf, Integer FieldIndex, bool WithB
     TMemData::CreateComplexField(RecBuf, FieldIndex, WithBlob);
     TFieldDesc* field = FFields.Items(FieldIndex);
     if (field->HasParent() || !FTable) return;
-    if (TSharedObject* value = NewNestedValue(field, GlobalOCIError, FTable->OCISvcCtx()))
+    if (TSharedObject* value = NewNestedValue(field, FTable))
         StoreHandle(FieldPtr(RecBuf, field), value);
 }
 
@@ -479,7 +487,7 @@ void TRefData::CreateComplexField(void* RecBuf, Integer FieldIndex, bool WithBlo
     TData::CreateComplexField(RecBuf, FieldIndex, WithBlob);
     TFieldDesc* field = FFields.Items(FieldIndex);
     if (field->HasParent() || !FRef) return;
-    if (TSharedObject* value = NewNestedValue(field, FRef->OCIError(), FRef->OCISvcCtx()))
+    if (TSharedObject* value = NewNestedValue(field, FRef))
         StoreHandle(FieldPtr(RecBuf, field), value);
 }
 

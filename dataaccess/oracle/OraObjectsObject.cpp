@@ -160,6 +160,13 @@ void TOraObject::SetObjectType(TOraType* Value) {
     if (Value) SetOCISvcCtx(Value->SvcCtx());
 }
 
+pOCIError TOraObject::ErrorHandle() const {
+    // The process-wide handle only for a value of no connection: its record may be another
+    // thread's.
+    if (FConnection && FConnection->OCIError()) return FConnection->OCIError();
+    return FOCIError;
+}
+
 void TOraObject::SetOCISvcCtx(pOCISvcCtx Value) {
     if (!FOCIError) FOCIError = GlobalOCIError;
     if (Value == FSvcCtx) return;
@@ -167,8 +174,8 @@ void TOraObject::SetOCISvcCtx(pOCISvcCtx Value) {
     FUnicodeEnv = false;
     FOCIEnv = nullptr;
     if (!Value) return;
-    Check(OCIAttrGet1(Value, 3, &FOCIEnv, nullptr, 5, FOCIError));
-    FUnicodeEnv = IsUnicodeEnv(FOCIEnv, FOCIError);
+    Check(OCIAttrGet1(Value, 3, &FOCIEnv, nullptr, 5, ErrorHandle()));
+    FUnicodeEnv = IsUnicodeEnv(FOCIEnv, ErrorHandle());
 }
 
 void TOraObject::SetInstance(void* Value) {
@@ -178,7 +185,7 @@ void TOraObject::SetInstance(void* Value) {
 }
 
 void TOraObject::Check(sword Status) const {
-    if (Status != OCI_SUCCESS) RaiseOCIError(Status, FUnicodeEnv, FOCIError);
+    if (Status != OCI_SUCCESS) RaiseOCIError(Status, FUnicodeEnv, ErrorHandle());
 }
 
 void TOraObject::CheckType() {
@@ -199,7 +206,8 @@ void TOraObject::CheckNotCached() {
 }
 
 void TOraObject::NewOwnedInstance(Word TypeCode) {
-    Check(OCIObjectNew(FOCIEnv, FOCIError, FSvcCtx, TypeCode, FObjectType->TDO(), nullptr, 10, 1, FInstancePtr.get()));
+    Check(OCIObjectNew(FOCIEnv, ErrorHandle(), FSvcCtx, TypeCode, FObjectType->TDO(), nullptr, 10, 1,
+                       FInstancePtr.get()));
     FNativeInstance = true;
 }
 
@@ -213,7 +221,7 @@ void TOraObject::AllocObject() {
     const bool object = FObjectType->DataType() == dcObject;
     const bool created = !Instance();
     if (created) NewOwnedInstance(Word(object ? FObjectType->TypeCode() : 122));
-    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
     if (created && object) *static_cast<sb2*>(Indicator()) = -1;
 }
 
@@ -239,7 +247,7 @@ void TOraObject::AllocObject(pOCISvcCtx SvcCtx, const String& TypeName) {
 
 void TOraObject::FreeObject(bool FreeChild) {
     if (FNativeInstance && Instance() && !FCached && FObjectType && FObjectType->Valid())
-        Check(OCIObjectFree(FOCIEnv, FOCIError, Instance(), 1));
+        Check(OCIObjectFree(FOCIEnv, ErrorHandle(), Instance(), 1));
     *FInstancePtr = nullptr;
     *FIndicatorPtr = nullptr;
     FNativeInstance = false;
@@ -319,10 +327,12 @@ TSharedObject* TOraObject::MakeChild(TAttribute* Attr, const String& Segment, In
                              : dataType == dcArray ? static_cast<TOraObject*>(new TOraArray(type))
                                                    : new TOraNestTable(type);
         object->FOwner = this;
+        object->SetConnection(FConnection);
         object->SetOCISvcCtx(FSvcCtx);
         child = object;
     } else if (dataType == dcReference) {
         auto* ref = new TOraRef(type);
+        ref->SetConnection(FConnection);
         ref->SetOCISvcCtx(FSvcCtx);
         SetChild(Position, ref);
         const TOraAttrPlace place = Locate(Segment, false, false);
@@ -392,7 +402,7 @@ TOraInterval* TOraObject::AttrAsInterval(const String& Name) {
 
 void TOraObject::GrowCollection(pOCIColl Collection, TAttribute* Element, Integer Count) {
     sb4 size = 0;
-    Check(OCICollSize(FOCIEnv, FOCIError, Collection, &size));
+    Check(OCICollSize(FOCIEnv, ErrorHandle(), Collection, &size));
     if (size >= Count) return;
     const auto* type = static_cast<TOraType*>(Element->ObjectType());
     const bool object = Element->DataType() == dcObject;
@@ -406,7 +416,7 @@ void TOraObject::GrowCollection(pOCIColl Collection, TAttribute* Element, Intege
         default: Assert(false, u"Unknown data type"); break;
     }
     const sb2* indicators = AllNullIndicators(object ? type->IndicatorSize() : 2);
-    for (; size < Count; ++size) Check(OCICollAppend(FOCIEnv, FOCIError, value, indicators, Collection));
+    for (; size < Count; ++size) Check(OCICollAppend(FOCIEnv, ErrorHandle(), value, indicators, Collection));
 }
 
 void TOraObject::LocateElement(TOraAttrPlace& Place, TOraType*& Type, Integer Index, bool ForWriting, bool Create,
@@ -418,7 +428,7 @@ void TOraObject::LocateElement(TOraAttrPlace& Place, TOraType*& Type, Integer In
     boolean exists = 0;
     void* value = nullptr;
     void* indicator = nullptr;
-    Check(OCICollGetElem(FOCIEnv, FOCIError, collection, Index, &exists, &value, &indicator));
+    Check(OCICollGetElem(FOCIEnv, ErrorHandle(), collection, Index, &exists, &value, &indicator));
     Place.Attribute = element;
     if (!exists) {
         Place = {nullptr, nullptr, -1, element};
@@ -452,7 +462,7 @@ void TOraObject::FollowNonFinal(TOraAttrPlace& Place, TAttribute* Attr, bool Was
         return;
     }
     void* indicator = nullptr;
-    Check(OCIObjectGetInd(FOCIEnv, FOCIError, target, child ? child->FIndicatorPtr.get() : &indicator));
+    Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), target, child ? child->FIndicatorPtr.get() : &indicator));
     if (child) indicator = child->Indicator();
     auto* ind = static_cast<sb2*>(indicator);
     if (ForWriting) ind[0] = 0;
@@ -594,7 +604,7 @@ Double TOraObject::AttrAsFloat(const String& Name) {
     if (attr->SubDataType() == dcOraBinaryFloat) return ReadUnaligned<float>(place.Value);
     if (attr->SubDataType() == dcOraBinaryDouble) return ReadUnaligned<Double>(place.Value);
     Double value = 0;
-    Check(OCINumberToReal(FOCIError, SlotAt<OCINumber>(place.Value), 8, &value));
+    Check(OCINumberToReal(ErrorHandle(), SlotAt<OCINumber>(place.Value), 8, &value));
     return value;
 }
 
@@ -603,7 +613,7 @@ void TOraObject::SetAttrAsFloat(const String& Name, Double Value) {
     void* slot = Locate(Name, true, true).Value;
     if (attr->SubDataType() == dcOraBinaryFloat) WriteUnaligned(slot, float(Value));
     else if (attr->SubDataType() == dcOraBinaryDouble) WriteUnaligned(slot, Double(Value));
-    else Check(OCINumberFromReal(FOCIError, &Value, 8, SlotAt<OCINumber>(slot)));
+    else Check(OCINumberFromReal(ErrorHandle(), &Value, 8, SlotAt<OCINumber>(slot)));
 }
 
 // Integers of both widths: a binary float or double attribute holds them as such (and reads
@@ -616,7 +626,7 @@ T TOraObject::ReadIntegerAttr(const String& Name) {
     if (attr->SubDataType() == dcOraBinaryFloat) return T(ReadUnaligned<float>(place.Value));
     if (attr->SubDataType() == dcOraBinaryDouble) return T(ReadUnaligned<Double>(place.Value));
     T value = 0;
-    Check(OCINumberToInt(FOCIError, SlotAt<OCINumber>(place.Value), sizeof(T), 2, &value));
+    Check(OCINumberToInt(ErrorHandle(), SlotAt<OCINumber>(place.Value), sizeof(T), 2, &value));
     return value;
 }
 
@@ -626,7 +636,7 @@ void TOraObject::WriteIntegerAttr(const String& Name, T Value) {
     void* slot = Locate(Name, true, true).Value;
     if (attr->SubDataType() == dcOraBinaryFloat) WriteUnaligned(slot, float(Value));
     else if (attr->SubDataType() == dcOraBinaryDouble) WriteUnaligned(slot, Double(Value));
-    else Check(OCINumberFromInt(FOCIError, &Value, sizeof(T), 2, SlotAt<OCINumber>(slot)));
+    else Check(OCINumberFromInt(ErrorHandle(), &Value, sizeof(T), 2, SlotAt<OCINumber>(slot)));
 }
 
 Integer TOraObject::AttrAsInteger(const String& Name) { return ReadIntegerAttr<Integer>(Name); }
@@ -644,9 +654,9 @@ void TOraObject::SetAttrAsAnsiString(const String& Name, const AnsiString& Value
         return;
     }
     auto* cell = SlotAt<pOCIString>(Locate(Name, true, true).Value);
-    Check(OCIStringResize(FOCIEnv, FOCIError, ub4(Value.size() + 1), cell));
-    Check(OCIStringAssignText(FOCIEnv, FOCIError, reinterpret_cast<const OraText*>(Value.c_str()), ub4(Value.size()),
-                              cell));
+    Check(OCIStringResize(FOCIEnv, ErrorHandle(), ub4(Value.size() + 1), cell));
+    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(Value.c_str()),
+                              ub4(Value.size()), cell));
 }
 
 void TOraObject::SetAttrAsWideString(const String& Name, const String& Value) {
@@ -656,7 +666,7 @@ void TOraObject::SetAttrAsWideString(const String& Name, const String& Value) {
         return;
     }
     auto* cell = SlotAt<pOCIString>(Locate(Name, true, true).Value);
-    Check(OCIStringAssignText(FOCIEnv, FOCIError, reinterpret_cast<const OraText*>(Value.c_str()),
+    Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(Value.c_str()),
                               ub4(Value.size() * 2), cell));
 }
 
@@ -752,7 +762,7 @@ void TOraObject::SetAttributeValue(const String& Name, const void* Source) {
 
 void TOraObject::GetObjectRef(pOCIRef Ref) {
     CheckAlloc(true);
-    Check(OCIObjectGetObjectRef(FOCIEnv, FOCIError, Instance(), Ref));
+    Check(OCIObjectGetObjectRef(FOCIEnv, ErrorHandle(), Instance(), Ref));
 }
 
 void TOraObject::Pin() {
@@ -760,29 +770,29 @@ void TOraObject::Pin() {
     CheckNotCached();
     // The REF that receives the object's own is allocated here and freed after the pin.
     pOCIRef ref = nullptr;
-    Check(OCIObjectNew(FOCIEnv, FOCIError, FSvcCtx, 110, FObjectType->TDO(), nullptr, 10, 1, &ref));
+    Check(OCIObjectNew(FOCIEnv, ErrorHandle(), FSvcCtx, 110, FObjectType->TDO(), nullptr, 10, 1, &ref));
     try {
         GetObjectRef(ref);
-        Check(OCIObjectPin(FOCIEnv, FOCIError, ref, nullptr, 3, 10, 1, FInstancePtr.get()));
-        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+        Check(OCIObjectPin(FOCIEnv, ErrorHandle(), ref, nullptr, 3, 10, 1, FInstancePtr.get()));
+        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
     } catch (...) {
-        OCIObjectFree(FOCIEnv, FOCIError, ref, 1);
+        OCIObjectFree(FOCIEnv, ErrorHandle(), ref, 1);
         throw;
     }
-    Check(OCIObjectFree(FOCIEnv, FOCIError, ref, 1));
+    Check(OCIObjectFree(FOCIEnv, ErrorHandle(), ref, 1));
 }
 
 void TOraObject::Unpin() {
     CheckAlloc(true);
     CheckNotCached();
-    Check(OCIObjectUnpin(FOCIEnv, FOCIError, Instance()));
+    Check(OCIObjectUnpin(FOCIEnv, ErrorHandle(), Instance()));
 }
 
 #define QV_ORA_OBJECT_CACHE_CALL(Method, Entry)          \
     void TOraObject::Method() {                          \
         CheckAlloc(true);                                \
         CheckNotCached();                                \
-        Check(Entry(FOCIEnv, FOCIError, Instance()));    \
+        Check(Entry(FOCIEnv, ErrorHandle(), Instance()));    \
     }
 QV_ORA_OBJECT_CACHE_CALL(Lock, OCIObjectLock)
 QV_ORA_OBJECT_CACHE_CALL(Flush, OCIObjectFlush)
@@ -796,7 +806,7 @@ bool TOraObject::Exists() {
     CheckAlloc(true);
     CheckNotCached();
     boolean flag = 0;
-    Check(OCIObjectExists(FOCIEnv, FOCIError, Instance(), &flag));
+    Check(OCIObjectExists(FOCIEnv, ErrorHandle(), Instance(), &flag));
     return flag == 1;
 }
 
@@ -804,13 +814,13 @@ bool TOraObject::IsLocked() {
     CheckAlloc(true);
     CheckNotCached();
     boolean flag = 0;
-    Check(OCIObjectIsLocked(FOCIEnv, FOCIError, Instance(), &flag));
+    Check(OCIObjectIsLocked(FOCIEnv, ErrorHandle(), Instance(), &flag));
     return flag == 1;
 }
 
 bool TOraObject::IsDirty() {
     CheckAlloc(true);
     boolean flag = 0;
-    Check(OCIObjectIsDirty(FOCIEnv, FOCIError, Instance(), &flag));
+    Check(OCIObjectIsDirty(FOCIEnv, ErrorHandle(), Instance(), &flag));
     return flag == 1;
 }

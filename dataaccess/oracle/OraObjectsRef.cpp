@@ -38,12 +38,12 @@ void TOraRef::Pin() {
     Assert(!Instance(), u"Object is pinned already");
     if (!OCIRef() || RefIsNull()) throw Exception(u"OCIRef is not assigned");
     // A REF whose object is gone reads as null rather than failing.
-    if (OCIObjectPin(FOCIEnv, FOCIError, OCIRef(), nullptr, 3, 10, 1, InstancePtr()) != OCI_SUCCESS) {
+    if (OCIObjectPin(FOCIEnv, ErrorHandle(), OCIRef(), nullptr, 3, 10, 1, InstancePtr()) != OCI_SUCCESS) {
         *InstancePtr() = nullptr;
         FInvalidObject = true;
         return;
     }
-    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
 }
 
 void TOraRef::Unpin() {
@@ -61,16 +61,24 @@ void TOraRef::Assign(TOraObject* Source) {
         Clear();
         return;
     }
-    pOCIRef target = nullptr;
-    Check(OCIRefAssign(FOCIEnv, FOCIError, source->OCIRef(), &target));
-    SetOCIRef(target);
+    // The REF this value holds takes the copy; a new one is made only when it holds none, so
+    // repeated assignments do not pile REFs up in the object cache.
+    pOCIRef target = OCIRef();
+    Check(OCIRefAssign(FOCIEnv, ErrorHandle(), source->OCIRef(), &target));
+    if (target != OCIRef()) {
+        SetOCIRef(target);
+        return;
+    }
+    // Same REF, another object: what was pinned through it is stale.
+    FreeObject(true);
+    FInvalidObject = false;
 }
 
 String TOraRef::AsHex() {
     if (!OCIRef()) return String();
     char buffer[1000];
     ub4 length = sizeof buffer;
-    Check(OCIRefToHex(FOCIEnv, FOCIError, OCIRef(), reinterpret_cast<OraText*>(buffer), &length));
+    Check(OCIRefToHex(FOCIEnv, ErrorHandle(), OCIRef(), reinterpret_cast<OraText*>(buffer), &length));
     return AnsiToString(std::string_view(buffer, std::min<std::size_t>(length, sizeof buffer)));
 }
 
@@ -157,11 +165,11 @@ void TOraXML::AllocObject() {
     if (Instance()) return;
     if (!FHasText) {
         static OraText empty[2] = {};
-        Check(OCIXMLTypeNew(FSvcCtx, FOCIError, 10, empty, 0, empty, 0, InstancePtr()));
-        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+        Check(OCIXMLTypeNew(FSvcCtx, ErrorHandle(), 10, empty, 0, empty, 0, InstancePtr()));
+        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
     } else {
         BuildFromText();
-        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+        if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
         if (OCIVersion > 10101) *LocalIndicator = 0;
     }
     FNativeInstance = true;
@@ -176,7 +184,7 @@ void TOraXML::BuildFromText() {
             lob->CreateTemporary(ltClob);
             lob->Write(0, Cardinal(CacheValue.size()), CacheValue.data());
             lob->WriteLob();
-            Check(OCIXMLTypeCreateFromSrc(FSvcCtx, FOCIError, 10, 2, lob->OCILobLocator(), 0, InstancePtr()));
+            Check(OCIXMLTypeCreateFromSrc(FSvcCtx, ErrorHandle(), 10, 2, lob->OCILobLocator(), 0, InstancePtr()));
         } catch (...) {
             lob->Release();
             throw;
@@ -185,16 +193,16 @@ void TOraXML::BuildFromText() {
         return;
     }
     pOCIString text = nullptr;
-    Check(OCIObjectNew(FOCIEnv, FOCIError, FSvcCtx, 1, nullptr, nullptr, 10, 1, &text));
+    Check(OCIObjectNew(FOCIEnv, ErrorHandle(), FSvcCtx, 1, nullptr, nullptr, 10, 1, &text));
     try {
-        Check(OCIStringAssignText(FOCIEnv, FOCIError, reinterpret_cast<const OraText*>(CacheValue.data()),
+        Check(OCIStringAssignText(FOCIEnv, ErrorHandle(), reinterpret_cast<const OraText*>(CacheValue.data()),
                                   ub4(CacheValue.size()), &text));
-        Check(OCIXMLTypeCreateFromSrc(FSvcCtx, FOCIError, 10, 1, text, 0, InstancePtr()));
+        Check(OCIXMLTypeCreateFromSrc(FSvcCtx, ErrorHandle(), 10, 1, text, 0, InstancePtr()));
     } catch (...) {
-        OCIObjectFree(FOCIEnv, FOCIError, text, 1);
+        OCIObjectFree(FOCIEnv, ErrorHandle(), text, 1);
         throw;
     }
-    OCIObjectFree(FOCIEnv, FOCIError, text, 1);
+    OCIObjectFree(FOCIEnv, ErrorHandle(), text, 1);
 }
 
 void TOraXML::AllocObject(pOCISvcCtx SvcCtx, TOraLob* OraLob) {
@@ -206,9 +214,9 @@ void TOraXML::AllocObject(pOCISvcCtx SvcCtx, TOraLob* OraLob) {
         AttachToOwner();
         return;
     }
-    Check(OCIXMLTypeCreateFromSrc(FSvcCtx, FOCIError, 10, 2, OraLob->OCILobLocator(), 0, InstancePtr()));
+    Check(OCIXMLTypeCreateFromSrc(FSvcCtx, ErrorHandle(), 10, 2, OraLob->OCILobLocator(), 0, InstancePtr()));
     FNativeInstance = true;
-    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, FOCIError, Instance(), FIndicatorPtr.get()));
+    if (!Indicator()) Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), Instance(), FIndicatorPtr.get()));
     ReadXML();
 }
 
@@ -216,7 +224,7 @@ void TOraXML::CloseStream() {
     if (!phOCIDescriptor) return;
     void* stream = phOCIDescriptor;
     phOCIDescriptor = nullptr;
-    const sword status = OCIPStreamClose(FOCIError, stream);
+    const sword status = OCIPStreamClose(ErrorHandle(), stream);
     OCIDescriptorFree(stream, 74);
     // Only the text stays: the server instance read goes with the stream.
     FNativeInstance = true;
@@ -246,7 +254,7 @@ void TOraXML::ReadXML() {
     CloseStream();
     void* stream = nullptr;
     Check(OCIDescriptorAlloc(FOCIEnv, &stream, 74, 0, nullptr));
-    const sword status = OCIPStreamFromXMLType(FOCIError, stream, Instance(), 0);
+    const sword status = OCIPStreamFromXMLType(ErrorHandle(), stream, Instance(), 0);
     if (status != OCI_SUCCESS) {
         OCIDescriptorFree(stream, 74);
         Check(status);
@@ -256,7 +264,7 @@ void TOraXML::ReadXML() {
     AnsiString text;
     for (;;) {
         Int64 length = Int64(buffer.size()) - 1;
-        Check(OCIPStreamRead(FOCIError, stream, buffer.data(), &length, 0));
+        Check(OCIPStreamRead(ErrorHandle(), stream, buffer.data(), &length, 0));
         if (length <= 0) break;
         text.append(buffer.data(), std::size_t(length));
     }
@@ -284,7 +292,7 @@ void TOraXML::SaveToStream(TStream* Stream) {
 void TOraXML::TakeResult(TOraXML* RetDoc) {
     RetDoc->FNativeInstance = true;
     if (!RetDoc->Indicator())
-        Check(OCIObjectGetInd(FOCIEnv, FOCIError, RetDoc->Instance(), RetDoc->FIndicatorPtr.get()));
+        Check(OCIObjectGetInd(FOCIEnv, ErrorHandle(), RetDoc->Instance(), RetDoc->FIndicatorPtr.get()));
     if (OCIVersion > 10101) *RetDoc->LocalIndicator = 0;
 }
 
@@ -296,7 +304,7 @@ void TOraXML::Extract(TOraXML* RetDoc, const String& XPathExpr, const String& NS
     if (TOraObject::ReadIsNull()) return;
     AnsiString path = StringToAnsi(XPathExpr);
     AnsiString map = StringToAnsi(NSmap);
-    Check(OCIXMLTypeExtract(FOCIError, Instance(), 10, reinterpret_cast<OraText*>(path.data()), ub4(path.size()),
+    Check(OCIXMLTypeExtract(ErrorHandle(), Instance(), 10, reinterpret_cast<OraText*>(path.data()), ub4(path.size()),
                             reinterpret_cast<OraText*>(map.data()), ub4(map.size()), RetDoc->InstancePtr()));
     TakeResult(RetDoc);
 }
@@ -308,7 +316,7 @@ void TOraXML::Transform(TOraXML* XSLDoc, TOraXML* RetDoc) {
     RetDoc->FreeObject(true);
     RetDoc->CheckType();
     if (TOraObject::ReadIsNull()) return;
-    Check(OCIXMLTypeTransform(FOCIError, 10, Instance(), XSLDoc->Instance(), RetDoc->InstancePtr()));
+    Check(OCIXMLTypeTransform(ErrorHandle(), 10, Instance(), XSLDoc->Instance(), RetDoc->InstancePtr()));
     TakeResult(RetDoc);
 }
 
@@ -318,7 +326,7 @@ bool TOraXML::Exists(const String& XPathExpr, const String& NSmap) {
     AnsiString path = StringToAnsi(XPathExpr);
     AnsiString map = StringToAnsi(NSmap);
     boolean flag = 0;
-    Check(OCIXMLTypeExists(FOCIError, Instance(), reinterpret_cast<OraText*>(path.data()), ub4(path.size()),
+    Check(OCIXMLTypeExists(ErrorHandle(), Instance(), reinterpret_cast<OraText*>(path.data()), ub4(path.size()),
                            reinterpret_cast<OraText*>(map.data()), ub4(map.size()), &flag));
     return flag != 0;
 }
@@ -327,14 +335,15 @@ bool TOraXML::Validate(const String& SchemaURL) {
     AllocObject();
     AnsiString url = StringToAnsi(SchemaURL);
     boolean flag = 0;
-    Check(OCIXMLTypeValidate(FOCIError, Instance(), reinterpret_cast<OraText*>(url.data()), ub4(url.size()), &flag));
+    Check(OCIXMLTypeValidate(ErrorHandle(), Instance(), reinterpret_cast<OraText*>(url.data()), ub4(url.size()),
+                             &flag));
     return flag != 0;
 }
 
 bool TOraXML::IsSchemaBased() {
     AllocObject();
     boolean flag = 0;
-    Check(OCIXMLTypeIsSchemaBased(FOCIError, Instance(), &flag));
+    Check(OCIXMLTypeIsSchemaBased(ErrorHandle(), Instance(), &flag));
     return flag != 0;
 }
 
@@ -349,7 +358,8 @@ void TOraXML::GetSchema(TOraXML* SchemaDoc, String& SchemaURL, String& RootElem)
     ub4 urlLength = 0;
     OraText* root = nullptr;
     ub4 rootLength = 0;
-    Check(OCIXMLTypeGetSchema(FOCIError, Instance(), SchemaDoc->InstancePtr(), &url, &urlLength, &root, &rootLength));
+    Check(OCIXMLTypeGetSchema(ErrorHandle(), Instance(), SchemaDoc->InstancePtr(), &url, &urlLength, &root,
+                              &rootLength));
     TakeResult(SchemaDoc);
     if (urlLength) SchemaURL = AnsiToString(std::string_view(reinterpret_cast<char*>(url), urlLength));
     if (rootLength) RootElem = AnsiToString(std::string_view(reinterpret_cast<char*>(root), rootLength));

@@ -6,6 +6,8 @@
 #include "dataaccess/oracle/OraError.h"
 #include "platform/rtl/Strings.h"
 
+#include <optional>
+
 Integer ObjectIntegerPrecision = 9;
 Integer ObjectLargeIntPrecision = 0;
 
@@ -28,16 +30,16 @@ bool IsHeldByPointer(Word DataType) {
 }
 
 // A parameter attribute read into a zeroed 32-bit cell, whatever width the library writes.
-Integer TypeParamNumber(void* Param, ub4 Attribute, bool UnicodeEnv) {
+Integer TypeParamNumber(void* Param, ub4 Attribute, bool UnicodeEnv, pOCIError Error) {
     Integer cell = 0;
-    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &cell, nullptr, Attribute, GlobalOCIError), UnicodeEnv, GlobalOCIError);
+    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &cell, nullptr, Attribute, Error), UnicodeEnv, Error);
     return cell;
 }
 
-String TypeParamText(void* Param, ub4 Attribute, bool UnicodeEnv) {
+String TypeParamText(void* Param, ub4 Attribute, bool UnicodeEnv, pOCIError Error) {
     void* text = nullptr;
     ub4 length = 0;
-    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &text, &length, Attribute, GlobalOCIError), UnicodeEnv, GlobalOCIError);
+    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &text, &length, Attribute, Error), UnicodeEnv, Error);
     if (!text) return String();
     return OCIVersion >= 8100 ? OCITextToStringLen(text, Integer(length), UnicodeEnv) : OCITextToString(text, UnicodeEnv);
 }
@@ -56,11 +58,35 @@ struct TObjectTypesFinalizer {
     }
 } ObjectTypesFinalizer;
 
+// The error handle the calls of one describe report on, for its length: the owning
+// connection's, taken in the connection's turn, else one of the describe's own; never the
+// process-wide one, whose errors belong to whichever thread called last.
+class TDescribeErrorScope {
+public:
+    TDescribeErrorScope(TOCIConnection* Connection, pOCIError& Slot) : busy_(Connection), slot_(Slot), outer_(Slot) {
+        if (Connection) {
+            Slot = Connection->OCIError();
+        } else {
+            own_.emplace();
+            Slot = *own_;
+        }
+    }
+    ~TDescribeErrorScope() { slot_ = outer_; }
+    TDescribeErrorScope(const TDescribeErrorScope&) = delete;
+    TDescribeErrorScope& operator=(const TDescribeErrorScope&) = delete;
+
+private:
+    TOCIBusyGuard busy_;
+    std::optional<TOCICallErrorHandle> own_;
+    pOCIError& slot_;
+    pOCIError outer_;
+};
+
 // The describe handle, freed however describing ends.
 class TDescribeHandle {
 public:
-    explicit TDescribeHandle(pOCIEnv Env, bool UnicodeEnv) {
-        CheckOCIStatusEx(OCIHandleAlloc(Env, &handle_, 7, 0, nullptr), UnicodeEnv, GlobalOCIError);
+    TDescribeHandle(pOCIEnv Env, bool UnicodeEnv, pOCIError Error) {
+        CheckOCIStatusEx(OCIHandleAlloc(Env, &handle_, 7, 0, nullptr), UnicodeEnv, Error);
     }
     ~TDescribeHandle() { OCIHandleFree(handle_, 7); }
     TDescribeHandle(const TDescribeHandle&) = delete;
@@ -107,8 +133,8 @@ void TOraType::TakeEnvironment(pOCISvcCtx SvcCtx, pOCIEnv& Env, bool& UnicodeEnv
         return;
     }
     Env = nullptr;
-    CheckOCIStatus(OCIAttrGet1(SvcCtx, 3, &Env, nullptr, 5, GlobalOCIError), GlobalOCIError);
-    UnicodeEnv = IsUnicodeEnv(Env);
+    CheckOCIStatus(OCIAttrGet1(SvcCtx, 3, &Env, nullptr, 5, FDescribeError), FDescribeError);
+    UnicodeEnv = IsUnicodeEnv(Env, FDescribeError);
 }
 
 void TOraType::LookUpTDO(pOCIEnv Env, bool UnicodeEnv) {
@@ -120,13 +146,14 @@ void TOraType::LookUpTDO(pOCIEnv Env, bool UnicodeEnv) {
     {
         TOCIText schemaText(schema, UnicodeEnv);
         TOCIText typeText(typeName, UnicodeEnv);
-        status = OCITypeByName(Env, GlobalOCIError, FSvcCtx, schemaText.Data(), ub4(schemaText.Length()),
+        status = OCITypeByName(Env, FDescribeError, FSvcCtx, schemaText.Data(), ub4(schemaText.Length()),
                                typeText.Data(), ub4(typeText.Length()), nullptr, 0, 10, 0, &hType);
     }
-    CheckOCIStatusEx(status, UnicodeEnv, GlobalOCIError);
+    CheckOCIStatusEx(status, UnicodeEnv, FDescribeError);
 }
 
 void TOraType::Describe(pOCISvcCtx SvcCtx, const String& Name) {
+    const TDescribeErrorScope scope(FConnection, FDescribeError);
     pOCIEnv env = nullptr;
     bool unicode = false;
     TakeEnvironment(SvcCtx, env, unicode);
@@ -138,32 +165,33 @@ void TOraType::Describe(pOCISvcCtx SvcCtx, const String& Name) {
     SetName(NormalizeObjectName(Name));
     LookUpTDO(env, unicode);
 
-    TDescribeHandle describe(env, unicode);
+    TDescribeHandle describe(env, unicode, FDescribeError);
     {
         TOCIText text(this->Name(), unicode);
-        CheckOCIStatusEx(OCIDescribeAny(FSvcCtx, GlobalOCIError, text.Data(), ub4(text.Length()), 1, 0, 6, describe.Get()),
-                         unicode, GlobalOCIError);
+        CheckOCIStatusEx(
+            OCIDescribeAny(FSvcCtx, FDescribeError, text.Data(), ub4(text.Length()), 1, 0, 6, describe.Get()),
+            unicode, FDescribeError);
     }
     void* param = nullptr;
-    CheckOCIStatusEx(OCIAttrGet1(describe.Get(), 7, &param, nullptr, 124, GlobalOCIError), unicode, GlobalOCIError);
+    CheckOCIStatusEx(OCIAttrGet1(describe.Get(), 7, &param, nullptr, 124, FDescribeError), unicode, FDescribeError);
     DescribeParameter(env, unicode, param);
     FValid = true;
 }
 
 void TOraType::DescribeParameter(pOCIEnv, bool UnicodeEnv, void* Param) {
-    FTypeCode = Word(TypeParamNumber(Param, 216, UnicodeEnv));
-    FFinal = OCIVersion >= 9000 ? Byte(TypeParamNumber(Param, 279, UnicodeEnv)) != 0 : true;
+    FTypeCode = Word(TypeParamNumber(Param, 216, UnicodeEnv, FDescribeError));
+    FFinal = OCIVersion >= 9000 ? Byte(TypeParamNumber(Param, 279, UnicodeEnv, FDescribeError)) != 0 : true;
     if (FTypeCode == 108 || FTypeCode == 58) {
         SetDataType(OCIVersion >= 9200 && Name() == u"\"SYS\".\"XMLTYPE\"" ? dcOraXML : dcObject);
         SetSize(0);
-        const Integer count = Word(TypeParamNumber(Param, 228, UnicodeEnv));
+        const Integer count = Word(TypeParamNumber(Param, 228, UnicodeEnv, FDescribeError));
         void* list = nullptr;
         if (count > 0)
-            CheckOCIStatusEx(OCIAttrGet1(Param, 53, &list, nullptr, 229, GlobalOCIError), UnicodeEnv, GlobalOCIError);
+            CheckOCIStatusEx(OCIAttrGet1(Param, 53, &list, nullptr, 229, FDescribeError), UnicodeEnv, FDescribeError);
         for (Integer position = 1; position <= count; ++position) {
             void* attributeParam = nullptr;
-            CheckOCIStatusEx(OCIParamGet(list, 53, GlobalOCIError, &attributeParam, ub4(position)), UnicodeEnv,
-                             GlobalOCIError);
+            CheckOCIStatusEx(OCIParamGet(list, 53, FDescribeError, &attributeParam, ub4(position)), UnicodeEnv,
+                             FDescribeError);
             try {
                 DescribeAttribute(UnicodeEnv, attributeParam);
             } catch (...) {
@@ -175,12 +203,12 @@ void TOraType::DescribeParameter(pOCIEnv, bool UnicodeEnv, void* Param) {
         return;
     }
     Assert(FTypeCode == 122, u"Unknown type code");
-    const Word kind = Word(TypeParamNumber(Param, 217, UnicodeEnv));
+    const Word kind = Word(TypeParamNumber(Param, 217, UnicodeEnv, FDescribeError));
     Assert(kind == 247 || kind == 248, u"Unknown collection kind");
     SetDataType(kind == 247 ? dcArray : dcTable);
     void* element = nullptr;
-    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &element, nullptr, 227, GlobalOCIError), UnicodeEnv, GlobalOCIError);
-    SetSize(TypeParamNumber(element, 234, UnicodeEnv));
+    CheckOCIStatusEx(OCIAttrGet1(Param, 53, &element, nullptr, 227, FDescribeError), UnicodeEnv, FDescribeError);
+    SetSize(TypeParamNumber(element, 234, UnicodeEnv, FDescribeError));
     DescribeAttribute(UnicodeEnv, element);
 }
 
@@ -188,13 +216,13 @@ void TOraType::DescribeAttribute(bool UnicodeEnv, void* Param) {
     auto* attr = AddAttribute(new TAttribute());
     String name;
     try {
-        name = TypeParamText(Param, 4, UnicodeEnv);
+        name = TypeParamText(Param, 4, UnicodeEnv, FDescribeError);
     } catch (const EOraError&) {
         name.clear();
     }
     attr->SetName(name.empty() ? String(u"ELEMENT") : name);
-    const Integer serverSize = Word(TypeParamNumber(Param, 1, UnicodeEnv));
-    const Integer serverType = Word(TypeParamNumber(Param, 2, UnicodeEnv));
+    const Integer serverSize = Word(TypeParamNumber(Param, 1, UnicodeEnv, FDescribeError));
+    const Integer serverType = Word(TypeParamNumber(Param, 2, UnicodeEnv, FDescribeError));
     attr->SetLength(0);
     attr->SetScale(0);
     Word indicatorBytes = 2;
@@ -209,8 +237,8 @@ void TOraType::DescribeAttribute(bool UnicodeEnv, void* Param) {
     } else {
         Integer precision = 0, scale = 0;
         if (serverType == 2) {
-            precision = Byte(TypeParamNumber(Param, 5, UnicodeEnv));
-            scale = ShortInt(Byte(TypeParamNumber(Param, 6, UnicodeEnv)));
+            precision = Byte(TypeParamNumber(Param, 5, UnicodeEnv, FDescribeError));
+            scale = ShortInt(Byte(TypeParamNumber(Param, 6, UnicodeEnv, FDescribeError)));
         }
         MapAttributeType(attr, serverType, serverSize, precision, scale, UnicodeEnv);
     }
@@ -276,7 +304,8 @@ void TOraType::MapAttributeType(TAttribute* Attr, Integer ServerType, Integer Se
 // The attribute's own type, from the cache or described now; the attribute holds the reference.
 void TOraType::DescribeAttributeType(TAttribute* Attr, bool UnicodeEnv, void* Param, Word& IndicatorBytes) {
     const String typeName =
-        QuoteObjectName(TypeParamText(Param, 9, UnicodeEnv) + u"." + TypeParamText(Param, 8, UnicodeEnv));
+        QuoteObjectName(TypeParamText(Param, 9, UnicodeEnv, FDescribeError) + u"." +
+                        TypeParamText(Param, 8, UnicodeEnv, FDescribeError));
     TOraType* type = TObjectTypes::Instance() ? TObjectTypes::Instance()->FindType(FSvcCtx, typeName) : nullptr;
     if (type) {
         Attr->SetObjectType(type);
@@ -311,6 +340,7 @@ void TOraType::PlaceAttribute(TAttribute* Attr, Word IndicatorBytes) {
 }
 
 void TOraType::Describe(pOCISvcCtx SvcCtx) {
+    const TDescribeErrorScope scope(FConnection, FDescribeError);
     pOCIEnv env = nullptr;
     bool unicode = false;
     TakeEnvironment(SvcCtx, env, unicode);

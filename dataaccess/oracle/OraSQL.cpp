@@ -223,6 +223,15 @@ void TOraSQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
         return;
     }
     const bool lob = OraSQLLobParam(param);
+    if (param->IsBlob() && !lob) {
+        // A LONG or LONG RAW value goes as its blob, in pieces: as a string it would be cut to
+        // what a string bind takes, and bytes would go through a text conversion.
+        TOraDataTypesMap typesMap;
+        if (const Integer dataType = typesMap.GetDataType(param->DataType()))
+            desc->SetDataType(static_cast<Word>(dataType));
+        TCustomDASQL::WriteParamValue(ParamDesc, Param);
+        return;
+    }
     if ((param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType() || lob)
         if (TSharedObject* object = param->GetParamObject()) {
             // A time stamp, interval, number or LOB binds its value object, with its own kind:

@@ -129,12 +129,6 @@ String TOraSQLMonitor::GetParamDataType(TParam* Param) {
     return type <= ftFMTBcd ? MonitorTypeName(type) : String();
 }
 
-void TOraSQLMonitor::CaptureParam(TParam* Param, TMonitorParamCapture& Capture) {
-    Capture.Name = Param->Name();
-    Capture.Made = std::make_unique<TMsgSQLParam>(
-        TMsgSQLParam{Param->Name(), GetParamDataType(Param), GetParamParamType(Param), GetParamValue(Param)});
-}
-
 String TOraSQLMonitor::GetParamValue(TParam* Param) {
     TOraParam* param = AsOraParam(Param);
     const Integer length = MonitorParamLength(Param);

@@ -17,7 +17,4 @@ class TOraSQLMonitor : public TCustomDASQLMonitor {
     String GetCaption() override { return u"RODO"; }
     String GetParamDataType(TParam* Param) override;
     String GetParamValue(TParam* Param) override;
-    // The texts above read the parameter's Oracle objects, tables and LOBs, which may change
-    // once the traced statement goes on: they are made at once.
-    void CaptureParam(TParam* Param, TMonitorParamCapture& Capture) override;
 };

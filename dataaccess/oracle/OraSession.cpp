@@ -640,7 +640,8 @@ void TOraSession::DoFailover(Cardinal FailoverState, Cardinal FailoverType, bool
     if (FailoverState == 1 && InTransaction()) {
         for (Integer i = 0; i < DataSetCount(); ++i)
             if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(DataSets(i)))
-                if (TCRRecordSet* recordSet = TREZevivoUtils::GetIRecordSet(dataSet)) recordSet->UnPrepare();
+                if (auto* recordSet = dynamic_cast<TOCIRecordSet*>(TREZevivoUtils::GetIRecordSet(dataSet)))
+                    if (recordSet->Prepared()) TOraClassesUtils::InternalUnPrepare(recordSet);
     }
     if (FOnFailover) FOnFailover(this, FailoverStateOf(FailoverState), FailoverTypeOf(FailoverType), Retry);
 }

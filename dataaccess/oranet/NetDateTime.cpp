@@ -238,6 +238,9 @@ Integer TNetDateTime::Check() const {
     if (f.month < 1 || f.month > 12) flags |= 0x4;
     if (f.month < 1) flags |= 0x8;
     if (f.year < -4712 || f.year > 9999) flags |= 0x10;
+    // A year is written with its century and its year of the century of one sign: bytes of
+    // opposite signs read as a year they do not hold, and order wrongly byte by byte.
+    if (value_.size() >= 7 && (Integer(value_[0]) - 100) * (Integer(value_[1]) - 100) < 0) flags |= 0x10;
     if (f.year < -4712) flags |= 0x20;
     if (f.hour > 23) flags |= 0x40;
     if (f.minute > 59) flags |= 0x100;

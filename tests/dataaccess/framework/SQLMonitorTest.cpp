@@ -630,3 +630,106 @@ TEST_F(SQLMonitorTest, ExternalMonitorShowsTheParametersAsTheyStoodWhenTraced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A monitor that hides a password parameter behind texts of its own.
+class TMaskingMonitor : public TCustomDASQLMonitor {
+    QV_CLASS(TMaskingMonitor, TCustomDASQLMonitor)
+
+    explicit TMaskingMonitor(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
+        if (!ActiveMonitor(StaticClass())) SetActiveMonitor(StaticClass(), this);
+    }
+    String GetParamDataType(TParam* Param) override {
+        return Hidden(Param) ? u"Secret" : TCustomDASQLMonitor::GetParamDataType(Param);
+    }
+    String GetParamParamType(TParam* Param) override {
+        return Hidden(Param) ? u"HIDDEN" : TCustomDASQLMonitor::GetParamParamType(Param);
+    }
+    String GetParamValue(TParam* Param) override {
+        return Hidden(Param) ? u"'***'" : TCustomDASQLMonitor::GetParamValue(Param);
+    }
+
+private:
+    static bool Hidden(TParam* Param) { return Param->Name() == u"PASSWORD"; }
+};
+
+// Reads messages from the peer and keeps every byte it read.
+class TRecordingUnPacker : public TPeerUnPacker {
+public:
+    explicit TRecordingUnPacker(loopback::Peer& peer) : TPeerUnPacker(peer), peer_(peer) {}
+    Byte ReadByte() override { return Keep(peer_.Receive(1))[0]; }
+    Integer ReadInteger() override {
+        auto b = Keep(peer_.Receive(4));
+        return Integer((Cardinal(b[0]) << 24) | (Cardinal(b[1]) << 16) | (Cardinal(b[2]) << 8) | b[3]);
+    }
+    String ReadString() override {
+        Integer n = ReadInteger();
+        auto b = n ? Keep(peer_.Receive(std::size_t(n))) : std::vector<uint8_t>();
+        return Utf8ToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> Keep(std::vector<uint8_t> b) {
+        bytes_.append(b.begin(), b.end());
+        return b;
+    }
+    loopback::Peer& peer_;
+    std::string bytes_;
+};
+
+// The texts a monitor makes of its parameters are the ones every output shows: a password that
+// OnSQL sees masked never travels to the external monitor, neither in a message's parameters
+// nor in its description, before or after the statement.
+TEST_F(SQLMonitorTest, ExternalMonitorGetsTheParameterTextsTheMonitorMakes) {
+    loopback::Listener listener;
+    TMaskingMonitor monitor(nullptr);
+    monitor.SetOptions({moDBMonitor, moCustom});
+    monitor.DBMonitorOptions()->SetHost(u"127.0.0.1");
+    monitor.DBMonitorOptions()->SetPort(listener.Port());
+    monitor.DBMonitorOptions()->SetReconnectTimeout(0);
+    std::vector<String> onSQL;
+    monitor.SetOnSQL([&](TObject*, const String& Text, TDATraceFlag) { onSQL.push_back(Text); });
+    TDAParams params;
+    params.CreateParam(ftString, u"USERNAME", ptInput)->SetAsString(u"scott");
+    params.CreateParam(ftString, u"PASSWORD", ptInput)->SetAsString(u"s3cret-tiger");
+    const String sql = u"BEGIN LOGIN(:USERNAME, :PASSWORD); END;";
+    const TMsgSQLParams shown = {{u"USERNAME", u"WideString[5]", u"IN", u"'scott'"},
+                                 {u"PASSWORD", u"Secret", u"HIDDEN", u"'***'"}};
+    const TClass cls = TMaskingMonitor::StaticClass();
+    TCustomDASQLMonitor::SQLPrepare(cls, DataSet, sql, &params, ID, true);
+    TCustomDASQLMonitor::SQLPrepare(cls, DataSet, sql, &params, ID, false);
+    TCustomDASQLMonitor::SQLExecute(cls, DataSet, sql, &params, u"Execute", ID, true);
+    TCustomDASQLMonitor::SQLExecute(cls, DataSet, sql, &params, u"Execute", ID, false);
+    TCustomDASQLMonitor::SQLUnprepare(cls, DataSet, sql, &params, ID, true);
+    const String lines = TCustomDASQLMonitor::ParamsText(shown);
+    EXPECT_EQ(onSQL, (std::vector<String>{u"Prepare: " + sql + u"\r\n" + lines, sql + u"\r\n" + lines,
+                                          u"Unprepare: " + sql + u"\r\n" + lines}));
+
+    loopback::Peer peer = listener.Accept();
+    ASSERT_TRUE(peer.Valid());
+    TRecordingUnPacker unpacker(peer);
+    std::vector<std::unique_ptr<TMonitorMessage>> messages;
+    monitor.SetActive(false);
+    for (;;) {
+        messages.push_back(ReadMonitorMessage(unpacker));
+        auto* event = dynamic_cast<TEventMessage*>(messages.back().get());
+        if (event && messages.back()->MessageType() == mtEvent && event->EventType == metFinish) break;
+    }
+    EXPECT_EQ(unpacker.Bytes().find("s3cret"), std::string::npos);
+    std::size_t statements = 0;
+    for (const auto& message : messages) {
+        if (auto* start = dynamic_cast<TEventStartMessage*>(message.get())) {
+            ++statements;
+            EXPECT_EQ(start->Params, shown);
+            EXPECT_EQ(start->Description.find(u"s3cret"), String::npos);
+        }
+        if (auto* end = dynamic_cast<TEventEndMessage*>(message.get())) EXPECT_EQ(end->Params, shown);
+    }
+    EXPECT_EQ(statements, 3u);
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs())))
+        << "HANG: the monitor never sent everything";
+}
+
+}  // namespace

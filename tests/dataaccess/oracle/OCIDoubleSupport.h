@@ -50,6 +50,10 @@ public:
         Call<void (*)(void*, int, const char16_t*)>("QVDoubleSetHandleError")(errhp, code, text);
     }
     void SetCheckFlags(unsigned flags) { Call<void (*)(unsigned)>("QVDoubleSetCheckFlags")(flags); }
+    // Enabling and disabling a subscription fail with this error from now on (code 0: they work).
+    void FailSubscriptionSwitch(int code, const char16_t* text) {
+        Call<void (*)(int, const char16_t*)>("QVDoubleFailSubscriptionSwitch")(code, text);
+    }
     unsigned EnvCreateMode() { return Call<unsigned (*)()>("QVDoubleEnvCreateMode")(); }
     unsigned InitializeMode() { return Call<unsigned (*)()>("QVDoubleInitializeMode")(); }
     unsigned EnvInitMode() { return Call<unsigned (*)()>("QVDoubleEnvInitMode")(); }

@@ -113,6 +113,25 @@ TEST_F(OraChangeNotificationTest, DisableAndEnableOnlyOnChange) {
     EXPECT_EQ(Double().LogCount("OCISubscriptionEnable"), 1);
 }
 
+// A subscription that cannot be switched reports the library's error, read from its session's
+// error handle: the process-wide one, whose record may be another thread's, is left as it was.
+TEST_F(OraChangeNotificationTest, ASwitchThatFailsLeavesTheProcessErrorHandleAlone) {
+    notification->Register(connection.get());
+    Double().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    Double().FailSubscriptionSwitch(24950, u"ORA-24950: unregister failed, registration not found");
+    auto restore = Finally([&] { Double().FailSubscriptionSwitch(0, nullptr); });
+    try {
+        notification->SetProp(prChangeNotifyEnabled, false);
+        FAIL() << "the switch failed unnoticed";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 24950);
+    }
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraChangeNotificationTest, UnregisterWithoutSubscriptionDoesNothing) {
     Double().ClearCallLog();
     notification->Unregister(connection.get());

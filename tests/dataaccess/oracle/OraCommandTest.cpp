@@ -335,6 +335,33 @@ TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
     c->GetInternalTransaction()->Rollback();
 }
 
+// A LONG value travels in pieces through callbacks, one value a call: a LONG parameter cannot
+// take part in several iterations, and is refused with its name before anything is sent.
+TEST_F(OraCommandTest, ALongParameterIsRefusedInSeveralIterations) {
+    TCommandPtr insert = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (:i, :d)");
+    TOraParamDesc* i = Param(insert.get(), u"i", dcInt32, pdInput);
+    i->SetLength(2);
+    i->SetItemAsInteger(1, 11);
+    i->SetItemAsInteger(2, 12);
+    TOraParamDesc* d = Param(insert.get(), u"d", dcMemo, pdInput);
+    d->SetLength(2);
+    auto* blob = new TBlob();
+    blob->Write(0, 4, "long");
+    d->SetObject(blob);
+    blob->Release();
+    try {
+        insert->Execute(2);
+        FAIL() << "a LONG went into two iterations";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"d parameter of a LONG type cannot be an array");
+    }
+    EXPECT_EQ(QueryTexts(c, u"SELECT COUNT(*) FROM longs WHERE id > 10"), std::vector<String>{u"0"});
+    // One iteration still works.
+    insert->Execute(1);
+    EXPECT_EQ(QueryTexts(c, u"SELECT data FROM longs WHERE id = 11"), std::vector<String>{u"long"});
+    c->GetInternalTransaction()->Rollback();
+}
+
 // A LONG column comes through the dynamic define's callback, in pieces of the caller's buffer.
 TEST_F(OraCommandTest, LongColumnThroughTheDynamicDefine) {
     std::string text;

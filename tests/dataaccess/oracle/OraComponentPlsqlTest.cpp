@@ -130,6 +130,41 @@ TEST_F(OraComponentPlsqlTest, QueryCallsAStoredProcedure) {
     EXPECT_EQ(LastSent("begin"), "begin\n  BUMP(:P_VALUE);\nend;");
 }
 
+// An argument with a default that gets a value after the call was built is passed: the call is
+// built again with it when the statement runs, from the query and from the statement
+// component, also for a query prepared before the value came.
+TEST_F(OraComponentPlsqlTest, ADefaultedArgumentSetAfterTheCallWasBuiltIsPassed) {
+    for (int road = 0; road < 3; ++road) {
+        SCOPED_TRACE(road == 0 ? "query" : road == 1 ? "prepared query" : "statement");
+        TOraParams* params = nullptr;
+        std::function<void()> run;
+        TOraQuery* q = nullptr;
+        TOraSQL* s = nullptr;
+        if (road < 2) {
+            q = Query(u"");
+            q->CreateProcCall(u"BUMP");
+            params = q->Params();
+            run = [q] { q->ExecSQL(); };
+        } else {
+            s = Statement();
+            s->CreateProcCall(u"BUMP");
+            params = s->Params();
+            run = [s] { s->Execute(); };
+        }
+        params->ParamByName(u"P_VALUE")->SetAsFloat(41);
+        if (road == 1) q->Prepare();
+        params->ParamByName(u"P_STEP")->SetAsFloat(5);
+        try {
+            run();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(params->ParamByName(u"P_VALUE")->AsInteger(), 46);
+        EXPECT_EQ(LastSent("begin"), "begin\n  BUMP(:P_VALUE, :P_STEP);\nend;");
+    }
+}
+
 // The session runs blocks and stored procedures on its own statement component: a function's
 // result comes back as the answer, the values go to the arguments after it, in order or by
 // name, and an argument left without a value takes its default.

@@ -2,6 +2,7 @@
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQL.h"
@@ -197,9 +198,9 @@ std::size_t KeyLookups(const std::vector<std::string>& Sent) {
     }));
 }
 
-// A session asks the dictionary for a table's keys once; it asks again after it connected anew
-// or ran a statement that may have changed a definition, never after a query or DML.
-TEST_F(OraDataSetTest, ASessionReadsATablesKeysOnceUntilItReconnectsOrRunsDDL) {
+// Every key lookup asks the dictionary: what it answers changes with any session's DDL, so
+// no answer is kept from one lookup to the next, whatever the session ran in between.
+TEST_F(OraDataSetTest, EveryKeyLookupAsksTheDictionary) {
     auto drop = Finally([] {
         if (engine->FindTable("SCOTT", "LATER")) engine->DropTable("SCOTT", "LATER");
     });
@@ -211,38 +212,35 @@ TEST_F(OraDataSetTest, ASessionReadsATablesKeysOnceUntilItReconnectsOrRunsDDL) {
         std::function<void()> before;
         const Char* table;
         const Char* key;
-        std::size_t lookups;
     };
     const Step steps[] = {
-        {"first read", nothing, u"ITEMS", u"ID", 1},
-        {"read again", nothing, u"ITEMS", u"ID", 1},
-        {"owner written out", nothing, u"SCOTT.ITEMS", u"ID", 1},
+        {"first read", nothing, u"ITEMS", u"ID"},
+        {"read again", nothing, u"ITEMS", u"ID"},
+        {"owner written out", nothing, u"SCOTT.ITEMS", u"ID"},
         {"a query and an update", [&] {
              Query(u"SELECT ID FROM ITEMS")->Open();
              dml->Execute();
-         }, u"ITEMS", u"ID", 1},
-        {"missing table", nothing, u"LATER", u"", 2},
+         }, u"ITEMS", u"ID"},
+        {"missing table", nothing, u"LATER", u""},
         {"created by the session", [&] { session->ExecSQL(u"CREATE TABLE LATER (K NUMBER(6) PRIMARY KEY)"); },
-         u"LATER", u"K", 3},
-        {"other tables after DDL", nothing, u"ITEMS", u"ID", 4},
-        {"a PL/SQL block", [&] { session->ExecSQL(u"BEGIN NULL; END;"); }, u"ITEMS", u"ID", 5},
+         u"LATER", u"K"},
         {"reconnected", [&] {
              session->Disconnect();
              session->Connect();
-         }, u"ITEMS", u"ID", 6},
-        {"read after reconnecting", nothing, u"ITEMS", u"ID", 6},
+         }, u"ITEMS", u"ID"},
     };
     for (const Step& step : steps) {
         step.before();
+        const std::size_t before = KeyLookups(Statements());
         EXPECT_EQ(q->GetKeyList(step.table), step.key) << step.what;
-        EXPECT_EQ(KeyLookups(Statements()), step.lookups) << step.what;
+        EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << step.what;
     }
 }
 
-// An open of a query whose table comes from a macro looks for the table's key; reopening it for
-// each row of another query, the macro set again every time, costs no further dictionary query,
-// also for a table without a unique key (the dataset keeps no key it could reuse).
-TEST_F(OraDataSetTest, ReopeningAQueryOnATableReadsItsKeysOnce) {
+// An open of a query whose table comes from a macro looks for the table's key once, and each
+// reopen (the macro set again, another row's value) looks for it once more, also for a table
+// without a unique key.
+TEST_F(OraDataSetTest, EachOpenOfAQueryOnATableReadsItsKeysOnce) {
     struct Case {
         const Char* table;
         const Char* column;
@@ -250,16 +248,97 @@ TEST_F(OraDataSetTest, ReopeningAQueryOnATableReadsItsKeysOnce) {
     };
     const Case cases[] = {{u"ITEMS", u"ID", {1, 2, 3}}, {u"DEPT", u"DEPTNO", {10, 20, 30}}};
     for (const Case& c : cases) {
-        const std::size_t before = KeyLookups(Statements());
         TOraQuery* q = Query(u"SELECT T.* FROM &TABLE T WHERE T." + String(c.column) + u" = :V");
         for (Integer value : c.values) {
+            const std::size_t before = KeyLookups(Statements());
             q->Close();
             q->MacroByName(u"TABLE")->SetValue(c.table);
             q->ParamByName(u"V")->SetAsInteger(value);
             q->Open();
             EXPECT_EQ(q->FieldByName(c.column)->AsInteger(), value) << StringToUtf8(c.table);
+            EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << StringToUtf8(c.table) << " " << value;
         }
-        EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << StringToUtf8(c.table);
+    }
+}
+
+// Another session re-creates a table with another key after this session opened a query on
+// it: the next edit finds the row by the new key and changes that row alone, whether a count
+// other than one fails the update (StrictUpdate) or not.
+TEST_F(OraDataSetTest, AnEditAfterAnotherSessionChangedTheKeyChangesOneRow) {
+    auto drop = Finally([] {
+        if (engine->FindTable("SCOTT", "REKEYED")) engine->DropTable("SCOTT", "REKEYED");
+    });
+    TOraSession* other = ConnectedSession();
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "StrictUpdate" : "without StrictUpdate");
+        TOraQuery* q = Query(u"SELECT ID, CODE, NAME FROM REKEYED ORDER BY CODE", ConnectedSession());
+        other->ExecSQL(u"CREATE TABLE REKEYED (ID NUMBER(6) PRIMARY KEY, CODE NUMBER(6), NAME VARCHAR2(20))");
+        other->ExecSQL(u"INSERT INTO REKEYED (ID, CODE, NAME) VALUES (1, 10, 'one')");
+        other->Commit();
+        q->Open();
+        EXPECT_EQ(q->ProviderGetKeyFields(), u"ID");
+        q->Close();
+        // The same ID twice: only CODE tells the rows apart now.
+        other->ExecSQL(u"DROP TABLE REKEYED");
+        other->ExecSQL(u"CREATE TABLE REKEYED (ID NUMBER(6), CODE NUMBER(6) PRIMARY KEY, NAME VARCHAR2(20))");
+        other->ExecSQL(u"INSERT INTO REKEYED (ID, CODE, NAME) VALUES (1, 10, 'one')");
+        other->ExecSQL(u"INSERT INTO REKEYED (ID, CODE, NAME) VALUES (1, 20, 'two')");
+        other->Commit();
+
+        q->Options()->SetStrictUpdate(strict);
+        const String name = strict ? u"dos" : u"zwei";
+        q->Open();
+        EXPECT_EQ(q->ProviderGetKeyFields(), u"CODE");
+        ASSERT_TRUE(q->Locate(u"CODE", Variant(Integer(20)), {}));
+        q->Edit();
+        q->FieldByName(u"NAME")->SetAsString(name);
+        try {
+            q->Post();
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+            q->Cancel();
+        }
+        q->Close();
+        EXPECT_EQ(LastSent("UPDATE"), "UPDATE REKEYED\nSET\n  NAME = :NAME\nWHERE\n  CODE = :Old_CODE");
+        EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT NAME FROM REKEYED ORDER BY CODE"),
+                  (std::vector<String>{u"one", name}));
+        other->ExecSQL(u"DROP TABLE REKEYED");
+    }
+}
+
+// The end of a failover inside a transaction leaves every dataset's statement to be parsed
+// again on the new server session; an open dataset keeps the rows it shows. Outside a
+// transaction nothing is un-prepared.
+TEST_F(OraDataSetTest, AFailoverInATransactionUnpreparesTheStatementsAndKeepsTheRows) {
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+        q->Prepare();
+        q->Open();
+        q->Next();
+        TCRRecordSet* recordSet = TREZevivoUtils::GetIRecordSet(q);
+        ASSERT_TRUE(recordSet->Prepared());
+        if (inTransaction) session->StartTransaction();
+        bool retry = false;
+        session->OCIConnection()->OnFailover()(1, 4, retry);
+        EXPECT_EQ(recordSet->Prepared(), !inTransaction);
+        ASSERT_TRUE(q->Active());
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"two");
+        std::vector<String> names;
+        for (q->First(); !q->Eof(); q->Next()) names.push_back(q->FieldByName(u"NAME")->AsString());
+        EXPECT_EQ(names, (std::vector<String>{u"one", u"two", u"three"}));
+        if (inTransaction) session->Rollback();
+        q->Close();
+        const std::size_t mark = Statements().size();
+        q->Open();
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"one");
+        EXPECT_EQ(q->RecordCount(), 3);
+        // A statement still prepared runs again without being parsed again.
+        const std::vector<std::string> sent = Statements();
+        const bool parsed = std::find(sent.begin() + std::ptrdiff_t(mark), sent.end(),
+                                      "SELECT ID, NAME FROM ITEMS ORDER BY ID") != sent.end();
+        EXPECT_EQ(parsed, inTransaction);
+        q->Close();
     }
 }
 

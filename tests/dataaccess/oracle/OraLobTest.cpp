@@ -409,6 +409,8 @@ TEST_F(OraLobTest, NationalTemporaryThroughSqlHoldsNationalText) {
     lob->CreateTemporary(ltNClob);
     EXPECT_TRUE(Sent("begin dbms_lob.createtemporary(:TempClob, False); end;"));
     EXPECT_EQ(lob->LobType(), ltNClob);
+    // The server's temporary: freeing it below is asked of the server.
+    EXPECT_TRUE(lob->IsTemporary());
     const std::string national = "\xf1" "and\xfa \xe9t\xe9";
     lob->Write(0, Cardinal(national.size()), national.data());
     lob->WriteLob();

@@ -124,6 +124,31 @@ TEST_F(OraMetaDataComponentTest, LockOutsideCachedUpdatesIsASavepointTakenBack) 
               std::vector<String>{u"first"});
 }
 
+// A lock SQL that is only a FOR clause goes with the statement that reads the row again; without
+// a REFRESH SQL of the user's that is the generated one, so the row is locked by its key.
+TEST_F(OraMetaDataComponentTest, ALockClauseWithoutARefreshSQLLocksTheRow) {
+    TOraQuery* q = Ledger();
+    q->SetLockMode(lmPessimistic);
+    q->SQLLock()->SetText(u"FOR UPDATE NOWAIT");
+    q->Open();
+    const std::size_t mark = Statements().size();
+    try {
+        q->Edit();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << StringToUtf8(e.Message());
+    }
+    const std::vector<std::string> sent = SentSince(mark);
+    EXPECT_NE(std::find(sent.begin(), sent.end(),
+                        "SELECT ID AS \"_0\", NAME AS \"_1\" FROM LEDGER\nWHERE\n  ID = :ID\nFOR UPDATE NOWAIT"),
+              sent.end());
+    TOraSession* other = ConnectedSession();
+    EXPECT_THROW(QueryTexts(other->OCIConnection(), u"SELECT NAME FROM LEDGER WHERE ID = 1 FOR UPDATE NOWAIT"),
+                 Exception);
+    q->Cancel();
+    EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT NAME FROM LEDGER WHERE ID = 1 FOR UPDATE NOWAIT"),
+              std::vector<String>{u"first"});
+}
+
 TEST_F(OraMetaDataComponentTest, TheSwitchGivesTheFrameworkLockTransaction) {
     OraLockWithTransaction = true;
     auto restore = Finally([] { OraLockWithTransaction = false; });

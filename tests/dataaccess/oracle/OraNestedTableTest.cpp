@@ -147,6 +147,61 @@ TEST_F(OraNestedTableTest, ClosingTheParentClearsAPersistentFieldsChangeMark) {
     EXPECT_FALSE(items->Modified());
 }
 
+// The detail closes with its parent, whose records held what it showed; it opens again over
+// the parent's first record when asked.
+TEST_F(OraNestedTableTest, ClosingTheParentClosesTheDetail) {
+    for (bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "persistent field" : "default field");
+        TNestedQueryPtr master(new TOraQuery(nullptr));
+        master->SetSession(session.get());
+        master->SQL()->SetText(u"SELECT ID, ITEMS, NODE, OBJ FROM PEOPLE");
+        master->SetObjectView(true);
+        TOraDataSetField* items = nullptr;
+        if (persistent) {
+            items = new TOraDataSetField(master.get());
+            items->SetFieldName(u"ITEMS");
+            items->SetDataSet(master.get());
+        }
+        Double().AddColumnValue(2, Items({4, 5})->Instance());
+        Double().QueueFetchAnswer(OCI_NO_DATA, 1);
+        master->Open();
+        if (!persistent) items = static_cast<TOraDataSetField*>(master->FieldByName(u"ITEMS"));
+        TNestedTablePtr detail(new TOraNestedTable(nullptr));
+        detail->SetDataSetField(items);
+        detail->Open();
+        ASSERT_EQ(detail->RecordCount(), 2);
+        master->Close();
+        EXPECT_FALSE(detail->Active());
+        EXPECT_EQ(detail->Table(), nullptr);
+        if (!persistent) continue;
+        Double().QueueFetchAnswer(OCI_NO_DATA, 1);
+        detail->Open();
+        EXPECT_TRUE(master->Active());
+        EXPECT_EQ(detail->RecordCount(), 2);
+    }
+}
+
+// The object values of a query report on their session's error handle, and so do the values
+// read out of them: the process-wide one, whose record may be another thread's, is left as it
+// was.
+TEST_F(OraNestedTableTest, ValuesOfAQueryReportOnTheirSessionsErrorHandle) {
+    OpenParent();
+    Double().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    TOraNestTable* items = parent->GetTable(u"ITEMS");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->OCIError(), session->OCIConnection()->OCIError());
+    EXPECT_THROW(items->DeleteItem(7), Exception);
+    TOraObject* element = items->ItemAsObject(0);
+    EXPECT_EQ(element->OCIError(), session->OCIConnection()->OCIError());
+    nested->SetDataSetField(ItemsField());
+    nested->Open();
+    EXPECT_EQ(NestedAs(), (std::vector<Integer>{1, 2}));
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraNestedTableTest, OpeningNeedsAFieldOrAnObjectAndTheFieldMustBeACollectionOrARef) {
     try {
         nested->Open();

@@ -203,6 +203,26 @@ TEST_F(OraObjectsTest, UnknownTypesAndMissingSessionsAreRefused) {
     EXPECT_EQ(TObjectTypes::Instance()->FindType(svc, u"NO_SUCH_T"), nullptr);
 }
 
+// Describing a type reports on the error handle of its session, or on one of its own: the
+// process-wide handle, whose record may be another thread's, is left as it was.
+TEST_F(OraObjectsTest, DescribingATypeLeavesTheProcessErrorHandleAlone) {
+    Cache().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    for (bool ofConnection : {false, true}) {
+        SCOPED_TRACE(ofConnection ? "type of a connection" : "type of a service context");
+        auto make = [&](const String& name) {
+            return ofConnection ? new TOraType(connection.get(), name) : new TOraType(svc, name);
+        };
+        EXPECT_EQ(ObjectErrorText([&] { TValuePtr<TOraType>(make(u"NO_SUCH_T")); }),
+                  u"ORA-04043: object SCOTT.NO_SUCH_T does not exist");
+        TValuePtr<TOraType> person(make(u"PERSON_T"));
+        EXPECT_TRUE(person->Valid());
+    }
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraObjectsTest, ClearingTypesLeftInTheCacheInvalidatesThemForReattaching) {
     TOraType* person = Type(u"PERSON_T");
     TOraObject* value = Allocated(u"ABC_T");
@@ -553,6 +573,30 @@ TEST_F(OraObjectsTest, AssigningReferences) {
     plain->SetAttrAsInteger(u"ID", 99);
     target->Assign(plain);
     EXPECT_EQ(target->AttrAsInteger(u"ID"), 99);
+}
+
+// Assigning one REF after another to the same value reuses the REF it holds: the object cache
+// does not grow with every assignment, and what was pinned through the old REF is let go.
+TEST_F(OraObjectsTest, ReassigningAReferenceKeepsOneRef) {
+    void* first = Cache().KeepObject("SCOTT.NODE_T");
+    void* second = Cache().KeepObject("SCOTT.NODE_T");
+    auto* one = Value<TOraRef>(u"NODE_T");
+    one->SetOCIRef(Cache().RefTo(first));
+    auto* two = Value<TOraRef>(u"NODE_T");
+    two->SetOCIRef(Cache().RefTo(second));
+    auto* target = Value<TOraRef>(u"NODE_T");
+    target->Assign(one);
+    const int live = Cache().LiveObjects();
+    for (int k = 0; k < 10; ++k) {
+        TOraRef* source = k % 2 ? one : two;
+        target->Pin();
+        target->Assign(source);
+        EXPECT_EQ(target->Instance(), nullptr) << k;
+        target->Pin();
+        EXPECT_EQ(target->Instance(), source == one ? first : second) << k;
+        target->Unpin();
+    }
+    EXPECT_EQ(Cache().LiveObjects(), live);
 }
 
 TEST_F(OraObjectsTest, AReferenceAttributeIsPinnedWhenAskedFor) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class OraSQLTest : public OraSessionTest {
@@ -78,6 +80,51 @@ TEST_F(OraSQLTest, ArrayLengthMakesEveryParameterAnArrayAndInsertsEachRow) {
     sql->Execute(10);
     EXPECT_EQ(RowsSeenBy(session), 10u);
     EXPECT_EQ(QueryTexts(session->OCIConnection(), u"SELECT SUM(N) FROM PAYMENTS"), std::vector<String>{u"1055"});
+    session->Rollback();
+}
+
+// A LONG and a LONG RAW parameter go as what they are, in pieces: a text longer than a string
+// bind takes and bytes with zeros in them reach their columns whole.
+TEST_F(OraSQLTest, LongParametersReachTheirColumnsWhole) {
+    engine->CreateTable("SCOTT", TableDef{"LONG_TEXTS", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::Long}}});
+    engine->CreateTable("SCOTT", TableDef{"LONG_BYTES", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::LongRaw}}});
+    auto drop = Finally([] {
+        engine->DropTable("SCOTT", "LONG_TEXTS");
+        engine->DropTable("SCOTT", "LONG_BYTES");
+    });
+    String text;
+    for (Integer k = 0; text.size() < 70000; ++k) text += u"line " + IntToStr(k) + u" ";
+    AnsiString bytes;
+    for (Integer k = 0; k < 9000; ++k) bytes += char(k % 7 == 0 ? 0 : k % 251);
+    struct Case {
+        const Char* table;
+        std::function<void(TOraParam*)> set;
+        std::function<void(TField*)> check;
+    };
+    const Case cases[] = {
+        {u"LONG_TEXTS", [&](TOraParam* p) { p->SetAsMemo(text); },
+         [&](TField* f) { EXPECT_TRUE(f->AsString() == text) << f->AsString().size(); }},
+        {u"LONG_BYTES", [&](TOraParam* p) { p->SetAsBlob(bytes); },
+         [&](TField* f) { EXPECT_TRUE(f->AsAnsiString() == bytes) << f->AsAnsiString().size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringToUtf8(c.table));
+        TOraSQL* sql = Make<TOraSQL>();
+        sql->SetSession(session);
+        sql->SetText(u"INSERT INTO " + String(c.table) + u" (ID, DATA) VALUES (1, :D)");
+        c.set(sql->ParamByName(u"D"));
+        try {
+            sql->Execute();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+            continue;
+        }
+        TOraQuery* q = Make<TOraQuery>();
+        q->SetSession(session);
+        q->SQL()->SetText(u"SELECT DATA FROM " + String(c.table));
+        q->Open();
+        c.check(q->Fields()->Fields(0));
+    }
     session->Rollback();
 }
 

@@ -184,6 +184,28 @@ TEST_F(OraSessionLibraryTest, SessionPoolOfTheLibrary) {
     EXPECT_TRUE(Double().LogHasInOrder({"OCISessionPoolDestroy 0"})) << Log();
 }
 
+// A session pool the library cannot make reports the library's error, read from an error
+// handle of the pool's own: the process-wide one, whose record may be another thread's, is
+// left as it was.
+TEST_F(OraSessionLibraryTest, AFailedSessionPoolLeavesTheProcessErrorHandleAlone) {
+    Double().SetHandleError(GlobalOCIError, 1, u"ORA-00001: another thread's error");
+    TOraSession* session = NewSession();
+    session->SetServer(u"nowhere");
+    session->SetPooling(true);
+    session->PoolingOptions()->SetPoolType(optOCI);
+    try {
+        session->Connect();
+        FAIL() << "pooled on a server nobody knows";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"ORA-12154: TNS:could not resolve the connect identifier specified");
+    }
+    EXPECT_FALSE(session->Connected());
+    sb4 code = 0;
+    OraText text[200] = {};
+    OCIErrorGet(GlobalOCIError, 1, nullptr, &code, text, sizeof text, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(OraSessionLibraryTest, SessionPoolNeedsRelease9_2) {
     FreeOCILibrary();
     InitDouble(9, 0, 1);

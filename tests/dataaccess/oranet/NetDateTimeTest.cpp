@@ -189,6 +189,11 @@ TEST_F(NetDateTimeTest, CompareAssignAndCheck) {
         {{120, 115, 0, 1, 1, 1, 1}, 0xC},
         {{100, 100, 1, 1, 1, 1, 1}, 0x2000},
         {{53, 87, 1, 1, 1, 1, 1}, 0x30},
+        // Century and year of the century of opposite signs: bytes no year is written as.
+        {{121, 99, 1, 1, 1, 1, 1}, 0x10},
+        {{79, 101, 1, 1, 1, 1, 1}, 0x10},
+        {{100, 99, 1, 1, 1, 1, 1}, 0},  // year -1
+        {{99, 100, 1, 1, 1, 1, 1}, 0},  // year -100
         {{120, 115, 1, 1, 25, 61, 61}, 0x540},
     };
     for (const auto& [bytes, flags] : checks) {

@@ -1328,7 +1328,7 @@ QV_EXPORT sword OCISessionRelease(void* svchp, void*, ub1*, ub4, ub4 mode) {
 
 // The pool's name is "POOL_" and the connect string, kept in the pool handle in the
 // environment's text form.
-QV_EXPORT sword OCISessionPoolCreate(void* envhp, void*, void* spoolhp, ub1** poolName, ub4* poolNameLength,
+QV_EXPORT sword OCISessionPoolCreate(void* envhp, void* errhp, void* spoolhp, ub1** poolName, ub4* poolNameLength,
                                      const ub1* connStr, ub4 connStrLength, ub4 sessMin, ub4 sessMax, ub4 sessIncr,
                                      ub1*, ub4, ub1*, ub4, ub4 mode) {
     THandle* pool = HandleOf(spoolhp, 27);
@@ -1337,6 +1337,9 @@ QV_EXPORT sword OCISessionPoolCreate(void* envhp, void*, void* spoolhp, ub1** po
     const std::string server = Utf8Text(connStr, connStrLength, env->Utf16);
     Log("OCISessionPoolCreate " + server + " " + std::to_string(sessMin) + " " + std::to_string(sessMax) + " " +
         std::to_string(sessIncr) + " " + std::to_string(mode));
+    // A server the name service does not know.
+    if (server == "nowhere")
+        return Fail(errhp, 12154, u"ORA-12154: TNS:could not resolve the connect identifier specified");
     const String name = Utf8ToString("POOL_" + server);
     if (env->Utf16)
         pool->Text.assign(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(Char));
@@ -1757,6 +1760,19 @@ THandle*& LastSubscription() {
     return last;
 }
 
+// The error enabling or disabling a subscription fails with from now on; code 0: none.
+std::pair<sb4, String>& SubscriptionSwitchFailure() {
+    static std::pair<sb4, String> failure;
+    return failure;
+}
+
+sword SwitchSubscription(void* subscrhp, void* errhp, const char* call) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log(call);
+    const auto& [code, text] = SubscriptionSwitchFailure();
+    return code ? Fail(errhp, code, text) : 0;
+}
+
 }  // namespace
 
 QV_EXPORT sword OCISubscriptionRegister(void* svchp, void** subscrhpp, ub2 count, void*, ub4 mode) {
@@ -1776,16 +1792,16 @@ QV_EXPORT sword OCISubscriptionUnRegister(void* svchp, void* subscrhp, void*, ub
     return 0;
 }
 
-QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void*, ub4) {
-    if (!HandleOf(subscrhp, 13)) return -2;
-    Log("OCISubscriptionEnable");
-    return 0;
+QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void* errhp, ub4) {
+    return SwitchSubscription(subscrhp, errhp, "OCISubscriptionEnable");
 }
 
-QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void*, ub4) {
-    if (!HandleOf(subscrhp, 13)) return -2;
-    Log("OCISubscriptionDisable");
-    return 0;
+QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void* errhp, ub4) {
+    return SwitchSubscription(subscrhp, errhp, "OCISubscriptionDisable");
+}
+
+QV_EXPORT void QVDoubleFailSubscriptionSwitch(sb4 code, const char16_t* text) {
+    SubscriptionSwitchFailure() = {code, text ? String(text) : String()};
 }
 
 QV_EXPORT sword OCICollSize(void*, void* errhp, const void* coll, sb4* size) {
