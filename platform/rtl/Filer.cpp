@@ -698,6 +698,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         if (!cls->InheritsFrom(TComponent::StaticClass())) RaiseInvalidImage();
         instance = cls->Create<TComponent>(root_);
         created = true;
+        created_.push_back(instance);
     }
     try {
         instance->SetComponentStateFlag(csLoading, true);
@@ -711,6 +712,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         std::erase(loaded_, instance);
         std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == instance; });
         if (created) {
+            std::erase(created_, instance);
             instance->Free();
         } else {
             instance->SetComponentStateFlag(csLoading, false);
@@ -743,6 +745,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     ReadSignature();
     loaded_.clear();
     fixups_.clear();
+    created_.clear();
     TComponent* created = nullptr;
     try {
         if (!Root) {
@@ -758,6 +761,13 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         ReadComponent(Root);
         ResolveFixups();
     } catch (...) {
+        // A failed read leaves no component it made behind, not even the complete ones read
+        // before the failure; the newest go first, so children go before their parents.
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+            std::erase(loaded_, *it);
+            (*it)->Free();
+        }
+        created_.clear();
         for (TComponent* c : loaded_) {
             c->SetComponentStateFlag(csLoading, false);
             c->SetComponentStateFlag(csReading, false);
@@ -767,6 +777,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         if (created) created->Free();
         throw;
     }
+    created_.clear();
     std::vector<TComponent*> loaded;
     loaded.swap(loaded_);
     for (TComponent* c : loaded) c->SetComponentStateFlag(csReading, false);

@@ -161,6 +161,7 @@ private:
     Integer depth_ = 0;   // nesting of components, lists and collections
     TComponent* parent_ = nullptr;  // the component whose children are being read
     std::vector<TComponent*> loaded_;
+    std::vector<TComponent*> created_;  // made by this read, freed again when it fails
     std::vector<TFixup> fixups_;
 };
 

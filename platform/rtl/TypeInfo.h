@@ -211,6 +211,57 @@ using TPropList = std::vector<const TPropInfo*>;
 // Publishes the properties of a class. Answers true so it can initialise a static.
 bool PublishProperties(TClass cls, std::initializer_list<TPropInfo> props);
 
+// Describes properties of a class without publishing them: the class and its descendants do
+// not stream them until a descendant publishes them by name with PublishInherited. A base
+// control describes what it can store; each control shows the subset it means to.
+bool DeclareProperties(TClass cls, std::initializer_list<TPropInfo> props);
+
+// One property a class publishes from its ancestors' descriptions, by name, optionally with
+// a default or storage of its own: PublishInherited(cls, {u"Align", TInheritedProperty(u"TabStop").Default(true)}).
+struct TInheritedProperty {
+    String Name;
+    std::optional<Int64> DefaultValue;
+    bool DropDefault = false;
+    std::optional<bool> StoredFlag;
+
+    TInheritedProperty(const Char* name) : Name(name) {}
+    TInheritedProperty(String name) : Name(std::move(name)) {}
+    TInheritedProperty& Default(Int64 value) {
+        DefaultValue = value;
+        DropDefault = false;
+        return *this;
+    }
+    template <typename E>
+        requires std::is_enum_v<E>
+    TInheritedProperty& Default(E value) {
+        return Default(static_cast<Int64>(value));
+    }
+    TInheritedProperty& NoDefault() {
+        DefaultValue.reset();
+        DropDefault = true;
+        return *this;
+    }
+    TInheritedProperty& Stored(bool value) {
+        StoredFlag = value;
+        return *this;
+    }
+};
+
+// Publishes on cls the properties of these names that cls or an ancestor declares (or an
+// ancestor publishes). The descriptions are looked up when the class's properties are first
+// asked for, so the ancestor may describe them in a unit initialised later. A name no
+// ancestor describes makes every later look-up of the class raise EPropertyError
+// "Property %s does not exist". Answers true so it can initialise a static.
+bool PublishInherited(TClass cls, std::initializer_list<TInheritedProperty> names);
+
+// Stops publishing, on cls and its descendants, properties an ancestor publishes; a
+// descendant may publish them again. Answers true so it can initialise a static.
+bool UnpublishInherited(TClass cls, std::initializer_list<String> names);
+
+// The description of that name that cls or an ancestor declares or publishes (the most
+// derived one), published or not; null when none does.
+const TPropInfo* FindDeclaredProperty(TClass cls, const String& name);
+
 // The published properties of a class and its ancestors, ancestors' first; a property
 // published again by a descendant keeps its place and takes the descendant's description.
 TPropList GetPropList(TClass cls);
