@@ -201,6 +201,18 @@ const TMethodInfo* FindPublishedMethod(TClass cls, const String& name) {
     return nullptr;
 }
 
+std::vector<const TMethodInfo*> GetMethodList(TClass cls) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    std::vector<const TMethodInfo*> result;
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        auto found = t.methodsByClass.find(c);
+        if (found == t.methodsByClass.end()) continue;
+        for (auto& m : found->second) result.push_back(m.get());
+    }
+    return result;
+}
+
 TPropList GetPropList(TClass cls) {
     std::vector<TClass> chain;
     for (TClass c = cls; c; c = c->ClassParent()) chain.push_back(c);

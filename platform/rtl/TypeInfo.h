@@ -125,6 +125,8 @@ struct TMethodInfo {
 bool PublishMethods(TClass cls, std::initializer_list<TMethodInfo> methods);
 // The published method of that name of the class or an ancestor (compared without case).
 const TMethodInfo* FindPublishedMethod(TClass cls, const String& name);
+// The published methods of the class and its ancestors, the class's own first.
+std::vector<const TMethodInfo*> GetMethodList(TClass cls);
 
 // Describes a method for events of type Event (a std::function whose arguments the member
 // takes): PublishedMethod<TNotifyEvent>(u"SaveClick", &TMainForm::SaveClick).
