@@ -209,7 +209,18 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedProperty(u"PopupSysPanelStyle", &TDropDownProperties::PopupSysPanelStyle,
                        &TDropDownProperties::SetPopupSysPanelStyle)
          .Default(false),
-     cxEditPublished::UseNullString()});
+     cxEditPublished::UseNullString(),
+     PublishedProperty(u"ButtonGlyph", &TDropDownProperties::ButtonGlyph, &TDropDownProperties::SetButtonGlyph),
+     cxEditPublished::EditMask<TPopupProperties>(),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::MaxLength<TPopupProperties>(),
+     PublishedProperty(u"OnCloseQuery", &TDropDownProperties::OnCloseQuery, &TDropDownProperties::SetOnCloseQuery),
+     PublishedProperty(u"OnCloseUp", &TDropDownProperties::OnCloseUp, &TDropDownProperties::SetOnCloseUp),
+     PublishedProperty(u"OnInitPopup", &TDropDownProperties::OnInitPopup, &TDropDownProperties::SetOnInitPopup),
+     PublishedProperty(u"OnPopup", &TDropDownProperties::OnPopup, &TDropDownProperties::SetOnPopup)}) &&
+    UnpublishInherited(TcxPopupEditProperties::StaticClass(), {u"Buttons", u"ClickKey", u"ImmediatePost",
+                                                               u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
 [[maybe_unused]] const bool popupEditPublished = PublishProperties(
     TcxPopupEdit::StaticClass(),

@@ -159,6 +159,10 @@ bool DeclareProperties(TClass cls, std::initializer_list<TPropInfo> props) {
 }
 
 bool PublishInherited(TClass cls, std::initializer_list<TInheritedProperty> names) {
+    return PublishInherited(cls, std::vector<TInheritedProperty>(names));
+}
+
+bool PublishInherited(TClass cls, const std::vector<TInheritedProperty>& names) {
     auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     auto& pending = t.pendingInherited[cls];
@@ -269,6 +273,7 @@ bool IsDefaultPropValue(TObject* obj, const TPropInfo* prop) {
     if (prop->GetStr) return prop->GetStr(obj).empty();
     if (prop->GetFloat) return prop->GetFloat(obj) == 0;
     if (prop->GetObj) return prop->GetObj(obj) == nullptr;
+    if (prop->GetVariant) return VarIsEmpty(prop->GetVariant(obj));
     if (prop->GetMethod) return !prop->GetMethod(obj).Assigned();
     return true;
 }

@@ -121,6 +121,28 @@ inline void ExpectPublishes(const TClassList& list, TObject* fresh) {
     }
 }
 
+// The walk proves something only for values that left their defaults: every property the
+// list gives a default for holds another value in Changed, and so does every one of the
+// nested objects of listed classes (paths the walk was told to skip aside).
+inline void ExpectListedDefaultsLeft(const std::vector<TClassList>& lists, TPersistent* changed,
+                                     const std::set<String>& skipped, const String& path = {}) {
+    const TClassList* list = FindList(lists, changed->ClassType());
+    if (list)
+        for (const String& entry : list->Entries) {
+            auto [name, text] = SplitEntry(entry);
+            const TPropInfo* prop = GetPropInfo(changed, name);
+            if (!text || !prop || !prop->GetOrd || !prop->StoredFlag || skipped.count(path + name)) continue;
+            std::optional<Int64> value = ParseDefault(prop, *text);
+            if (value && prop->GetOrd(changed) == *value)
+                ADD_FAILURE() << Utf8(path + name) << " still holds its default " << Utf8(*text);
+        }
+    for (const TPropInfo* p : GetPropList(changed))
+        if (p->GetObj)
+            if (auto* nested = dynamic_cast<TPersistent*>(p->GetObj(changed));
+                nested && !dynamic_cast<TComponent*>(nested) && FindList(lists, nested->ClassType()))
+                ExpectListedDefaultsLeft(lists, nested, skipped, path + p->Name + u".");
+}
+
 // A published handler that fits events of type Event and does nothing, so a round trip can
 // assign every event a test form offers a handler for.
 template <typename Event>
@@ -174,6 +196,9 @@ inline void SetOne(TPersistent* obj, const TPropInfo* p, TContext& ctx, const St
         p->SetStr(obj, u"v" + p->Name);
     } else if (p->GetFloat && p->SetFloat) {
         p->SetFloat(obj, p->GetFloat(obj) + 2.5);
+    } else if (p->GetVariant && p->SetVariant) {
+        Variant current = p->GetVariant(obj);
+        p->SetVariant(obj, VarType(current) == varInteger && current.AsInt64() == 7 ? Variant(8) : Variant(7));
     } else if (p->GetMethod && p->SetMethod) {
         // The first handler of the root whose event type fits.
         for (const TMethodInfo* m : GetMethodList(ctx.Root->ClassType())) {
@@ -199,8 +224,12 @@ inline void SetOne(TPersistent* obj, const TPropInfo* p, TContext& ctx, const St
             strings->Add(u"uno");
             strings->Add(u"dos");
         } else if (auto* coll = dynamic_cast<TCollection*>(value)) {
+            // As a reader fills it: inside one update.
+            coll->BeginUpdate();
             coll->Clear();
-            SetAwayFromDefaults(coll->Add(), ctx, path + u"[0].");
+            TCollectionItem* item = coll->Add();
+            coll->EndUpdate();
+            SetAwayFromDefaults(item, ctx, path + u"[0].");
         } else if (auto* nested = dynamic_cast<TPersistent*>(value)) {
             SetAwayFromDefaults(nested, ctx, path + u".");
         }
@@ -243,6 +272,10 @@ inline void Snapshot(TPersistent* obj, TSnapshot& out, bool StoredOnly = false, 
             out[here] = std::to_string(static_cast<double>(p->GetFloat(obj)));
         else if (p->GetMethod)
             out[here] = Utf8(p->GetMethod(obj).Name);
+        else if (p->GetVariant) {
+            Variant value = p->GetVariant(obj);
+            out[here] = "type " + std::to_string(VarType(value)) + " " + Utf8(VarToStr(value));
+        }
         else if (p->GetObj) {
             TObject* value = p->GetObj(obj);
             if (!value)

@@ -101,7 +101,6 @@ std::unique_ptr<TLookAndFeelStreamForm> MakeChangedForm(TContext& ctx) {
 TEST(cxPublishedProperties, AFormOfEveryControlAwayFromItsDefaultsReadsBackEqual) {
     TContext ctx;
     auto written = MakeChangedForm(ctx);
-    TLookAndFeelStreamForm pristine(nullptr);
     TBytes bytes = StoreForm(written.get());
 
     TLookAndFeelStreamForm read(nullptr);
@@ -113,18 +112,12 @@ TEST(cxPublishedProperties, AFormOfEveryControlAwayFromItsDefaultsReadsBackEqual
         auto* source = dynamic_cast<TControl*>(written->FindComponent(name));
         auto* copy = dynamic_cast<TControl*>(read.FindComponent(name));
         ASSERT_NE(copy, nullptr);
-        TSnapshot before, after, fresh;
+        TSnapshot before, after;
         Snapshot(source, before, true);
         Snapshot(copy, after);
         for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
         // The round trip proves something only for values that left their defaults.
-        std::unique_ptr<TControl> untouched(list.Class->Create<TControl>(&pristine));
-        untouched->SetParent(&pristine);
-        Snapshot(untouched.get(), fresh);
-        // (An aligned control sits at its parent's edge: its left or top may well be 0.)
-        for (auto& [path, value] : before)
-            if (fresh[path] == value && !(source->Align() != alNone && (path == "Left" || path == "Top")))
-                ADD_FAILURE() << path << " still holds its default " << value;
+        ExpectListedDefaultsLeft(Lists(), source, ctx.Skip, name + u".");
     }
 }
 
