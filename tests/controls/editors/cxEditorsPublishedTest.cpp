@@ -75,7 +75,7 @@ const bool formReady = [] {
 // The text editor's published set.
 #define QV_TEXT_EDIT                                                                                          \
     u"Anchors", u"AutoSize=True", u"BeepOnEnter=True", u"Constraints", u"DragCursor=-12", u"DragKind",         \
-        u"DragMode", u"Enabled=True", u"ImeMode", u"ImeName", u"ParentColor=False", u"ParentFont",        \
+        u"DragMode", u"Enabled=True", u"ImeMode", u"ImeName", u"ParentColor=False", u"ParentFont=True",        \
         u"ParentShowHint=True", u"PopupMenu", u"Properties", u"ShowHint", u"Style", u"StyleDisabled",          \
         u"StyleFocused", u"StyleHot", u"TabOrder", u"TabStop=True", u"Text", u"TextHint", u"Visible=True"
 
@@ -161,7 +161,7 @@ const std::vector<TClassList>& Lists() {
           u"OnChange", u"OnEditValueChanged", u"OnGetValue", u"OnValidate"}},
         {TcxSpinEdit::StaticClass(),
          {QV_EDIT_BASE, u"Anchors", u"AutoSize", u"BeepOnEnter", u"Constraints", u"DragCursor", u"DragKind",
-          u"DragMode", u"Enabled", u"ImeMode", u"ImeName", u"ParentColor=False", u"ParentFont",
+          u"DragMode", u"Enabled", u"ImeMode", u"ImeName", u"ParentColor=False", u"ParentFont=True",
           u"ParentShowHint", u"PopupMenu", u"Properties", u"ShowHint", u"Style", u"StyleDisabled",
           u"StyleFocused", u"StyleHot", u"TabOrder", u"TabStop", u"Value", u"Visible", QV_EDIT_EVENTS}},
         {TcxCheckListBox::StaticClass(),
@@ -170,7 +170,7 @@ const std::vector<TClassList>& Lists() {
           u"Columns=0", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"EditValue",
           u"EditValueFormat=cvfInteger", u"Enabled", u"Glyph", u"GlyphCount=6", u"Images",
           u"ImageLayout=ilBeforeChecks", u"ImeMode", u"ImeName", u"IntegralHeight=False", u"Items",
-          u"ParentBiDiMode", u"ParentColor=False", u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ReadOnly",
+          u"ParentBiDiMode", u"ParentColor=False", u"ParentFont=True", u"ParentShowHint", u"PopupMenu", u"ReadOnly",
           u"ScrollWidth=0", u"ShowChecks=True", u"ShowHint", u"Sorted=False", u"Style", u"StyleDisabled",
           u"StyleFocused", u"StyleHot", u"TabOrder", u"TabStop", u"TabWidth=0", u"Visible",
           u"OnCheckStatesToEditValue", u"OnClick", u"OnClickCheck", u"OnCompare", u"OnContextPopup",
@@ -295,6 +295,59 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
         for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
         ExpectListedDefaultsLeft(Lists(), source, ctx.Skip, name + u".");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The declaration's dialogs: a confirming button and the declarant's telephone.
+TEST(cxEditorsPublished, AButtonAndATextEditorReadBackWithTheirSettings) {
+    TEditorsStreamForm written(nullptr);
+    written.SetName(u"Dialog");
+    auto* button = new TcxButton(&written);
+    button->SetName(u"Confirm");
+    button->SetParent(&written);
+    button->SetCaption(u"Aceptar");
+    button->SetDefault(true);
+    button->SetModalResult(mrOk);
+    button->SetKind(cxbkDropDown);
+    button->Colors()->SetNormal(clRed);
+    button->OptionsImage()->SetLayout(blGlyphTop);
+    button->OptionsImage()->SetSpacing(7);
+    button->SpeedButtonOptions()->SetGroupIndex(3);
+    button->SpeedButtonOptions()->SetAllowAllUp(true);
+    auto* phone = new TcxTextEdit(&written);
+    phone->SetName(u"Phone");
+    phone->SetParent(&written);
+    phone->Properties()->SetMaxLength(9);
+    phone->Properties()->SetCharCase(ecUpperCase);
+    phone->SetText(u"912345678");
+    phone->SetEnabled(false);
+    phone->SetAnchors({akLeft, akTop, akRight});
+    TBytes bytes = StoreForm(&written);
+
+    TEditorsStreamForm read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    auto* readButton = dynamic_cast<TcxButton*>(read.FindComponent(u"Confirm"));
+    auto* readPhone = dynamic_cast<TcxTextEdit*>(read.FindComponent(u"Phone"));
+    ASSERT_NE(readButton, nullptr);
+    ASSERT_NE(readPhone, nullptr);
+    EXPECT_EQ(readButton->Caption(), u"Aceptar");
+    EXPECT_TRUE(readButton->Default());
+    EXPECT_EQ(readButton->ModalResult(), mrOk);
+    EXPECT_EQ(readButton->Kind(), cxbkDropDown);
+    EXPECT_EQ(readButton->Colors()->Normal(), clRed);
+    EXPECT_EQ(readButton->OptionsImage()->Layout(), blGlyphTop);
+    EXPECT_EQ(readButton->OptionsImage()->Spacing(), 7);
+    EXPECT_EQ(readButton->SpeedButtonOptions()->GroupIndex(), 3);
+    EXPECT_TRUE(readButton->SpeedButtonOptions()->AllowAllUp());
+    EXPECT_EQ(readPhone->Properties()->MaxLength(), 9);
+    EXPECT_EQ(readPhone->Properties()->CharCase(), ecUpperCase);
+    EXPECT_EQ(readPhone->Text(), u"912345678");
+    EXPECT_FALSE(readPhone->Enabled());
+    EXPECT_EQ(readPhone->Anchors(), (TAnchors{akLeft, akTop, akRight}));
 }
 
 }  // namespace
