@@ -139,7 +139,8 @@ class TReader : public TFiler {
     Extended ReadFloat();
     String ReadString();
     String ReadIdent();
-    // A value WriteVariant wrote; EReadError "Invalid property value" for any other tag.
+    // A value WriteVariant wrote (or the identifier Null older streams hold for Null);
+    // EReadError "Invalid property value" for any other tag.
     Variant ReadVariant();
     // Skips one value of any kind.
     void SkipValue();
