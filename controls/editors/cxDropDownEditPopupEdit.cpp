@@ -229,6 +229,9 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedPropertyOf<TcxPopupEdit>(u"StyleDisabled", &TcxPopupEdit::StyleDisabled, &TcxPopupEdit::SetStyleDisabled),
      PublishedPropertyOf<TcxPopupEdit>(u"StyleFocused", &TcxPopupEdit::StyleFocused, &TcxPopupEdit::SetStyleFocused),
      PublishedPropertyOf<TcxPopupEdit>(u"StyleHot", &TcxPopupEdit::StyleHot, &TcxPopupEdit::SetStyleHot),
-     PublishedPropertyOf<TcxPopupEdit>(u"Text", &TControl::Text, &TControl::SetText)});
+     PublishedPropertyOf<TcxPopupEdit>(u"Text", &TControl::Text, &TControl::SetText)}) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), {u"BeepOnEnter", u"TextHint"}) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -110,6 +110,8 @@ const std::vector<TClassList>& Lists() {
           u"ValidationOptions", u"OnChange", u"OnCloseUp", u"OnDrawItem", u"OnEditValueChanged", u"OnInitPopup",
           u"OnMeasureItem", u"OnNewLookupDisplayText", u"OnPopup", u"OnValidate"}},
         {TcxComboBox::StaticClass(), {QV_EDIT_BASE, QV_TEXT_EDIT, u"ItemIndex", QV_EDIT_EVENTS}},
+        // The popup editor publishes the drop-down editors' set, as the combo box does.
+        {TcxPopupEdit::StaticClass(), {QV_EDIT_BASE, QV_TEXT_EDIT, QV_EDIT_EVENTS}},
         {TcxPopupEditProperties::StaticClass(),
          {u"Alignment", u"AssignedValues", u"AutoSelect", u"BeepOnError", u"ButtonGlyph", u"CaseInsensitive",
           u"CharCase", u"ClearKey", u"EchoMode", u"HideSelection", u"IgnoreMaskBlank", u"ImeMode", u"ImeName",
@@ -239,6 +241,8 @@ String ControlName(TClass cls) { return cls->ClassName().substr(3); }
 TComponent* MakeReferenced(TClass cls, TComponent* root) {
     // A label's focus control: the form's text editor.
     if (cls == TWinControl::StaticClass()) return root->FindComponent(u"TextEdit");
+    // A popup editor's popup control: another editor of the form.
+    if (cls == TControl::StaticClass()) return root->FindComponent(u"ButtonEdit");
     if (cls == TComponent::StaticClass() || cls->InheritsFrom(TMenu::StaticClass()))
         return new TPopupMenu(root);
     if (cls->InheritsFrom(TCustomImageList::StaticClass())) return new TcxImageList(root);
@@ -256,6 +260,7 @@ std::unique_ptr<TEditorsStreamForm> MakeChangedForm(TContext& ctx) {
     // applied on loading.
     ctx.Skip.insert(u"ButtonEdit.Properties.MaxLength");
     ctx.Skip.insert(u"ComboBox.Properties.MaxLength");
+    ctx.Skip.insert(u"PopupEdit.Properties.MaxLength");
     // A letter case other than normal makes a mask case-insensitive: the button editor keeps
     // the normal case so that its CaseInsensitive may leave its default.
     ctx.Skip.insert(u"ButtonEdit.Properties.CharCase");
