@@ -16,6 +16,13 @@
 // tkUString, Variant tkVariant, pointers to TObject descendants tkClass. Enumerations (and the elements of sets)
 // name their values with QV_ENUM_NAMES so streams can store them as identifiers.
 //
+// A base class may describe properties without publishing them (DeclareProperties); each
+// descendant then publishes the ones it shows by name (PublishInherited), possibly with a
+// default of its own, and may stop publishing what an ancestor publishes (UnpublishInherited):
+//
+//     DeclareProperties(TControl::StaticClass(), {PublishedPropertyOf<TControl>(u"Align", ...)});
+//     PublishInherited(TMyEdit::StaticClass(), {u"Align", TInheritedProperty(u"TabStop").Default(true)});
+//
 // Storage rules, as form streams expect: an ordinal is written when it differs from its
 // default (or always, without a default); a string when not empty; a float when not zero; a
 // variant when assigned (Null included); an object when not null. Stored(false) or a stored-test member narrows that further. A
