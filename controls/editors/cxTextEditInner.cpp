@@ -592,7 +592,7 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             break;
         case WM_SETFOCUS:
             TCustomEdit::WndProc(Message);
-            if (HandleAllocated()) SetImeMode(Handle(), FImeMode);
+            if (HandleAllocated()) ::SetImeMode(Handle(), FImeMode);
             if (FEdit && !FEdit->IsLoading() &&
                 (!FEdit->HandleAllocated() || HWND(Message.WParam) != FEdit->Handle()))
                 FEdit->FocusChanged();

@@ -1,6 +1,7 @@
 #include "platform/rtl/TypeInfo.h"
 
 #include "platform/rtl/Strings.h"
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,9 +12,15 @@ namespace {
 // Descriptions live as long as the process; classes publish from static initialisers in
 // any translation unit, so the table is built on first use. Each description is allocated
 // once so the pointers handed out stay valid while more classes publish.
+using TPropInfos = std::vector<std::unique_ptr<TPropInfo>>;
+
 struct TPublishedTable {
     std::mutex lock;
-    std::map<TClass, std::vector<std::unique_ptr<TPropInfo>>> byClass;
+    std::map<TClass, TPropInfos> byClass;
+    std::map<TClass, TPropInfos> declaredByClass;
+    // Names published from ancestors' descriptions, not yet looked up.
+    std::map<TClass, std::vector<TInheritedProperty>> pendingInherited;
+    std::map<TClass, std::vector<String>> hiddenByClass;
     std::map<TClass, std::vector<std::unique_ptr<TMethodInfo>>> methodsByClass;
 };
 
@@ -22,7 +29,91 @@ TPublishedTable& PublishedTable() {
     return table;
 }
 
-[[noreturn]] void RaiseUnknown(const String& name) { throw EPropertyError(u"Property " + name + u" does not exist"); }
+const TPropInfo* FindIn(const std::map<TClass, TPropInfos>& table, TClass cls, const String& name) {
+    auto found = table.find(cls);
+    if (found == table.end()) return nullptr;
+    for (auto& p : found->second)
+        if (SameText(p->Name, name)) return p.get();
+    return nullptr;
+}
+
+bool Hides(const TPublishedTable& t, TClass cls, const String& name) {
+    auto found = t.hiddenByClass.find(cls);
+    if (found == t.hiddenByClass.end()) return false;
+    for (const String& hidden : found->second)
+        if (SameText(hidden, name)) return true;
+    return false;
+}
+
+// Adds or replaces descriptions in a class's list; replaced descriptions keep their address.
+void Store(TPropInfos& list, const TPropInfo& p) {
+    for (auto& existing : list)
+        if (SameText(existing->Name, p.Name)) {
+            *existing = p;
+            return;
+        }
+    list.push_back(std::make_unique<TPropInfo>(p));
+}
+
+// The most derived description of the name from cls up, declared or published.
+const TPropInfo* FindDescription(const TPublishedTable& t, TClass cls, const String& name) {
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        if (const TPropInfo* p = FindIn(t.byClass, c, name)) return p;
+        if (const TPropInfo* p = FindIn(t.declaredByClass, c, name)) return p;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void RaiseUnknown(const String& name);
+
+Integer Depth(TClass cls) {
+    Integer depth = 0;
+    for (TClass c = cls->ClassParent(); c; c = c->ClassParent()) ++depth;
+    return depth;
+}
+
+// Turns the names classes publish from their ancestors into descriptions of their own. A
+// property the class publishes itself keeps that description. Ancestors go first, so a
+// descendant copies the default an ancestor gave the property when it published it.
+void ResolveInherited(TPublishedTable& t) {
+    if (t.pendingInherited.empty()) return;
+    std::vector<TClass> classes;
+    for (auto& entry : t.pendingInherited) classes.push_back(entry.first);
+    std::stable_sort(classes.begin(), classes.end(), [](TClass a, TClass b) { return Depth(a) < Depth(b); });
+    for (TClass cls : classes) {
+        auto& pending = t.pendingInherited[cls];
+        std::vector<TInheritedProperty> unresolved;
+        for (const TInheritedProperty& entry : pending) {
+            if (FindIn(t.byClass, cls, entry.Name)) continue;
+            const TPropInfo* source = FindDescription(t, cls, entry.Name);
+            if (!source) {
+                unresolved.push_back(entry);
+                continue;
+            }
+            TPropInfo copy = *source;
+            if (entry.DefaultValue) copy.DefaultValue = entry.DefaultValue;
+            if (entry.DropDefault) copy.DefaultValue.reset();
+            if (entry.StoredFlag) copy.StoredFlag = *entry.StoredFlag;
+            Store(t.byClass[cls], copy);
+        }
+        if (unresolved.empty())
+            t.pendingInherited.erase(cls);
+        else
+            pending = std::move(unresolved);
+    }
+}
+
+// A class (or ancestor) that publishes a name none of its ancestors describes cannot say
+// what it stores: looking it up fails rather than silently dropping the property.
+void RequireResolved(TPublishedTable& t, TClass cls) {
+    ResolveInherited(t);
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        auto found = t.pendingInherited.find(c);
+        if (found != t.pendingInherited.end()) RaiseUnknown(found->second.front().Name);
+    }
+}
+
+void RaiseUnknown(const String& name) { throw EPropertyError(u"Property " + name + u" does not exist"); }
 [[noreturn]] void RaiseBadType(const TPropInfo* prop) { throw EPropertyError(u"Invalid property type: " + prop->Name); }
 [[noreturn]] void RaiseReadOnly() { throw EPropertyError(u"Property is read-only"); }
 
@@ -55,16 +146,43 @@ bool PublishProperties(TClass cls, std::initializer_list<TPropInfo> props) {
     auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     auto& list = t.byClass[cls];
-    for (const TPropInfo& p : props) {
-        bool replaced = false;
-        for (auto& existing : list)
-            if (SameText(existing->Name, p.Name)) {
-                *existing = p;
-                replaced = true;
-            }
-        if (!replaced) list.push_back(std::make_unique<TPropInfo>(p));
-    }
+    for (const TPropInfo& p : props) Store(list, p);
     return true;
+}
+
+bool DeclareProperties(TClass cls, std::initializer_list<TPropInfo> props) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    auto& list = t.declaredByClass[cls];
+    for (const TPropInfo& p : props) Store(list, p);
+    return true;
+}
+
+bool PublishInherited(TClass cls, std::initializer_list<TInheritedProperty> names) {
+    return PublishInherited(cls, std::vector<TInheritedProperty>(names));
+}
+
+bool PublishInherited(TClass cls, const std::vector<TInheritedProperty>& names) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    auto& pending = t.pendingInherited[cls];
+    pending.insert(pending.end(), names.begin(), names.end());
+    return true;
+}
+
+bool UnpublishInherited(TClass cls, std::initializer_list<String> names) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    auto& hidden = t.hiddenByClass[cls];
+    hidden.insert(hidden.end(), names.begin(), names.end());
+    return true;
+}
+
+const TPropInfo* FindDeclaredProperty(TClass cls, const String& name) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    RequireResolved(t, cls);
+    return FindDescription(t, cls, name);
 }
 
 bool PublishMethods(TClass cls, std::initializer_list<TMethodInfo> methods) {
@@ -87,13 +205,28 @@ const TMethodInfo* FindPublishedMethod(TClass cls, const String& name) {
     return nullptr;
 }
 
+std::vector<const TMethodInfo*> GetMethodList(TClass cls) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    std::vector<const TMethodInfo*> result;
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        auto found = t.methodsByClass.find(c);
+        if (found == t.methodsByClass.end()) continue;
+        for (auto& m : found->second) result.push_back(m.get());
+    }
+    return result;
+}
+
 TPropList GetPropList(TClass cls) {
     std::vector<TClass> chain;
     for (TClass c = cls; c; c = c->ClassParent()) chain.push_back(c);
     TPropList result;
     auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
+    RequireResolved(t, cls);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (t.hiddenByClass.count(*it))
+            std::erase_if(result, [&](const TPropInfo* p) { return Hides(t, *it, p->Name); });
         auto found = t.byClass.find(*it);
         if (found == t.byClass.end()) continue;
         for (auto& p : found->second) {
@@ -114,12 +247,12 @@ TPropList GetPropList(TObject* obj) { return obj ? GetPropList(obj->ClassType())
 const TPropInfo* GetPropInfo(TClass cls, const String& name) {
     auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
-    // The most derived description wins.
+    RequireResolved(t, cls);
+    // The most derived description wins; a class that stops publishing the name hides the
+    // ancestors' descriptions.
     for (TClass c = cls; c; c = c->ClassParent()) {
-        auto found = t.byClass.find(c);
-        if (found == t.byClass.end()) continue;
-        for (auto& p : found->second)
-            if (SameText(p->Name, name)) return p.get();
+        if (const TPropInfo* p = FindIn(t.byClass, c, name)) return p;
+        if (Hides(t, c, name)) return nullptr;
     }
     return nullptr;
 }
@@ -140,6 +273,7 @@ bool IsDefaultPropValue(TObject* obj, const TPropInfo* prop) {
     if (prop->GetStr) return prop->GetStr(obj).empty();
     if (prop->GetFloat) return prop->GetFloat(obj) == 0;
     if (prop->GetObj) return prop->GetObj(obj) == nullptr;
+    if (prop->GetVariant) return VarIsEmpty(prop->GetVariant(obj));
     if (prop->GetMethod) return !prop->GetMethod(obj).Assigned();
     return true;
 }

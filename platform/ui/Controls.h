@@ -14,6 +14,7 @@
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Ime.h"
 #include "platform/ui/Touch.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/DrawText.h"
@@ -157,8 +158,10 @@ inline LPARAM PointToLParam(TPoint P) { return MAKELPARAM(P.X, P.Y); }
 
 // ---- Enumerations and sets.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+QV_ENUM_NAMES(TAlign, u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom")
 using TAlignSet = TSet<TAlign, 8>;
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+QV_ENUM_NAMES(TAnchorKind, u"akLeft", u"akTop", u"akRight", u"akBottom")
 using TAnchors = TSet<TAnchorKind, 8>;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -167,6 +170,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 QV_ENUM_NAMES(TBiDiMode, u"bdLeftToRight", u"bdRightToLeft", u"bdRightToLeftNoAlign", u"bdRightToLeftReadingOnly")
 enum TDragMode { dmManual, dmAutomatic };
+QV_ENUM_NAMES(TDragMode, u"dmManual", u"dmAutomatic")
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem, 8>;
 
@@ -241,6 +245,7 @@ using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shi
 using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TGestureEvent = std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 
 // The shift state of mouse message keys and of the keyboard now.
 TShiftState KeysToShiftState(WPARAM Keys);
@@ -571,11 +576,6 @@ protected:
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
     // The class of the link SetAction makes (a TControlActionLink descendant).
     virtual TClass GetActionLinkClass();
-    // Whether the stream must hold the property (not while the action supplies it).
-    bool IsCaptionStored() const;
-    bool IsEnabledStored() const;
-    bool IsHintStored() const;
-    bool IsVisibleStored() const;
     virtual String GetText();
     virtual void SetClientSize(TSize Value);
     virtual void VisibleChanging() {}
@@ -639,11 +639,22 @@ protected:
     virtual void DoStartDock(TDragDockObject*& DragObject);
     // LParam points at a TGestureEventInfo; the result is 1 when DoGesture handled it.
     virtual void CMGesture(TMessage& Message);
-    virtual void DoGesture(const TGestureEventInfo& /*EventInfo*/, bool& /*Handled*/) {}
+    // Runs OnGesture.
+    virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
 
 public:
     // The control's touch settings.
-    TTouchManager* Touch() { return &touch_; }
+    TTouchManager* Touch() const { return &touch_; }
+    // Whether a form stream keeps one of the touch settings: here, when it differs from what
+    // a new touch manager holds; controls with touch defaults of their own compare with those.
+    virtual bool IsTouchPropertyStored(TTouchProperty AProperty) const;
+    // Whether the stream must hold the property (not while the action supplies it).
+    bool IsCaptionStored() const;
+    bool IsEnabledStored() const;
+    bool IsHintStored() const;
+    bool IsVisibleStored() const;
+    const TGestureEvent& OnGesture() const { return onGesture_; }
+    void SetOnGesture(TGestureEvent Value) { onGesture_ = std::move(Value); }
 
 protected:
 
@@ -654,7 +665,8 @@ protected:
     bool parentColor_ = true;
 
 private:
-    TTouchManager touch_;
+    mutable TTouchManager touch_;
+    TGestureEvent onGesture_;
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
     void SetZOrderPosition(bool Top);
@@ -902,6 +914,8 @@ class TWinControl : public TControl {
 
     // ---- Focus and tab order
     Integer TabOrder() const;
+    // While the control is read from a stream the order is only remembered: its siblings are
+    // not all there yet. Loaded puts the parent's list in the stored order.
     void SetTabOrder(Integer Value);
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool Value);
@@ -915,6 +929,14 @@ class TWinControl : public TControl {
 
     bool DoubleBuffered() const { return doubleBuffered_; }
     void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
+
+    // ---- Input method
+    // The input method the window takes while it has the focus (imDontCare: the window's as
+    // it is), and the name of the one to use.
+    TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode Value) { imeMode_ = Value; }
+    const TImeName& ImeName() const { return imeName_; }
+    void SetImeName(const TImeName& Value) { imeName_ = Value; }
 
     // ---- Dock site
     // A dock site takes controls dragged with dkDock; with UseDockManager its dock manager
@@ -1056,6 +1078,7 @@ protected:
     void CMTextChanged(TMessage& Message) override;
     void CMShowHintChanged(TMessage& Message);
     void CMBiDiModeChanged(TMessage& Message) override;
+    void Loaded() override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
     TClass GetActionLinkClass() override;
 
@@ -1079,6 +1102,8 @@ private:
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> winControls_;
     std::vector<TWinControl*> tabList_;
+    Integer loadedTabOrder_ = -1;  // the tab order a stream gave, until Loaded places it
+    void FixupTabList();
     bool dockSite_ = false, useDockManager_ = false;
     std::unique_ptr<IDockManager> dockManager_;
     std::vector<TControl*> dockClients_;
@@ -1089,6 +1114,8 @@ private:
     HWND parentWindow_ = nullptr;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
     std::unique_ptr<TBrush> brush_;
     Integer alignLevel_ = 0;
     bool realigning_ = false;

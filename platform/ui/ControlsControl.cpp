@@ -137,7 +137,7 @@ void TControlCanvas::CreateHandle() {
 
 // ---- TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), touch_(this) {
     windowProc_ = [this](TMessage& m) { WndProc(m); };
     constraints_ = std::make_unique<TSizeConstraints>(this);
     font_ = std::make_unique<TFont>();
@@ -227,6 +227,28 @@ void TControl::CMGesture(TMessage& Message) {
     bool handled = false;
     if (const auto* info = reinterpret_cast<const TGestureEventInfo*>(Message.LParam)) DoGesture(*info, handled);
     Message.Result = handled ? 1 : 0;
+}
+
+void TControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+    if (onGesture_) onGesture_(this, EventInfo, Handled);
+}
+
+bool TControl::IsTouchPropertyStored(TTouchProperty AProperty) const {
+    switch (AProperty) {
+    case tpInteractiveGestures: return touch_.InteractiveGestures() != TTouchManager::DefaultInteractiveGestures;
+    case tpInteractiveGestureOptions:
+        return touch_.InteractiveGestureOptions() != TTouchManager::DefaultInteractiveGestureOptions;
+    }
+    return true;
+}
+
+void TTouchManager::Assign(TPersistent* Source) {
+    if (auto* source = dynamic_cast<TTouchManager*>(Source)) {
+        gestures_ = source->gestures_;
+        options_ = source->options_;
+        return;
+    }
+    inherited::Assign(Source);
 }
 
 void TControl::DefaultHandler(TMessage& Message) {
@@ -818,6 +840,96 @@ const bool controlPublished = PublishProperties(TControl::StaticClass(), {
     PublishedPropertyOf<TControl>(u"OnContextPopup", &TControl::OnContextPopup, &TControl::SetOnContextPopup),
 });
 
+// A stored test on TControl's public state, keeping the property's default.
+template <typename F>
+TPropInfo StoredIf(TPropInfo AProp, F AStored) {
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TControl>(AObject)); };
+    return AProp;
+}
+
+// What a control can store beyond its bounds; each control class publishes the part of it
+// that it shows (PublishInherited).
+const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
+    PublishedPropertyOf<TControl>(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone),
+    PublishedPropertyOf<TControl>(u"Anchors", &TControl::Anchors, &TControl::SetAnchors)
+        .Default(static_cast<Int64>(TAnchors{akLeft, akTop}.Bits())),
+    PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+        .Stored(&TControl::IsBiDiModeStored),
+    PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption)
+        .Stored(&TControl::IsCaptionStored),
+    StoredIf(PublishedPropertyOf<TControl>(u"Color", &TControl::Color, &TControl::SetColor).Default(clWindow),
+             [](TControl* c) { return !c->ParentColor(); }),
+    PublishedPropertyOf<TControl>(u"Constraints", &TControl::Constraints),
+    PublishedPropertyOf<TControl>(u"Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault),
+    PublishedPropertyOf<TControl>(u"DragCursor", &TControl::DragCursor, &TControl::SetDragCursor).Default(crDrag),
+    PublishedPropertyOf<TControl>(u"DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag),
+    PublishedPropertyOf<TControl>(u"DragMode", &TControl::DragMode, &TControl::SetDragMode).Default(dmManual),
+    PublishedPropertyOf<TControl>(u"Enabled", &TControl::Enabled, &TControl::SetEnabled)
+        .Default(true)
+        .Stored(&TControl::IsEnabledStored),
+    StoredIf(PublishedPropertyOf<TControl>(u"Font", &TControl::Font, &TControl::SetFont),
+             [](TControl* c) { return !c->ParentFont(); }),
+    PublishedPropertyOf<TControl>(u"Hint", &TControl::Hint, &TControl::SetHint).Stored(&TControl::IsHintStored),
+    PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+        .Default(true),
+    PublishedPropertyOf<TControl>(u"ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true),
+    PublishedPropertyOf<TControl>(u"ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true),
+    PublishedPropertyOf<TControl>(u"ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
+        .Default(true),
+    PublishedPropertyOf<TControl>(u"PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu),
+    StoredIf(PublishedPropertyOf<TControl>(u"ShowHint", &TControl::ShowHint, &TControl::SetShowHint).NoDefault(),
+             [](TControl* c) { return !c->ParentShowHint(); }),
+    PublishedPropertyOf<TControl>(u"Touch", &TControl::Touch),
+    PublishedPropertyOf<TControl>(u"Visible", &TControl::Visible, &TControl::SetVisible)
+        .Default(true)
+        .Stored(&TControl::IsVisibleStored),
+    PublishedPropertyOf<TControl>(u"OnCanResize", &TControl::OnCanResize, &TControl::SetOnCanResize),
+    PublishedPropertyOf<TControl>(u"OnDragDrop", &TControl::OnDragDrop, &TControl::SetOnDragDrop),
+    PublishedPropertyOf<TControl>(u"OnDragOver", &TControl::OnDragOver, &TControl::SetOnDragOver),
+    PublishedPropertyOf<TControl>(u"OnEndDock", &TControl::OnEndDock, &TControl::SetOnEndDock),
+    PublishedPropertyOf<TControl>(u"OnEndDrag", &TControl::OnEndDrag, &TControl::SetOnEndDrag),
+    PublishedPropertyOf<TControl>(u"OnGesture", &TControl::OnGesture, &TControl::SetOnGesture),
+    PublishedPropertyOf<TControl>(u"OnMouseWheel", &TControl::OnMouseWheel, &TControl::SetOnMouseWheel),
+    PublishedPropertyOf<TControl>(u"OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::SetOnMouseWheelDown),
+    PublishedPropertyOf<TControl>(u"OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::SetOnMouseWheelUp),
+    PublishedPropertyOf<TControl>(u"OnStartDock", &TControl::OnStartDock, &TControl::SetOnStartDock),
+    PublishedPropertyOf<TControl>(u"OnStartDrag", &TControl::OnStartDrag, &TControl::SetOnStartDrag),
+});
+
+const bool sizeConstraintsPublished = PublishProperties(TSizeConstraints::StaticClass(), {
+    PublishedPropertyOf<TSizeConstraints>(u"MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight)
+        .Default(0),
+    PublishedPropertyOf<TSizeConstraints>(u"MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth)
+        .Default(0),
+    PublishedPropertyOf<TSizeConstraints>(u"MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight)
+        .Default(0),
+    PublishedPropertyOf<TSizeConstraints>(u"MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth)
+        .Default(0),
+});
+
+// The control decides which touch settings are kept (IsTouchPropertyStored).
+template <TTouchProperty P>
+bool TouchStored(TObject* AManager) {
+    TControl* control = QvPropTarget<TTouchManager>(AManager)->Control();
+    return !control || control->IsTouchPropertyStored(P);
+}
+
+TPropInfo TouchProperty(TPropInfo AProp, bool (*AStored)(TObject*)) {
+    AProp.NoDefault();
+    AProp.StoredFunc = AStored;
+    return AProp;
+}
+
+const bool touchPublished = PublishProperties(TTouchManager::StaticClass(), {
+    TouchProperty(PublishedPropertyOf<TTouchManager>(u"InteractiveGestures", &TTouchManager::InteractiveGestures,
+                                                     &TTouchManager::SetInteractiveGestures),
+                  &TouchStored<tpInteractiveGestures>),
+    TouchProperty(PublishedPropertyOf<TTouchManager>(u"InteractiveGestureOptions",
+                                                     &TTouchManager::InteractiveGestureOptions,
+                                                     &TTouchManager::SetInteractiveGestureOptions),
+                  &TouchStored<tpInteractiveGestureOptions>),
+});
+
 const bool winControlPublished = PublishProperties(TWinControl::StaticClass(), {
     PublishedPropertyOf<TWinControl>(u"HelpContext", &TWinControl::HelpContext, &TWinControl::SetHelpContext)
         .Default(0),
@@ -826,6 +938,18 @@ const bool winControlPublished = PublishProperties(TWinControl::StaticClass(), {
     PublishedPropertyOf<TWinControl>(u"OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::SetOnKeyDown),
     PublishedPropertyOf<TWinControl>(u"OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::SetOnKeyPress),
     PublishedPropertyOf<TWinControl>(u"OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::SetOnKeyUp),
+});
+
+const bool winControlDeclared = DeclareProperties(TWinControl::StaticClass(), {
+    PublishedPropertyOf<TWinControl>(u"DoubleBuffered", &TWinControl::DoubleBuffered, &TWinControl::SetDoubleBuffered)
+        .Default(false),
+    PublishedPropertyOf<TWinControl>(u"ImeMode", &TWinControl::ImeMode, &TWinControl::SetImeMode).Default(imDontCare),
+    PublishedPropertyOf<TWinControl>(u"ImeName", &TWinControl::ImeName, &TWinControl::SetImeName),
+    PublishedPropertyOf<TWinControl>(u"ParentBackground", &TWinControl::ParentBackground,
+                                     &TWinControl::SetParentBackground)
+        .Default(false),
+    PublishedPropertyOf<TWinControl>(u"TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1),
+    PublishedPropertyOf<TWinControl>(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false),
 });
 
 }  // namespace

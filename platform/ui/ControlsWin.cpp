@@ -1101,6 +1101,11 @@ Integer TWinControl::TabOrder() const {
 }
 
 void TWinControl::SetTabOrder(Integer Value) {
+    if (ComponentState().Contains(csLoading)) {
+        loadedTabOrder_ = Value;
+        return;
+    }
+    loadedTabOrder_ = -1;
     if (!parent_) return;
     auto& list = parent_->tabList_;
     auto it = std::find(list.begin(), list.end(), this);
@@ -1109,6 +1114,23 @@ void TWinControl::SetTabOrder(Integer Value) {
     Integer count = static_cast<Integer>(list.size());
     if (Value < 0 || Value > count) Value = count;
     list.insert(list.begin() + Value, this);
+}
+
+void TWinControl::Loaded() {
+    inherited::Loaded();
+    if (parent_ && loadedTabOrder_ >= 0) parent_->FixupTabList();
+}
+
+// Orders the windowed children as the stream stored them; those it gave no order keep
+// their place among the rest.
+void TWinControl::FixupTabList() {
+    std::vector<std::pair<Integer, TWinControl*>> keyed;
+    for (std::size_t i = 0; i < tabList_.size(); ++i) {
+        TWinControl* child = tabList_[i];
+        keyed.emplace_back(child->loadedTabOrder_ >= 0 ? child->loadedTabOrder_ : static_cast<Integer>(i), child);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) tabList_[i] = keyed[i].second;
 }
 
 void TWinControl::SetTabStop(bool Value) {
@@ -1178,12 +1200,16 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
 
 void TWinControl::WMSetFocus(TMessage& Message) {
     DefaultHandler(Message);
+    if (imeMode_ != imDontCare && handle_) ::SetImeMode(handle_, imeMode_);
     if (TCustomForm* form = ::GetParentForm(this)) {
         if (form != this || !form->ActiveControl()) form->SetFocusedControl(this);
     }
 }
 
-void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+void TWinControl::WMKillFocus(TMessage& Message) {
+    DefaultHandler(Message);
+    if (imeMode_ != imDontCare && handle_) ResetImeMode(handle_);
+}
 
 void TWinControl::CMEnter(TMessage&) { DoEnter(); }
 void TWinControl::CMExit(TMessage&) { DoExit(); }

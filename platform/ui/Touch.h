@@ -3,7 +3,8 @@
 // record of a gesture event that CM_GESTURE carries (LParam points at it; a handled gesture
 // answers 1).
 
-#include "platform/rtl/Object.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Types.h"
 #include "platform/win/WinTypes.h"
 
@@ -19,6 +20,7 @@ constexpr Integer igiPressAndTap = 263;
 constexpr Integer igiLast = 263;
 
 enum TInteractiveGesture { igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap };
+QV_ENUM_NAMES(TInteractiveGesture, u"igZoom", u"igPan", u"igRotate", u"igTwoFingerTap", u"igPressAndTap")
 using TInteractiveGestures = TSet<TInteractiveGesture>;
 
 enum TInteractiveGestureOption {
@@ -28,6 +30,8 @@ enum TInteractiveGestureOption {
     igoPanGutter,
     igoParentPassthrough
 };
+QV_ENUM_NAMES(TInteractiveGestureOption, u"igoPanSingleFingerHorizontal", u"igoPanSingleFingerVertical",
+              u"igoPanInertia", u"igoPanGutter", u"igoParentPassthrough")
 using TInteractiveGestureOptions = TSet<TInteractiveGestureOption>;
 
 enum TInteractiveGestureFlag { gfBegin, gfInertia, gfEnd };
@@ -52,18 +56,32 @@ struct TGestureEventInfo {
     TSmallPoint TapLocation;
 };
 
-// A control's touch settings. By default a control takes every gesture and passes nothing on
-// to its parent.
-class TTouchManager : public TObject {
-    QV_CLASS(TTouchManager, TObject)
+// The touch settings a form stream may keep, asked one by one of the control.
+enum TTouchProperty { tpInteractiveGestures, tpInteractiveGestureOptions };
 
+class TControl;
+
+// A control's touch settings. By default a control takes every gesture and passes nothing on
+// to its parent. The control decides which settings a form stream keeps.
+class TTouchManager : public TPersistent {
+    QV_CLASS(TTouchManager, TPersistent)
+    explicit TTouchManager(TControl* AControl = nullptr) : control_(AControl) {}
+
+    // The settings a new manager holds.
+    static constexpr TInteractiveGestures DefaultInteractiveGestures{igZoom, igPan, igRotate, igTwoFingerTap,
+                                                                     igPressAndTap};
+    static constexpr TInteractiveGestureOptions DefaultInteractiveGestureOptions{
+        igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia, igoPanGutter};
+
+    TControl* Control() const { return control_; }
     TInteractiveGestures InteractiveGestures() const { return gestures_; }
     void SetInteractiveGestures(TInteractiveGestures Value) { gestures_ = Value; }
     TInteractiveGestureOptions InteractiveGestureOptions() const { return options_; }
     void SetInteractiveGestureOptions(TInteractiveGestureOptions Value) { options_ = Value; }
+    void Assign(TPersistent* Source) override;
 
 private:
-    TInteractiveGestures gestures_{igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap};
-    TInteractiveGestureOptions options_{igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia,
-                                        igoPanGutter};
+    TControl* control_;
+    TInteractiveGestures gestures_ = DefaultInteractiveGestures;
+    TInteractiveGestureOptions options_ = DefaultInteractiveGestureOptions;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -392,6 +393,109 @@ TEST(FilerTest, StreamErrorsCarryTheHostTexts) {
     expectError(deep, u"Invalid stream format");
 }
 
+// A component with one published variant.
+class TFilerVariantComp : public TComponent {
+    QV_CLASS(TFilerVariantComp, TComponent)
+    using TComponent::TComponent;
+    Variant Value() const { return value_; }
+    void SetValue(const Variant& v) { value_ = v; }
+
+private:
+    Variant value_;
+};
+
+const bool variantPublished = PublishProperties(TFilerVariantComp::StaticClass(), {
+    PublishedProperty(u"Value", &TFilerVariantComp::Value, &TFilerVariantComp::SetValue),
+});
+
+TEST(FilerTest, VariantsKeepTheirKindAndValue) {
+    struct Case {
+        const char* what;
+        Variant value;
+        TVarType type;
+    };
+    const Case cases[] = {
+        {"Null", Null(), varNull},
+        {"Boolean", Variant(true), varBoolean},
+        {"integer", Variant(-70000), varInteger},
+        {"64-bit integer", Variant(Int64(1) << 40), varInt64},
+        {"float", Variant(2.5), varDouble},
+        {"text", Variant(String(u"año")), varUString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFilerVariantComp source(nullptr);
+        source.SetName(u"V");
+        source.SetValue(c.value);
+        TBytes bytes = Store(&source);
+        TFilerVariantComp target(nullptr);
+        target.SetValue(Variant(99));
+        TBytesStream in(bytes);
+        ReadComponentFromStream(in, &target);
+        EXPECT_EQ(VarType(target.Value()), c.type);
+        EXPECT_EQ(VarToStr(target.Value()), VarToStr(c.value));
+    }
+    // Unassigned is the default: not written, the target keeps its value.
+    TFilerVariantComp empty(nullptr);
+    empty.SetName(u"V");
+    TBytes bytes = Store(&empty);
+    TFilerVariantComp target(nullptr);
+    target.SetValue(Variant(99));
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &target);
+    EXPECT_EQ(target.Value().AsInt64(), 99);
+}
+
+// A component class the reading program does not know.
+class TFilerStranger : public TFilerComp {
+    QV_CLASS(TFilerStranger, TFilerComp)
+    using TFilerComp::TFilerComp;
+};
+
+TEST(FilerTest, UnknownClassOrPropertyLeavesTheFormAsItWas) {
+    auto makeForm = [](bool strangerChild) {
+        auto root = std::make_unique<TFilerComp>(nullptr);
+        root->SetName(u"Form1");
+        auto* first = new TFilerComp(root.get());
+        first->SetName(u"First");
+        first->SetCaption(u"primero");
+        TFilerComp* last = strangerChild ? new TFilerStranger(root.get()) : new TFilerComp(root.get());
+        last->SetName(u"Last");
+        last->SetWidth(5);
+        return root;
+    };
+    // Renames the last stored "Width" to a name no class publishes.
+    auto renameLastWidth = [](TBytes bytes) {
+        const TBytes width{'W', 0, 'i', 0, 'd', 0, 't', 0, 'h', 0};
+        auto at = std::find_end(bytes.begin(), bytes.end(), width.begin(), width.end());
+        EXPECT_NE(at, bytes.end());
+        at[8] = 'x';
+        return bytes;
+    };
+    struct Case {
+        TBytes bytes;
+        String message;
+    };
+    const Case cases[] = {
+        {Store(makeForm(true).get()), u"Class TFilerStranger not found"},
+        {renameLastWidth(Store(makeForm(false).get())), u"Property Widtx does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
+        TFilerComp target(nullptr);
+        target.SetName(u"Form1");
+        TBytesStream in(c.bytes);
+        try {
+            ReadComponentFromStream(in, &target);
+            ADD_FAILURE() << "read";
+        } catch (const EFilerError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(target.ComponentCount(), 0);
+        EXPECT_FALSE(target.ComponentState().Contains(csLoading));
+    }
+}
+
 TEST(FilerTest, FailedReadFreesWhatItCreatedAndClearsLoading) {
     auto form = MakeForm();
     TBytes bytes = Store(form.get());
@@ -401,7 +505,11 @@ TEST(FilerTest, FailedReadFreesWhatItCreatedAndClearsLoading) {
     EXPECT_THROW(ReadComponentFromStream(in, &target), EReadError);
     EXPECT_FALSE(target.ComponentState().Contains(csLoading));
     EXPECT_FALSE(target.ComponentState().Contains(csReading));
+    // The form is left as it was: not even the child read completely before the failure
+    // stays behind.
     EXPECT_EQ(target.FindComponent(u"Child2"), nullptr);
+    EXPECT_EQ(target.FindComponent(u"Child1"), nullptr);
+    EXPECT_EQ(target.ComponentCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// What controls store in form streams: the base classes describe the common control
+// properties without publishing them, and a control class publishes the ones it names.
+
+#include "platform/rtl/Filer.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+// A windowed control that publishes every common property the base classes describe.
+class TStreamedControl : public TCustomControl {
+    QV_CLASS(TStreamedControl, TCustomControl)
+    using TCustomControl::TCustomControl;
+
+    int gestures = 0;
+    void GestureHandled(TObject*, const TGestureEventInfo&, bool& Handled) {
+        ++gestures;
+        Handled = true;
+    }
+};
+
+const bool streamedPublished = [] {
+    PublishInherited(TStreamedControl::StaticClass(),
+                     {u"Align", u"Anchors", u"BiDiMode", u"Caption", u"Color", u"Constraints", u"Cursor",
+                      u"DoubleBuffered", u"DragCursor", u"DragKind", u"DragMode", u"Enabled", u"Font", u"Hint",
+                      u"ImeMode", u"ImeName", u"ParentBackground", u"ParentBiDiMode", u"ParentColor",
+                      u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", u"TabStop",
+                      u"Touch", u"Visible", u"OnCanResize", u"OnDragDrop", u"OnDragOver", u"OnEndDock",
+                      u"OnEndDrag", u"OnGesture", u"OnMouseWheel", u"OnMouseWheelDown", u"OnMouseWheelUp",
+                      u"OnStartDock", u"OnStartDrag"});
+    PublishMethods(TStreamedControl::StaticClass(),
+                   {PublishedMethod<TGestureEvent>(u"GestureHandled", &TStreamedControl::GestureHandled)});
+    RegisterClasses({TStreamedControl::StaticClass(), TPopupMenu::StaticClass()});
+    return true;
+}();
+
+std::set<String> Names(TClass cls) {
+    std::set<String> names;
+    for (const TPropInfo* p : GetPropList(cls)) names.insert(p->Name);
+    return names;
+}
+
+TEST(ControlsStreamTest, BaseClassesPublishWhatTheyDidAndDescribeTheRest) {
+    const std::set<String> control{u"Left",        u"Top",          u"Width",        u"Height",
+                                   u"OnClick",     u"OnDblClick",   u"OnMouseDown",  u"OnMouseMove",
+                                   u"OnMouseUp",   u"OnMouseEnter", u"OnMouseLeave", u"OnResize",
+                                   u"OnContextPopup"};
+    std::set<String> winControl = control;
+    winControl.insert({u"HelpContext", u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp"});
+    EXPECT_EQ(Names(TControl::StaticClass()), control);
+    EXPECT_EQ(Names(TWinControl::StaticClass()), winControl);
+    EXPECT_EQ(Names(TCustomControl::StaticClass()), winControl);
+    for (const Char* declared : {u"Align", u"Enabled", u"Visible", u"Touch", u"OnGesture"}) {
+        EXPECT_EQ(GetPropInfo(TControl::StaticClass(), declared), nullptr);
+        EXPECT_NE(FindDeclaredProperty(TControl::StaticClass(), declared), nullptr);
+    }
+    for (const Char* declared : {u"TabOrder", u"TabStop", u"ImeMode", u"ImeName"}) {
+        EXPECT_EQ(FindDeclaredProperty(TControl::StaticClass(), declared), nullptr);
+        EXPECT_NE(FindDeclaredProperty(TWinControl::StaticClass(), declared), nullptr);
+    }
+}
+
+// Three children in reverse tab order, every published common property away from its
+// default on the first.
+std::unique_ptr<TStreamedControl> MakeForm() {
+    auto form = std::make_unique<TStreamedControl>(nullptr);
+    form->SetName(u"Form");
+    auto* menu = new TPopupMenu(form.get());
+    menu->SetName(u"Menu");
+    TStreamedControl* children[3];
+    for (int i = 0; i < 3; ++i) {
+        children[i] = new TStreamedControl(form.get());
+        children[i]->SetName(String(u"Child") + Char(u'0' + i));
+        children[i]->SetParent(form.get());
+    }
+    for (int i = 0; i < 3; ++i) children[i]->SetTabOrder(2 - i);
+    TStreamedControl* c = children[0];
+    c->SetBounds(3, 4, 50, 60);
+    c->SetAlign(alLeft);
+    c->SetAnchors({akRight, akBottom});
+    c->SetBiDiMode(bdRightToLeft);
+    c->SetCaption(u"Título");
+    c->SetParentColor(false);
+    c->SetColor(clRed);
+    c->Constraints()->SetMinWidth(10);
+    c->Constraints()->SetMaxHeight(400);
+    c->SetCursor(crHandPoint);
+    c->SetDoubleBuffered(true);
+    c->SetDragCursor(crNoDrop);
+    c->SetDragKind(dkDock);
+    c->SetDragMode(dmAutomatic);
+    c->SetEnabled(false);
+    c->SetParentFont(false);
+    c->Font()->SetSize(14);
+    c->SetHint(u"pista");
+    c->SetImeMode(imClose);
+    c->SetImeName(u"Entrada");
+    c->SetParentBackground(true);
+    c->SetParentShowHint(false);
+    c->SetShowHint(true);
+    c->SetPopupMenu(menu);
+    c->SetTabStop(true);
+    c->Touch()->SetInteractiveGestures({igPan});
+    c->Touch()->SetInteractiveGestureOptions({igoParentPassthrough});
+    c->SetVisible(false);
+    c->SetOnGesture(MethodOf<TGestureEvent>(form.get(), u"GestureHandled"));
+    return form;
+}
+
+TBytes Store(TComponent* root) {
+    TBytesStream s;
+    WriteComponentToStream(s, root);
+    TBytes b = s.Bytes();
+    b.resize(static_cast<std::size_t>(s.Size()));
+    return b;
+}
+
+TEST(ControlsStreamTest, CommonPropertiesRoundTripThroughAFormStream) {
+    auto source = MakeForm();
+    TBytes bytes = Store(source.get());
+    TStreamedControl target(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &target);
+
+    // Every published property of every child reads back equal.
+    for (int i = 0; i < 3; ++i) {
+        const String name = String(u"Child") + Char(u'0' + i);
+        auto* a = static_cast<TStreamedControl*>(source->FindComponent(name));
+        auto* b = dynamic_cast<TStreamedControl*>(target.FindComponent(name));
+        ASSERT_NE(b, nullptr);
+        for (const TPropInfo* p : GetPropList(a)) {
+            SCOPED_TRACE(std::string(p->Name.begin(), p->Name.end()) + " of child " + std::to_string(i));
+            if (p->GetOrd) EXPECT_EQ(p->GetOrd(b), p->GetOrd(a));
+            if (p->GetStr) EXPECT_EQ(p->GetStr(b), p->GetStr(a));
+            if (p->GetMethod) EXPECT_EQ(p->GetMethod(b).Name, p->GetMethod(a).Name);
+        }
+    }
+    auto* first = static_cast<TStreamedControl*>(target.FindComponent(u"Child0"));
+    EXPECT_EQ(first->PopupMenu(), target.FindComponent(u"Menu"));
+    EXPECT_EQ(first->Constraints()->MinWidth(), 10);
+    EXPECT_EQ(first->Constraints()->MaxHeight(), 400);
+    EXPECT_EQ(first->Font()->Size(), 14);
+    EXPECT_EQ(first->Touch()->InteractiveGestures(), TInteractiveGestures{igPan});
+    EXPECT_EQ(first->Touch()->InteractiveGestureOptions(), TInteractiveGestureOptions{igoParentPassthrough});
+    bool handled = false;
+    first->OnGesture()(first, TGestureEventInfo{}, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(target.gestures, 1);
+    // The tab order is the stored one, not the reading order.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(static_cast<TWinControl*>(target.FindComponent(String(u"Child") + Char(u'0' + i)))->TabOrder(), 2 - i);
+}
+
+TEST(ControlsStreamTest, DefaultsAndParentTakenValuesAreNotWritten) {
+    // A control left as created writes only its bounds and tab order.
+    TStreamedControl form(nullptr);
+    form.SetName(u"Form");
+    auto* child = new TStreamedControl(&form);
+    child->SetName(u"Child");
+    child->SetParent(&form);
+    child->SetColor(clRed);  // taken from the parent: ParentColor stays on only when asked
+    child->SetParentColor(true);
+    child->SetShowHint(true);
+    child->SetParentShowHint(true);
+    TBytes bytes = Store(&form);
+    auto contains = [&](std::u16string_view name) {
+        // Names are stored as UTF-16 after a length; look for the characters at either parity.
+        for (std::size_t shift = 0; shift < 2; ++shift) {
+            std::u16string units((bytes.size() - shift) / 2, u'\0');
+            std::memcpy(units.data(), bytes.data() + shift, units.size() * 2);
+            if (units.find(name) != std::u16string::npos) return true;
+        }
+        return false;
+    };
+    for (std::u16string_view absent : {u"Color", u"ShowHint", u"Touch", u"Enabled", u"Visible", u"Anchors",
+                                       u"ImeMode", u"DragCursor", u"Constraints"})
+        EXPECT_FALSE(contains(absent)) << std::string(absent.begin(), absent.end());
+    EXPECT_TRUE(contains(u"TabOrder"));
+}
+
+}  // namespace
