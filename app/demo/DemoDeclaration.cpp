@@ -106,12 +106,18 @@ void TDemoDriver::PlanDesconexiones(int Veces) {
              [this] { Click(ControlOf(MainForm(), u"BtnConectar")); }});
         Add({"\"Aceptar\"" + vez, [] { return ActiveFormOf(u"TFrmConexion") != nullptr; },
              [this] { Click(ControlOf(ActiveFormOf(u"TFrmConexion"), u"cxButton1")); }});
-        Add({"\"Desconectar\"" + vez,
-             [this] { return MainFormReady() && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
+        Add({"connected" + vez, [this] { return MainFormReady() && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
              [this] {
                  if (!boxes_.empty()) Fail("the connection was refused: " + boxes_.back());
-                 Click(ControlOf(MainForm(), u"BtnDesconectar"));
              }});
+        // Every other time the way of a user who worked before leaving: the lists, the query
+        // and the log, the focus left in the data area.
+        if (n % 2 == 0) {
+            PlanConsulta();
+            PlanValidar();
+        }
+        Add({"\"Desconectar\"" + vez, [] { return MainFormReady(); },
+             [this] { Click(ControlOf(MainForm(), u"BtnDesconectar")); }});
         Add({"disconnected" + vez,
              [this] {
                  return MainFormReady() && ControlOf(MainForm(), u"BtnConectar")->Enabled() &&
