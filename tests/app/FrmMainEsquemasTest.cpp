@@ -738,15 +738,13 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
         cv.notify_all();
         red.join();
     });
-    auto silencia = [&] {
-        OraFaults silencio;
-        silencio.silenceAfterConnect = true;
-        listener->SetFaults(silencio);
-    };
+    // The server takes the connection and never answers.
+    OraFaults silencio;
+    silencio.silent = true;
+    listener->SetFaults(silencio);
     using Clock = std::chrono::steady_clock;
 
     // The time-out of the settings, here a second.
-    silencia();
     TValoresConexion breve = Valores(belmira.schema, belmira.password);
     breve.Espera = 1;
     const auto inicio = Clock::now();
@@ -769,15 +767,12 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
         {"Cancelar", [&] { Click(dynamic_cast<TControl*>(FrmConexion->FindComponent(u"cxButton2"))); }},
     };
     for (const Case& c : cases) {
-        silencia();
         boxes.clear();
         const std::size_t antes = listener->Sessions().size();
-        // Once the server holds the connect unanswered, the user's cancel goes in.
+        // Once the server holds the connection unanswered, the user's cancel goes in.
         std::thread usuario([&] {
             if (listener->AwaitSessions(
-                    [antes](const std::vector<OraSessionRecord>& s) {
-                        return s.size() > antes && s.back().connectPackets > 0;
-                    },
+                    [antes](const std::vector<OraSessionRecord>& s) { return s.size() > antes; },
                     qv::test::HangLimit()))
                 PostMessage(form->Handle(), cancela, 0, 0);
         });
@@ -801,7 +796,8 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
         ExpectDesconectado(c.what);
     }
 
-    // The silence was the server's: the next "Aceptar" connects.
+    // The silence was the server's: once it answers, the next "Aceptar" connects.
+    listener->SetFaults({});
     ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
     ExpectConectado(belmira);
 }
