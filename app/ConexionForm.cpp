@@ -100,6 +100,8 @@ void TFrmConexion::cxButton1Click(TObject*) {
     // result ("Cancelar", Escape, closing the form) ends the wait.
     TBlockingHook anterior = WSASetBlockingHook([this] {
         Application->ProcessMessages();
+        // The loop that would show the windows' changes is the one waiting.
+        if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
         if (ModalResult() == mrCancel) WSACancelBlockingCall();
     });
     auto fin = Finally([this, &anterior] {
