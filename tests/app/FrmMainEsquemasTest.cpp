@@ -833,6 +833,12 @@ TEST_F(FrmEmpresasHomonimasTest, ChoosingTheOtherOfTwoNamesakesEmptiesTheResult)
              Application->ProcessMessages();
          }},
         {"the item set", [&] { EligeItem(form, u"EditEmpresas", 1); }},
+        {"the list opened, the key down and Enter", [&] {
+             Click(u"EditEmpresas");
+             InjectKeyStroke(VK_DOWN);
+             InjectKeyStroke(VK_RETURN);
+             Application->ProcessMessages();
+         }},
     };
     for (const Case& c : cases) {
         EligeItem(form, u"EditEmpresas", 0);
