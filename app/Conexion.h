@@ -74,10 +74,9 @@ class TFrmConexion : public TForm {
     // are served: "Cancelar", Escape or closing the form cancels it, and the form closes with
     // the cancel result and without a message; a second "Aceptar" meanwhile does nothing.
     void cxButton1Click(TObject* Sender);
-    // Whether "Aceptar" is connecting.
-    bool Conectando() const { return conectando_; }
 
 private:
+    // "Aceptar" is connecting.
     bool conectando_ = false;
     // The registry's wait, which no control shows, goes back with the other values.
     Integer espera_ = EsperaConexionInicial;

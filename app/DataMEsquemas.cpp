@@ -252,7 +252,7 @@ void TDMEsquema::Conecta(const TParametrosSesion& parametros) {
     SesionOracle->SetPassword(parametros.Clave);
     SesionOracle->Options()->SetDirect(parametros.Directa);
     // A server that takes the connection and never answers must not hold the program for good.
-    SesionOracle->Options()->SetConnectionTimeout(EsperaConexion > 0 ? EsperaConexion : EsperaConexionInicial);
+    SesionOracle->Options()->SetConnectionTimeout(SegundosEspera());
     TCursorGuard relojDeArena;
     SesionOracle->SetConnected(true);
 }
@@ -268,14 +268,13 @@ void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, cons
     try {
         try {
             Conecta({nConexion, nUsuario, nClave, Directa});
-        } catch (const EOraError& e) {
+        } catch (const std::exception& e) {
             // A server that never answered is not a matter of wrong data.
-            if (e.ErrorCode() == ErrorSinRespuesta)
-                throw Exception(u"El servidor no ha respondido en el tiempo de espera (" + IntToStr(EsperaConexion) +
+            const auto* oracle = dynamic_cast<const EOraError*>(&e);
+            if (oracle && oracle->ErrorCode() == ErrorSinRespuesta)
+                throw Exception(u"El servidor no ha respondido en el tiempo de espera (" + IntToStr(SegundosEspera()) +
                                 u" s)");
-            throw Exception(u"Datos de conexión incorrectos");
-        } catch (const std::exception&) {
-            // The server's own text is not for the user: every failure reads the same.
+            // The server's own text is not for the user: every other failure reads the same.
             throw Exception(u"Datos de conexión incorrectos");
         }
         if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))

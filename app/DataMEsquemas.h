@@ -37,8 +37,8 @@ class TDMEsquema : public TDataModule {
 
     // Disconnects, connects with the given values and checks that the schema is one of the
     // host ERP's. A server that does not answer within EsperaConexion seconds raises that it
-    // did not answer; any other failure of the connect raises "Datos de conexión incorrectos"; a schema
-    // without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
+    // did not answer; any other failure of the connect raises "Datos de conexión incorrectos";
+    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
     // leaves the session on the new server: it connects again to the server it was on (with
     // an accepted schema; VESQUEMA keeps its value), or stays disconnected.
     void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
@@ -111,6 +111,8 @@ private:
     // After a refused attempt: the previous connection again, or none.
     void Restablece(bool habiaConexion, const TParametrosSesion& anterior);
     void NotificaDesconexion();
+    // EsperaConexion, or EsperaConexionInicial when it is none.
+    Integer SegundosEspera() const { return EsperaConexion > 0 ? EsperaConexion : EsperaConexionInicial; }
     TOraQuery* NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas);
     TStringField* CampoTexto(TDataSet* destino, const String& componente, const String& nombre, Integer longitud);
     TFloatField* CampoImporte(TDataSet* destino, const String& componente, const String& nombre);

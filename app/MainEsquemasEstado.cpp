@@ -9,6 +9,8 @@
 
 namespace {
 
+const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
+
 // Closes the query, names the tables of the layout's schema and opens it.
 void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
     consulta->Close();
@@ -39,12 +41,6 @@ TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) {
 }
 
 TEstadoMainEsquemas::~TEstadoMainEsquemas() { datos_->DejaDeObservar(observador_); }
-
-namespace {
-
-const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
-
-}  // namespace
 
 void TEstadoMainEsquemas::Ejecuta(const std::function<void()>& Operacion) {
     try {
