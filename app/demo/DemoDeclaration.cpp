@@ -102,7 +102,8 @@ void TDemoDriver::PlanDesconexiones(int Veces) {
     Add({"the main form is shown", [] { return MainFormReady(); }, nullptr});
     for (int n = 1; n <= Veces; ++n) {
         const std::string vez = " (" + std::to_string(n) + ")";
-        Add({"\"Conectar\"" + vez, [this] { return MainFormReady() && ControlOf(MainForm(), u"BtnConectar")->Enabled(); },
+        Add({"\"Conectar\"" + vez,
+             [this] { return MainFormReady() && ControlOf(MainForm(), u"BtnConectar")->Enabled(); },
              [this] { Click(ControlOf(MainForm(), u"BtnConectar")); }});
         Add({"\"Aceptar\"" + vez, [] { return ActiveFormOf(u"TFrmConexion") != nullptr; },
              [this] { Click(ControlOf(ActiveFormOf(u"TFrmConexion"), u"cxButton1")); }});

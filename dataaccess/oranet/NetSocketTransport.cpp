@@ -56,7 +56,8 @@ void TNetSocketTransport::ConnectWithTimeout(const AnsiString& host, Integer por
 
     // The wait is a blocking call of this thread: its hook runs between the looks.
     TBlockingCall call;
-    const Integer step = call.HasHook() ? std::min(NetConnectPollInterval, BlockingHookInterval) : NetConnectPollInterval;
+    const Integer step =
+        call.HasHook() ? std::min(NetConnectPollInterval, BlockingHookInterval) : NetConnectPollInterval;
     bool cancelled = false;
     Integer remaining = timeout;
     while (remaining > step) {

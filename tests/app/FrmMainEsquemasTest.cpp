@@ -704,7 +704,8 @@ TEST_F(FrmMainEsquemasTest, TheFormFollowsASessionTheServerDropped) {
         otro.reset();
         c.act();
         ASSERT_EQ(boxes.size(), 1u) << c.what;
-        const String prefijo = u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
+        const String prefijo =
+            u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
         EXPECT_EQ(boxes[0].text.substr(0, prefijo.size()), prefijo) << c.what << ": " << StringToUtf8(boxes[0].text);
         EXPECT_GT(boxes[0].text.size(), prefijo.size() + 5) << c.what << ": the server's text follows";
         EXPECT_FALSE(datos->SesionOracle->Connected()) << c.what;
