@@ -5,6 +5,7 @@
 #include "controls/editors/cxButtons.h"
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxTextEdit.h"
+#include "platform/net/WinSocket.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
@@ -65,13 +66,14 @@ TFrmConexion::TFrmConexion(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TValoresConexion TFrmConexion::Valores() {
-    return {EditConexion->Text(), EditClave->Text(), EditEsquema->Text(), EditDirecta->Checked()};
+    return {EditConexion->Text(), EditClave->Text(), EditEsquema->Text(), EditDirecta->Checked(), espera_};
 }
 
 void TFrmConexion::RegistroConexion(bool Escribir) {
     TValoresConexion valores = Valores();
     ::RegistroConexion(Escribir, valores);
     if (Escribir) return;
+    espera_ = valores.Espera;
     EditConexion->SetText(valores.Servidor);
     EditClave->SetText(valores.Clave);
     EditEsquema->SetText(valores.Esquema);
@@ -92,7 +94,27 @@ void TFrmConexion::cxButton1Click(TObject*) {
         campo.Editor->SetFocus();
         throw Exception(campo.Mensaje);
     }
-    // Stores the values itself once the connect succeeded.
-    AceptaConexion(DMEsquema, Valores());
+    if (conectando_) return;
+    conectando_ = true;
+    // The form's messages are served while the connect waits for the server; the cancel
+    // result ("Cancelar", Escape, closing the form) ends the wait.
+    TBlockingHook anterior = WSASetBlockingHook([this] {
+        Application->ProcessMessages();
+        // The loop that would show the windows' changes is the one waiting.
+        if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
+        if (ModalResult() == mrCancel) WSACancelBlockingCall();
+    });
+    auto fin = Finally([this, &anterior] {
+        WSASetBlockingHook(std::move(anterior));
+        conectando_ = false;
+    });
+    try {
+        // Stores the values itself once the connect succeeded.
+        AceptaConexion(DMEsquema, Valores());
+    } catch (...) {
+        // Cancelled: the form closes with the cancel result, and nothing to report.
+        if (ModalResult() == mrCancel) return;
+        throw;
+    }
     SetModalResult(mrOk);
 }

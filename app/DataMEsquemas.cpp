@@ -2,6 +2,7 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Exceptions.h"
@@ -18,6 +19,9 @@ const Char* const VersionSarvento = u"SARVENTO";
 const Char* const VersionBelmira = u"BELMIRA";
 
 namespace {
+
+// The connect time-out of the Oracle client.
+constexpr Integer ErrorSinRespuesta = 12170;
 
 String LineasSQL(std::initializer_list<const char*> lineas) {
     String texto;
@@ -93,11 +97,12 @@ String ConsultaCon(std::initializer_list<const char*> condicion) {
 String SQLConsulta() { return ConsultaCon(ConsultaTiposIva); }
 String SQLConsultaImp() { return ConsultaCon(ConsultaTratamientos); }
 
-TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner) {
+TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion(EsperaConexionInicial) {
     SetName(u"DMEsquema");
     SesionOracle = new TOraSession(this);
     SesionOracle->SetName(u"SesionOracle");
     SesionOracle->SetLoginPrompt(false);
+    SesionOracle->SetAfterDisconnect([this](TObject*) { NotificaDesconexion(); });
     OraSQLMonitor1 = new TOraSQLMonitor(this);
     OraSQLMonitor1->SetName(u"OraSQLMonitor1");
 
@@ -157,6 +162,11 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner) {
                                                        "WHERE CLIE.CODCLI = :CODIGO AND",
                                                        "      CLIE.TIPO_DIRECCION = 'FISCAL'"});
     CreaDatos();
+}
+
+TDMEsquema::~TDMEsquema() {
+    // The session disconnects when the components go, after the observers' list.
+    SesionOracle->SetAfterDisconnect(nullptr);
 }
 
 TOraQuery* TDMEsquema::NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas) {
@@ -241,6 +251,8 @@ void TDMEsquema::Conecta(const TParametrosSesion& parametros) {
     SesionOracle->SetUsername(parametros.Usuario);
     SesionOracle->SetPassword(parametros.Clave);
     SesionOracle->Options()->SetDirect(parametros.Directa);
+    // A server that takes the connection and never answers must not hold the program for good.
+    SesionOracle->Options()->SetConnectionTimeout(SegundosEspera());
     TCursorGuard relojDeArena;
     SesionOracle->SetConnected(true);
 }
@@ -249,13 +261,20 @@ void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, cons
                            const String& nEsquema, bool Directa) {
     // The connection in use, with an accepted schema, comes back if the new one is refused.
     const bool habiaConexion = SesionOracle->Connected() && !VESQUEMA.empty();
+    const bool anidado = std::exchange(reconectando_, true);
+    auto fin = Finally([this, anidado] { reconectando_ = anidado; });
     const TParametrosSesion anterior{SesionOracle->Server(), SesionOracle->Username(), SesionOracle->Password(),
                                      SesionOracle->Options()->Direct()};
     try {
         try {
             Conecta({nConexion, nUsuario, nClave, Directa});
-        } catch (const std::exception&) {
-            // The server's own text is not for the user: every failure reads the same.
+        } catch (const std::exception& e) {
+            // A server that never answered is not a matter of wrong data.
+            const auto* oracle = dynamic_cast<const EOraError*>(&e);
+            if (oracle && oracle->ErrorCode() == ErrorSinRespuesta)
+                throw Exception(u"El servidor no ha respondido en el tiempo de espera (" + IntToStr(SegundosEspera()) +
+                                u" s)");
+            // The server's own text is not for the user: every other failure reads the same.
             throw Exception(u"Datos de conexión incorrectos");
         }
         if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))
@@ -278,6 +297,22 @@ void TDMEsquema::Restablece(bool habiaConexion, const TParametrosSesion& anterio
         } catch (const std::exception&) {
         }
     }
+}
+
+Integer TDMEsquema::ObservaDesconexion(std::function<void()> Observador) {
+    observadores_.emplace_back(++ultimoObservador_, std::move(Observador));
+    return ultimoObservador_;
+}
+
+void TDMEsquema::DejaDeObservar(Integer Clave) {
+    std::erase_if(observadores_, [Clave](const auto& o) { return o.first == Clave; });
+}
+
+void TDMEsquema::NotificaDesconexion() {
+    if (reconectando_) return;
+    // An observer may stop observing while it is told.
+    const auto observadores = observadores_;
+    for (const auto& o : observadores) o.second();
 }
 
 bool TDMEsquema::ExisteObjeto(const String& Tabla) {

@@ -8,6 +8,10 @@
 #include "platform/db/DB.h"
 #include "platform/ui/Forms.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class TOraSession;
 class TOraQuery;
 class TOraSQLMonitor;
@@ -18,6 +22,10 @@ extern const Char* const VersionV19;
 extern const Char* const VersionSarvento;
 extern const Char* const VersionBelmira;
 
+// Seconds a connect waits for a server that does not answer, unless the connection settings
+// say otherwise.
+inline constexpr Integer EsperaConexionInicial = 30;
+
 // What a script component's error event lets its handler decide.
 enum TErrorAction { eaAbort, eaFail, eaException, eaContinue };
 
@@ -25,14 +33,21 @@ class TDMEsquema : public TDataModule {
     QV_CLASS(TDMEsquema, TDataModule)
 
     explicit TDMEsquema(TComponent* AOwner);
+    ~TDMEsquema() override;
 
     // Disconnects, connects with the given values and checks that the schema is one of the
-    // host ERP's. Any failure of the connect raises "Datos de conexión incorrectos"; a schema
-    // without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
+    // host ERP's. A server that does not answer within EsperaConexion seconds raises that it
+    // did not answer; any other failure of the connect raises "Datos de conexión incorrectos";
+    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
     // leaves the session on the new server: it connects again to the server it was on (with
     // an accepted schema; VESQUEMA keeps its value), or stays disconnected.
     void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
                    bool Directa);
+    // Calls Observador each time the session disconnects other than inside Reconecta (after
+    // "Desconectar", or when the server went away); answers a key for DejaDeObservar.
+    Integer ObservaDesconexion(std::function<void()> Observador);
+    void DejaDeObservar(Integer Clave);
+
     // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
     bool ExisteObjeto(const String& Tabla);
     String DameUsuario() const;
@@ -44,6 +59,9 @@ class TDMEsquema : public TDataModule {
     void ControlErrores(TObject* Sender, const std::exception& E, const String& SQL, TErrorAction& Action);
 
     String VESQUEMA;
+    // Seconds a connect may wait for the server before it fails (EsperaConexionInicial unless
+    // the connection settings say otherwise).
+    Integer EsperaConexion;
 
     TOraSession* SesionOracle;
     TOraSQLMonitor* OraSQLMonitor1;
@@ -92,6 +110,9 @@ private:
     void Conecta(const TParametrosSesion& parametros);
     // After a refused attempt: the previous connection again, or none.
     void Restablece(bool habiaConexion, const TParametrosSesion& anterior);
+    void NotificaDesconexion();
+    // EsperaConexion, or EsperaConexionInicial when it is none.
+    Integer SegundosEspera() const { return EsperaConexion > 0 ? EsperaConexion : EsperaConexionInicial; }
     TOraQuery* NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas);
     TStringField* CampoTexto(TDataSet* destino, const String& componente, const String& nombre, Integer longitud);
     TFloatField* CampoImporte(TDataSet* destino, const String& componente, const String& nombre);
@@ -99,6 +120,11 @@ private:
     // the kinds' own numbering when empty.
     void CamposConsulta(TOraQuery* consulta, const String& prefijo);
     void CreaDatos();
+
+    std::vector<std::pair<Integer, std::function<void()>>> observadores_;
+    Integer ultimoObservador_ = 0;
+    // While Reconecta runs, its own disconnects are no news.
+    bool reconectando_ = false;
 };
 
 extern TDMEsquema* DMEsquema;

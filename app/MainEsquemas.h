@@ -79,15 +79,25 @@ struct TDatosEmpresa {
 struct TSeleccionCombo {
     Integer Indice = -1;
     String Texto;
-    // Selects the item at Index (none outside the items); true when the text changed, which is
-    // when the combo reports a change.
+    // Selects the item at Index (none outside the items); true when the item or its text
+    // changed.
     bool Selecciona(const TStringList& Items, Integer Index);
 };
 
 class TEstadoMainEsquemas {
 public:
-    // The data module must outlive the state.
+    // The data module must outlive the state. The state follows the session: when the session
+    // disconnects other than through a connect or "Desconectar" (the server went away), the
+    // state shows it disconnected.
     explicit TEstadoMainEsquemas(TDMEsquema* datos);
+    ~TEstadoMainEsquemas();
+    TEstadoMainEsquemas(const TEstadoMainEsquemas&) = delete;
+    TEstadoMainEsquemas& operator=(const TEstadoMainEsquemas&) = delete;
+
+    // Runs one of the operations below; a lost connection, which the data-access layer reports
+    // by its code alone, leaves as a plain exception that says so in Spanish followed by the
+    // server's text. Every other error leaves as it came.
+    void Ejecuta(const std::function<void()>& Operacion);
 
     // --- what the controls show ---
     bool BtnConectarEnabled = true;
@@ -127,7 +137,9 @@ public:
     void SetEmpresaIndex(Integer Index);
 
     // Brings the state into line with the session; raises "ESQUEMA INCORRECTO" from the layout
-    // detection, after the connection texts are set and before the VAT types are loaded.
+    // detection, after the connection texts are set and before the VAT types are loaded. A
+    // schema without a known layout leaves nothing of the schema shown before: no layout,
+    // periods, companies, VAT types nor result, and the actions disabled.
     void RefrescaEstado();
     // The status text of the session as it is now: "Conectado a " + server + ". Esquema: " +
     // schema, or "No conectado".
@@ -136,7 +148,8 @@ public:
     // was refused, then cancelled, may have changed it).
     bool SesionCambiada() const;
     // Probes the schema's layout tables, stores vVERSION and bTratImpuestos and shows the
-    // layout; raises "ESQUEMA INCORRECTO" when none exists.
+    // layout; raises "ESQUEMA INCORRECTO" with the schema's name when none exists, or that the
+    // connection was lost when the probes lost it.
     void DetectaVersion();
     void CargaTiposIva();
     void CargaPeriodos();
@@ -188,8 +201,11 @@ private:
     void Pasada(TOraQuery* Consulta, const String& Direccion, Integer& Linea);
     void ValidaDeclarante();
     void ValidaFila();
+    // Forgets the layout and empties every list, the result and the selections.
+    void OlvidaEsquema();
 
     TDMEsquema* datos_;
+    Integer observador_ = 0;
     TSeleccionCombo periodo_;
     TSeleccionCombo empresa_;
 };

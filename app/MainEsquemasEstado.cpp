@@ -2,11 +2,14 @@
 #include "app/MainEsquemas.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/framework/REZevivo.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {
+
+const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
 
 // Closes the query, names the tables of the layout's schema and opens it.
 void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
@@ -31,12 +34,30 @@ void ColorFila(const String& tipoNumfac, TColor& Fondo) {
     else if (tipoNumfac == u"R") Fondo = ColorRepercutidas;
 }
 
-TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) { RefrescaEstado(); }
+TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) {
+    // A session that the server dropped disconnects by itself: the controls follow it.
+    observador_ = datos_->ObservaDesconexion([this] { RefrescaEstado(); });
+    RefrescaEstado();
+}
+
+TEstadoMainEsquemas::~TEstadoMainEsquemas() { datos_->DejaDeObservar(observador_); }
+
+void TEstadoMainEsquemas::Ejecuta(const std::function<void()>& Operacion) {
+    try {
+        Operacion();
+    } catch (const EDAError& e) {
+        // A code alone ("ORA-03113") tells the user nothing: what happened goes first.
+        if (!e.IsFatalError()) throw;
+        throw Exception(String(ConexionPerdida) + u" Mensaje del servidor: " + e.Message());
+    }
+}
 
 bool TSeleccionCombo::Selecciona(const TStringList& Items, Integer Index) {
+    const Integer anterior = Indice;
     Indice = Index >= 0 && Index < Items.Count() ? Index : -1;
     const String nuevo = Indice >= 0 ? Items.Get(Indice) : String();
-    if (nuevo == Texto) return false;
+    // Two companies may share a name: another item is another choice even under the same text.
+    if (nuevo == Texto && Indice == anterior) return false;
     Texto = nuevo;
     return true;
 }
@@ -65,7 +86,14 @@ void TEstadoMainEsquemas::RefrescaEstado() {
     PanelConexion = TextoConexion();
     if (conectado) {
         EditImporte = ImporteInicial;
-        DetectaVersion();
+        try {
+            DetectaVersion();
+        } catch (...) {
+            // Nothing of the schema shown before may stay: its lists would run its queries
+            // against this one.
+            OlvidaEsquema();
+            throw;
+        }
     } else {
         PanelVersion = String();
     }
@@ -78,10 +106,29 @@ void TEstadoMainEsquemas::DetectaVersion() {
     if (datos_->ExisteObjeto(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
     else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
     else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
-    else throw Exception(u"ESQUEMA INCORRECTO");
+    else if (!datos_->SesionOracle->Connected()) throw Exception(ConexionPerdida);
+    else
+        throw Exception(u"ESQUEMA INCORRECTO: el esquema " + datos_->VESQUEMA +
+                        u" no tiene las tablas de ninguna estructura conocida (BELMIRA, SARVENTO o V19).");
     vVERSION = version;
     bTratImpuestos = vVERSION == VersionV19;
     PanelVersion = vVERSION;
+}
+
+void TEstadoMainEsquemas::OlvidaEsquema() {
+    vVERSION = String();
+    bTratImpuestos = false;
+    PanelVersion = String();
+    EditPeriodo.Clear();
+    periodo_ = TSeleccionCombo();
+    EditEmpresas.Clear();
+    ListaEmpresas.Clear();
+    ListaEsquemas.Clear();
+    empresa_ = TSeleccionCombo();
+    AccionesEnabled = false;
+    ListaImpuestos.Clear();
+    ListaTiposIva.clear();
+    LimpiaDatos();
 }
 
 void TEstadoMainEsquemas::CargaTiposIva() {
@@ -191,7 +238,13 @@ void TEstadoMainEsquemas::ConexionCancelada() {
 }
 
 void TEstadoMainEsquemas::Desconecta() {
-    datos_->SesionOracle->Disconnect();
+    try {
+        datos_->SesionOracle->Disconnect();
+    } catch (const EDAError& e) {
+        // A logoff that fails because the server went away unnoticed still leaves the session
+        // disconnected, which is what the user asked for.
+        if (!e.IsFatalError() || datos_->SesionOracle->Connected()) throw;
+    }
     RefrescaEstado();
 }
 

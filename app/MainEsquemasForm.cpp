@@ -138,6 +138,11 @@ void TFrmMainEsquemas::CreaSeleccion() {
     LabelPeriodo = Etiqueta(this, PanelParametros, u"LabelPeriodo", u"Periodo", 8, 12, EditPeriodo);
     EditEmpresas = combo(u"EditEmpresas", 36, 300);
     EditEmpresas->Properties()->SetOnChange([this](TObject* Sender) { EditEmpresasPropertiesChange(Sender); });
+    // The combo reports a change of its text; another company under the same name changes only
+    // the item, which a click (from code or keys) or the list closing tells. The state takes a
+    // choice once, whichever of them tells it.
+    EditEmpresas->SetOnClick([this](TObject* Sender) { EditEmpresasPropertiesChange(Sender); });
+    EditEmpresas->Properties()->SetOnCloseUp([this](TObject* Sender) { EditEmpresasPropertiesChange(Sender); });
     LabelEmpresas = Etiqueta(this, PanelParametros, u"LabelEmpresas", u"Empresa", 8, 40, EditEmpresas);
 }
 
@@ -262,7 +267,7 @@ void TFrmMainEsquemas::LeeParametros() {
 void TFrmMainEsquemas::Opera(const std::function<void()>& Operacion) {
     LeeParametros();
     auto muestra = Finally([this] { MuestraEstado(); });
-    Operacion();
+    estado_->Ejecuta(Operacion);
 }
 
 // ---- Handlers

@@ -101,7 +101,17 @@ void OraListener::AcceptLoop() {
 void OraListener::Serve(Worker* worker, int sessionId) {
     OraSocketChannel channel(worker->fd);
     bool reset = false;
+    bool silent = false;
     {
+        std::lock_guard lock(mutex_);
+        silent = faults_.silent;
+    }
+    if (silent) {
+        // A server that took the connection and then never says a word.
+        Byte sink[256];
+        while (channel.Receive(sink, sizeof sink) > 0) {
+        }
+    } else {
         OraServerConnection connection(*this, channel, sessionId);
         connection.Run();
         reset = connection.WantsReset();

@@ -58,6 +58,9 @@ struct OraFaults {
     bool resetOnClose = false;
     // Every reply waits this long first; a break arriving meanwhile is served.
     int replyDelayMs = 0;
+    // Every connection accepted while it is set is held silent: whatever the client sends is
+    // taken and nothing is ever answered, until the client leaves or the listener stops.
+    bool silent = false;
     // One-shot faults.
     bool silenceAfterConnect = false;   // the CONNECT is never answered
     bool oversizedPacket = false;       // the next reply goes out in one packet over the SDU

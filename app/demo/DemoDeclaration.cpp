@@ -98,6 +98,38 @@ void TDemoDriver::PlanConnect() {
          }});
 }
 
+void TDemoDriver::PlanDesconexiones(int Veces) {
+    Add({"the main form is shown", [] { return MainFormReady(); }, nullptr});
+    for (int n = 1; n <= Veces; ++n) {
+        const std::string vez = " (" + std::to_string(n) + ")";
+        Add({"\"Conectar\"" + vez,
+             [this] { return MainFormReady() && ControlOf(MainForm(), u"BtnConectar")->Enabled(); },
+             [this] { Click(ControlOf(MainForm(), u"BtnConectar")); }});
+        Add({"\"Aceptar\"" + vez, [] { return ActiveFormOf(u"TFrmConexion") != nullptr; },
+             [this] { Click(ControlOf(ActiveFormOf(u"TFrmConexion"), u"cxButton1")); }});
+        Add({"connected" + vez, [this] { return MainFormReady() && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
+             [this] {
+                 if (!boxes_.empty()) Fail("the connection was refused: " + boxes_.back());
+             }});
+        // Every other time the way of a user who worked before leaving: the lists, the query
+        // and the log, the focus left in the data area.
+        if (n % 2 == 0) {
+            PlanConsulta();
+            PlanValidar();
+        }
+        Add({"\"Desconectar\"" + vez, [] { return MainFormReady(); },
+             [this] { Click(ControlOf(MainForm(), u"BtnDesconectar")); }});
+        Add({"disconnected" + vez,
+             [this] {
+                 return MainFormReady() && ControlOf(MainForm(), u"BtnConectar")->Enabled() &&
+                        !ControlOf(MainForm(), u"PanelDatos")->Visible();
+             },
+             nullptr});
+    }
+    Add({"close the main form", [] { return MainFormReady(); },
+         [] { PostMessage(MainForm()->Handle(), WM_CLOSE, 0, 0); }});
+}
+
 // The latest period holds the most invoices; its first company is the one they belong to.
 // Then every VAT type, and "Consultar".
 void TDemoDriver::PlanConsulta() {

@@ -46,6 +46,9 @@ public:
     // The whole road of the declaration, from "Conectar" to the exports and closing the
     // main form.
     void PlanDeclaration();
+    // "Conectar" and "Desconectar" Veces times over, each time until the form shows the new
+    // state, then closing the main form.
+    void PlanDesconexiones(int Veces);
     void Add(TDemoStep step) { steps_.push_back(std::move(step)); }
 
     // Installs the timer and the answering functions; the application's loop then runs the

@@ -7,6 +7,8 @@
 //       runs the application's program body on the display of DISPLAY and drives it through
 //       the declaration (TDemoDriver), leaving its files in FOLDER; gives up after SECONDS
 //       (default 300). Exits 0 when every step ran without an error box.
+//   quilvaro-demo desconexiones FOLDER TIMES [SECONDS]
+//       the same, driving "Conectar" and "Desconectar" TIMES times over instead.
 #include "app/Conexion.h"
 #include "app/Quilvaro.h"
 #include "app/demo/DemoDriver.h"
@@ -25,7 +27,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: quilvaro-demo settings SERVER SCHEMA PASSWORD\n"
-                 "       quilvaro-demo run FOLDER [SECONDS]\n";
+                 "       quilvaro-demo run FOLDER [SECONDS]\n"
+                 "       quilvaro-demo desconexiones FOLDER TIMES [SECONDS]\n";
     return 2;
 }
 
@@ -47,13 +50,15 @@ int WriteSettings(const char* server, const char* schema, const char* password) 
     return 0;
 }
 
-int Run(const std::string& folder, int seconds) {
+// times 0: the declaration's road; else that many connects and disconnects.
+int Run(const std::string& folder, int seconds, int times = 0) {
     std::filesystem::create_directories(folder);
     TDemoDriver driver(std::filesystem::absolute(folder).string(), std::chrono::seconds(seconds));
     driver.Note(AttachDisplay() ? std::string("display ") + std::getenv("DISPLAY") : "no display: headless");
     IniciaUnidades();
     auto fin = Finally([] { FinalizaUnidades(); });
-    driver.PlanDeclaration();
+    if (times > 0) driver.PlanDesconexiones(times);
+    else driver.PlanDeclaration();
     driver.Install();
     try {
         Programa();
@@ -81,6 +86,17 @@ int main(int argc, char** argv) {
             if (seconds <= 0) return Usage();
         }
         return Run(argv[2], seconds);
+    }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "desconexiones") == 0) {
+        int times = 0, seconds = 300;
+        try {
+            times = std::stoi(argv[3]);
+            if (argc == 5) seconds = std::stoi(argv[4]);
+        } catch (const std::exception&) {
+            return Usage();
+        }
+        if (times <= 0 || seconds <= 0) return Usage();
+        return Run(argv[2], seconds, times);
     }
     return Usage();
 }

@@ -271,7 +271,10 @@ void TCustomDAConnection::DoDisconnect() {
         }
         closeSession();
     } catch (EDAError& E) {
-        if (ComponentState().Contains(csDestroying) && IsFatal(E)) return;
+        // A session found lost has had its error reported: its failing logoff is no news, and
+        // the disconnect completes with its notification.
+        const bool lost = !FIConnection || !FIConnection->IsValid();
+        if (IsFatal(E) && (lost || ComponentState().Contains(csDestroying))) return;
         throw;
     }
 }

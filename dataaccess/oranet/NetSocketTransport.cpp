@@ -54,25 +54,36 @@ void TNetSocketTransport::ConnectWithTimeout(const AnsiString& host, Integer por
     thread->Start();
     auto ended = [thread] { return thread->Terminated() || thread->Finished(); };
 
+    // The wait is a blocking call of this thread: its hook runs between the looks.
+    TBlockingCall call;
+    const Integer step =
+        call.HasHook() ? std::min(NetConnectPollInterval, BlockingHookInterval) : NetConnectPollInterval;
+    bool cancelled = false;
     Integer remaining = timeout;
-    while (remaining > NetConnectPollInterval) {
-        Sleep(NetConnectPollInterval);
-        remaining -= NetConnectPollInterval;
+    while (remaining > step) {
+        Sleep(static_cast<Cardinal>(step));
+        remaining -= step;
         if (ended()) {
             remaining = 0;
             break;
         }
+        if (call.HasHook() && call.Pump()) {
+            cancelled = true;
+            break;
+        }
     }
-    if (remaining > 0)
+    if (remaining > 0 && !cancelled)
         Sleep(static_cast<Cardinal>(remaining));
 
-    if (!ended()) {
+    // A cancelled connect fails even when it has just come through.
+    if (cancelled || !ended()) {
         thread->Terminate();
         // Releases the connect the thread is blocked in; the thread is waited for before the
         // error leaves, so nothing touches the socket afterwards.
         socket_->Close();
         thread->WaitFor();
-        throw ESocketError(u"(" + AnsiToString(std::to_string(WSAETIMEDOUT)) + u")", WSAETIMEDOUT);
+        const Integer code = cancelled ? WSAEINTR : WSAETIMEDOUT;
+        throw ESocketError(u"(" + AnsiToString(std::to_string(code)) + u")", code);
     }
     thread->WaitFor();
     // A failure outside the run-time library's exceptions would otherwise leave the

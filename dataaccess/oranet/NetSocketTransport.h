@@ -5,8 +5,10 @@
 // A bounded connect runs the blocking connect on a short-lived TNetConnectThread while the
 // calling thread sleeps in steps of 100 ms and looks whether the thread has finished. When
 // the time is up, the caller closes the socket, which releases the connect in the thread,
-// waits for the thread and raises the socket error "(10060)". The connect thread is the only
-// other thread that touches the socket, and only during that wait.
+// waits for the thread and raises the socket error "(10060)". The wait is a blocking call of
+// the calling thread: with a blocking hook (WinSocket.h) the hook runs between the looks, and
+// a cancel from it ends the connect in the same way with "(10004)". The connect thread is the
+// only other thread that touches the socket, and only during that wait.
 
 #include "dataaccess/oranet/NetTransport.h"
 

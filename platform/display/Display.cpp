@@ -238,6 +238,10 @@ public:
         signal_.notify_all();
     }
 
+    // Writing a picture, the connection reads what the server sends meanwhile into its queue;
+    // the watcher, which looks at the connection, never sees it.
+    bool EventsWaiting() override { return X11Link::EventsQueued(dpy_); }
+
     void Present() override {
         std::vector<HWND> visible;
         EnumWindows(

@@ -273,6 +273,8 @@ bool KeyEventQueued(void* display) {
     return found;
 }
 
+bool EventsQueued(void* display) { return XEventsQueued(static_cast<::Display*>(display), QueuedAlready) > 0; }
+
 bool NextEvent(void* display, TEvent* event) {
     auto* dpy = static_cast<::Display*>(display);
     if (XPending(dpy) <= 0) return false;

@@ -51,6 +51,8 @@ void Flush(void* display);
 bool NextEvent(void* display, TEvent* event);
 // Whether a key press or release is among the events read from the server, which stay queued.
 bool KeyEventQueued(void* display);
+// Whether events read from the server wait in the connection's queue; reads nothing more.
+bool EventsQueued(void* display);
 
 // The input method (XIM) of the locale: null when there is none to be had, as under a bare
 // server without one. A window given an input context has its key presses read through it;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 Integer SocketErrorFromErrno(int e) {
@@ -143,6 +144,49 @@ std::vector<TAddress> Resolve(const AnsiString& host, const AnsiString& address,
 
 }  // namespace
 
+// ---- The blocking hook
+
+namespace {
+
+struct TBlockingState {
+    TBlockingHook Hook;
+    Integer Calls = 0;
+    bool Cancelled = false;
+};
+
+TBlockingState& Blocking() {
+    thread_local TBlockingState state;
+    return state;
+}
+
+}  // namespace
+
+TBlockingHook WSASetBlockingHook(TBlockingHook Hook) { return std::exchange(Blocking().Hook, std::move(Hook)); }
+
+bool WSAIsBlocking() { return Blocking().Calls > 0; }
+
+Integer WSACancelBlockingCall() {
+    if (!WSAIsBlocking()) return WSAEINVAL;
+    Blocking().Cancelled = true;
+    return 0;
+}
+
+TBlockingCall::TBlockingCall() {
+    if (Blocking().Calls++ == 0) Blocking().Cancelled = false;
+}
+
+TBlockingCall::~TBlockingCall() {
+    if (--Blocking().Calls == 0) Blocking().Cancelled = false;
+}
+
+bool TBlockingCall::HasHook() const { return bool(Blocking().Hook); }
+
+bool TBlockingCall::Pump() {
+    // A copy: the hook may set another one while it runs.
+    if (const TBlockingHook hook = Blocking().Hook) hook();
+    return std::exchange(Blocking().Cancelled, false);
+}
+
 TClientWinSocket::TClientWinSocket() = default;
 
 TClientWinSocket::~TClientWinSocket() { Close(); }
@@ -214,6 +258,8 @@ void TClientWinSocket::Close() {
 TClientWinSocket::TWait TClientWinSocket::WaitReady(int fd, int wake, short events, Integer timeout, int& osError) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    TBlockingCall call;
+    const bool hooked = call.HasHook();
     for (;;) {
         int wait = -1;
         if (timeout > 0) {
@@ -222,6 +268,9 @@ TClientWinSocket::TWait TClientWinSocket::WaitReady(int fd, int wake, short even
                 return TWait::TimedOut;
             wait = static_cast<int>(left);
         }
+        // With a hook the wait goes in steps, the hook between them.
+        if (hooked && (wait < 0 || wait > BlockingHookInterval))
+            wait = BlockingHookInterval;
         pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
         const int rc = ::poll(fds, 2, wait);
         if (rc < 0) {
@@ -230,8 +279,13 @@ TClientWinSocket::TWait TClientWinSocket::WaitReady(int fd, int wake, short even
             osError = errno;
             return TWait::Failed;
         }
-        if (rc == 0)
+        if (rc == 0) {
+            if (hooked && call.Pump()) {
+                osError = EINTR;
+                return TWait::Failed;
+            }
             continue;  // the deadline check above decides
+        }
         if (fds[1].revents != 0)
             return TWait::Released;
         if (fds[0].revents & POLLNVAL) {
@@ -313,7 +367,8 @@ void TClientWinSocket::Open(const AnsiString& host, const AnsiString& address, I
         const std::vector<TAddress> addresses = Resolve(host, address, port);
         for (const TAddress& a : addresses) {
             ok = ConnectOne(wake, &a.Storage, a.Length, err);
-            if (ok || err == ECANCELED)
+            // Released by Close, or cancelled from the blocking hook: no other address is tried.
+            if (ok || err == ECANCELED || err == EINTR)
                 break;
         }
     } catch (...) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -88,6 +89,38 @@ String SocketErrorMessage(const String& text, Integer code, std::string_view api
 // The socket error of an errno value: its Windows code and the system's text.
 ESocketError SocketErrorFromOS(int errnoValue, std::string_view api);
 [[noreturn]] void RaiseSocketError(int errnoValue, std::string_view api);
+
+// ---- The blocking hook: a thread that waits in a blocking call (a connect, send or receive
+// of a socket, or a wait written above them with TBlockingCall) may keep its user interface
+// alive and let the user cancel the call. The hook belongs to the thread that sets it.
+
+// Milliseconds between two calls of the hook while a blocking call waits.
+constexpr Integer BlockingHookInterval = 50;
+
+using TBlockingHook = std::function<void()>;
+// Sets the calling thread's hook and answers the previous one; an empty hook waits without
+// calling anything. The hook may pump the thread's messages; it must not close a socket that
+// the waiting call uses, which WSACancelBlockingCall does in its place.
+TBlockingHook WSASetBlockingHook(TBlockingHook Hook);
+// Whether a blocking call of the calling thread is in progress (true inside its hook).
+bool WSAIsBlocking();
+// Ends the blocking call in progress on the calling thread, as soon as its hook returns, with
+// WSAEINTR (the socket is closed, as after any failure); answers 0, or WSAEINVAL when no
+// blocking call is in progress.
+Integer WSACancelBlockingCall();
+
+// Marks a blocking call of the calling thread for its lifetime; nested marks are one call.
+class TBlockingCall {
+public:
+    TBlockingCall();
+    ~TBlockingCall();
+    TBlockingCall(const TBlockingCall&) = delete;
+    TBlockingCall& operator=(const TBlockingCall&) = delete;
+    // Whether the thread has a hook: the call then waits in steps of BlockingHookInterval.
+    bool HasHook() const;
+    // Runs the hook; true when the call was cancelled (once: the cancel is then taken).
+    bool Pump();
+};
 
 // A blocking TCP client socket. It has no descriptor until Open; Close and the destructor
 // release it. One thread at a time sends and receives; any thread may Close.

@@ -287,6 +287,10 @@ public:
     virtual void ProcessEvents() = 0;
     // Shows what changed in the windows' surfaces (called when the loop goes idle).
     virtual void Present() = 0;
+    // Whether events already read from the display's connection wait for ProcessEvents: a
+    // connection reads ahead while it writes (Present), and what it read no longer wakes the
+    // loop, which must then not sleep.
+    virtual bool EventsWaiting() { return false; }
 };
 
 class TApplication : public TComponent {

@@ -144,7 +144,9 @@ void TApplication::Idle() {
         HandleException(this);
     }
     if (display_) display_->Present();
-    if (done) WaitMessage();
+    // Input that came in while the picture went out is already read: sleeping now would leave
+    // it unhandled until something else arrives.
+    if (done && !(display_ && display_->EventsWaiting())) WaitMessage();
 }
 
 void TApplication::HandleMessage() {

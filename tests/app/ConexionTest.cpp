@@ -73,6 +73,38 @@ TEST_F(SettingsTest, RegistryRoundTripAndSilentFailures) {
     EXPECT_EQ(tipoErroneo.Esquema, u"previo");
 }
 
+// The seconds a connect waits for the server go with the other settings; a store without
+// them, or with a wait that is none or absurd, reads as thirty seconds.
+TEST_F(SettingsTest, TheConnectWaitGoesWithTheSettings) {
+    TValoresConexion porDefecto;
+    EXPECT_EQ(porDefecto.Espera, 30);
+    TValoresConexion escritos{u"srv:1521:ORCL", u"tigre", u"EMPRESA", true, 7};
+    RegistroConexion(true, escritos);
+    TValoresConexion leidos;
+    RegistroConexion(false, leidos);
+    EXPECT_EQ(leidos.Espera, 7);
+    struct Case {
+        const char* what;
+        Integer stored;  // -1: no value
+        Integer read;
+    } const cases[] = {{"none stored", -1, 30}, {"zero", 0, 30}, {"negative", -5, 30},
+                       {"one second", 1, 1},    {"an hour", 3600, 3600}, {"over an hour", 3601, 30}};
+    for (const Case& c : cases) {
+        {
+            TRegistry reg;
+            reg.SetRootKey(HKEY_CURRENT_USER);
+            ASSERT_TRUE(reg.OpenKey(ClaveRegistroConexion, false));
+            if (c.stored == -1) reg.DeleteValue(u"Espera");
+            else reg.WriteInteger(u"Espera", c.stored);
+        }
+        TValoresConexion v;
+        v.Espera = 99;
+        RegistroConexion(false, v);
+        EXPECT_EQ(v.Espera, c.read) << c.what;
+        EXPECT_EQ(v.Esquema, u"EMPRESA") << c.what;
+    }
+}
+
 TEST_F(SettingsTest, SettingsFiles) {
     const std::string completo =
         "<Parametros><BaseDatos><Servidor>srv</Servidor><Usuario>USR</Usuario><Clave>pw</Clave>"

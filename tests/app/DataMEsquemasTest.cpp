@@ -123,14 +123,18 @@ TEST_F(DataMEsquemasTest, ExistenceProbeAndLayoutDetection) {
     for (const Case& c : cases) {
         AceptaConexion(datos.get(), Valores(c.schema, c.password));
         if (!c.layout) {
-            const String previa = estado->vVERSION;
+            ASSERT_FALSE(estado->vVERSION.empty()) << "the schema before had a layout";
             try {
                 estado->RefrescaEstado();
                 ADD_FAILURE() << c.schema << " has no layout";
             } catch (const Exception& e) {
-                EXPECT_EQ(e.Message(), u"ESQUEMA INCORRECTO");
+                EXPECT_EQ(e.Message(), u"ESQUEMA INCORRECTO: el esquema " + Utf8ToString(c.schema) +
+                                           u" no tiene las tablas de ninguna estructura conocida (BELMIRA, "
+                                           u"SARVENTO o V19).");
             }
-            EXPECT_EQ(estado->vVERSION, previa) << "a failed detection keeps the layout";
+            EXPECT_EQ(estado->vVERSION, u"") << "the layout of the schema before is not this one's";
+            EXPECT_FALSE(estado->bTratImpuestos);
+            EXPECT_EQ(estado->PanelVersion, u"");
             EXPECT_TRUE(estado->PanelDatosVisible);
             continue;
         }

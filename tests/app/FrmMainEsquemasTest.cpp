@@ -16,6 +16,8 @@
 #include "tests/support/AwaitCondition.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -633,6 +635,229 @@ TEST_F(FrmMainEsquemasTest, ConnectsThroughTheXDisplay) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(datos->SesionOracle->Connected());
     EXPECT_EQ(datos->VESQUEMA, Utf8ToString(l.schema));
+}
+
+// A schema that passes the gate but holds none of the known layouts: the error names it, and
+// nothing of the schema shown before stays on screen or reachable: no periods, companies, VAT
+// types, layout or rows, and the actions that would query it are disabled.
+TEST_F(FrmMainEsquemasTest, ASchemaWithoutALayoutLeavesNothingOfThePreviousOne) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    Elige(EveryType, 1, 1);
+    Click(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+
+    boxes.clear();
+    Click(u"BtnDesconectar");
+    EXPECT_EQ(ConectaConFormulario(Valores(erp->gateOnlySchema, "almacen")), mrOk) << "the gate lets it through";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"ESQUEMA INCORRECTO: el esquema " + Utf8ToString(erp->gateOnlySchema) +
+                                 u" no tiene las tablas de ninguna estructura conocida (BELMIRA, SARVENTO o V19).");
+    EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + Here() + u". Esquema: " + Utf8ToString(erp->gateOnlySchema));
+    EXPECT_EQ(Caption(u"PanelVersion"), u"");
+    EXPECT_TRUE(ItemsDe(form, u"EditPeriodo").empty());
+    EXPECT_TRUE(ItemsDe(form, u"EditEmpresas").empty());
+    EXPECT_TRUE(TiposIvaDe(form).empty());
+    EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "nothing left to export";
+    for (const Char* accion : {u"BtnConsultar", u"cxButton1", u"cxButton2"})
+        EXPECT_FALSE(Enabled(accion)) << StringToUtf8(accion);
+    // Whatever reaches the handlers asks nothing of the schema.
+    boxes.clear();
+    form->cxButton2Click(form);
+    form->cxButton1Click(form);
+    EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+    EXPECT_EQ(form->Estado().DamePrefijo(), u"");
+
+    // Back on a schema of the ERP, everything returns.
+    Click(u"BtnDesconectar");
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    ExpectConectado(belmira);
+    EXPECT_FALSE(ItemsDe(form, u"EditPeriodo").empty());
+    EXPECT_TRUE(Enabled(u"BtnConsultar"));
+}
+
+// The server goes away while the form is connected: the operation that meets it says so in
+// Spanish with the server's own text after it, and the form shows the session as it now is,
+// disconnected, ready to connect again.
+TEST_F(FrmMainEsquemasTest, TheFormFollowsASessionTheServerDropped) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } const cases[] = {
+        {"Consultar", [&] { Click(u"BtnConsultar"); }},
+        {"another period", [&] { EligeItem(form, u"EditPeriodo", 0); }},
+        {"Validar", [&] { Click(u"cxButton2"); }},
+    };
+    for (const Case& c : cases) {
+        auto otro = std::make_unique<OraListener>(*engine);
+        otro->Start();
+        TValoresConexion alli = Valores(belmira.schema, belmira.password);
+        alli.Servidor = Utf8ToString("127.0.0.1:" + std::to_string(otro->Port()) + ":ORCL");
+        ASSERT_EQ(ConectaConFormulario(alli), mrOk) << c.what;
+        Elige(EveryType, 1, 1);
+        Click(u"BtnConsultar");
+        ASSERT_GT(datos->DATOS->RecordCount(), 0) << c.what;
+        boxes.clear();
+        otro.reset();
+        c.act();
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        const String prefijo =
+            u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
+        EXPECT_EQ(boxes[0].text.substr(0, prefijo.size()), prefijo) << c.what << ": " << StringToUtf8(boxes[0].text);
+        EXPECT_GT(boxes[0].text.size(), prefijo.size() + 5) << c.what << ": the server's text follows";
+        EXPECT_FALSE(datos->SesionOracle->Connected()) << c.what;
+        ExpectDesconectado(c.what);
+    }
+    boxes.clear();
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    EXPECT_TRUE(boxes.empty());
+    ExpectConectado(belmira);
+}
+
+// A server that accepts the connection and never answers: "Aceptar" ends with a message once
+// the connect time-out of the settings has passed, or as soon as the user cancels while it
+// waits; the form stays disconnected, and the next server that answers connects.
+TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    // Only the safety net: a connect that never ends is released by taking the server away.
+    std::mutex m;
+    std::condition_variable cv;
+    bool fin = false;
+    std::thread red([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, qv::test::HangLimit(), [&] { return fin; })) listener->Stop();
+    });
+    auto suelta = Finally([&] {
+        {
+            std::lock_guard lock(m);
+            fin = true;
+        }
+        cv.notify_all();
+        red.join();
+    });
+    // The server takes the connection and never answers.
+    OraFaults silencio;
+    silencio.silent = true;
+    listener->SetFaults(silencio);
+    using Clock = std::chrono::steady_clock;
+
+    // The time-out of the settings, here a second.
+    TValoresConexion breve = Valores(belmira.schema, belmira.password);
+    breve.Espera = 1;
+    const auto inicio = Clock::now();
+    EXPECT_EQ(ConectaConFormulario(breve), mrCancel);
+    const auto esperado = Clock::now() - inicio;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"El servidor no ha respondido en el tiempo de espera (1 s)");
+    EXPECT_GE(esperado, std::chrono::milliseconds(900)) << "the whole second was waited";
+    EXPECT_LT(esperado, qv::test::HangLimit()) << "the net's bound, not the machine's speed";
+    EXPECT_FALSE(datos->SesionOracle->Connected());
+    ExpectDesconectado("timed out");
+
+    // Cancelled while it waits, by Escape or by "Cancelar", with a wait no test sees the end of.
+    const UINT cancela = RegisterWindowMessage(u"QvTestCancela");
+    struct Case {
+        const char* what;
+        std::function<void()> cancel;
+    } const cases[] = {
+        {"Escape", [] { InjectKeyStroke(VK_ESCAPE); }},
+        {"Cancelar", [&] { Click(dynamic_cast<TControl*>(FrmConexion->FindComponent(u"cxButton2"))); }},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        const std::size_t antes = listener->Sessions().size();
+        // Once the server holds the connection unanswered, the user's cancel goes in.
+        std::thread usuario([&] {
+            if (listener->AwaitSessions(
+                    [antes](const std::vector<OraSessionRecord>& s) { return s.size() > antes; },
+                    qv::test::HangLimit()))
+                PostMessage(form->Handle(), cancela, 0, 0);
+        });
+        bool cancelado = false;
+        Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+            if (Msg.message != cancela) return;
+            Handled = true;
+            cancelado = true;
+            c.cancel();
+        });
+        TValoresConexion larga = Valores(belmira.schema, belmira.password);
+        larga.Espera = 3600;
+        const auto desde = Clock::now();
+        EXPECT_EQ(ConectaConFormulario(larga), mrCancel) << c.what;
+        Application->SetOnMessage(nullptr);
+        usuario.join();
+        EXPECT_TRUE(cancelado) << c.what;
+        EXPECT_LT(Clock::now() - desde, qv::test::HangLimit()) << c.what;
+        EXPECT_TRUE(boxes.empty()) << c.what << ": " << StringToUtf8(boxes.front().text);
+        EXPECT_FALSE(datos->SesionOracle->Connected()) << c.what;
+        ExpectDesconectado(c.what);
+    }
+
+    // The silence was the server's: once it answers, the next "Aceptar" connects.
+    listener->SetFaults({});
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    ExpectConectado(belmira);
+}
+
+// Two companies of one period under the same name: choosing the other one is another
+// company, and its result starts empty.
+class FrmEmpresasHomonimasTest : public FrmMainEsquemasTest {};
+
+TEST_F(FrmEmpresasHomonimasTest, ChoosingTheOtherOfTwoNamesakesEmptiesTheResult) {
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    const SampleCompany primera = LatestCompanies(l).front();
+    engine->InTransaction([&] {
+        OraTableWriter empresas(*engine, "BELMIRA", "CONFIG_EMPRESAS_TBL");
+        std::vector<OraValue> fila{OraValue::String("0199" + std::to_string(primera.periodo)),
+                                   OraValue::String(primera.name)};
+        for (const char* texto : {"C/ Mayor 1", "Sevilla", "Sevilla", "41001", "B00000000", "954000000", ""})
+            fila.push_back(OraValue::String(texto));
+        empresas.Append(fila);
+    });
+    Abre();
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    const std::vector<String> nombres = ItemsDe(form, u"EditEmpresas");
+    ASSERT_GE(nombres.size(), 2u);
+    ASSERT_EQ(nombres[0], nombres[1]) << "the case this test is about";
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+    } const cases[] = {
+        {"the key down", [&] {
+             dynamic_cast<TWinControl*>(Control(u"EditEmpresas"))->SetFocus();
+             Application->ProcessMessages();
+             InjectKeyStroke(VK_DOWN);
+             Application->ProcessMessages();
+         }},
+        {"the item set", [&] { EligeItem(form, u"EditEmpresas", 1); }},
+        {"the list opened, the key down and Enter", [&] {
+             Click(u"EditEmpresas");
+             InjectKeyStroke(VK_DOWN);
+             InjectKeyStroke(VK_RETURN);
+             Application->ProcessMessages();
+         }},
+    };
+    for (const Case& c : cases) {
+        EligeItem(form, u"EditEmpresas", 0);
+        ASSERT_EQ(form->Estado().EmpresaIndex(), 0) << c.what;
+        Elige(EveryType, 1, 1);
+        Click(u"BtnConsultar");
+        ASSERT_GT(datos->DATOS->RecordCount(), 0) << c.what;
+        Click(u"cxButton2");
+        ASSERT_TRUE(Visible(u"PanelErrores")) << c.what;
+
+        c.choose();
+        EXPECT_EQ(IndiceDe(form, u"EditEmpresas"), 1) << c.what;
+        EXPECT_EQ(form->Estado().EmpresaIndex(), 1) << c.what;
+        EXPECT_EQ(StringToUtf8(form->Estado().DameCodEmp()), "0199" + std::to_string(primera.periodo)) << c.what;
+        EXPECT_EQ(datos->DATOS->RecordCount(), 0) << c.what << ": the namesake's rows are not this company's";
+        EXPECT_FALSE(Visible(u"PanelErrores")) << c.what;
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

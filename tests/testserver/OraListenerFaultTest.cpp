@@ -7,6 +7,8 @@
 
 #include "platform/net/WinSocket.h"
 
+#include "tests/support/HangLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -379,6 +381,37 @@ TEST_F(ListenerFaultTest, FuzzEntryTakesAnyBytes) {
         flipped[k] ^= 0xA5;
         EXPECT_EQ(OraServerFuzzInput(flipped.data(), flipped.size()), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Told to stay silent, the listener takes every connection and never answers what comes in,
+// while connections made after the silence is lifted are served; stopping it ends the held
+// connections without a byte sent.
+TEST_F(ListenerFaultTest, SilentListenerTakesConnectionsAndNeverAnswers) {
+    OraFaults silent;
+    silent.silent = true;
+    listener->SetFaults(silent);
+    const std::string request = "(CONNECT_DATA=(SID=ORCL))";
+    TClientWinSocket held[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+        held[k].Open("", "127.0.0.1", listener->Port());
+        ASSERT_EQ(held[k].SendBuf(request.data(), Integer(request.size())), Integer(request.size()));
+        ASSERT_TRUE(listener->AwaitSessions([k](const std::vector<OraSessionRecord>& s) { return s.size() == k + 1; },
+                                            qv::test::HangLimit()))
+            << "connection " << k << " accepted";
+    }
+    listener->SetFaults({});
+    ExpectStillServing();
+
+    listener->Stop();
+    for (TClientWinSocket& s : held) {
+        char reply[16];
+        EXPECT_EQ(s.ReceiveBuf(reply, sizeof reply), 0) << "the end of the stream, and nothing before it";
+    }
+    EXPECT_EQ(listener->Sessions()[0].connectPackets, 0) << "nothing was even read as a request";
 }
 
 }  // namespace

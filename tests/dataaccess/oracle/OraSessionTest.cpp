@@ -497,3 +497,21 @@ TEST_F(OraSessionTest, SequenceNamesFromTheDictionary) {
         EXPECT_EQ(names, k.names);
     }
 }
+
+// The server goes away under a connected session: the statement that meets it raises the lost
+// connection, and the session disconnects with its notification, although its logoff cannot
+// reach the server either.
+TEST_F(OraSessionTest, ASessionTheServerDroppedDisconnectsWithItsNotification) {
+    TOraSession* session = ConnectedSession();
+    Integer afterDisconnect = 0;
+    session->SetAfterDisconnect([&](TObject*) { ++afterDisconnect; });
+    listener->Stop();
+    try {
+        session->ExecSQL(u"UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10");
+        ADD_FAILURE() << "the statement reached a server that is gone";
+    } catch (const EOraError& e) {
+        EXPECT_TRUE(e.IsFatalError()) << StringToUtf8(e.Message());
+    }
+    EXPECT_FALSE(session->Connected());
+    EXPECT_EQ(afterDisconnect, 1);
+}

@@ -177,6 +177,32 @@ TEST(NetSocketTransport, SlowPeerTimesOutAfterTheConnectTimeOut) {
     EXPECT_TRUE(t.Connected());
 }
 
+// The bounded connect's wait is a blocking call: the thread's hook runs while it waits, and a
+// cancel from it ends the connect at once with "(10004)", long before the time-out.
+TEST(NetSocketTransport, BoundedConnectRunsTheBlockingHookAndCanBeCancelled) {
+    Listener l(0);
+    ASSERT_TRUE(l.Saturate());
+    TNetSocketTransport t;
+    int calls = 0;
+    TBlockingHook previous = WSASetBlockingHook([&] {
+        if (++calls == 2) EXPECT_EQ(WSACancelBlockingCall(), 0);
+    });
+    auto restore = Finally([&] { WSASetBlockingHook(std::move(previous)); });
+    long long ms = ElapsedMs([&] {
+        try {
+            t.Open("127.0.0.1", l.Port(), 0, FarTimeOutMs);
+            ADD_FAILURE() << "connected";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.Message(), u"(10004)");
+            EXPECT_EQ(e.ErrorCode(), WSAEINTR);
+        }
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(ms, FarTimeOutMs) << "the cancel, not the time-out, ended it";
+    EXPECT_FALSE(t.Connected());
+    EXPECT_EQ(t.Socket().SocketHandle(), -1);
+}
+
 TEST(NetSocketTransport, ShortConnectTimeOutIsOneSleep) {
     Listener l(0);
     ASSERT_TRUE(l.Saturate());

@@ -375,3 +375,64 @@ TEST(WinSocket, TimeOutOptions) {
     s.SetReceiveTimeout(-5);
     EXPECT_EQ(s.ReceiveTimeout(), 0);
 }
+
+// A receive, a send and a connect that wait run the thread's blocking hook while they wait; a
+// cancel from the hook ends the call with WSAEINTR and the socket closed, and the next call
+// waits again. Without a hook, or outside a call, there is nothing to cancel.
+TEST(WinSocket, BlockingHookRunsWhileWaitingAndCancelsTheCall) {
+    EXPECT_FALSE(WSAIsBlocking());
+    EXPECT_EQ(WSACancelBlockingCall(), WSAEINVAL) << "no call in progress";
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer peer = l.Accept();
+
+    // The hook cancels once it has run a few times: the call was waiting all along.
+    int calls = 0;
+    bool blockingInside = false;
+    TBlockingHook previous = WSASetBlockingHook([&] {
+        blockingInside = WSAIsBlocking();
+        if (++calls == 3) EXPECT_EQ(WSACancelBlockingCall(), 0);
+    });
+    auto restore = Finally([&] { WSASetBlockingHook(std::move(previous)); });
+    char buffer[4];
+    try {
+        s.ReceiveBuf(buffer, sizeof buffer);
+        ADD_FAILURE() << "the receive ended without its cancel";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), WSAEINTR);
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(blockingInside);
+    EXPECT_FALSE(WSAIsBlocking());
+    EXPECT_FALSE(s.Connected());
+    EXPECT_TRUE(peer.WaitClosedByClient());
+
+    // A hook that does not cancel leaves the call to its data: it arrives and is taken.
+    s.Open("", "127.0.0.1", l.Port());
+    Peer second = l.Accept();
+    calls = 0;
+    WSASetBlockingHook([&] {
+        if (++calls == 2) second.Send("ok");
+    });
+    EXPECT_EQ(s.ReceiveBuf(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ok");
+    EXPECT_GE(calls, 2);
+
+    // A connect that cannot finish (the listener's queue is full) is cancelled the same way.
+    Listener full(0);
+    ASSERT_TRUE(full.Saturate());
+    calls = 0;
+    WSASetBlockingHook([&] {
+        if (++calls == 2) WSACancelBlockingCall();
+    });
+    TClientWinSocket waiting;
+    try {
+        waiting.Open("", "127.0.0.1", full.Port());
+        ADD_FAILURE() << "connected to a full queue";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), WSAEINTR);
+    }
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(waiting.Connected());
+}

@@ -6,11 +6,17 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/SysMetrics.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/Timers.h"
+
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <string>
 #include <utility>
@@ -345,6 +351,60 @@ TEST_F(FormsTest, RunEndsWhenTheMainFormCloses) {
     EXPECT_GE(idles, 1);
     EXPECT_FALSE(Application->Terminated()) << "the application may run again";
     main->Free();
+}
+
+// A display connection reads ahead while it writes: input that came in while Present sent the
+// picture waits in the connection's queue, and nothing else wakes the loop. The loop must not
+// go to sleep on it: the next round hands it to the window system.
+class TReadAheadDisplay : public TDisplayLink {
+public:
+    // An event becomes a message of the window system, as input does.
+    void ProcessEvents() override {
+        if (!queued) return;
+        queued = false;
+        ++handled;
+        PostMessage(nullptr, WM_NULL, 0, 0);
+    }
+    void Present() override {
+        if (!arriving) return;
+        arriving = false;
+        queued = true;
+    }
+    bool EventsWaiting() override { return queued; }
+
+    bool arriving = false;
+    bool queued = false;
+    int handled = 0;
+};
+
+TEST_F(FormsTest, InputReadWhileThePictureWentOutIsHandledWithoutOtherInput) {
+    TReadAheadDisplay display;
+    Application->SetDisplay(&display);
+    auto restore = Finally([] { Application->SetDisplay(nullptr); });
+    Application->ProcessMessages();
+    display.arriving = true;
+    // Only the safety net: a loop that went to sleep is woken after the hang limit.
+    const Cardinal me = GetCurrentThreadId();
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false, woken = false;
+    std::thread net([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, qv::test::HangLimit(), [&] { return over; })) return;
+        woken = true;
+        PostThreadMessage(me, WM_NULL, 0, 0);
+    });
+    Application->HandleMessage();  // idle: the picture goes out and the input comes in
+    Application->HandleMessage();
+    {
+        std::lock_guard lock(m);
+        over = true;
+    }
+    cv.notify_all();
+    net.join();
+    EXPECT_FALSE(woken) << "the loop slept on input it had already read";
+    EXPECT_EQ(display.handled, 1);
+    EXPECT_FALSE(display.queued);
 }
 
 TEST_F(FormsTest, TimerRunsOnTheTestClock) {
