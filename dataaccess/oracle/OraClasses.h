@@ -1666,6 +1666,9 @@ protected:
     void InternalUnPrepare() override;
     void InternalOpen(bool DisableInitFields = false) override;
     void InternalClose() override;
+    // A lost session's forced disconnect closes the record set from inside a fetch: the items
+    // that fetch took go back before their blocks do, and the fetch finds none left to give back.
+    void FreeData() override;
     void InternalInitFields() override;
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
     // Held back while a worker fetches and applied when it ends.
@@ -1769,7 +1772,7 @@ private:
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;
-    const std::vector<PItemHeader>* FFetchItems = nullptr;
+    std::vector<PItemHeader>* FFetchItems = nullptr;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
     // Value objects (OraClassesRecordSetValues.cpp).
@@ -1789,7 +1792,8 @@ private:
     std::size_t FSQLTimeStampsPerRow = 0;
     // The piecewise road and the scrollable window (OraClassesRecordSetScroll.cpp).
     // Values made for Items, defined, fetched by Fetch (answering the rows that came) and
-    // completed; on a failure every item goes back and the error goes on.
+    // completed; on a failure every item goes back and the error goes on. Items the fetch
+    // saw freed under it (FreeData) are answered as no rows.
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
     void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);

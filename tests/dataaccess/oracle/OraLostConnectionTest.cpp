@@ -1,0 +1,99 @@
+// The session component and its queries when the server goes away under them: a fetch that
+// loses the connection mid-walk, a break from another thread meeting that loss, and a session
+// freed by either road after it ran statements.
+#include "OraQuerySupport.h"
+
+#include "dataaccess/oracle/OraDataSet.h"
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int LostTableRows = 100;
+
+class OraLostConnectionTest : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        // The time stamp is a value object of its own in every record.
+        engine->CreateTable("SCOTT", TableDef{"WALKED",
+                                              {{"ID", OraType::Number, 6, 0},
+                                               {"NAME", OraType::Varchar2, 20},
+                                               {"T", OraType::Timestamp, 0, 6}}});
+        OraTableWriter w(*engine, "SCOTT", "WALKED");
+        for (int n = 1; n <= LostTableRows; ++n) {
+            OraTemporal stamp;
+            stamp.kind = OraType::Timestamp;
+            stamp.seconds = OraDate::FromParts(2024, 1, 1, 0, 0, 0).EpochSeconds() + n;
+            w.Append({OraValue::Integer(n), OraValue::String("row " + std::to_string(n)), OraValue::Temporal(stamp)});
+        }
+    }
+    static void TearDownTestSuite() {
+        engine->DropTable("SCOTT", "WALKED");
+        OraQueryTest::TearDownTestSuite();
+    }
+    // A query over WALKED in blocks of ten whose server goes away after Rows rows.
+    TOraQuery* WalkedQuery(int Rows) {
+        TOraQuery* q = Query(u"SELECT ID, NAME, T FROM WALKED ORDER BY ID");
+        q->SetFetchRows(10);
+        OraFaults faults;
+        faults.closeAfterRows = Rows;
+        listener->SetFaults(faults);
+        return q;
+    }
+};
+
+// The fetch that meets the closed connection is the sixth block's (rows 51 to 60): its error
+// disconnects the session, which closes the query while the fetch is still under way. The
+// error reaches the user, the query ends closed, and once the session connects again the
+// query opens and reads every row.
+TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClosedQuery) {
+    enum class Walk { Next, Last };
+    const struct {
+        const char* name;
+        Walk walk;
+        bool prepared;
+    } rows[] = {{"walked with Next", Walk::Next, false},
+                {"walked with Next, prepared", Walk::Next, true},
+                {"sent to the last row", Walk::Last, false},
+                {"sent to the last row, prepared", Walk::Last, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!session->Connected()) session->Connect();
+        TOraQuery* q = WalkedQuery(55);
+        if (row.prepared) q->Prepare();
+        q->Open();
+        int walked = 1;
+        Integer code = 0;
+        try {
+            if (row.walk == Walk::Last) q->Last();
+            for (q->First(); !q->Eof(); q->Next()) {
+                EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), walked);
+                ++walked;
+            }
+            ADD_FAILURE() << "the fetch ended without the lost connection's error";
+        } catch (const EOraError& e) {
+            code = e.ErrorCode();
+        }
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        if (row.walk == Walk::Next) EXPECT_EQ(walked, 51);
+        EXPECT_FALSE(session->Connected());
+        EXPECT_FALSE(q->Active());
+        listener->SetFaults({});
+        session->Connect();
+        q->Open();
+        q->Last();
+        EXPECT_EQ(q->RecordCount(), LostTableRows);
+        EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), LostTableRows);
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"row 100");
+        q->Close();
+    }
+}
+
+}  // namespace
