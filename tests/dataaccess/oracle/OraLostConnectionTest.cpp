@@ -5,9 +5,11 @@
 
 #include "dataaccess/oracle/OraDataSet.h"
 #include "platform/rtl/Strings.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -93,6 +95,49 @@ TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClos
         EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), LostTableRows);
         EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"row 100");
         q->Close();
+    }
+}
+
+// --- Freeing a session -------------------------------------------------------------------------
+
+std::size_t EndedSessions(const std::vector<OraSessionRecord>& All) {
+    return std::size_t(std::count_if(All.begin(), All.end(), [](const OraSessionRecord& s) { return s.ended; }));
+}
+
+// The host's Free runs the steps that need the whole session before its destructors; a plain
+// delete, or a unique_ptr, runs only the destructors. After ExecSQL the session holds its own
+// command and an open server session; a query and a transaction of its own are attached. Every
+// road logs off, detaches the query and leaves nothing behind (AddressSanitizer watches).
+TEST_F(OraLostConnectionTest, ASessionFreedByAnyRoadLogsOffAndDetachesItsQueries) {
+    enum class Road { Free, Delete, UniquePtr };
+    const struct {
+        const char* name;
+        Road road;
+    } rows[] = {{"Free", Road::Free}, {"delete", Road::Delete}, {"unique_ptr", Road::UniquePtr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* freed = new TOraSession(nullptr);
+        freed->SetLoginPrompt(false);
+        freed->SetUsername(u"SCOTT");
+        freed->SetPassword(u"tiger");
+        freed->SetServer(Here());
+        freed->Options()->SetDirect(true);
+        freed->Connect();
+        freed->ExecSQL(u"UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 0");
+        TOraQuery* q = Query(u"SELECT DNAME FROM DEPT ORDER BY DEPTNO", freed);
+        q->Open();
+        const std::size_t ended = EndedSessions(listener->Sessions());
+        switch (row.road) {
+            case Road::Free: freed->Free(); break;
+            case Road::Delete: delete freed; break;
+            case Road::UniquePtr: std::unique_ptr<TOraSession>{freed}.reset(); break;
+        }
+        EXPECT_FALSE(q->Active());
+        EXPECT_EQ(q->Session(), nullptr);
+        ASSERT_TRUE(listener->AwaitSessions(
+            [ended](const std::vector<OraSessionRecord>& all) { return EndedSessions(all) > ended; },
+            std::chrono::milliseconds(qv::test::HangLimitMs())))
+            << "the server session was never ended";
     }
 }
 
