@@ -982,6 +982,9 @@ class TOCIConnection : public TCRConnection {
     // The tables' unique keys this session has read, kept until it connects again.
     TOraKeyListCache& KeyLists() { return FKeyLists; }
     void GetTableFields(const String& TableName, TStringList* Fields);
+    // May come from another thread than the one running the call. Its failure is raised to
+    // its caller without the error handler: the handler's forced disconnect belongs to the
+    // thread of the call, which meets the same loss.
     void BreakExec();
     void ChangePassword(const String& NewPassword);
     pLda GetLDA();
@@ -1142,6 +1145,10 @@ private:
     std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
     // Breaks the calls still running on workers and waits until they have left.
     void EndCallsInside();
+    // Held by a break while it uses the session's handles, and by the disconnect while it
+    // marks the session closed: a break either ends before the handles go or finds the
+    // session closed.
+    std::mutex FBreakLock;
     friend class TOCICommand;
     friend class TOraCursor;
     pOCISvcCtx hMTSSvcCtx = nullptr;
@@ -1545,6 +1552,8 @@ private:
     TExecThread* hExecThread = nullptr;
     // Whether this command's execution is still on a worker, also after HardBreak gave it up.
     std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
+    // Breaks a call HardBreak gave up once more and waits until its worker has left it.
+    void EndGivenUpCall();
     TOCIChangeNotification* FChangeNotification = nullptr;
     std::exception_ptr FCallbackError;
     ub2 FPieceReturnCode = 0;

@@ -5,7 +5,9 @@
 
 #include "dataaccess/oracle/OraDataSet.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/HostileServer.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,107 @@ TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClos
         EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"row 100");
         q->Close();
     }
+}
+
+// --- A break meeting the loss -------------------------------------------------------------------
+
+// The walker's fetch reaches the server, which waits for the break another thread sends and
+// then closes the connection instead of answering it. The fetch fails, and its error handler
+// disconnects the session (freeing its handles) while the break may still be waiting for the
+// server's answer on the same connection. The break holds the session until it is done: the
+// walker gets the lost connection's error, the breaking thread comes back, and nothing reads
+// what the disconnect freed (AddressSanitizer watches).
+TEST_F(OraLostConnectionTest, ABreakFromAnotherThreadWhileTheFetchLosesTheConnection) {
+    using HS = THostileServer;
+    HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(), HS::Close()});
+    TOraSession* relayed = NewSession();
+    relayed->SetServer(Utf8ToString(server.ConnectText()));
+    relayed->Connect();
+    TOraQuery* q = Query(u"SELECT ID, NAME FROM WALKED ORDER BY ID", relayed);
+    q->SetFetchRows(10);
+    q->Open();
+    server.Arm();
+    std::atomic<bool> breakReturned = false;
+    ::testing::AssertionResult reached = ::testing::AssertionSuccess();
+    std::thread breaker([&] {
+        reached = server.WaitTriggered(qv::test::HangLimitMs())
+                      ? ::testing::AssertionSuccess()
+                      : ::testing::AssertionFailure() << "the fetch never reached the server";
+        if (!reached) {
+            // Ends the walker's wait for an answer.
+            server.Stop();
+            return;
+        }
+        try {
+            q->BreakExec();
+        } catch (const EOraError&) {
+            // The break may find the connection closed already.
+        }
+        breakReturned = true;
+    });
+    Integer code = 0;
+    try {
+        while (!q->Eof()) q->Next();
+        ADD_FAILURE() << "the walk ended without the lost connection's error";
+    } catch (const EOraError& e) {
+        code = e.ErrorCode();
+    }
+    breaker.join();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(breakReturned);
+    EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+    EXPECT_FALSE(relayed->Connected());
+    EXPECT_FALSE(q->Active());
+}
+
+// A server that answers the break but never the reset after it keeps the call going past
+// HardBreak's wait: HardBreak gives the call up while its worker is still inside it, holding
+// the statement and the connection's busy lock. Executing the command again must not pass for
+// done while nothing runs: it ends the given-up call first, and then the new execution runs
+// and reports how it went (here: failing, the connection being given up to end the old call).
+// Another command then gets the connection's turn instead of waiting for ever.
+TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFirst) {
+    using HS = THostileServer;
+    HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(),
+               HS::Send(HS::Marker(1)), HS::Silent()});
+    TOCIConnection* held = NewConnection();
+    held->SetServer(Utf8ToString(server.ConnectText()));
+    held->Connect(String());
+    TCommandPtr cmd = NewCommand(held, u"begin null; end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    // A failed non-blocking execution is the application's to report.
+    std::vector<Integer> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const EOraError*>(&e);
+        reported.push_back(error ? error->ErrorCode() : 0);
+    });
+    auto quiet = Finally([] { Application->SetOnException(nullptr); });
+    cmd->Prepare();
+    server.Arm();
+    cmd->Execute(1);
+    ASSERT_TRUE(server.WaitTriggered(qv::test::HangLimitMs())) << "the execute never reached the server";
+    cmd->HardBreak();
+    ASSERT_EQ(results, std::vector<bool>{false});
+    // Should anything below wait for the given-up call for ever, stopping the server ends it.
+    std::atomic<bool> done = false;
+    ::testing::AssertionResult awaited = ::testing::AssertionSuccess();
+    std::thread watchdog([&] {
+        awaited = qv::test::AwaitCondition("the new execution and the other command to end", [&] { return done.load(); });
+        if (!awaited) server.Stop();
+    });
+    cmd->Execute(1);
+    EXPECT_TRUE(PumpUntil("the new execution to complete", [&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(EOraError(reported.front(), u"").IsFatalError()) << reported.front();
+    EXPECT_FALSE(cmd->Executing());
+    TCommandPtr other = NewCommand(held, u"begin null; end;");
+    EXPECT_THROW(other->Execute(1), Exception);
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(awaited);
 }
 
 // --- Freeing a session -------------------------------------------------------------------------
