@@ -47,8 +47,9 @@ protected:
         Pump();
     }
     void TearDown() override {
+        // The window system is not reset: the session layer's utility window, which later
+        // tests' worker completions go through, lives on.
         form->Free();
-        ResetWindowSystem();
         Application->SetOnException(nullptr);
         UseSystemClock();
         OraQueryTest::TearDown();

@@ -189,16 +189,18 @@ TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFi
         if (!awaited) server.Stop();
     });
     cmd->Execute(1);
-    EXPECT_TRUE(PumpUntil("the new execution to complete", [&] { return results.size() == 2; }));
-    EXPECT_EQ(results, (std::vector<bool>{false, false}));
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_TRUE(EOraError(reported.front(), u"").IsFatalError()) << reported.front();
-    EXPECT_FALSE(cmd->Executing());
+    const ::testing::AssertionResult completed =
+        PumpUntil("the new execution to complete", [&] { return results.size() == 2; });
     TCommandPtr other = NewCommand(held, u"begin null; end;");
     EXPECT_THROW(other->Execute(1), Exception);
     done = true;
     watchdog.join();
     EXPECT_TRUE(awaited);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(cmd->Executing());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(EOraError(reported.front(), u"").IsFatalError()) << reported.front();
 }
 
 // --- Freeing a session -------------------------------------------------------------------------
