@@ -76,9 +76,19 @@ void TPoolingOptions::Assign(TPersistent* Source) {
 
 TCustomDAConnection::TCustomDAConnection(TComponent* Owner) : TCustomConnection(Owner) { SetLoginPrompt(true); }
 
-TCustomDAConnection::~TCustomDAConnection() = default;
+TCustomDAConnection::~TCustomDAConnection() { BeforeDestructionWhenDeleted(); }
+
+void TCustomDAConnection::BeforeDestructionWhenDeleted() noexcept {
+    if (FBeforeDestructionRan) return;
+    try {
+        BeforeDestruction();
+    } catch (...) {
+        // A destructor cannot report what letting go of the server session answered.
+    }
+}
 
 void TCustomDAConnection::BeforeDestruction() {
+    FBeforeDestructionRan = true;
     TCustomConnection::BeforeDestruction();
     // The own command is a client of this connection: it goes while the connection is whole.
     FCommand.reset();

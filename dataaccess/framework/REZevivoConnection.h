@@ -232,6 +232,9 @@ protected:
     void DoDisconnect() override;
     bool GetConnected() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Runs BeforeDestruction from a destructor when the connection was deleted instead of
+    // freed: the steps that need the whole connection run while the caller's class is whole.
+    void BeforeDestructionWhenDeleted() noexcept;
     // Frees the driver connection, or gives it back to its pool.
     void ReleaseIConnection();
     void GiveBackToPool(TCRConnection* Connection);
@@ -257,6 +260,7 @@ private:
     String FUsername;
     bool FAutoCommit = true;
     bool FInProcessError = false;
+    bool FBeforeDestructionRan = false;
     TCustomConnectDialog* FConnectDialog = nullptr;
     bool FDebug = false;
     TDAConnectionErrorEvent FOnError;

@@ -985,6 +985,9 @@ class TOCIConnection : public TCRConnection {
     String GetDefaultSchema();
     String GetCachedSchema();
     void GetTableFields(const String& TableName, TStringList* Fields);
+    // May come from another thread than the one running the call. Its failure is raised to
+    // its caller without the error handler: the handler's forced disconnect belongs to the
+    // thread of the call, which meets the same loss.
     void BreakExec();
     void ChangePassword(const String& NewPassword);
     pLda GetLDA();
@@ -1144,6 +1147,10 @@ private:
     std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
     // Breaks the calls still running on workers and waits until they have left.
     void EndCallsInside();
+    // Held by a break while it uses the session's handles, and by the disconnect while it
+    // marks the session closed: a break either ends before the handles go or finds the
+    // session closed.
+    std::mutex FBreakLock;
     friend class TOCICommand;
     friend class TOraCursor;
     pOCISvcCtx hMTSSvcCtx = nullptr;
@@ -1547,6 +1554,8 @@ private:
     TExecThread* hExecThread = nullptr;
     // Whether this command's execution is still on a worker, also after HardBreak gave it up.
     std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
+    // Breaks a call HardBreak gave up once more and waits until its worker has left it.
+    void EndGivenUpCall();
     TOCIChangeNotification* FChangeNotification = nullptr;
     std::exception_ptr FCallbackError;
     ub2 FPieceReturnCode = 0;
@@ -1668,6 +1677,9 @@ protected:
     void InternalUnPrepare() override;
     void InternalOpen(bool DisableInitFields = false) override;
     void InternalClose() override;
+    // A lost session's forced disconnect closes the record set from inside a fetch: the items
+    // that fetch took go back before their blocks do, and the fetch finds none left to give back.
+    void FreeData() override;
     void InternalInitFields() override;
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
     // Held back while a worker fetches and applied when it ends.
@@ -1771,7 +1783,7 @@ private:
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;
-    const std::vector<PItemHeader>* FFetchItems = nullptr;
+    std::vector<PItemHeader>* FFetchItems = nullptr;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
     // Value objects (OraClassesRecordSetValues.cpp).
@@ -1791,7 +1803,8 @@ private:
     std::size_t FSQLTimeStampsPerRow = 0;
     // The piecewise road and the scrollable window (OraClassesRecordSetScroll.cpp).
     // Values made for Items, defined, fetched by Fetch (answering the rows that came) and
-    // completed; on a failure every item goes back and the error goes on.
+    // completed; on a failure every item goes back and the error goes on. Items the fetch
+    // saw freed under it (FreeData) are answered as no rows.
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
     void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);

@@ -153,16 +153,7 @@ TOCICommand::~TOCICommand() {
         while (!hExecThread->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FConnection->StopThread(hExecThread, true);
     }
-    // A call HardBreak gave up may still be running on its worker with this command's
-    // handles and buffers: it is broken once more and waited for.
-    if (FCallsInside->Any()) {
-        try {
-            if (FConnection) FConnection->BreakExec();
-        } catch (...) {
-            // A failed break means a lost session, which ends the call as well.
-        }
-        FCallsInside->WaitNone();
-    }
+    EndGivenUpCall();
     try {
         if (GetCursorState() != csInactive) Finish();
     } catch (...) {
@@ -170,6 +161,16 @@ TOCICommand::~TOCICommand() {
     }
     if (FCursorRef != FCursor) FCursorRef->Release();
     FCursor->Release();
+}
+
+void TOCICommand::EndGivenUpCall() {
+    if (!FCallsInside->Any()) return;
+    try {
+        if (FConnection) FConnection->BreakExec();
+    } catch (...) {
+        // A failed break means a lost session, which ends the call as well.
+    }
+    FCallsInside->WaitNone();
 }
 
 void TOCICommand::RaiseError(const String& Msg) { throw Exception(Msg); }
@@ -648,6 +649,9 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
 // --- Execute ----------------------------------------------------------------------------------
 
 void TOCICommand::Execute(Integer Iters) {
+    // A call HardBreak gave up still holds the statement and the connection's turn: it ends
+    // before the new execution, which would otherwise pass for running while nothing runs.
+    if (!hExecThread) EndGivenUpCall();
     if (GetCursorState() == csExecuting) return;
     FIterCount = Iters;
     FExecuting = true;

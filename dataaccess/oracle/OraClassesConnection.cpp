@@ -464,8 +464,12 @@ void TOCIConnection::ClearCaches() {
 void TOCIConnection::Disconnect() {
     // No session handle may go while a worker's call still uses it.
     EndCallsInside();
-    if (!FConnected) return;
-    FConnected = false;
+    {
+        // A break under way on another thread ends before the handles go.
+        std::lock_guard guard(FBreakLock);
+        if (!FConnected) return;
+        FConnected = false;
+    }
     auto after = Finally([this] {
         FNativeConnection = true;
         ClearCaches();
@@ -904,9 +908,11 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
 }
 
 void TOCIConnection::BreakExec() {
+    std::lock_guard guard(FBreakLock);
     if (!FConnected) return;
-    if (FOCICallStyle == OCI73) Check(obreak(LDA));
-    else Check(OCIBreak(hSvcCtx, hOCIError));
+    const sword status = FOCICallStyle == OCI73 ? obreak(LDA) : OCIBreak(hSvcCtx, hOCIError);
+    // The error's text is read from the session's handles, which stay while the lock is held.
+    if (status != OCI_SUCCESS) OraError(FOCICallStyle, status, FComponent, false);
 }
 
 void TOCIConnection::ChangePassword(const String& NewPassword) {

@@ -229,7 +229,8 @@ Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
     if (status == OCI_NO_DATA) {
         if (!FCursorRef->Scrollable()) InternalCancel();
     } else if (status != OCI_SUCCESS) {
-        InternalCancel();
+        // A lost session's error handler has closed the statement already: its state stays.
+        if (GetCursorState() >= csExecuted) InternalCancel();
         if (failure) std::rethrow_exception(failure);
     }
     return std::max(fetched, 0);

@@ -945,6 +945,14 @@ void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From)
     }
 }
 
+void TOCIRecordSet::FreeData() {
+    if (FFetchItems) {
+        GiveBackItems(*FFetchItems, 0);
+        FFetchItems->clear();
+    }
+    TCRRecordSet::FreeData();
+}
+
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
     if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
@@ -960,14 +968,15 @@ Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std
         FreeSQLTimeStamps();
         if (lobPiece) TCRBlobData::FreePiece(lobPiece);
     });
+    FFetchItems = &Items;
+    auto endFetch = Finally([this] { FFetchItems = nullptr; });
     try {
         if (sideBuffer) FillHandleCells(Items);
         DefineBlock(TBlockManager::GetRecordPtr(Items.front()));
-        FFetchItems = &Items;
         FLongPieceError = nullptr;
-        auto endPieces = Finally([this] { FFetchItems = nullptr; });
         fetched = Fetch();
         if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
+        if (Items.empty()) return 0;
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
             // Without a side buffer every column was fetched straight into the record.

@@ -393,7 +393,9 @@ TOraSession::TOraSession(TComponent* Owner) : TCustomDAConnection(Owner) {
     items->Add(this);
 }
 
-TOraSession::~TOraSession() = default;
+// A session deleted rather than freed lets go of its server session here, while its own
+// steps can still run.
+TOraSession::~TOraSession() { BeforeDestructionWhenDeleted(); }
 
 void TOraSession::ReleaseChangeNotifications() {
     const std::vector<TOraChangeNotification*> attached = FChangeNotifications;

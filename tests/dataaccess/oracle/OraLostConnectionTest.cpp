@@ -1,0 +1,249 @@
+// The session component and its queries when the server goes away under them: a fetch that
+// loses the connection mid-walk, a break from another thread meeting that loss, and a session
+// freed by either road after it ran statements.
+#include "OraQuerySupport.h"
+
+#include "dataaccess/oracle/OraDataSet.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "tests/support/HangLimit.h"
+#include "tests/support/HostileServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int LostTableRows = 100;
+
+class OraLostConnectionTest : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        // The time stamp is a value object of its own in every record.
+        engine->CreateTable("SCOTT", TableDef{"WALKED",
+                                              {{"ID", OraType::Number, 6, 0},
+                                               {"NAME", OraType::Varchar2, 20},
+                                               {"T", OraType::Timestamp, 0, 6}}});
+        OraTableWriter w(*engine, "SCOTT", "WALKED");
+        for (int n = 1; n <= LostTableRows; ++n) {
+            OraTemporal stamp;
+            stamp.kind = OraType::Timestamp;
+            stamp.seconds = OraDate::FromParts(2024, 1, 1, 0, 0, 0).EpochSeconds() + n;
+            w.Append({OraValue::Integer(n), OraValue::String("row " + std::to_string(n)), OraValue::Temporal(stamp)});
+        }
+    }
+    static void TearDownTestSuite() {
+        engine->DropTable("SCOTT", "WALKED");
+        OraQueryTest::TearDownTestSuite();
+    }
+    // A query over WALKED in blocks of ten whose server goes away after Rows rows.
+    TOraQuery* WalkedQuery(int Rows) {
+        TOraQuery* q = Query(u"SELECT ID, NAME, T FROM WALKED ORDER BY ID");
+        q->SetFetchRows(10);
+        OraFaults faults;
+        faults.closeAfterRows = Rows;
+        listener->SetFaults(faults);
+        return q;
+    }
+};
+
+// The fetch that meets the closed connection is the sixth block's (rows 51 to 60): its error
+// disconnects the session, which closes the query while the fetch is still under way. The
+// error reaches the user, the query ends closed, and once the session connects again the
+// query opens and reads every row.
+TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClosedQuery) {
+    enum class Walk { Next, Last };
+    const struct {
+        const char* name;
+        Walk walk;
+        bool prepared;
+    } rows[] = {{"walked with Next", Walk::Next, false},
+                {"walked with Next, prepared", Walk::Next, true},
+                {"sent to the last row", Walk::Last, false},
+                {"sent to the last row, prepared", Walk::Last, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!session->Connected()) session->Connect();
+        TOraQuery* q = WalkedQuery(55);
+        if (row.prepared) q->Prepare();
+        q->Open();
+        int walked = 1;
+        Integer code = 0;
+        try {
+            if (row.walk == Walk::Last) q->Last();
+            for (q->First(); !q->Eof(); q->Next()) {
+                EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), walked);
+                ++walked;
+            }
+            ADD_FAILURE() << "the fetch ended without the lost connection's error";
+        } catch (const EOraError& e) {
+            code = e.ErrorCode();
+        }
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        if (row.walk == Walk::Next) EXPECT_EQ(walked, 51);
+        EXPECT_FALSE(session->Connected());
+        EXPECT_FALSE(q->Active());
+        listener->SetFaults({});
+        session->Connect();
+        q->Open();
+        q->Last();
+        EXPECT_EQ(q->RecordCount(), LostTableRows);
+        EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), LostTableRows);
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"row 100");
+        q->Close();
+    }
+}
+
+// --- A break meeting the loss -------------------------------------------------------------------
+
+// The walker's fetch reaches the server, which waits for the break another thread sends and
+// then closes the connection instead of answering it. The fetch fails, and its error handler
+// disconnects the session (freeing its handles) while the break may still be waiting for the
+// server's answer on the same connection. The break holds the session until it is done: the
+// walker gets the lost connection's error, the breaking thread comes back, and nothing reads
+// what the disconnect freed (AddressSanitizer watches).
+TEST_F(OraLostConnectionTest, ABreakFromAnotherThreadWhileTheFetchLosesTheConnection) {
+    using HS = THostileServer;
+    HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(), HS::Close()});
+    TOraSession* relayed = NewSession();
+    relayed->SetServer(Utf8ToString(server.ConnectText()));
+    relayed->Connect();
+    TOraQuery* q = Query(u"SELECT ID, NAME FROM WALKED ORDER BY ID", relayed);
+    q->SetFetchRows(10);
+    q->Open();
+    server.Arm();
+    std::atomic<bool> breakReturned = false;
+    ::testing::AssertionResult reached = ::testing::AssertionSuccess();
+    std::thread breaker([&] {
+        reached = server.WaitTriggered(qv::test::HangLimitMs())
+                      ? ::testing::AssertionSuccess()
+                      : ::testing::AssertionFailure() << "the fetch never reached the server";
+        if (!reached) {
+            // Ends the walker's wait for an answer.
+            server.Stop();
+            return;
+        }
+        try {
+            q->BreakExec();
+        } catch (const EOraError&) {
+            // The break may find the connection closed already.
+        }
+        breakReturned = true;
+    });
+    Integer code = 0;
+    try {
+        while (!q->Eof()) q->Next();
+        ADD_FAILURE() << "the walk ended without the lost connection's error";
+    } catch (const EOraError& e) {
+        code = e.ErrorCode();
+    }
+    breaker.join();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(breakReturned);
+    EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+    EXPECT_FALSE(relayed->Connected());
+    EXPECT_FALSE(q->Active());
+}
+
+// A server that answers the break but never the reset after it keeps the call going past
+// HardBreak's wait: HardBreak gives the call up while its worker is still inside it, holding
+// the statement and the connection's busy lock. Executing the command again must not pass for
+// done while nothing runs: it ends the given-up call first, and then the new execution runs
+// and reports how it went (here: failing, the connection being given up to end the old call).
+// Another command then gets the connection's turn instead of waiting for ever.
+TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFirst) {
+    using HS = THostileServer;
+    HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(),
+               HS::Send(HS::Marker(1)), HS::Silent()});
+    TOCIConnection* held = NewConnection();
+    held->SetServer(Utf8ToString(server.ConnectText()));
+    held->Connect(String());
+    TCommandPtr cmd = NewCommand(held, u"begin null; end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    // A failed non-blocking execution is the application's to report.
+    std::vector<Integer> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const EOraError*>(&e);
+        reported.push_back(error ? error->ErrorCode() : 0);
+    });
+    auto quiet = Finally([] { Application->SetOnException(nullptr); });
+    cmd->Prepare();
+    server.Arm();
+    cmd->Execute(1);
+    ASSERT_TRUE(server.WaitTriggered(qv::test::HangLimitMs())) << "the execute never reached the server";
+    cmd->HardBreak();
+    ASSERT_EQ(results, std::vector<bool>{false});
+    // Should anything below wait for the given-up call for ever, stopping the server ends it.
+    std::atomic<bool> done = false;
+    ::testing::AssertionResult awaited = ::testing::AssertionSuccess();
+    std::thread watchdog([&] {
+        awaited = qv::test::AwaitCondition("the new execution and the other command to end", [&] { return done.load(); });
+        if (!awaited) server.Stop();
+    });
+    cmd->Execute(1);
+    const ::testing::AssertionResult completed =
+        PumpUntil("the new execution to complete", [&] { return results.size() == 2; });
+    TCommandPtr other = NewCommand(held, u"begin null; end;");
+    EXPECT_THROW(other->Execute(1), Exception);
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(awaited);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(cmd->Executing());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(EOraError(reported.front(), u"").IsFatalError()) << reported.front();
+}
+
+// --- Freeing a session -------------------------------------------------------------------------
+
+std::size_t EndedSessions(const std::vector<OraSessionRecord>& All) {
+    return std::size_t(std::count_if(All.begin(), All.end(), [](const OraSessionRecord& s) { return s.ended; }));
+}
+
+// The host's Free runs the steps that need the whole session before its destructors; a plain
+// delete, or a unique_ptr, runs only the destructors. After ExecSQL the session holds its own
+// command and an open server session; a query and a transaction of its own are attached. Every
+// road logs off, detaches the query and leaves nothing behind (AddressSanitizer watches).
+TEST_F(OraLostConnectionTest, ASessionFreedByAnyRoadLogsOffAndDetachesItsQueries) {
+    enum class Road { Free, Delete, UniquePtr };
+    const struct {
+        const char* name;
+        Road road;
+    } rows[] = {{"Free", Road::Free}, {"delete", Road::Delete}, {"unique_ptr", Road::UniquePtr}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* freed = new TOraSession(nullptr);
+        freed->SetLoginPrompt(false);
+        freed->SetUsername(u"SCOTT");
+        freed->SetPassword(u"tiger");
+        freed->SetServer(Here());
+        freed->Options()->SetDirect(true);
+        freed->Connect();
+        freed->ExecSQL(u"UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 0");
+        TOraQuery* q = Query(u"SELECT DNAME FROM DEPT ORDER BY DEPTNO", freed);
+        q->Open();
+        const std::size_t ended = EndedSessions(listener->Sessions());
+        switch (row.road) {
+            case Road::Free: freed->Free(); break;
+            case Road::Delete: delete freed; break;
+            case Road::UniquePtr: std::unique_ptr<TOraSession>{freed}.reset(); break;
+        }
+        EXPECT_FALSE(q->Active());
+        EXPECT_EQ(q->Session(), nullptr);
+        ASSERT_TRUE(listener->AwaitSessions(
+            [ended](const std::vector<OraSessionRecord>& all) { return EndedSessions(all) > ended; },
+            std::chrono::milliseconds(qv::test::HangLimitMs())))
+            << "the server session was never ended";
+    }
+}
+
+}  // namespace
