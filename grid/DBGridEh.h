@@ -57,6 +57,7 @@ private:
 };
 
 enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
+QV_ENUM_NAMES(TScrollBarVisibleModeEh, u"sbAlwaysShowEh", u"sbNeverShowEh", u"sbAutoShowEh")
 
 // Whether one of the grid's scroll bars shows, whether dragging its thumb scrolls at
 // once, and an outside scroll-bar control that stands in for the grid's own bar.
@@ -331,6 +332,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     TFont* TitleFont() const { return FTitleFont.get(); }
     void SetTitleFont(TFont* Value);
     TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
+    // Whether the row colours were set: until then they follow Color and forms leave them out.
+    bool EvenRowColorStored() const { return FEvenRowColorStored; }
+    bool OddRowColorStored() const { return FOddRowColorStored; }
     void SetEvenRowColor(TColor Value);
     TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
     void SetOddRowColor(TColor Value);
@@ -786,6 +790,12 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The selected columns (or all of them) plus the clicked one; others: the clicked one alone.
     void OptimizeSelectedColsWidth(TColumnEh* Clicked);
     virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // The indicator title's menu: the grid's handler builds it when assigned, else the default.
+    void BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    const TDBGridEhBuildIndicatorTitleMenu& OnBuildIndicatorTitleMenu() const { return FOnBuildIndicatorTitleMenu; }
+    void SetOnBuildIndicatorTitleMenu(TDBGridEhBuildIndicatorTitleMenu Value) {
+        FOnBuildIndicatorTitleMenu = std::move(Value);
+    }
     // With a title button the indicator title pops the built menu up under itself.
     virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
                                                 Integer Y);
@@ -1014,6 +1024,7 @@ private:
     TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
     Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
+    TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
