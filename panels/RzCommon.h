@@ -49,6 +49,7 @@ QV_ENUM_NAMES(TRzVisualStyle, u"vsClassic", u"vsWinXP", u"vsGradient")
 QV_ENUM_NAMES(TRzGroupBarGradientPath, u"gpTopToBottom", u"gpBottomToTop")
 QV_ENUM_NAMES(TAlignmentVertical, u"avTop", u"avCenter", u"avBottom")
 QV_ENUM_NAMES(TRzGridStyle, u"gsDots", u"gsDottedLines", u"gsSolidLines")
+QV_ENUM_NAMES(TFramingPreference, u"fpCustomFraming", u"fpXPThemes")
 
 // ---- Colour tables
 struct TRzFrameColors {
@@ -137,6 +138,14 @@ enum TRzRegAccessKey {
 using TRzRegAccess = TSet<TRzRegAccessKey, 16>;
 enum TRzSpecialFolder { sfNone, sfUserAppDataRoaming, sfUserAppDataLocal, sfUserDocuments, sfProgramData };
 enum TRzIniFileEncoding { feDefault, feUTF8, feUnicode };
+QV_ENUM_NAMES(TRzPathType, u"ptIniFile", u"ptRegistry")
+QV_ENUM_NAMES(TRzRegKey, u"hkeyClassesRoot", u"hkeyCurrentUser", u"hkeyLocalMachine", u"hkeyUsers",
+              u"hkeyPerformanceData", u"hkeyCurrentConfig", u"hkeyDynData")
+QV_ENUM_NAMES(TRzRegAccessKey, u"keyQueryValue", u"keySetValue", u"keyCreateSubKey", u"keyEnumerateSubKeys",
+              u"keyNotify", u"keyCreateLink", u"keyRead", u"keyWrite", u"keyExecute", u"keyAllAccess")
+QV_ENUM_NAMES(TRzSpecialFolder, u"sfNone", u"sfUserAppDataRoaming", u"sfUserAppDataLocal", u"sfUserDocuments",
+              u"sfProgramData")
+QV_ENUM_NAMES(TRzIniFileEncoding, u"feDefault", u"feUTF8", u"feUnicode")
 
 REGSAM RegAccessMask(TRzRegAccess Access);
 // The shell folder's path with a trailing delimiter, or "" when the shell cannot tell it.

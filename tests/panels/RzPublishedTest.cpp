@@ -323,6 +323,73 @@ TEST(RzPublishedTest, EverySettingComesBackFromAStream) {
     }
 }
 
+// The library's two components: the frame controller (its colour kept only when not the
+// parent's) and the settings store.
+const std::vector<TPublishedCase> frameControllerCases = {
+    {"Color", QvInt(clWindow), QvInt(clCream)},
+    {"DisabledColor", QvInt(clBtnFace), QvInt(clSilver)},
+    {"FlatButtonColor", QvInt(clBtnFace), QvInt(clGray)},
+    {"FlatButtons", "True", "False"},
+    {"FocusColor", QvInt(clWindow), QvInt(clYellow)},
+    {"FrameColor", QvInt(clBtnShadow), QvInt(clNavy)},
+    {"FrameHotColor", QvInt(clBtnShadow), QvInt(clBlue)},
+    {"FrameHotStyle", "fsFlatBold", "fsGroove"},
+    {"FrameHotTrack", "False", "True"},
+    {"FrameSides", "[sdLeft,sdTop,sdRight,sdBottom]", "[sdLeft,sdRight]"},
+    {"FrameStyle", "fsFlat", "fsLowered"},
+    {"FrameVisible", "False", "True"},
+    {"FramingPreference", "fpXPThemes", "fpCustomFraming"},
+    {"ParentColor", "False", "False"},
+    {"ReadOnlyColor", QvInt(clInfoBk), QvInt(clAqua)},
+    {"ReadOnlyColorOnFocus", "False", "True"},
+    {"RegIniFile", "", "Settings"},
+};
+
+const std::vector<TPublishedCase> regIniFileCases = {
+    {"FileEncoding", "feDefault", "feUTF8"},
+    {"Path", "", "quilvaro.ini"},
+    {"PathType", "ptIniFile", "ptRegistry"},
+    {"RegAccess", "[keyAllAccess]", "[keyRead]"},
+    {"RegKey", "hkeyCurrentUser", "hkeyLocalMachine"},
+    {"SpecialFolder", "sfNone", "sfUserDocuments"},
+};
+
+TEST(RzPublishedTest, TheComponentsPublishTheirListsAndComeBackFromAStream) {
+    // A controller with a colour of its own keeps ParentColor off; one on its parent's colour
+    // is written beside it.
+    std::vector<TPublishedCase> frameSettings;
+    for (const TPublishedCase& c : frameControllerCases)
+        if (c.Path != "ParentColor") frameSettings.push_back(c);
+    EXPECT_TRUE(QvPublishesExactly(TRzFrameController::StaticClass(), QvTopNames(frameControllerCases)));
+    EXPECT_TRUE(QvPublishesExactly(TRzRegIniFile::StaticClass(), QvTopNames(regIniFileCases)));
+    TMemoryStream stream;
+    {
+        TPanelsForm written(nullptr);
+        auto* settings = new TRzRegIniFile(&written);
+        settings->SetName(u"Settings");
+        auto* store = new TRzFrameController(&written);
+        store->SetName(u"Store");
+        QvExpectDefaults(settings, regIniFileCases);
+        QvExpectDefaults(store, frameControllerCases);
+        QvSetValues(settings, regIniFileCases, &written);
+        QvSetValues(store, frameSettings, &written);
+        auto* parental = new TRzFrameController(&written);
+        parental->SetName(u"Parental");
+        parental->SetParentColor(true);
+        WriteComponentToStream(stream, &written);
+    }
+    TPanelsForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* settings = dynamic_cast<TRzRegIniFile*>(read.FindComponent(u"Settings"));
+    auto* store = dynamic_cast<TRzFrameController*>(read.FindComponent(u"Store"));
+    auto* parental = dynamic_cast<TRzFrameController*>(read.FindComponent(u"Parental"));
+    ASSERT_TRUE(settings && store && parental) << "made from their registered classes";
+    QvExpectValues(settings, regIniFileCases);
+    QvExpectValues(store, frameSettings);
+    EXPECT_TRUE(parental->ParentColor());
+}
+
 // The declaration's main window: a status bar with two panes and a size panel, written and
 // read back whole.
 TEST(RzPublishedTest, AFormWithEachControlComesBackWhole) {
