@@ -394,8 +394,8 @@ TEST(RzPublishedTest, TheComponentsPublishTheirListsAndComeBackFromAStream) {
 // read back whole.
 TEST(RzPublishedTest, AFormWithEachControlComesBackWhole) {
     TMemoryStream stream;
+    TPanelsForm written(nullptr);
     {
-        TPanelsForm written(nullptr);
         auto* bar = written.Add<TRzStatusBar>(u"Bar");
         bar->SetBorderOuter(fsFlat);
         auto* state = new TRzStatusPane(&written);
@@ -428,6 +428,10 @@ TEST(RzPublishedTest, AFormWithEachControlComesBackWhole) {
     auto* log = dynamic_cast<TRzSizePanel*>(read.FindComponent(u"Log"));
     auto* buttons = dynamic_cast<TRzPanel*>(read.FindComponent(u"Buttons"));
     ASSERT_TRUE(bar && state && family && log && buttons);
+    for (const Char* name : {u"Bar", u"State", u"Family", u"Log", u"Buttons"}) {
+        SCOPED_TRACE(QvAsText(name));
+        QvExpectSameProperties(written.FindComponent(name), read.FindComponent(name));
+    }
     EXPECT_EQ(bar->BorderOuter(), fsFlat);
     EXPECT_FALSE(bar->AutoStyle()) << "a border of its own keeps the bar's style";
     EXPECT_EQ(state->Parent(), bar);

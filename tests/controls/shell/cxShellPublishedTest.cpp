@@ -264,4 +264,38 @@ TEST(cxShellPublishedTest, EverySettingComesBackFromAStream) {
     }
 }
 
+// A form holding a tree that drives a list, both rooted at a folder of their own, written and
+// read into a fresh form: every published value of both equal, the link between them too.
+TEST(cxShellPublishedTest, AFormWithBothViewsComesBackWhole) {
+    TScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    TMemoryStream stream;
+    TShellForm written(nullptr);
+    auto* list = written.Add<TcxShellListView>(u"Files");
+    list->SetBounds(200, 0, 300, 300);
+    list->SetListViewStyle(lvsReport);
+    list->Root()->SetCustomPath(Utf8ToString(folder.Path()));
+    list->Root()->SetBrowseFolder(bfCustomPath);
+    auto* tree = written.Add<TcxShellTreeView>(u"Folders");
+    tree->SetBounds(0, 0, 200, 300);
+    tree->Root()->SetCustomPath(Utf8ToString(folder.Path()));
+    tree->Root()->SetBrowseFolder(bfCustomPath);
+    tree->SetShellListView(list);
+    tree->Options()->SetShowNonFolders(false);
+    WriteComponentToStream(stream, &written);
+
+    TShellForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    for (const Char* name : {u"Files", u"Folders"}) {
+        SCOPED_TRACE(QvAsText(name));
+        TComponent* back = read.FindComponent(name);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->ClassType(), written.FindComponent(name)->ClassType());
+        QvExpectSameProperties(written.FindComponent(name), back);
+    }
+    auto* backTree = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"Folders"));
+    EXPECT_EQ(backTree->ShellListView(), read.FindComponent(u"Files"));
+}
+
 }  // namespace
