@@ -219,11 +219,9 @@ inline void QvExpectSameProperties(TObject* AExpected, TObject* AActual, const s
         if (prop->Kind == tkClass) {
             TObject* expected = GetObjectProp(AExpected, prop);
             TObject* actual = GetObjectProp(AActual, prop);
-            if (dynamic_cast<TComponent*>(expected) || !expected) {
+            // Components, lists and empty references compare by their text.
+            if (!expected || dynamic_cast<TComponent*>(expected) || dynamic_cast<TStrings*>(expected)) {
                 EXPECT_EQ(QvPropText(AExpected, QvAsText(prop->Name)), QvPropText(AActual, QvAsText(prop->Name))) << path;
-            } else if (auto* lines = dynamic_cast<TStrings*>(expected)) {
-                EXPECT_EQ(QvPropText(AExpected, QvAsText(prop->Name)), QvPropText(AActual, QvAsText(prop->Name))) << path;
-                (void)lines;
             } else if (auto* items = dynamic_cast<TCollection*>(expected)) {
                 auto* actualItems = dynamic_cast<TCollection*>(actual);
                 ASSERT_NE(actualItems, nullptr) << path;
