@@ -4,6 +4,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SysMetrics.h"
 
@@ -571,6 +572,28 @@ void TCustomDBGridEh::CreateWnd() {
         UpdateRowCount();
         UpdateActive();
     }
+    FOriginalImeMode = ImeMode();
+    FOriginalImeName = ImeName();
+}
+
+void TCustomDBGridEh::UpdateIme() {
+    const Integer index = SelectedIndex();
+    TColumnEh* column = index >= 0 && index < FColumns->Count() ? FColumns->Items(index) : nullptr;
+    const TColumnEhValues own = column ? column->AssignedValues() : TColumnEhValues{};
+    const TImeMode mode = own.Contains(cvImeMode) ? column->ImeMode() : FOriginalImeMode;
+    const TImeName name = own.Contains(cvImeName) ? column->ImeName() : FOriginalImeName;
+    SetImeMode(mode);
+    SetImeName(name);
+    TWinControl* editor = InplaceEditor();
+    if (editor) {
+        editor->SetImeMode(mode);
+        editor->SetImeName(name);
+    }
+    const HWND focus = GetFocus();
+    if (HandleAllocated() && focus == Handle())
+        ::SetImeMode(focus, mode);
+    else if (editor && editor->HandleAllocated() && focus == editor->Handle())
+        ::SetImeMode(focus, mode);
 }
 
 bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {

@@ -872,7 +872,14 @@ protected:
     void RowHeightsChanged() override;
     // The search shortcut reaches the grid from its cell editor too.
     bool EditorForwardsKey(Word Key, TShiftState Shift) override;
-    virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
+    virtual void DoColEnter() {
+        UpdateIme();
+        FireNotifyEh(FOnColEnter);
+    }
+    // The input method of the current column: the one the grid had when its window was made,
+    // or the column's own; the grid and its cell editor take it, and the focused one of them
+    // applies it at once.
+    void UpdateIme();
     virtual void DoColExit() { FireNotifyEh(FOnColExit); }
     virtual void DoCellClick(TColumnEh* Column) {
         if (FOnCellClick) FOnCellClick(Column);
@@ -1025,6 +1032,8 @@ private:
     Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
     TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
+    TImeMode FOriginalImeMode = imDontCare;
+    TImeName FOriginalImeName;
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
