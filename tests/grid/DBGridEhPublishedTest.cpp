@@ -14,7 +14,7 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBar.h"
-#include "tests/support/PublishedProperties.h"
+#include "tests/support/PublishedTables.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
-#include "tests/support/PublishedProperties.h"
+#include "tests/support/PublishedTables.h"
 
 #include <gtest/gtest.h>
 

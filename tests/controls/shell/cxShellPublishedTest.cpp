@@ -13,7 +13,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
-#include "tests/support/PublishedProperties.h"
+#include "tests/support/PublishedTables.h"
 
 #include <gtest/gtest.h>
 
