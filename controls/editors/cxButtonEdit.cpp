@@ -62,6 +62,7 @@ void cxButtonEditInitialization() {
     if (!buttonEditUnitStarts.Start()) return;
     GetEditPropertiesRegistry()->Register(TcxButtonEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryButtonItem));
+    RegisterClass(TcxButtonEdit::StaticClass());
 }
 
 // The registration stays: editors created later may still look it up.
@@ -105,7 +106,9 @@ using TEditProperties = TcxCustomEditProperties;
      cxEditPublished::UseNullString(),
      PublishedProperty(u"ValidateOnEnter", &TEditProperties::ValidateOnEnter, &TEditProperties::SetValidateOnEnter)
          .Default(true),
-     PublishedProperty(u"ViewStyle", &TTextProperties::ViewStyle, &TTextProperties::SetViewStyle).Default(vsNormal)});
+     PublishedProperty(u"ViewStyle", &TTextProperties::ViewStyle, &TTextProperties::SetViewStyle).Default(vsNormal),
+     cxEditPublished::OnNewLookupDisplayText()}) &&
+    UnpublishInherited(TcxButtonEditProperties::StaticClass(), {u"ImmediatePost", u"OnClosePopup", u"UseMouseWheel"});
 
 // The settings come before the text, so that a stored text meets its limit, mask and echo.
 [[maybe_unused]] const bool buttonEditPublished = PublishProperties(
@@ -120,6 +123,8 @@ using TEditProperties = TcxCustomEditProperties;
                                         &TcxButtonEdit::SetStyleFocused),
      PublishedPropertyOf<TcxButtonEdit>(u"StyleHot", &TcxButtonEdit::StyleHot, &TcxButtonEdit::SetStyleHot),
      PublishedPropertyOf<TcxButtonEdit>(u"Text", &TControl::Text, &TControl::SetText),
-     PublishedPropertyOf<TcxButtonEdit>(u"TextHint", &TcxButtonEdit::TextHint, &TcxButtonEdit::SetTextHint)});
+     PublishedPropertyOf<TcxButtonEdit>(u"TextHint", &TcxButtonEdit::TextHint, &TcxButtonEdit::SetTextHint)}) &&
+    PublishInherited(TcxButtonEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxButtonEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -640,3 +640,112 @@ void TcxCustomButton::UpdateAction() {
     // The images of the action's list follow a change of the action.
     FOptionsImage->Changed();
 }
+
+// ---- Form streams
+
+namespace {
+
+using TColors = TcxButtonColors;
+
+TPropInfo ButtonColor(const String& AName, TColor (TColors::*AGetter)() const, void (TColors::*ASetter)(TColor)) {
+    return PublishedProperty(AName, AGetter, ASetter).Default(clDefault);
+}
+
+[[maybe_unused]] const bool buttonColorsPublished = PublishProperties(
+    TcxButtonColors::StaticClass(),
+    {PublishedProperty(u"AssignedColors", &TColors::AssignedColors, &TColors::SetAssignedColors).Default(0),
+     ButtonColor(u"Default", &TColors::Default, &TColors::SetDefault),
+     ButtonColor(u"DefaultText", &TColors::DefaultText, &TColors::SetDefaultText),
+     ButtonColor(u"Normal", &TColors::Normal, &TColors::SetNormal),
+     ButtonColor(u"NormalText", &TColors::NormalText, &TColors::SetNormalText),
+     ButtonColor(u"Hot", &TColors::Hot, &TColors::SetHot),
+     ButtonColor(u"HotText", &TColors::HotText, &TColors::SetHotText),
+     ButtonColor(u"Pressed", &TColors::Pressed, &TColors::SetPressed),
+     ButtonColor(u"PressedText", &TColors::PressedText, &TColors::SetPressedText),
+     ButtonColor(u"Disabled", &TColors::Disabled, &TColors::SetDisabled),
+     ButtonColor(u"DisabledText", &TColors::DisabledText, &TColors::SetDisabledText)});
+
+using TImage = TcxButtonImageOptions;
+
+// The image list before the index that points into it.
+[[maybe_unused]] const bool imageOptionsPublished = PublishProperties(
+    TcxButtonImageOptions::StaticClass(),
+    {StoredWhen<TImage>(PublishedProperty(u"Glyph", &TImage::Glyph, &TImage::SetGlyph),
+                        [](TImage* O) { return O->Glyph() && !O->Glyph()->Empty(); }),
+     PublishedProperty(u"Images", &TImage::Images, &TImage::SetImages),
+     PublishedProperty(u"ImageIndex", &TImage::ImageIndex, &TImage::SetImageIndex).Default(-1),
+     PublishedProperty(u"Layout", &TImage::Layout, &TImage::SetLayout).Default(blGlyphLeft),
+     PublishedProperty(u"Margin", &TImage::Margin, &TImage::SetMargin).Default(-1),
+     PublishedProperty(u"NumGlyphs", &TImage::NumGlyphs, &TImage::SetNumGlyphs).Default(1),
+     PublishedProperty(u"Spacing", &TImage::Spacing, &TImage::SetSpacing).Default(4)});
+
+using TSpeed = TcxSpeedButtonOptions;
+
+// The group before Down, which a group may release.
+[[maybe_unused]] const bool speedButtonOptionsPublished = PublishProperties(
+    TcxSpeedButtonOptions::StaticClass(),
+    {PublishedProperty(u"AllowAllUp", &TSpeed::AllowAllUp, &TSpeed::SetAllowAllUp).Default(false),
+     PublishedProperty(u"CanBeFocused", &TSpeed::CanBeFocused, &TSpeed::SetCanBeFocused).Default(true),
+     PublishedProperty(u"GroupIndex", &TSpeed::GroupIndex, &TSpeed::SetGroupIndex).Default(0),
+     PublishedProperty(u"Down", &TSpeed::Down, &TSpeed::SetDown).Default(false),
+     PublishedProperty(u"Flat", &TSpeed::Flat, &TSpeed::SetFlat).Default(false),
+     PublishedProperty(u"Transparent", &TSpeed::Transparent, &TSpeed::SetTransparent).Default(false)});
+
+using TButton_ = TcxCustomButton;
+
+// The shortcuts into the image and speed-button options are stored there, not twice.
+TPropInfo Shortcut(TPropInfo AProp) { return AProp.Stored(false); }
+
+[[maybe_unused]] const bool buttonPublished =
+    PublishProperties(
+        TcxButton::StaticClass(),
+        {PublishedProperty(u"Kind", &TButton_::Kind, &TButton_::SetKind).Default(cxbkStandard),
+         StoredWhen<TButton_>(PublishedProperty(u"Colors", &TButton_::Colors, &TButton_::SetColors),
+                              [](TButton_* B) { return B->Colors()->IsStored(); }),
+         PublishedProperty(u"Description", &TButton_::Description, &TButton_::SetDescription),
+         PublishedProperty(u"CommandLinkHint", &TButton_::CommandLinkHint, &TButton_::SetCommandLinkHint).Stored(false),
+         PublishedProperty(u"DropDownMenu", &TButton_::DropDownMenu, &TButton_::SetDropDownMenu),
+         PublishedProperty(u"PopupMenu", &TButton_::PopupMenu, &TButton_::SetPopupMenu),
+         PublishedProperty(u"PopupAlignment", &TButton_::PopupAlignment, &TButton_::SetPopupAlignment).Default(paLeft),
+         PublishedProperty(u"LookAndFeel", &TButton_::LookAndFeel, &TButton_::SetLookAndFeel),
+         PublishedProperty(u"OptionsImage", &TButton_::OptionsImage, &TButton_::SetOptionsImage),
+         PublishedProperty(u"SpeedButtonOptions", &TButton_::SpeedButtonOptions, &TButton_::SetSpeedButtonOptions),
+         PublishedProperty(u"PaintStyle", &TButton_::PaintStyle, &TButton_::SetPaintStyle).Default(bpsDefault),
+         PublishedProperty(u"UseSystemPaint", &TButton_::UseSystemPaint, &TButton_::SetUseSystemPaint).Default(false),
+         PublishedProperty(u"WordWrap", &TButton_::WordWrap, &TButton_::SetWordWrap).Default(false),
+         Shortcut(PublishedProperty(u"Glyph", &TButton_::Glyph, &TButton_::SetGlyph)),
+         Shortcut(PublishedProperty(u"Layout", &TButton_::Layout, &TButton_::SetLayout).Default(blGlyphLeft)),
+         Shortcut(PublishedProperty(u"Margin", &TButton_::Margin, &TButton_::SetMargin).Default(-1)),
+         Shortcut(PublishedProperty(u"NumGlyphs", &TButton_::NumGlyphs, &TButton_::SetNumGlyphs).Default(1)),
+         Shortcut(PublishedProperty(u"Spacing", &TButton_::Spacing, &TButton_::SetSpacing).Default(4)),
+         Shortcut(PublishedProperty(u"CanBeFocused", &TButton_::CanBeFocused, &TButton_::SetCanBeFocused).Default(true)),
+         Shortcut(PublishedProperty(u"GroupIndex", &TButton_::GroupIndex, &TButton_::SetGroupIndex).Default(0)),
+         Shortcut(PublishedProperty(u"Down", &TButton_::Down, &TButton_::SetDown).Default(false)),
+         Shortcut(PublishedProperty(u"AllowAllUp", &TButton_::AllowAllUp, &TButton_::SetAllowAllUp).Default(false)),
+         PublishedPropertyOf<TControl>(u"Action", &TControl::Action, &TControl::SetAction),
+         PublishedPropertyOf<TCustomButton>(u"Cancel", &TCustomButton::Cancel, &TCustomButton::SetCancel)
+             .Default(false),
+         PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption)
+             .Stored(&TControl::IsCaptionStored),
+         PublishedPropertyOf<TCustomButton>(u"Default", &TCustomButton::Default, &TCustomButton::SetDefault)
+             .Default(false),
+         PublishedPropertyOf<TCustomButton>(u"ModalResult", &TCustomButton::ModalResult,
+                                            &TCustomButton::SetModalResult)
+             .Default(mrNone),
+         PublishedProperty(u"OnDropDownMenuPopup", &TButton_::OnDropDownMenuPopup, &TButton_::SetOnDropDownMenuPopup),
+         PublishedProperty(u"OnDropDownMenuPopupEx", &TButton_::OnDropDownMenuPopupEx,
+                           &TButton_::SetOnDropDownMenuPopupEx),
+         PublishedProperty(u"OnGetDrawParams", &TButton_::OnGetDrawParams, &TButton_::SetOnGetDrawParams),
+         PublishedProperty(u"OnCustomDraw", &TButton_::OnCustomDraw, &TButton_::SetOnCustomDraw)}) &&
+    PublishInherited(TcxButton::StaticClass(),
+                     {u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
+                      u"Enabled", u"Font", u"ParentBiDiMode", u"ParentFont", u"ParentShowHint", u"ShowHint",
+                      u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"Visible", u"OnDragDrop",
+                      u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"}) &&
+    // A push button is clicked, not double-clicked, and has no help topic or resize event.
+    UnpublishInherited(TcxButton::StaticClass(), {u"HelpContext", u"OnDblClick", u"OnResize"});
+
+}  // namespace
+
+void cxButtonsInitialization() { RegisterClass(TcxButton::StaticClass()); }
+void cxButtonsFinalization() { UnRegisterClass(TcxButton::StaticClass()); }

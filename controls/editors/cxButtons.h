@@ -33,6 +33,11 @@ enum TcxButtonAssignedColor {
     cxbcPressed, cxbcPressedText
 };
 using TcxButtonAssignedColors = TSet<TcxButtonAssignedColor>;
+QV_ENUM_NAMES(TcxButtonKind, u"cxbkStandard", u"cxbkDropDown", u"cxbkDropDownButton", u"cxbkCommandLink",
+              u"cxbkOfficeDropDown")
+QV_ENUM_NAMES(TcxButtonPaintStyle, u"bpsDefault", u"bpsCaption", u"bpsGlyph")
+QV_ENUM_NAMES(TcxButtonAssignedColor, u"cxbcDefault", u"cxbcDefaultText", u"cxbcDisabled", u"cxbcDisabledText",
+              u"cxbcHot", u"cxbcHotText", u"cxbcNormal", u"cxbcNormalText", u"cxbcPressed", u"cxbcPressedText")
 enum TcxButtonInternalStateItem { bisDown, bisHot, bisPressed, bisMenuButtonPressed, bisMenuVisible, bisAccelExecute };
 using TcxButtonInternalState = TSet<TcxButtonInternalStateItem>;
 
@@ -617,3 +622,7 @@ class TcxButton : public TcxCustomButton {
     QV_CLASS(TcxButton, TcxCustomButton)
     explicit TcxButton(TComponent* AOwner) : TcxCustomButton(AOwner) {}
 };
+
+// Registers the button for form streams, and unregisters it.
+void cxButtonsInitialization();
+void cxButtonsFinalization();

@@ -32,6 +32,8 @@ using TcxCheckStates = std::vector<TcxCheckBoxState>;
 // The custom form is the check list box's own (its events); the conversions here handle the
 // other four.
 enum TcxCheckStatesValueFormatEx { cvfCaptions, cvfIndices, cvfInteger, cvfStatesString, cvfCustom };
+QV_ENUM_NAMES(TcxCheckStatesValueFormatEx, u"cvfCaptions", u"cvfIndices", u"cvfInteger", u"cvfStatesString",
+              u"cvfCustom")
 using TcxCheckStatesValueFormat = TcxCheckStatesValueFormatEx;
 
 // The states of AItems' items as one value. States missing from AStates count as unchecked;

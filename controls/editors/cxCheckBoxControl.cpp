@@ -2,6 +2,7 @@
 // the caption's accelerator, the state streamed before the properties, and its registration.
 
 #include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxEditPublished.h"
 #include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/editors/cxDropDownEdit.h"
@@ -343,7 +344,19 @@ TcxUnitStarts checkBoxUnitStarts;
          .NoDefault()
          .Stored(false),
      PublishedProperty(u"Transparent", &TcxCustomEdit::Transparent, &TcxCustomEdit::SetTransparent).Default(false),
-     PublishedPropertyOf<TcxCustomEdit>(u"OnEditing", &TcxCustomEdit::OnEditing, &TcxCustomEdit::SetOnEditing)});
+     PublishedPropertyOf<TcxCustomEdit>(u"OnEditing", &TcxCustomEdit::OnEditing, &TcxCustomEdit::SetOnEditing),
+     PublishedPropertyOf<TcxCustomEdit>(u"Style", &TcxCustomEdit::Style, &TcxContainer::SetStyle),
+     PublishedPropertyOf<TcxCustomEdit>(u"StyleDisabled", &TcxCustomEdit::StyleDisabled,
+                                        &TcxContainer::SetStyleDisabled),
+     PublishedPropertyOf<TcxCustomEdit>(u"StyleFocused", &TcxCustomEdit::StyleFocused, &TcxContainer::SetStyleFocused),
+     PublishedPropertyOf<TcxCustomEdit>(u"StyleHot", &TcxCustomEdit::StyleHot, &TcxContainer::SetStyleHot)}) &&
+    // A check box takes its parent's colour and background.
+    PublishInherited(TcxCheckBox::StaticClass(),
+                     {u"Anchors", u"AutoSize", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled",
+                      TInheritedProperty(u"ParentBackground").Default(true),
+                      TInheritedProperty(u"ParentColor").Default(true), u"ParentFont", u"ParentShowHint",
+                      u"PopupMenu", u"ShowHint", u"TabOrder", u"TabStop", u"Visible"}) &&
+    PublishInherited(TcxCheckBox::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace
 

@@ -219,50 +219,9 @@ void TcxCustomCheckBoxProperties::CopyFromProperties(TcxCustomEditProperties* AP
 
 void TcxCustomCheckBoxProperties::ReadLegacyCaption(TReader* Reader) { SetCaption(Reader->ReadString()); }
 
-namespace {
-
-// The three values keep their kind in the stream: Boolean, integer, float, text, or the
-// identifier Null.
-void WriteValueOfAnyKind(TWriter* Writer, const Variant& AValue) {
-    if (VarIsNull(AValue) || VarIsEmpty(AValue))
-        Writer->WriteIdent(u"Null");
-    else if (VarType(AValue) == varBoolean)
-        Writer->WriteBoolean(bool(AValue));
-    else if (VarIsOrdinal(AValue))
-        Writer->WriteInteger(Int64(AValue));
-    else if (VarIsFloat(AValue))
-        Writer->WriteFloat(Double(AValue));
-    else
-        Writer->WriteString(VarToStr(AValue));
-}
-
-Variant ReadValueOfAnyKind(TReader* Reader) {
-    switch (Reader->NextValue()) {
-        case vaFalse:
-        case vaTrue: return Variant(Reader->ReadBoolean());
-        case vaInt8:
-        case vaInt16:
-        case vaInt32: return Variant(Reader->ReadInteger());
-        case vaInt64: return Variant(Reader->ReadInt64());
-        case vaDouble: return Variant(Double(Reader->ReadFloat()));
-        case vaIdent:
-            if (SameText(Reader->ReadIdent(), u"Null")) return Null();
-            throw EReadError(u"Invalid property value");
-        default: return Variant(Reader->ReadString());
-    }
-}
-
-}  // namespace
-
 void TcxCustomCheckBoxProperties::DefineProperties(TFiler* Filer) {
     TcxCustomEditProperties::DefineProperties(Filer);
     Filer->DefineProperty(u"Caption", [this](TReader* R) { ReadLegacyCaption(R); }, nullptr, false);
-    Filer->DefineProperty(u"ValueChecked", [this](TReader* R) { SetValueChecked(ReadValueOfAnyKind(R)); },
-                          [this](TWriter* W) { WriteValueOfAnyKind(W, FValueChecked); }, IsValueCheckedStored());
-    Filer->DefineProperty(u"ValueGrayed", [this](TReader* R) { SetValueGrayed(ReadValueOfAnyKind(R)); },
-                          [this](TWriter* W) { WriteValueOfAnyKind(W, FValueGrayed); }, IsValueGrayedStored());
-    Filer->DefineProperty(u"ValueUnchecked", [this](TReader* R) { SetValueUnchecked(ReadValueOfAnyKind(R)); },
-                          [this](TWriter* W) { WriteValueOfAnyKind(W, FValueUnchecked); }, IsValueUncheckedStored());
 }
 
 // ---- Style
@@ -312,6 +271,23 @@ using TCheckProperties = TcxCustomCheckBoxProperties;
          .Default(false),
      PublishedProperty(u"UseAlignmentWhenInplace", &TCheckProperties::UseAlignmentWhenInplace,
                        &TCheckProperties::SetUseAlignmentWhenInplace)
-         .Default(false)});
+         .Default(false),
+     // The three values keep their kind in the stream (Boolean, integer, float, text or Null)
+     // and are written unless they are exactly True, False and Null.
+     StoredWhen<TCheckProperties>(
+         PublishedProperty(u"ValueChecked", &TCheckProperties::ValueChecked, &TCheckProperties::SetValueChecked),
+         [](TCheckProperties* P) { return P->IsValueCheckedStored(); }),
+     StoredWhen<TCheckProperties>(
+         PublishedProperty(u"ValueGrayed", &TCheckProperties::ValueGrayed, &TCheckProperties::SetValueGrayed),
+         [](TCheckProperties* P) { return P->IsValueGrayedStored(); }),
+     StoredWhen<TCheckProperties>(
+         PublishedProperty(u"ValueUnchecked", &TCheckProperties::ValueUnchecked, &TCheckProperties::SetValueUnchecked),
+         [](TCheckProperties* P) { return P->IsValueUncheckedStored(); }),
+     PublishedProperty(u"AssignedValues", &TcxCustomEditProperties::AssignedValues,
+                       &TcxCustomEditProperties::SetAssignedValues)}) &&
+    // A check box has no text to select or validate on Enter, and no buttons, popup or wheel.
+    UnpublishInherited(TcxCheckBoxProperties::StaticClass(),
+                       {u"AutoSelect", u"BeepOnError", u"Buttons", u"ClickKey", u"OnButtonClick", u"OnClosePopup",
+                        u"UseLeftAlignmentOnEditing", u"UseMouseWheel", u"ValidateOnEnter"});
 
 }  // namespace

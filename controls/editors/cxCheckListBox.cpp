@@ -986,6 +986,55 @@ TcxUnitStarts checkListBoxUnitStarts;
     PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
         .Default(true),
     PublishedPropertyOf<TcxContainer>(u"DragKind", &TControl::DragKind, &TcxContainer::WriteDragKind).Default(dkDrag),
+    // The list's settings and its images before the items, the items before the value.
+    PublishedProperty(u"AllowDblClickToggle", &TcxCheckListBox::AllowDblClickToggle,
+                      &TcxCheckListBox::SetAllowDblClickToggle).Default(true),
+    PublishedProperty(u"AllowGrayed", &TcxCheckListBox::AllowGrayed, &TcxCheckListBox::SetAllowGrayed).Default(false),
+    PublishedProperty(u"AutoComplete", &TcxCheckListBox::AutoComplete, &TcxCheckListBox::SetAutoComplete).Default(true),
+    PublishedProperty(u"AutoCompleteDelay", &TcxCheckListBox::AutoCompleteDelay, &TcxCheckListBox::SetAutoCompleteDelay)
+        .Default(500),
+    PublishedProperty(u"Columns", &TcxCheckListBox::Columns, &TcxCheckListBox::SetColumns).Default(0),
+    PublishedProperty(u"EditValueFormat", &TcxCheckListBox::EditValueFormat, &TcxCheckListBox::SetEditValueFormat)
+        .Default(cvfInteger),
+    StoredWhen<TcxCheckListBox>(PublishedProperty(u"Glyph", &TcxCheckListBox::Glyph, &TcxCheckListBox::SetGlyph),
+                                [](TcxCheckListBox* L) { return L->HasGlyph() && !L->Glyph()->Empty(); }),
+    PublishedProperty(u"GlyphCount", &TcxCheckListBox::GlyphCount, &TcxCheckListBox::SetGlyphCount).Default(6),
+    PublishedProperty(u"Images", &TcxCheckListBox::Images, &TcxCheckListBox::SetImages),
+    PublishedProperty(u"ImageLayout", &TcxCheckListBox::ImageLayout, &TcxCheckListBox::SetImageLayout)
+        .Default(ilBeforeChecks),
+    PublishedProperty(u"IntegralHeight", &TcxCheckListBox::IntegralHeight, &TcxCheckListBox::SetIntegralHeight)
+        .Default(false),
+    PublishedProperty(u"ReadOnly", &TcxCheckListBox::ReadOnly, &TcxCheckListBox::SetReadOnly).Default(false),
+    PublishedProperty(u"ScrollWidth", &TcxCheckListBox::ScrollWidth, &TcxCheckListBox::SetScrollWidth).Default(0),
+    PublishedProperty(u"ShowChecks", &TcxCheckListBox::ShowChecks, &TcxCheckListBox::SetShowChecks).Default(true),
+    PublishedProperty(u"Sorted", &TcxCheckListBox::Sorted, &TcxCheckListBox::SetSorted).Default(false),
+    PublishedProperty(u"TabWidth", &TcxCheckListBox::TabWidth, &TcxCheckListBox::SetTabWidth).Default(0),
+    PublishedProperty(u"Items", &TcxCheckListBox::Items, &TcxCheckListBox::SetItems),
+    PublishedProperty(u"EditValue", &TcxCheckListBox::EditValue, &TcxCheckListBox::SetEditValue),
+    PublishedPropertyOf<TcxContainer>(u"Style", &TcxContainer::Style, &TcxContainer::SetStyle),
+    PublishedPropertyOf<TcxContainer>(u"StyleDisabled", &TcxContainer::StyleDisabled,
+                                       &TcxContainer::SetStyleDisabled),
+    PublishedPropertyOf<TcxContainer>(u"StyleFocused", &TcxContainer::StyleFocused,
+                                       &TcxContainer::SetStyleFocused),
+    PublishedPropertyOf<TcxContainer>(u"StyleHot", &TcxContainer::StyleHot, &TcxContainer::SetStyleHot),
+    PublishedProperty(u"OnCheckStatesToEditValue", &TcxCheckListBox::OnCheckStatesToEditValue,
+                      &TcxCheckListBox::SetOnCheckStatesToEditValue),
+    PublishedProperty(u"OnClickCheck", &TcxCheckListBox::OnClickCheck, &TcxCheckListBox::SetOnClickCheck),
+    PublishedProperty(u"OnCompare", &TcxCheckListBox::OnCompare, &TcxCheckListBox::SetOnCompare),
+    PublishedProperty(u"OnDrawItem", &TcxCheckListBox::OnDrawItem, &TcxCheckListBox::SetOnDrawItem),
+    PublishedProperty(u"OnEditValueChanged", &TcxCheckListBox::OnEditValueChanged,
+                      &TcxCheckListBox::SetOnEditValueChanged),
+    PublishedProperty(u"OnEditValueToCheckStates", &TcxCheckListBox::OnEditValueToCheckStates,
+                      &TcxCheckListBox::SetOnEditValueToCheckStates),
+    PublishedProperty(u"OnMeasureItem", &TcxCheckListBox::OnMeasureItem, &TcxCheckListBox::SetOnMeasureItem),
+}) && PublishInherited(TcxCheckListBox::StaticClass(), {
+    u"Anchors", u"Constraints", u"DragCursor", u"DragMode", u"Enabled", u"ImeMode", u"ImeName",
+    TInheritedProperty(u"ParentColor").Default(false), u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint",
+    u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"Visible", u"OnDragDrop", u"OnDragOver",
+    u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag",
+}) && UnpublishInherited(TcxCheckListBox::StaticClass(), {
+    // A list reports the mouse through its items, not entering and leaving, and has no help topic.
+    u"HelpContext", u"OnMouseEnter", u"OnMouseLeave", u"OnResize",
 });
 }  // namespace
 

@@ -186,6 +186,7 @@ private:
 // ==== Control
 
 enum TcxCheckListBoxImageLayout { ilBeforeChecks, ilAfterChecks };
+QV_ENUM_NAMES(TcxCheckListBoxImageLayout, u"ilBeforeChecks", u"ilAfterChecks")
 
 using TcxCheckStatesToEditValueEvent =
     std::function<void(TObject* Sender, const TcxCheckStates& ACheckStates, Variant& AEditValue)>;
@@ -243,6 +244,15 @@ class TcxCustomCheckListBox : public TcxCustomEditContainer {
     void SetAllowGrayed(bool Value) { FInnerCheckListBox->SetAllowGrayed(Value); }
     bool AllowDblClickToggle() const { return FInnerCheckListBox->AllowDblClickToggle(); }
     void SetAllowDblClickToggle(bool Value) { FInnerCheckListBox->SetAllowDblClickToggle(Value); }
+    bool AutoComplete() const { return FInnerCheckListBox->AutoComplete(); }
+    void SetAutoComplete(bool Value) { FInnerCheckListBox->SetAutoComplete(Value); }
+    Cardinal AutoCompleteDelay() const { return FInnerCheckListBox->AutoCompleteDelay(); }
+    void SetAutoCompleteDelay(Cardinal Value) { FInnerCheckListBox->SetAutoCompleteDelay(Value); }
+    Integer Columns() const { return FInnerCheckListBox->Columns(); }
+    void SetColumns(Integer Value) { FInnerCheckListBox->SetColumns(Value); }
+    // The items' compare event, which orders a sorted list.
+    const TcxCollectionCompareEvent& OnCompare() const { return Items()->OnCompare(); }
+    void SetOnCompare(TcxCollectionCompareEvent Value) { Items()->SetOnCompare(std::move(Value)); }
     Integer TabWidth() const { return FInnerCheckListBox->TabWidth(); }
     void SetTabWidth(Integer Value) { FInnerCheckListBox->SetTabWidth(Value); }
     Integer ScrollWidth() { return FInnerCheckListBox->ScrollWidth(); }

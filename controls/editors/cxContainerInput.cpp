@@ -245,8 +245,14 @@ void TcxContainer::CMFontChanged(TMessage& Message) {
     }
     TcxContainerStyle* normal = FStyles->Style();
     const bool wasAssigned = normal->HasOwnAssignedValue(svFont);
-    normal->SetFont(Font());
-    if (!wasAssigned) normal->ExcludeOwnAssignedValue(svFont);
+    // One change for the style: a font taken from the parent must not look assigned while
+    // the style applies it, or the control would stop following its parent's font.
+    normal->BeginUpdate();
+    {
+        TScopeGuard endUpdate([normal] { normal->EndUpdate(); });
+        normal->SetFont(Font());
+        if (!wasAssigned) normal->ExcludeOwnAssignedValue(svFont);
+    }
     TcxControl::CMFontChanged(Message);
 }
 

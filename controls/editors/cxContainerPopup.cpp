@@ -767,6 +767,8 @@ void cxContainerInitialization() {
     InstallThreadHook(htWndProc, &TcxPopupWindowHooks::WndProcHook);
     InstallThreadHook(htGetMessage, &TcxPopupWindowHooks::GetMessageHook);
     InstallThreadHook(htMouse, &TcxPopupWindowHooks::MouseHook);
+    // Forms hold style controllers that their editors name.
+    RegisterClass(TcxStyleController::StaticClass());
 }
 
 void cxContainerFinalization() {
@@ -775,4 +777,5 @@ void cxContainerFinalization() {
     RemoveThreadHook(&TcxPopupWindowHooks::WndProcHook);
     popupVisibleController.reset();
     BindContainerScrollBarInfo(false);
+    UnRegisterClass(TcxStyleController::StaticClass());
 }

@@ -314,6 +314,7 @@ void cxCurrencyEditInitialization() {
     RegisterEditPropertiesAndFilterHelper(TcxCurrencyEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryCurrencyItem),
                                           TcxFilterCurrencyEditHelper::StaticClass());
+    RegisterClass(TcxCurrencyEdit::StaticClass());
 }
 
 void cxCurrencyEditFinalization() {
@@ -358,7 +359,13 @@ using TTextProperties = TcxCustomTextEditProperties;
      cxEditPublished::UseNullString(),
      PublishedProperty(u"UseThousandSeparator", &TCurrencyProperties::UseThousandSeparator,
                        &TCurrencyProperties::SetUseThousandSeparator)
-         .Default(false)});
+         .Default(false),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName()}) &&
+    PublishInherited(TcxCurrencyEditProperties::StaticClass(), {TInheritedProperty(u"ValidateOnEnter").Default(true)}) &&
+    UnpublishInherited(TcxCurrencyEditProperties::StaticClass(), {u"BeepOnError", u"Buttons", u"ClickKey",
+                                                                  u"ImmediatePost", u"OnButtonClick", u"OnClosePopup",
+                                                                  u"UseMouseWheel"});
 
 [[maybe_unused]] const bool currencyEditPublished = PublishProperties(
     TcxCurrencyEdit::StaticClass(),
@@ -372,6 +379,9 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedPropertyOf<TcxCurrencyEdit>(u"StyleHot", &TcxCurrencyEdit::StyleHot, &TcxCurrencyEdit::SetStyleHot),
      StoredWhen<TcxCurrencyEdit>(PublishedPropertyOf<TcxCurrencyEdit>(u"Value", &TcxCurrencyEdit::Value,
                                                                       &TcxCurrencyEdit::SetValue),
-                                 [](TcxCurrencyEdit* E) { return E->Value() != 0; })});
+                                 [](TcxCurrencyEdit* E) { return E->Value() != 0; })}) &&
+    PublishInherited(TcxCurrencyEdit::StaticClass(), {u"BeepOnEnter", u"EditValue", u"Text", u"TextHint"}) &&
+    PublishInherited(TcxCurrencyEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxCurrencyEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -541,7 +541,20 @@ using TTextProperties = TcxCustomTextEditProperties;
          .Default(false),
      PublishedProperty(u"Revertable", &TComboProperties::Revertable, &TComboProperties::SetRevertable)
          .Default(false),
-     cxEditPublished::UseNullString()});
+     cxEditPublished::UseNullString(),
+     PublishedProperty(u"ButtonGlyph", &TDropDownProperties::ButtonGlyph, &TDropDownProperties::SetButtonGlyph),
+     cxEditPublished::EditMask<TComboProperties>(),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::MaxLength<TComboProperties>(),
+     PublishedProperty(u"OnCloseUp", &TDropDownProperties::OnCloseUp, &TDropDownProperties::SetOnCloseUp),
+     PublishedProperty(u"OnDrawItem", &TComboProperties::OnDrawItem, &TComboProperties::SetOnDrawItem),
+     PublishedProperty(u"OnInitPopup", &TDropDownProperties::OnInitPopup, &TDropDownProperties::SetOnInitPopup),
+     PublishedProperty(u"OnMeasureItem", &TComboProperties::OnMeasureItem, &TComboProperties::SetOnMeasureItem),
+     cxEditPublished::OnNewLookupDisplayText(),
+     PublishedProperty(u"OnPopup", &TDropDownProperties::OnPopup, &TDropDownProperties::SetOnPopup)}) &&
+    UnpublishInherited(TcxComboBoxProperties::StaticClass(),
+                       {u"Buttons", u"ClickKey", u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
 Integer ReadComboItemIndex(TcxComboBox* AEdit) { return AEdit->ItemIndex(); }
 void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemIndex(AValue); }
@@ -553,7 +566,10 @@ void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemInd
      PublishedPropertyOf<TcxComboBox>(u"Style", &TcxComboBox::Style, &TcxComboBox::SetStyle),
      PublishedPropertyOf<TcxComboBox>(u"StyleDisabled", &TcxComboBox::StyleDisabled, &TcxComboBox::SetStyleDisabled),
      PublishedPropertyOf<TcxComboBox>(u"StyleFocused", &TcxComboBox::StyleFocused, &TcxComboBox::SetStyleFocused),
-     PublishedPropertyOf<TcxComboBox>(u"StyleHot", &TcxComboBox::StyleHot, &TcxComboBox::SetStyleHot)});
+     PublishedPropertyOf<TcxComboBox>(u"StyleHot", &TcxComboBox::StyleHot, &TcxComboBox::SetStyleHot)}) &&
+    PublishInherited(TcxComboBox::StaticClass(), {u"BeepOnEnter", u"Text", u"TextHint"}) &&
+    PublishInherited(TcxComboBox::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxComboBox::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace
 

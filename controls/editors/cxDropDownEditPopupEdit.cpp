@@ -209,7 +209,18 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedProperty(u"PopupSysPanelStyle", &TDropDownProperties::PopupSysPanelStyle,
                        &TDropDownProperties::SetPopupSysPanelStyle)
          .Default(false),
-     cxEditPublished::UseNullString()});
+     cxEditPublished::UseNullString(),
+     PublishedProperty(u"ButtonGlyph", &TDropDownProperties::ButtonGlyph, &TDropDownProperties::SetButtonGlyph),
+     cxEditPublished::EditMask<TPopupProperties>(),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::MaxLength<TPopupProperties>(),
+     PublishedProperty(u"OnCloseQuery", &TDropDownProperties::OnCloseQuery, &TDropDownProperties::SetOnCloseQuery),
+     PublishedProperty(u"OnCloseUp", &TDropDownProperties::OnCloseUp, &TDropDownProperties::SetOnCloseUp),
+     PublishedProperty(u"OnInitPopup", &TDropDownProperties::OnInitPopup, &TDropDownProperties::SetOnInitPopup),
+     PublishedProperty(u"OnPopup", &TDropDownProperties::OnPopup, &TDropDownProperties::SetOnPopup)}) &&
+    UnpublishInherited(TcxPopupEditProperties::StaticClass(), {u"Buttons", u"ClickKey", u"ImmediatePost",
+                                                               u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
 [[maybe_unused]] const bool popupEditPublished = PublishProperties(
     TcxPopupEdit::StaticClass(),
@@ -218,6 +229,9 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedPropertyOf<TcxPopupEdit>(u"StyleDisabled", &TcxPopupEdit::StyleDisabled, &TcxPopupEdit::SetStyleDisabled),
      PublishedPropertyOf<TcxPopupEdit>(u"StyleFocused", &TcxPopupEdit::StyleFocused, &TcxPopupEdit::SetStyleFocused),
      PublishedPropertyOf<TcxPopupEdit>(u"StyleHot", &TcxPopupEdit::StyleHot, &TcxPopupEdit::SetStyleHot),
-     PublishedPropertyOf<TcxPopupEdit>(u"Text", &TControl::Text, &TControl::SetText)});
+     PublishedPropertyOf<TcxPopupEdit>(u"Text", &TControl::Text, &TControl::SetText)}) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), {u"BeepOnEnter", u"TextHint"}) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxPopupEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -1558,6 +1558,9 @@ class TcxCustomEdit : public TcxCustomEditContainer,
     // Tells the host of a key the editor left, through OnAfterKeyDown, unless the editor keeps
     // that key to itself.
     void FireAfterKeyDown(Word& Key, TShiftState Shift);
+    // A placeholder the designer shows the properties' events under; never called.
+    const TNotifyEvent& PropertiesEvents() const { return FPropertiesEvents; }
+    void SetPropertiesEvents(TNotifyEvent Value) { FPropertiesEvents = std::move(Value); }
     const TcxEditEditingEvent& OnEditing() const { return FOnEditing; }
     void SetOnEditing(TcxEditEditingEvent Value) { FOnEditing = std::move(Value); }
     const TNotifyEvent& OnPostEditValue() const { return FOnPostEditValue; }
@@ -1813,6 +1816,7 @@ private:
     bool FNeedFocusOnClick = true;
     TKeyEvent FOnAfterKeyDown;
     TcxEditEditingEvent FOnEditing;
+    TNotifyEvent FPropertiesEvents;
     TNotifyEvent FOnPostEditValue;
     std::vector<TcxEditModifiedState> FPrevModifiedList;
     TcxEditRepositoryItem* FRepositoryItem = nullptr;

@@ -1265,6 +1265,18 @@ namespace {
     TcxCustomEdit::StaticClass(),
     {PublishedPropertyOf<TControl>(u"Height", &TControl::Height, &TControl::SetHeight).NoDefault().Stored(false),
      PublishedPropertyOf<TControl>(u"Width", &TControl::Width, &TControl::SetWidth).NoDefault().Stored(false),
-     PublishedProperty(u"RepositoryItem", &TcxCustomEdit::RepositoryItem, &TcxCustomEdit::SetRepositoryItem)});
+     PublishedProperty(u"RepositoryItem", &TcxCustomEdit::RepositoryItem, &TcxCustomEdit::SetRepositoryItem),
+     PublishedProperty(u"PropertiesEvents", &TcxCustomEdit::PropertiesEvents, &TcxCustomEdit::SetPropertiesEvents)}) &&
+    PublishInherited(TcxCustomEdit::StaticClass(), {u"Align", u"OnFocusChanged"}) &&
+    // An editor reports its size through its properties and auto size, and has no help topic.
+    UnpublishInherited(TcxCustomEdit::StaticClass(), {u"HelpContext", u"OnResize"});
+
+// What every editor can store beyond that; each editor class publishes the ones it shows.
+[[maybe_unused]] const bool customEditDeclared = DeclareProperties(
+    TcxCustomEdit::StaticClass(),
+    {PublishedProperty(u"AutoSize", &TcxCustomEdit::AutoSize, &TcxCustomEdit::SetAutoSize).Default(true),
+     PublishedPropertyOf<TcxCustomEdit>(u"EditValue", &TcxCustomEdit::EditValue, &TcxCustomEdit::SetEditValue),
+     PublishedProperty(u"Transparent", &TcxCustomEdit::Transparent, &TcxCustomEdit::SetTransparent).Default(false),
+     PublishedPropertyOf<TcxCustomEdit>(u"OnEditing", &TcxCustomEdit::OnEditing, &TcxCustomEdit::SetOnEditing)});
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "controls/editors/cxMaskEdit.h"
 #include "platform/rtl/TypeInfo.h"
 
+#include <vector>
+
 namespace cxEditPublished {
 
 using TText = TcxCustomTextEditProperties;
@@ -27,6 +29,10 @@ inline TPropInfo ImeMode() {
     return PublishedProperty(u"ImeMode", &TText::ImeMode, &TText::SetImeMode).Default(imDontCare);
 }
 inline TPropInfo ImeName() { return PublishedProperty(u"ImeName", &TText::ImeName, &TText::SetImeName); }
+inline TPropInfo OnNewLookupDisplayText() {
+    return PublishedProperty(u"OnNewLookupDisplayText", &TText::OnNewLookupDisplayText,
+                             &TText::SetOnNewLookupDisplayText);
+}
 inline TPropInfo IncrementalSearch() {
     return PublishedProperty(u"IncrementalSearch", &TText::IncrementalSearch, &TText::SetIncrementalSearch)
         .Default(true);
@@ -90,6 +96,22 @@ inline TPropInfo MaskKind() {
 template <class P>
 TPropInfo EditMask() {
     return StoredWhenTested<P>(u"EditMask", &TMask::StoredEditMask, &TMask::SetEditMask, &P::IsEditMaskStored);
+}
+
+// The control properties a text-like editor publishes from its ancestors (besides its
+// properties, styles, text and text hint): a text editor does not take its parent's colour
+// and is a tab stop.
+inline std::vector<TInheritedProperty> TextEditorControlProperties() {
+    return {u"Anchors", u"AutoSize", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled", u"ImeMode",
+            u"ImeName", TInheritedProperty(u"ParentColor").Default(false), u"ParentFont", u"ParentShowHint",
+            u"PopupMenu", u"ShowHint", u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"Visible"};
+}
+
+// The drag, dock, editing and mouse enter/leave events every editor publishes from its
+// ancestors (the click, mouse, key and focus events are every control's).
+inline std::vector<TInheritedProperty> EditorEvents() {
+    return {u"OnDragDrop", u"OnDragOver", u"OnEditing",     u"OnEndDock",
+            u"OnEndDrag",  u"OnMouseEnter", u"OnMouseLeave", u"OnStartDock", u"OnStartDrag"};
 }
 
 }  // namespace cxEditPublished

@@ -3,6 +3,7 @@
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxCheckListBox.h"
 #include "controls/editors/cxButtonEdit.h"
+#include "controls/editors/cxButtons.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
@@ -50,6 +51,7 @@ void cxEditorsStartUp() {
     cxLabelInitialization();
     cxSpinEditInitialization();
     cxCurrencyEditInitialization();
+    cxButtonsInitialization();
     // A program that ends without shutting the units down still stops them, before the
     // objects they were started on are destroyed (those exist by now and go after this).
     static const bool stopsAtExit = std::atexit([] {
@@ -65,6 +67,7 @@ void cxEditorsStartUp() {
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxButtonsFinalization();
     cxCurrencyEditFinalization();
     cxSpinEditFinalization();
     cxLabelFinalization();

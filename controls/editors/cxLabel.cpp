@@ -757,6 +757,7 @@ void cxLabelInitialization() {
     RegisterEditPropertiesAndFilterHelper(TcxLabelProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryLabelItem),
                                           TcxFilterTextEditHelper::StaticClass());
+    RegisterClass(TcxLabel::StaticClass());
 }
 
 void cxLabelFinalization() {
@@ -803,7 +804,13 @@ using TLabelProperties = TcxCustomLabelProperties;
          .Default(false),
      PublishedProperty(u"Transparent", &TLabelProperties::Transparent, &TLabelProperties::SetTransparent)
          .Default(false),
-     PublishedProperty(u"WordWrap", &TLabelProperties::WordWrap, &TLabelProperties::SetWordWrap).Default(false)});
+     PublishedProperty(u"WordWrap", &TLabelProperties::WordWrap, &TLabelProperties::SetWordWrap).Default(false)}) &&
+    // A label is never edited: none of the editing, validation, button or popup settings.
+    UnpublishInherited(TcxLabelProperties::StaticClass(),
+                       {u"AutoSelect", u"BeepOnError", u"Buttons", u"ClearKey", u"ClickKey", u"ImmediatePost",
+                        u"OnButtonClick", u"OnChange", u"OnClosePopup", u"OnEditValueChanged", u"OnValidate",
+                        u"ReadOnly", u"UseLeftAlignmentOnEditing", u"UseMouseWheel", u"ValidateOnEnter",
+                        u"ValidationOptions"});
 
 // The properties come before the caption, so that a stored caption meets its settings.
 [[maybe_unused]] const bool labelPublished = PublishProperties(
@@ -816,6 +823,12 @@ using TLabelProperties = TcxCustomLabelProperties;
      PublishedPropertyOf<TcxLabel>(u"StyleHot", &TcxLabel::StyleHot, &TcxLabel::SetStyleHot),
      PublishedPropertyOf<TcxLabel>(u"Transparent", &TcxLabel::Transparent, &TcxLabel::SetTransparent)
          .Default(false),
-     PublishedPropertyOf<TcxLabel>(u"Caption", &TControl::Caption, &TControl::SetCaption)});
+     PublishedPropertyOf<TcxLabel>(u"Caption", &TControl::Caption, &TControl::SetCaption)}) &&
+    // A label takes its parent's colour and is no tab stop.
+    PublishInherited(TcxLabel::StaticClass(),
+                     {u"Anchors", u"AutoSize", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled",
+                      TInheritedProperty(u"ParentColor").Default(true), u"ParentFont", u"ParentShowHint",
+                      u"PopupMenu", u"ShowHint", u"TabOrder", u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock",
+                      u"OnEndDrag", u"OnMouseEnter", u"OnMouseLeave", u"OnStartDock", u"OnStartDrag"});
 
 }  // namespace

@@ -1117,6 +1117,7 @@ void cxSpinEditInitialization() {
     RegisterEditPropertiesAndFilterHelper(TcxSpinEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositorySpinItem),
                                           TcxFilterSpinEditHelper::StaticClass());
+    RegisterClass(TcxSpinEdit::StaticClass());
 }
 
 void cxSpinEditFinalization() {
@@ -1178,7 +1179,13 @@ using TTextProperties = TcxCustomTextEditProperties;
      cxEditPublished::UseNullString(),
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"ValueType", &TSpinProperties::ValueType, &TSpinProperties::SetValueType),
-         [](TSpinProperties* P) { return P->IsValueTypeStored(); })});
+         [](TSpinProperties* P) { return P->IsValueTypeStored(); }),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     PublishedProperty(u"OnGetValue", &TSpinProperties::OnGetValue, &TSpinProperties::SetOnGetValue)}) &&
+    // The spin buttons are the editor's own, not a stored collection.
+    UnpublishInherited(TcxSpinEditProperties::StaticClass(),
+                       {u"Buttons", u"ClickKey", u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
 [[maybe_unused]] const bool spinEditPublished = PublishProperties(
     TcxSpinEdit::StaticClass(),
@@ -1186,6 +1193,12 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedPropertyOf<TcxSpinEdit>(u"Style", &TcxSpinEdit::Style, &TcxSpinEdit::SetStyle),
      PublishedPropertyOf<TcxSpinEdit>(u"StyleDisabled", &TcxSpinEdit::StyleDisabled, &TcxSpinEdit::SetStyleDisabled),
      PublishedPropertyOf<TcxSpinEdit>(u"StyleFocused", &TcxSpinEdit::StyleFocused, &TcxSpinEdit::SetStyleFocused),
-     PublishedPropertyOf<TcxSpinEdit>(u"StyleHot", &TcxSpinEdit::StyleHot, &TcxSpinEdit::SetStyleHot)});
+     PublishedPropertyOf<TcxSpinEdit>(u"StyleHot", &TcxSpinEdit::StyleHot, &TcxSpinEdit::SetStyleHot),
+     // After the properties, so that a stored value meets its bounds and kind.
+     StoredWhen<TcxSpinEdit>(PublishedPropertyOf<TcxSpinEdit>(u"Value", &TcxSpinEdit::Value, &TcxSpinEdit::SetValue),
+                             [](TcxSpinEdit* E) { return !VarIsNullOrEmpty(E->Value()) && E->Value().AsDouble() != 0; })}) &&
+    PublishInherited(TcxSpinEdit::StaticClass(), {u"BeepOnEnter"}) &&
+    PublishInherited(TcxSpinEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxSpinEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -4,6 +4,7 @@
 // text messages (a password answers none).
 
 #include "controls/editors/cxTextEdit.h"
+#include "controls/editors/cxEditPublished.h"
 
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxVariants.h"
@@ -816,7 +817,10 @@ TcxTextEdit::TcxTextEdit(TComponent* AOwner, bool AIsInplace) : TcxCustomTextEdi
     InitializeEdit();
 }
 
-void cxTextEditInitialization() { RegisterTextEditContainerClass(TcxTextEdit::StaticClass()); }
+void cxTextEditInitialization() {
+    RegisterTextEditContainerClass(TcxTextEdit::StaticClass());
+    RegisterClass(TcxTextEdit::StaticClass());
+}
 
 void cxTextEditFinalization() {}
 
@@ -835,6 +839,18 @@ namespace {
      PublishedPropertyOf<TcxTextEdit>(u"StyleFocused", &TcxTextEdit::StyleFocused, &TcxTextEdit::SetStyleFocused),
      PublishedPropertyOf<TcxTextEdit>(u"StyleHot", &TcxTextEdit::StyleHot, &TcxTextEdit::SetStyleHot),
      PublishedPropertyOf<TcxTextEdit>(u"Text", &TControl::Text, &TControl::SetText),
-     PublishedPropertyOf<TcxTextEdit>(u"TextHint", &TcxTextEdit::TextHint, &TcxTextEdit::SetTextHint)});
+     PublishedPropertyOf<TcxTextEdit>(u"TextHint", &TcxTextEdit::TextHint, &TcxTextEdit::SetTextHint)}) &&
+    PublishInherited(TcxTextEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxTextEdit::StaticClass(), cxEditPublished::EditorEvents());
+
+// What the text-like editors publish from the text editor base, after their settings.
+[[maybe_unused]] const bool customTextEditDeclared = DeclareProperties(
+    TcxCustomTextEdit::StaticClass(),
+    {PublishedPropertyOf<TcxCustomTextEdit>(u"BeepOnEnter", &TcxCustomTextEdit::BeepOnEnter,
+                                            &TcxCustomTextEdit::SetBeepOnEnter)
+         .Default(true),
+     PublishedPropertyOf<TcxCustomTextEdit>(u"Text", &TControl::Text, &TControl::SetText),
+     PublishedPropertyOf<TcxCustomTextEdit>(u"TextHint", &TcxCustomTextEdit::TextHint,
+                                            &TcxCustomTextEdit::SetTextHint)});
 
 }  // namespace

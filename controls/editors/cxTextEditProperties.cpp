@@ -557,7 +557,11 @@ using TTextValues = TcxTextEditPropertiesValues;
      cxEditPublished::Nullstring(),
      cxEditPublished::OEMConvert(),
      cxEditPublished::PasswordChar(),
-     cxEditPublished::UseNullString()});
+     cxEditPublished::UseNullString(),
+     cxEditPublished::OnNewLookupDisplayText()}) &&
+    // The text editor has no buttons, popup or wheel stepping to store.
+    UnpublishInherited(TcxTextEditProperties::StaticClass(), {u"Buttons", u"ClickKey", u"ImmediatePost",
+                                                              u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
 }  // namespace
 

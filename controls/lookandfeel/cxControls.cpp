@@ -256,6 +256,26 @@ void TcxControl::DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiv
     if (FGestureHelper) FGestureHelper->CheckGestureOptions(Gestures, Options);
 }
 
+bool TcxControl::IsTouchPropertyStored(TTouchProperty AProperty) const {
+    auto* self = const_cast<TcxControl*>(this);
+    switch (AProperty) {
+    case tpInteractiveGestures: return Touch()->InteractiveGestures() != self->ReadDefaultInteractiveGestures();
+    case tpInteractiveGestureOptions:
+        return Touch()->InteractiveGestureOptions() != self->ReadDefaultInteractiveGestureOptions();
+    }
+    return true;
+}
+
+// What every library control can store of the base: its descendants publish these by name.
+// The control base itself shows its touch settings and gesture event in every descendant.
+[[maybe_unused]] const bool controlDeclared = DeclareProperties(TcxControl::StaticClass(), {
+    PublishedPropertyOf<TcxControl>(u"LookAndFeel", &TcxControl::LookAndFeel, &TcxControl::SetLookAndFeel),
+    PublishedPropertyOf<TcxControl>(u"PopupMenu", &TcxControl::PopupMenu, &TcxControl::SetPopupMenu),
+    PublishedPropertyOf<TcxControl>(u"OnFocusChanged", &TcxControl::OnFocusChanged, &TcxControl::SetOnFocusChanged),
+    PublishedPropertyOf<TcxControl>(u"OnMouseEnter", &TcxControl::OnMouseEnter, &TcxControl::SetOnMouseEnter),
+    PublishedPropertyOf<TcxControl>(u"OnMouseLeave", &TcxControl::OnMouseLeave, &TcxControl::SetOnMouseLeave),
+}) && PublishInherited(TcxControl::StaticClass(), {u"Touch", u"OnGesture"});
+
 // ---- Window procedure
 
 namespace {

@@ -713,6 +713,8 @@ class TcxControl : public TCustomControl,
     void SetKeys(TcxKeys Value);
     TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
     void SetLookAndFeel(TcxLookAndFeel* Value) { FLookAndFeel->Assign(Value); }
+    // The touch settings are stored when they differ from the control's own defaults.
+    bool IsTouchPropertyStored(TTouchProperty AProperty) const override;
     TObject* MouseCaptureObject() const { return FMouseCaptureObject; }
     void SetMouseCaptureObject(TObject* Value);
     TPoint MouseDownPos() const { return FMouseDownPos; }

@@ -1,5 +1,6 @@
 // The control unit's process-wide services and its start-up and shut-down.
 #include "controls/lookandfeel/cxControls.h"
+#include "controls/lookandfeel/cxScrollBar.h"
 
 #include "controls/core/dxUxTheme.h"
 #include "platform/ui/Forms.h"
@@ -247,6 +248,7 @@ void cxControlsInitialization() {
     unit.Finalized = false;
     LoadLibraryCursors();
     RegisterClass(TcxControlChildComponent::StaticClass());
+    RegisterClass(TcxScrollBar::StaticClass());
     unit.SystemController = std::make_unique<TcxSystemController>(GetUnitsLoader()->DeferStartUp());
     if (IsWinVistaOrLater) BufferedPaintInit();
 }

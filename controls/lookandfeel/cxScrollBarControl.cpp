@@ -254,6 +254,12 @@ const bool scrollBarPublished = PublishProperties(TcxScrollBar::StaticClass(), {
     PublishedProperty(u"OnScroll", &TcxScrollBar::OnScroll, &TcxScrollBar::SetOnScroll),
     PublishedPropertyOf<TControl>(u"OnStartDock", &TControl::OnStartDock, &TControl::SetOnStartDock),
     PublishedPropertyOf<TControl>(u"OnStartDrag", &TControl::OnStartDrag, &TControl::SetOnStartDrag),
+}) && PublishInherited(TcxScrollBar::StaticClass(), {
+    u"Align", u"Anchors", u"Constraints", u"DragCursor", u"DragMode", u"Enabled", u"ParentShowHint", u"PopupMenu",
+    u"ShowHint", u"Visible",
+}) && UnpublishInherited(TcxScrollBar::StaticClass(), {
+    // A scroll bar reports clicks, presses and size through its own scroll events.
+    u"HelpContext", u"OnClick", u"OnDblClick", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp", u"OnResize",
 });
 
 }  // namespace

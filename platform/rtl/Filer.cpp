@@ -56,6 +56,24 @@ bool IsNestedObject(TObject* value) {
     return dynamic_cast<TPersistent*>(value) && !dynamic_cast<TCollection*>(value);
 }
 
+// Whether two variants would be stored alike: the same kind and value.
+bool SameStoredVariant(const Variant& A, const Variant& B) {
+    TVarType type = VarType(A) & varTypeMask;
+    if (type != (VarType(B) & varTypeMask)) return false;
+    switch (type) {
+    case varEmpty:
+    case varNull: return true;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate: return A.AsDouble() == B.AsDouble();
+    case varString:
+    case varUString:
+    case varOleStr: return A.AsString() == B.AsString();
+    default: return A.AsInt64() == B.AsInt64();
+    }
+}
+
 // Compares two collections by their stored form.
 TBytes StoredForm(TCollection* c) {
     TBytesStream s;
@@ -137,6 +155,29 @@ void TWriter::WriteFloat(Extended Value) {
     Byte bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = Byte(bits >> (8 * i));
     WriteRaw(bytes, 8);
+}
+
+void TWriter::WriteVariant(const Variant& Value) {
+    switch (VarType(Value) & varTypeMask) {
+    case varEmpty: WriteValue(vaNil); return;
+    case varNull: WriteValue(vaNull); return;
+    case varBoolean: WriteBoolean(Value.AsBoolean()); return;
+    case varShortInt:
+    case varByte:
+    case varSmallint:
+    case varWord:
+    case varInteger:
+    case varLongWord:
+    case varInt64: WriteInteger(Value.AsInt64()); return;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate: WriteFloat(Value.AsDouble()); return;
+    case varString:
+    case varUString:
+    case varOleStr: WriteString(Value.AsString()); return;
+    default: throw EWriteError(u"Invalid property value");
+    }
 }
 
 void TWriter::WriteString(const String& Value) {
@@ -301,6 +342,12 @@ void TWriter::WriteProperty(TPersistent* Instance, TPersistent* Ancestor, const 
             WriteName(name);
             WriteValue(vaNil);
         }
+    } else if (Prop->GetVariant) {
+        Variant value = Prop->GetVariant(Instance);
+        if (Ancestor ? SameStoredVariant(value, Prop->GetVariant(Ancestor)) : VarIsEmpty(value)) return;
+        if (Prop->IsReadOnly()) return;
+        WriteName(name);
+        WriteVariant(value);
     } else if (Prop->GetMethod) {
         // A handler is written by its name, read back against the root: only the root's
         // published methods can be named.
@@ -445,6 +492,26 @@ bool TReader::ReadBoolean() {
         case vaTrue: return true;
         case vaFalse: return false;
         default: RaiseInvalidValue();
+    }
+}
+
+Variant TReader::ReadVariant() {
+    switch (NextValue()) {
+    case vaNil: ReadValue(); return Unassigned();
+    case vaNull: ReadValue(); return Null();
+    case vaFalse:
+    case vaTrue: return Variant(ReadBoolean());
+    case vaInt8:
+    case vaInt16:
+    case vaInt32: return Variant(static_cast<Integer>(ReadInt64()));
+    case vaInt64: return Variant(ReadInt64());
+    case vaDouble: return Variant(static_cast<Double>(ReadFloat()));
+    case vaString: return Variant(ReadString());
+    case vaIdent:
+        // Older streams name the Null value.
+        if (SameText(ReadIdent(), u"Null")) return Null();
+        RaiseInvalidValue();
+    default: RaiseInvalidValue();
     }
 }
 
@@ -642,6 +709,10 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* Prop) {
             }
             default: RaiseInvalidValue();
         }
+    } else if (Prop->GetVariant) {
+        Variant value = ReadVariant();
+        if (!Prop->SetVariant) throw EPropertyError(u"Property is read-only");
+        Prop->SetVariant(Instance, value);
     } else if (Prop->GetMethod) {
         if (!Prop->SetMethod) throw EPropertyError(u"Property is read-only");
         if (NextValue() == vaNil) {

@@ -89,6 +89,9 @@ class TWriter : public TFiler {
     void WriteFloat(Extended Value);
     void WriteString(const String& Value);
     void WriteIdent(const String& Ident);
+    // Unassigned as nil, Null, Boolean, integers, floating values (currency and dates by
+    // their floating value) and texts; EWriteError "Invalid property value" for other kinds.
+    void WriteVariant(const Variant& Value);
     void WriteBinary(const void* Data, Integer Count);
 
     void DefineProperty(const String& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
@@ -136,6 +139,9 @@ class TReader : public TFiler {
     Extended ReadFloat();
     String ReadString();
     String ReadIdent();
+    // A value WriteVariant wrote (or the identifier Null older streams hold for Null);
+    // EReadError "Invalid property value" for any other tag.
+    Variant ReadVariant();
     // Skips one value of any kind.
     void SkipValue();
 

@@ -159,6 +159,10 @@ bool DeclareProperties(TClass cls, std::initializer_list<TPropInfo> props) {
 }
 
 bool PublishInherited(TClass cls, std::initializer_list<TInheritedProperty> names) {
+    return PublishInherited(cls, std::vector<TInheritedProperty>(names));
+}
+
+bool PublishInherited(TClass cls, const std::vector<TInheritedProperty>& names) {
     auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     auto& pending = t.pendingInherited[cls];
@@ -199,6 +203,18 @@ const TMethodInfo* FindPublishedMethod(TClass cls, const String& name) {
             if (SameText(m->Name, name)) return m.get();
     }
     return nullptr;
+}
+
+std::vector<const TMethodInfo*> GetMethodList(TClass cls) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    std::vector<const TMethodInfo*> result;
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        auto found = t.methodsByClass.find(c);
+        if (found == t.methodsByClass.end()) continue;
+        for (auto& m : found->second) result.push_back(m.get());
+    }
+    return result;
 }
 
 TPropList GetPropList(TClass cls) {
@@ -257,6 +273,7 @@ bool IsDefaultPropValue(TObject* obj, const TPropInfo* prop) {
     if (prop->GetStr) return prop->GetStr(obj).empty();
     if (prop->GetFloat) return prop->GetFloat(obj) == 0;
     if (prop->GetObj) return prop->GetObj(obj) == nullptr;
+    if (prop->GetVariant) return VarIsEmpty(prop->GetVariant(obj));
     if (prop->GetMethod) return !prop->GetMethod(obj).Assigned();
     return true;
 }

@@ -13,17 +13,25 @@
 //
 // The kind follows the getter's type: integers up to 32 bits are tkInteger, 64-bit ones
 // tkInt64, bool and enumerations tkEnumeration, TSet tkSet, floating types tkFloat, String
-// tkUString, pointers to TObject descendants tkClass. Enumerations (and the elements of sets)
+// tkUString, Variant tkVariant, pointers to TObject descendants tkClass. Enumerations (and the elements of sets)
 // name their values with QV_ENUM_NAMES so streams can store them as identifiers.
 //
+// A base class may describe properties without publishing them (DeclareProperties); each
+// descendant then publishes the ones it shows by name (PublishInherited), possibly with a
+// default of its own, and may stop publishing what an ancestor publishes (UnpublishInherited):
+//
+//     DeclareProperties(TControl::StaticClass(), {PublishedPropertyOf<TControl>(u"Align", ...)});
+//     PublishInherited(TMyEdit::StaticClass(), {u"Align", TInheritedProperty(u"TabStop").Default(true)});
+//
 // Storage rules, as form streams expect: an ordinal is written when it differs from its
-// default (or always, without a default); a string when not empty; a float when not zero; an
-// object when not null. Stored(false) or a stored-test member narrows that further. A
+// default (or always, without a default); a string when not empty; a float when not zero; a
+// variant when assigned (Null included); an object when not null. Stored(false) or a stored-test member narrows that further. A
 // descendant may publish a property again under the same name to change its default.
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/Variant.h"
 
 #include <any>
 #include <functional>
@@ -125,6 +133,8 @@ struct TMethodInfo {
 bool PublishMethods(TClass cls, std::initializer_list<TMethodInfo> methods);
 // The published method of that name of the class or an ancestor (compared without case).
 const TMethodInfo* FindPublishedMethod(TClass cls, const String& name);
+// The published methods of the class and its ancestors, the class's own first.
+std::vector<const TMethodInfo*> GetMethodList(TClass cls);
 
 // Describes a method for events of type Event (a std::function whose arguments the member
 // takes): PublishedMethod<TNotifyEvent>(u"SaveClick", &TMainForm::SaveClick).
@@ -177,12 +187,14 @@ struct TPropInfo {
     std::function<void(TObject*, Extended)> SetFloat;
     std::function<TObject*(TObject*)> GetObj;
     std::function<void(TObject*, TObject*)> SetObj;
+    std::function<Variant(TObject*)> GetVariant;  // tkVariant
+    std::function<void(TObject*, const Variant&)> SetVariant;
     std::function<TMethod(TObject*)> GetMethod;  // tkMethod (events)
     std::function<void(TObject*, const TMethod&)> SetMethod;
     std::function<bool(TObject*)> StoredFunc;  // empty: stored
     bool StoredFlag = true;
 
-    bool IsReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj && !SetMethod; }
+    bool IsReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj && !SetMethod && !SetVariant; }
     bool IsOrdinal() const { return GetOrd != nullptr; }
 
     TPropInfo& Default(Int64 value) {
@@ -253,6 +265,7 @@ struct TInheritedProperty {
 // ancestor describes makes every later look-up of the class raise EPropertyError
 // "Property %s does not exist". Answers true so it can initialise a static.
 bool PublishInherited(TClass cls, std::initializer_list<TInheritedProperty> names);
+bool PublishInherited(TClass cls, const std::vector<TInheritedProperty>& names);
 
 // Stops publishing, on cls and its descendants, properties an ancestor publishes; a
 // descendant may publish them again. Answers true so it can initialise a static.
@@ -377,6 +390,11 @@ TPropInfo PublishedPropertyOf(const String& name, G getter, S setter = nullptr) 
                 }
                 std::invoke(setter, QvPropTarget<C>(o), typed);
             };
+    } else if constexpr (std::is_same_v<V, Variant>) {
+        p.Kind = tkVariant;
+        p.GetVariant = get;
+        if constexpr (hasSetter)
+            p.SetVariant = [setter](TObject* o, const Variant& v) { std::invoke(setter, QvPropTarget<C>(o), v); };
     } else if constexpr (QvIsEvent<V>::value) {
         p.Kind = tkMethod;
         p.GetMethod = [get](TObject* o) { return MethodOfEvent<V>(get(o)); };

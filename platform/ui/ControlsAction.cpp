@@ -44,6 +44,10 @@ void TControl::InitiateAction() {
 
 void TControl::Loaded() {
     inherited::Loaded();
+    // Size limits read from the stream were not applied while loading (the bounds and the
+    // alignment may have been read before them).
+    if (constraints_->MinWidth() || constraints_->MinHeight() || constraints_->MaxWidth() || constraints_->MaxHeight())
+        SetBounds(left_, top_, width_, height_);
     // The stream may have named the action before the action itself was read.
     if (TBasicAction* action = Action()) ActionChange(action, true);
 }

@@ -31,6 +31,7 @@ String StripHotkey(const String& Text);
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 enum TMenuItemAutoFlag { maAutomatic, maManual, maParent };
 enum TPopupAlignment { paLeft, paRight, paCenter };
+QV_ENUM_NAMES(TPopupAlignment, u"paLeft", u"paRight", u"paCenter")
 enum TTrackButton { tbRightButton, tbLeftButton };
 
 class TMenuItem;

@@ -393,6 +393,59 @@ TEST(FilerTest, StreamErrorsCarryTheHostTexts) {
     expectError(deep, u"Invalid stream format");
 }
 
+// A component with one published variant.
+class TFilerVariantComp : public TComponent {
+    QV_CLASS(TFilerVariantComp, TComponent)
+    using TComponent::TComponent;
+    Variant Value() const { return value_; }
+    void SetValue(const Variant& v) { value_ = v; }
+
+private:
+    Variant value_;
+};
+
+const bool variantPublished = PublishProperties(TFilerVariantComp::StaticClass(), {
+    PublishedProperty(u"Value", &TFilerVariantComp::Value, &TFilerVariantComp::SetValue),
+});
+
+TEST(FilerTest, VariantsKeepTheirKindAndValue) {
+    struct Case {
+        const char* what;
+        Variant value;
+        TVarType type;
+    };
+    const Case cases[] = {
+        {"Null", Null(), varNull},
+        {"Boolean", Variant(true), varBoolean},
+        {"integer", Variant(-70000), varInteger},
+        {"64-bit integer", Variant(Int64(1) << 40), varInt64},
+        {"float", Variant(2.5), varDouble},
+        {"text", Variant(String(u"año")), varUString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFilerVariantComp source(nullptr);
+        source.SetName(u"V");
+        source.SetValue(c.value);
+        TBytes bytes = Store(&source);
+        TFilerVariantComp target(nullptr);
+        target.SetValue(Variant(99));
+        TBytesStream in(bytes);
+        ReadComponentFromStream(in, &target);
+        EXPECT_EQ(VarType(target.Value()), c.type);
+        EXPECT_EQ(VarToStr(target.Value()), VarToStr(c.value));
+    }
+    // Unassigned is the default: not written, the target keeps its value.
+    TFilerVariantComp empty(nullptr);
+    empty.SetName(u"V");
+    TBytes bytes = Store(&empty);
+    TFilerVariantComp target(nullptr);
+    target.SetValue(Variant(99));
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &target);
+    EXPECT_EQ(target.Value().AsInt64(), 99);
+}
+
 // A component class the reading program does not know.
 class TFilerStranger : public TFilerComp {
     QV_CLASS(TFilerStranger, TFilerComp)
