@@ -207,8 +207,8 @@ void TCustomDBEditEh::DefineProperties(TFiler* Filer) {
     inherited::DefineProperties(Filer);
     Filer->DefineProperty(
         u"Value",
-        [this](TReader* Reader) { SetValue(ReadFilerValueEh(Reader)); },
-        [this](TWriter* Writer) { WriteFilerValueEh(Writer, Value()); }, IsValueStored());
+        [this](TReader* Reader) { SetValue(Reader->ReadVariant()); },
+        [this](TWriter* Writer) { Writer->WriteVariant(Value()); }, IsValueStored());
 }
 
 IInplaceEditHolderEh* TCustomDBEditEh::InplaceHolder() const {

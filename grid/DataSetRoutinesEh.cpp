@@ -1,7 +1,6 @@
 #include "grid/DataSetRoutinesEh.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Filer.h"
 
 bool VariantsEqualEh(const Variant& V1, const Variant& V2) {
     try {
@@ -48,28 +47,4 @@ void SetDataSetFieldValues(TDataSet* DataSet, const String& Names, const Variant
     } else {
         DataSet->SetFieldValues(Names, Value);
     }
-}
-
-Variant ReadFilerValueEh(TReader* Reader) {
-    switch (Reader->NextValue()) {
-    case vaFalse:
-    case vaTrue: return Variant(Reader->ReadBoolean());
-    case vaInt8:
-    case vaInt16:
-    case vaInt32: return Variant(Reader->ReadInteger());
-    case vaInt64: return Variant(Reader->ReadInt64());
-    case vaDouble: return Variant(static_cast<Double>(Reader->ReadFloat()));
-    default: return Variant(Reader->ReadString());
-    }
-}
-
-void WriteFilerValueEh(TWriter* Writer, const Variant& Value) {
-    if (VarIsType(Value, varBoolean))
-        Writer->WriteBoolean(Value.AsBoolean());
-    else if (VarIsOrdinal(Value))
-        Writer->WriteInteger(Value.AsInt64());
-    else if (VarIsFloat(Value))
-        Writer->WriteFloat(Value.AsDouble());
-    else
-        Writer->WriteString(VarToStr(Value));
 }

@@ -12,14 +12,6 @@
 #include <memory>
 #include <vector>
 
-class TReader;
-class TWriter;
-
-// A single value kept in a form stream through a defined property: Booleans, integers and
-// floating numbers as themselves, anything else as its text.
-Variant ReadFilerValueEh(TReader* Reader);
-void WriteFilerValueEh(TWriter* Writer, const Variant& Value);
-
 // Equal values: two arrays element by element along their first dimension (same
 // dimension count and bounds, at least one element), else both Empty, or both
 // not Empty and equal by the variants' own comparison. Values that cannot be

@@ -149,8 +149,8 @@ bool TSpecRowEh::LocateKey(const Variant& KeyValue) { return FVisible && Variant
 void TSpecRowEh::DefineProperties(TFiler* Filer) {
     inherited::DefineProperties(Filer);
     Filer->DefineProperty(
-        u"Value", [this](TReader* Reader) { SetValue(ReadFilerValueEh(Reader)); },
-        [this](TWriter* Writer) { WriteFilerValueEh(Writer, FValue); }, !VarIsNull(FValue));
+        u"Value", [this](TReader* Reader) { SetValue(Reader->ReadVariant()); },
+        [this](TWriter* Writer) { Writer->WriteVariant(FValue); }, !VarIsNull(FValue));
 }
 
 namespace {

@@ -68,11 +68,12 @@ const bool shellFormMethods = PublishMethods(
         TREE_HANDLER(OnAddFolder), TREE_HANDLER(OnChange), TREE_HANDLER(OnChanging), TREE_HANDLER(OnClick),
         TREE_HANDLER(OnCollapsed), TREE_HANDLER(OnCollapsing), TREE_HANDLER(OnDblClick), TREE_HANDLER(OnEdited),
         TREE_HANDLER(OnEditing), TREE_HANDLER(OnEnter), TREE_HANDLER(OnExit), TREE_HANDLER(OnExpanded),
-        TREE_HANDLER(OnExpanding), TREE_HANDLER(OnKeyDown), TREE_HANDLER(OnKeyPress), TREE_HANDLER(OnKeyUp),
+        TREE_HANDLER(OnExpanding), TREE_HANDLER(OnGesture), TREE_HANDLER(OnKeyDown), TREE_HANDLER(OnKeyPress), TREE_HANDLER(OnKeyUp),
         TREE_HANDLER(OnMouseDown), TREE_HANDLER(OnMouseMove), TREE_HANDLER(OnMouseUp), TREE_HANDLER(OnShellChange),
         LIST_HANDLER(OnAddFolder), LIST_HANDLER(OnBeforeNavigation), LIST_HANDLER(OnChange), LIST_HANDLER(OnClick),
         LIST_HANDLER(OnCompare), LIST_HANDLER(OnCurrentFolderChanged), LIST_HANDLER(OnDblClick),
         LIST_HANDLER(OnEdited), LIST_HANDLER(OnEditing), LIST_HANDLER(OnEnter), LIST_HANDLER(OnExecuteItem),
+        LIST_HANDLER(OnGesture),
         LIST_HANDLER(OnExit), LIST_HANDLER(OnKeyDown), LIST_HANDLER(OnKeyPress), LIST_HANDLER(OnKeyUp),
         LIST_HANDLER(OnMouseDown), LIST_HANDLER(OnMouseMove), LIST_HANDLER(OnMouseUp), LIST_HANDLER(OnSelectItem),
         LIST_HANDLER(OnShellChange),
@@ -86,10 +87,7 @@ std::vector<TPublishedCase> ControlCases() {
         {"Constraints.MaxWidth", "0", "500"},
         {"Constraints.MinHeight", "0", "20"},
         {"Enabled", "True", "False"},
-        // A container takes the font its parent hands it as its own style's font, which turns
-        // ParentFont off (the edit framework's container does so), so the fresh value is not
-        // checked here.
-        {"ParentFont", std::nullopt, "False"},
+        {"ParentFont", "True", "False"},
         {"ParentShowHint", "True", "False"},
         {"ShowHint", "False", "True"},
         {"PopupMenu", "", "Menu"},
@@ -143,6 +141,7 @@ std::vector<TPublishedCase> TreeCases(const std::string& AFolder) {
         ControlCases(),
         EventCases("Tree", {"OnAddFolder", "OnChange", "OnChanging", "OnClick", "OnCollapsed", "OnCollapsing",
                             "OnDblClick", "OnEdited", "OnEditing", "OnEnter", "OnExit", "OnExpanded", "OnExpanding",
+                            "OnGesture",
                             "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp",
                             "OnShellChange"}),
     });
@@ -171,15 +170,16 @@ std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
         },
         ControlCases(),
         EventCases("List", {"OnAddFolder", "OnBeforeNavigation", "OnChange", "OnClick", "OnCompare",
-                            "OnCurrentFolderChanged", "OnDblClick", "OnEdited", "OnEditing", "OnEnter",
+                            "OnCurrentFolderChanged", "OnDblClick", "OnEdited", "OnEditing", "OnEnter", "OnGesture",
                             "OnExecuteItem", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
                             "OnMouseMove", "OnMouseUp", "OnSelectItem", "OnShellChange"}),
     });
 }
 
-// Published beside the tables: the bounds every control stores, and ParentColor, which a view
-// of its own colour keeps at its default.
-const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor"};
+// Published beside the tables: the bounds every control stores, ParentColor, which a view of
+// its own colour keeps at its default, and the touch settings every control of the library
+// publishes from its base (kept only when they differ from the control's own defaults).
+const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor", "Touch"};
 // The tree's RightClickSelect: its stream default is False while a new tree has it on, so it
 // is written from the start (a case of its own below).
 const std::vector<std::string> treeNamesBesideTable = {"RightClickSelect"};
