@@ -49,6 +49,8 @@ String CheckBoxFirstItem(const String& List) {
 TCustomDBCheckBoxEh::TCustomDBCheckBoxEh(TComponent* AOwner) : TButtonControl(AOwner) {
     SetBounds(Left(), Top(), 97, 17);
     SetTabStop(true);
+    // A check box takes no typed text: its window gets no input method while focused.
+    SetImeMode(imDisable);
     controlStyle_.Include(csReplicatable);
     controlStyle_.Exclude(csDoubleClicks);
     FDataLink = std::make_unique<TFieldDataLinkEh>();
@@ -490,5 +492,16 @@ const bool dbCheckBoxEhPublished = PublishProperties(TDBCheckBoxEh::StaticClass(
     PublishedPropertyOf<TDBCheckBoxEh>(u"OnUpdateData", &TCheckBoxEhBase::OnUpdateData,
                                        &TCheckBoxEhBase::SetOnUpdateData),
 });
+
+// The control properties a check box shows: it is a tab stop. It takes no typed text, so it
+// keeps no input method.
+const bool dbCheckBoxEhInherited = PublishInherited(
+    TDBCheckBoxEh::StaticClass(),
+    {u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled", u"Font",
+     u"ParentBiDiMode", u"ParentColor", u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder",
+     TInheritedProperty(u"TabStop").Default(true), u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock",
+     u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
+
+const bool dbCheckBoxEhRegistered = (RegisterClass(TDBCheckBoxEh::StaticClass()), true);
 
 }  // namespace

@@ -207,28 +207,8 @@ void TCustomDBEditEh::DefineProperties(TFiler* Filer) {
     inherited::DefineProperties(Filer);
     Filer->DefineProperty(
         u"Value",
-        [this](TReader* Reader) {
-            Variant value;
-            switch (Reader->NextValue()) {
-            case vaFalse:
-            case vaTrue: value = Variant(Reader->ReadBoolean()); break;
-            case vaInt8:
-            case vaInt16:
-            case vaInt32: value = Variant(Reader->ReadInteger()); break;
-            case vaInt64: value = Variant(Reader->ReadInt64()); break;
-            case vaDouble: value = Variant(static_cast<Double>(Reader->ReadFloat())); break;
-            default: value = Variant(Reader->ReadString()); break;
-            }
-            SetValue(value);
-        },
-        [this](TWriter* Writer) {
-            const Variant value = Value();
-            if (VarIsType(value, varBoolean)) Writer->WriteBoolean(value.AsBoolean());
-            else if (VarIsOrdinal(value)) Writer->WriteInteger(value.AsInt64());
-            else if (VarIsFloat(value)) Writer->WriteFloat(value.AsDouble());
-            else Writer->WriteString(VarToStr(value));
-        },
-        IsValueStored());
+        [this](TReader* Reader) { SetValue(Reader->ReadVariant()); },
+        [this](TWriter* Writer) { Writer->WriteVariant(Value()); }, IsValueStored());
 }
 
 IInplaceEditHolderEh* TCustomDBEditEh::InplaceHolder() const {
@@ -858,9 +838,19 @@ bool PublishDataAwareEditProperties() {
     using E = TCustomDBEditEh;
     TPropInfo text = PublishedPropertyOf<C>(u"Text", &TControl::Text, &E::SetText);
     text.StoredFunc = [](TObject* o) { return QvPropTarget<E>(o)->IsTextStored(); };
+    // The control properties an edit shows: its colour is its own, it is a tab stop, and its
+    // hint switch is its own (ShowHint and Tooltips decide it).
+    PublishInherited(C::StaticClass(),
+                     {u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
+                      u"Enabled", u"Font", u"ImeMode", u"ImeName", u"ParentBiDiMode",
+                      TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
+                      TInheritedProperty(u"ParentShowHint").Default(false), u"PopupMenu", u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"OnDragDrop",
+                      u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
     return PublishProperties(C::StaticClass(), {
         StoredWhen<E>(PublishedPropertyOf<C>(u"Alignment", &E::Alignment, &E::SetAlignment),
                       [](E* Edit) { return Edit->IsAlignmentStored(); }),
+        PublishedPropertyOf<C>(u"AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect).Default(true),
+        PublishedPropertyOf<C>(u"AutoSize", &TCustomEdit::AutoSize, &TCustomEdit::SetAutoSize).Default(true),
         PublishedPropertyOf<C>(u"AlwaysShowBorder", &E::AlwaysShowBorder, &E::SetAlwaysShowBorder).Default(false),
         PublishedPropertyOf<C>(u"DataField", &E::DataField, &E::SetDataField),
         PublishedPropertyOf<C>(u"DataSource", &E::DataSource, &E::SetDataSource),
@@ -878,6 +868,7 @@ bool PublishDataAwareEditProperties() {
         PublishedPropertyOf<C>(u"Visible", &E::Visible, &E::SetVisible).Default(true),
         PublishedPropertyOf<C>(u"WordWrap", &E::WordWrap, &E::SetWordWrap).Default(false),
         PublishedPropertyOf<C>(u"OnButtonClick", &E::OnButtonClick, &E::SetOnButtonClick),
+        PublishedPropertyOf<C>(u"OnChange", &TCustomEdit::OnChange, &TCustomEdit::SetOnChange),
         PublishedPropertyOf<C>(u"OnButtonDown", &E::OnButtonDown, &E::SetOnButtonDown),
         PublishedPropertyOf<C>(u"OnCheckDrawRequiredState", &E::OnCheckDrawRequiredState,
                                &E::SetOnCheckDrawRequiredState),
@@ -888,6 +879,7 @@ bool PublishDataAwareEditProperties() {
 
 const bool dbEditEhPublished = PublishDataAwareEditProperties<TDBEditEh>();
 const bool dbComboBoxEhEditPublished = PublishDataAwareEditProperties<TDBComboBoxEh>();
+const bool dataAwareEditsRegistered = (RegisterClasses({TDBEditEh::StaticClass(), TDBComboBoxEh::StaticClass()}), true);
 
 const bool editImageEhPublished = PublishProperties(TEditImageEh::StaticClass(), {
     PublishedProperty(u"ImageIndex", &TEditImageEh::ImageIndex, &TEditImageEh::SetImageIndex).Default(-1),

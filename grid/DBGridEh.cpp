@@ -4,6 +4,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SysMetrics.h"
 
@@ -571,6 +572,28 @@ void TCustomDBGridEh::CreateWnd() {
         UpdateRowCount();
         UpdateActive();
     }
+    FOriginalImeMode = ImeMode();
+    FOriginalImeName = ImeName();
+}
+
+void TCustomDBGridEh::UpdateIme() {
+    const Integer index = SelectedIndex();
+    TColumnEh* column = index >= 0 && index < FColumns->Count() ? FColumns->Items(index) : nullptr;
+    const TColumnEhValues own = column ? column->AssignedValues() : TColumnEhValues{};
+    const TImeMode mode = own.Contains(cvImeMode) ? column->ImeMode() : FOriginalImeMode;
+    const TImeName name = own.Contains(cvImeName) ? column->ImeName() : FOriginalImeName;
+    SetImeMode(mode);
+    SetImeName(name);
+    TWinControl* editor = InplaceEditor();
+    if (editor) {
+        editor->SetImeMode(mode);
+        editor->SetImeName(name);
+    }
+    const HWND focus = GetFocus();
+    if (HandleAllocated() && focus == Handle())
+        ::SetImeMode(focus, mode);
+    else if (editor && editor->HandleAllocated() && focus == editor->Handle())
+        ::SetImeMode(focus, mode);
 }
 
 bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
@@ -649,6 +672,13 @@ void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
     if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
 }
 
+void TCustomDBGridEh::BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
+    if (FOnBuildIndicatorTitleMenu)
+        FOnBuildIndicatorTitleMenu(this, PopupMenu);
+    else
+        DefaultBuildIndicatorTitleMenu(PopupMenu);
+}
+
 // The button stays down while its menu is up; without a menu the press is tracked until the
 // release, as a column title's is.
 void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
@@ -659,7 +689,7 @@ void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButt
     FIndicatorTitle->SetDown(true);
     InvalidateCell(Cell.X, Cell.Y);
     TPopupMenu* menu = nullptr;
-    DefaultBuildIndicatorTitleMenu(menu);
+    BuildIndicatorTitleMenu(menu);
     if (menu && menu->Items()->Count() > 0) {
         TScopeGuard up([this, Cell] {
             FIndicatorTitle->SetDown(false);
@@ -691,16 +721,173 @@ void TCustomDBGridEh::RecreateColumnsFromFactories() {
     FColumns = CreateColumns();
 }
 
+// --- form streams ----------------------------------------------------------------------------
+// What the data grid keeps in a form: its own settings, the settings objects it owns (scroll
+// bars, filter row, footer aggregator) and its events. A property at its stream default is left
+// out; the row colours only once they were set, since until then they follow Color.
+
 namespace {
 
-// The reading order and the drag kind the grid stores in forms.
-[[maybe_unused]] const bool dbGridEhPublished = PublishProperties(TDBGridEh::StaticClass(), {
-    PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
-        .NoDefault()
-        .Stored(&TControl::IsBiDiModeStored),
-    PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
-        .Default(true),
-    PublishedPropertyOf<TControl>(u"DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag),
-});
+using TGridEhBase = TCustomDBGridEh;
+
+const bool dbGridEhScrollBarPublished = PublishProperties(
+    TDBGridEhScrollBar::StaticClass(),
+    {
+        PublishedPropertyOf<TDBGridEhScrollBar>(u"ExtScrollBar", &TDBGridEhScrollBar::ExtScrollBar,
+                                                &TDBGridEhScrollBar::SetExtScrollBar),
+        PublishedPropertyOf<TDBGridEhScrollBar>(u"Tracking", &TDBGridEhScrollBar::Tracking,
+                                                &TDBGridEhScrollBar::SetTracking)
+            .Default(false),
+        PublishedPropertyOf<TDBGridEhScrollBar>(u"Visible", &TDBGridEhScrollBar::Visible,
+                                                &TDBGridEhScrollBar::SetVisible)
+            .Default(true),
+    });
+
+// The vertical bar's mode says everything Visible says, and more: Visible is read from it.
+const bool vertDBGridEhScrollBarPublished = PublishProperties(
+    TVertDBGridEhScrollBar::StaticClass(),
+    {
+        PublishedPropertyOf<TVertDBGridEhScrollBar>(u"VisibleMode", &TVertDBGridEhScrollBar::VisibleMode,
+                                                    &TVertDBGridEhScrollBar::SetVisibleMode)
+            .Default(sbAutoShowEh),
+    });
+
+const bool stDBGridEhFilterPublished = PublishProperties(
+    TSTDBGridEhFilter::StaticClass(),
+    {
+        PublishedPropertyOf<TSTDBGridEhFilter>(u"Local", &TSTDBGridEhFilter::Local, &TSTDBGridEhFilter::SetLocal)
+            .Default(false),
+        PublishedPropertyOf<TSTDBGridEhFilter>(u"Visible", &TSTDBGridEhFilter::Visible,
+                                               &TSTDBGridEhFilter::SetVisible)
+            .Default(false),
+    });
+
+const bool dbGridEhSumListPublished = PublishProperties(
+    TDBGridEhSumList::StaticClass(),
+    {
+        PublishedPropertyOf<TDBGridEhSumList>(u"Active", &TDBGridEhSumList::Active, &TDBGridEhSumList::SetActive)
+            .Default(false),
+        PublishedPropertyOf<TDBGridEhSumList>(u"ExternalRecalc", &TDBGridEhSumList::ExternalRecalc,
+                                              &TDBGridEhSumList::SetExternalRecalc)
+            .Default(false),
+        PublishedPropertyOf<TDBGridEhSumList>(u"VirtualRecords", &TDBGridEhSumList::VirtualRecords,
+                                              &TDBGridEhSumList::SetVirtualRecords)
+            .Default(false),
+    });
+
+template <typename G, typename S>
+TPropInfo GridProperty(const String& Name, G Getter, S Setter) {
+    return PublishedPropertyOf<TDBGridEh>(Name, Getter, Setter);
+}
+
+const bool dbGridEhPublished = PublishProperties(
+    TDBGridEh::StaticClass(),
+    {
+        GridProperty(u"AllowedOperations", &TGridEhBase::AllowedOperations, &TGridEhBase::SetAllowedOperations)
+            .Default(Int64(TDBGridEhAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh}.Bits())),
+        GridProperty(u"AllowedSelections", &TGridEhBase::AllowedSelections, &TGridEhBase::SetAllowedSelections)
+            .Default(Int64(TDBGridEhAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll}.Bits())),
+        GridProperty(u"AutoFitColWidths", &TGridEhBase::AutoFitColWidths, &TGridEhBase::SetAutoFitColWidths)
+            .Default(false),
+        GridProperty(u"BorderStyle", &TCustomGridEh::BorderStyle, &TCustomGridEh::WriteBorderStyle).Default(bsSingle),
+        GridProperty(u"ColumnDefValues", &TGridEhBase::ColumnDefValues, &TGridEhBase::SetColumnDefValues),
+        GridProperty(u"ContraColCount", &TGridEhBase::ContraColCount, &TGridEhBase::SetContraColCount).Default(0),
+        GridProperty(u"Ctl3D", &TCustomGridEh::Ctl3D, &TCustomGridEh::SetCtl3D)
+            .NoDefault()
+            .Stored(&TCustomGridEh::IsCtl3DStored),
+        GridProperty(u"ParentCtl3D", &TCustomGridEh::ParentCtl3D, &TCustomGridEh::SetParentCtl3D).Default(true),
+        GridProperty(u"DataSource", &TGridEhBase::DataSource, &TGridEhBase::SetDataSource),
+        GridProperty(u"DefaultDrawing", &TGridEhBase::DefaultDrawing, &TGridEhBase::SetDefaultDrawing).Default(true),
+        GridProperty(u"DrawGraphicData", &TGridEhBase::DrawGraphicData, &TGridEhBase::SetDrawGraphicData)
+            .Default(false),
+        GridProperty(u"DrawMemoText", &TGridEhBase::DrawMemoText, &TGridEhBase::SetDrawMemoText).Default(false),
+        GridProperty(u"EditActions", &TGridEhBase::EditActions, &TGridEhBase::SetEditActions).Default(0),
+        GridProperty(u"EvenRowColor", &TGridEhBase::EvenRowColor, &TGridEhBase::SetEvenRowColor)
+            .NoDefault()
+            .Stored(&TGridEhBase::EvenRowColorStored),
+        GridProperty(u"FixedColor", &TCustomGridEh::FixedColor, &TCustomGridEh::WriteFixedColor).Default(clBtnFace),
+        GridProperty(u"Flat", &TCustomGridEh::Flat, &TCustomGridEh::WriteFlat).Default(false),
+        GridProperty(u"FooterColor", &TGridEhBase::FooterColor, &TGridEhBase::SetFooterColor).NoDefault(),
+        GridProperty(u"FooterFont", &TGridEhBase::FooterFont, &TGridEhBase::SetFooterFont),
+        GridProperty(u"FooterRowCount", &TGridEhBase::FooterRowCount, &TGridEhBase::SetFooterRowCount).Default(0),
+        GridProperty(u"FrozenCols", &TGridEhBase::FrozenCols, &TGridEhBase::SetFrozenCols).Default(0),
+        GridProperty(u"HorzScrollBar", &TGridEhBase::HorzScrollBar, &TGridEhBase::SetHorzScrollBar),
+        GridProperty(u"IndicatorTitle", &TGridEhBase::IndicatorTitle, nullptr),
+        GridProperty(u"MinAutoFitWidth", &TGridEhBase::MinAutoFitWidth, &TGridEhBase::SetMinAutoFitWidth).Default(0),
+        GridProperty(u"OddRowColor", &TGridEhBase::OddRowColor, &TGridEhBase::SetOddRowColor)
+            .NoDefault()
+            .Stored(&TGridEhBase::OddRowColorStored),
+        GridProperty(u"Options", &TGridEhBase::Options,
+                     static_cast<void (TGridEhBase::*)(TDBGridOptions)>(&TGridEhBase::SetOptions))
+            .Default(Int64(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                                    dgConfirmDelete, dgCancelOnExit}
+                         .Bits())),
+        GridProperty(u"OptionsEh", &TGridEhBase::OptionsEh, &TGridEhBase::SetOptionsEh)
+            .Default(Int64(TDBGridEhOptions{dghFixed3D, dghHighlightFocus, dghClearSelection, dghDialogFind,
+                                      dghColumnResize, dghColumnMove}
+                         .Bits())),
+        GridProperty(u"ReadOnly", &TGridEhBase::ReadOnly, &TGridEhBase::SetReadOnly).Default(false),
+        GridProperty(u"RowHeight", &TGridEhBase::RowHeight, &TGridEhBase::SetRowHeight).Default(0),
+        GridProperty(u"RowLines", &TGridEhBase::RowLines, &TGridEhBase::SetRowLines).Default(0),
+        GridProperty(u"RowSizingAllowed", &TGridEhBase::RowSizingAllowed, &TGridEhBase::SetRowSizingAllowed)
+            .Default(false),
+        GridProperty(u"SortLocal", &TGridEhBase::SortLocal, &TGridEhBase::SetSortLocal).Default(false),
+        GridProperty(u"STFilter", &TGridEhBase::STFilter, &TGridEhBase::SetSTFilter),
+        GridProperty(u"SumList", &TGridEhBase::SumList, nullptr),
+        GridProperty(u"TitleFont", &TGridEhBase::TitleFont, &TGridEhBase::SetTitleFont),
+        GridProperty(u"TitleHeight", &TGridEhBase::TitleHeight, &TGridEhBase::SetTitleHeight).Default(0),
+        GridProperty(u"TitleImages", &TGridEhBase::TitleImages, &TGridEhBase::SetTitleImages),
+        GridProperty(u"TitleLines", &TGridEhBase::TitleLines, &TGridEhBase::SetTitleLines).Default(0),
+        GridProperty(u"UseMultiTitle", &TGridEhBase::UseMultiTitle, &TGridEhBase::SetUseMultiTitle).Default(false),
+        GridProperty(u"VertScrollBar", &TGridEhBase::VertScrollBar, &TGridEhBase::SetVertScrollBar),
+        GridProperty(u"VTitleMargin", &TGridEhBase::VTitleMargin, &TGridEhBase::SetVTitleMargin).Default(10),
+        // The grid's own events.
+        GridProperty(u"OnAdvDrawDataCell", &TGridEhBase::OnAdvDrawDataCell, &TGridEhBase::SetOnAdvDrawDataCell),
+        GridProperty(u"OnApplyFilter", &TGridEhBase::OnApplyFilter, &TGridEhBase::SetOnApplyFilter),
+        GridProperty(u"OnBuildIndicatorTitleMenu", &TGridEhBase::OnBuildIndicatorTitleMenu,
+                     &TGridEhBase::SetOnBuildIndicatorTitleMenu),
+        GridProperty(u"OnCellClick", &TGridEhBase::OnCellClick, &TGridEhBase::SetOnCellClick),
+        GridProperty(u"OnCellMouseClick", &TCustomGridEh::OnCellMouseClick, &TCustomGridEh::SetOnCellMouseClick),
+        GridProperty(u"OnCheckButton", &TGridEhBase::OnCheckButton, &TGridEhBase::SetOnCheckButton),
+        GridProperty(u"OnColEnter", &TGridEhBase::OnColEnter, &TGridEhBase::SetOnColEnter),
+        GridProperty(u"OnColExit", &TGridEhBase::OnColExit, &TGridEhBase::SetOnColExit),
+        GridProperty(u"OnColumnMoved", &TGridEhBase::OnColumnMoved, &TGridEhBase::SetOnColumnMoved),
+        GridProperty(u"OnColWidthsChanged", &TGridEhBase::OnColWidthsChanged, &TGridEhBase::SetOnColWidthsChanged),
+        GridProperty(u"OnDataHintShow", &TGridEhBase::OnDataHintShow, &TGridEhBase::SetOnDataHintShow),
+        GridProperty(u"OnDrawColumnCell", &TGridEhBase::OnDrawColumnCell, &TGridEhBase::SetOnDrawColumnCell),
+        GridProperty(u"OnDrawDataCell", &TGridEhBase::OnDrawDataCell, &TGridEhBase::SetOnDrawDataCell),
+        GridProperty(u"OnDrawFooterCell", &TGridEhBase::OnDrawFooterCell, &TGridEhBase::SetOnDrawFooterCell),
+        GridProperty(u"OnEditButtonClick", &TGridEhBase::OnEditButtonClick, &TGridEhBase::SetOnEditButtonClick),
+        GridProperty(u"OnGetBtnParams", &TGridEhBase::OnGetBtnParams, &TGridEhBase::SetOnGetBtnParams),
+        GridProperty(u"OnGetCellParams", &TGridEhBase::OnGetCellParams, &TGridEhBase::SetOnGetCellParams),
+        GridProperty(u"OnGetFooterParams", &TGridEhBase::OnGetFooterParams, &TGridEhBase::SetOnGetFooterParams),
+        GridProperty(u"OnGetRowHeight", &TGridEhBase::OnGetRowHeight, &TGridEhBase::SetOnGetRowHeight),
+        GridProperty(u"OnHintShowPause", &TGridEhBase::OnHintShowPause, &TGridEhBase::SetOnHintShowPause),
+        GridProperty(u"OnIndicatorTitleMouseDown", &TGridEhBase::OnIndicatorTitleMouseDown,
+                     &TGridEhBase::SetOnIndicatorTitleMouseDown),
+        GridProperty(u"OnMoveRecords", &TGridEhBase::OnMoveRecords, &TGridEhBase::SetOnMoveRecords),
+        GridProperty(u"OnSelectionChanged", &TGridEhBase::OnSelectionChanged, &TGridEhBase::SetOnSelectionChanged),
+        GridProperty(u"OnSortMarkingChanged", &TGridEhBase::OnSortMarkingChanged,
+                     &TGridEhBase::SetOnSortMarkingChanged),
+        GridProperty(u"OnSumListAfterRecalcAll", &TGridEhBase::OnSumListAfterRecalcAll,
+                     &TGridEhBase::SetOnSumListAfterRecalcAll),
+        GridProperty(u"OnSumListRecalcAll", &TGridEhBase::OnSumListRecalcAll, &TGridEhBase::SetOnSumListRecalcAll),
+        GridProperty(u"OnTitleBtnClick", &TGridEhBase::OnTitleBtnClick, &TGridEhBase::SetOnTitleBtnClick),
+        GridProperty(u"OnTitleClick", &TGridEhBase::OnTitleClick, &TGridEhBase::SetOnTitleClick),
+    });
+
+// The control properties the grid shows, with the grid's own defaults: its window colour is
+// not the parent's and it is a tab stop. The bare click, the mouse entering and leaving, the
+// resize event and the help context are not the grid's to store.
+const bool dbGridEhInherited = PublishInherited(
+    TDBGridEh::StaticClass(),
+    {u"Align", u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
+     u"Enabled", u"Font", u"ImeMode", u"ImeName", u"ParentBiDiMode", TInheritedProperty(u"ParentColor").Default(false),
+     u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", TInheritedProperty(u"TabStop").Default(true),
+     u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
+const bool dbGridEhUnpublished =
+    UnpublishInherited(TDBGridEh::StaticClass(), {u"HelpContext", u"OnClick", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+
+const bool dbGridEhRegistered = (RegisterClass(TDBGridEh::StaticClass()), true);
 
 }  // namespace

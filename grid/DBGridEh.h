@@ -57,6 +57,7 @@ private:
 };
 
 enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
+QV_ENUM_NAMES(TScrollBarVisibleModeEh, u"sbAlwaysShowEh", u"sbNeverShowEh", u"sbAutoShowEh")
 
 // Whether one of the grid's scroll bars shows, whether dragging its thumb scrolls at
 // once, and an outside scroll-bar control that stands in for the grid's own bar.
@@ -331,6 +332,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     TFont* TitleFont() const { return FTitleFont.get(); }
     void SetTitleFont(TFont* Value);
     TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
+    // Whether the row colours were set: until then they follow Color and forms leave them out.
+    bool EvenRowColorStored() const { return FEvenRowColorStored; }
+    bool OddRowColorStored() const { return FOddRowColorStored; }
     void SetEvenRowColor(TColor Value);
     TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
     void SetOddRowColor(TColor Value);
@@ -786,6 +790,12 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The selected columns (or all of them) plus the clicked one; others: the clicked one alone.
     void OptimizeSelectedColsWidth(TColumnEh* Clicked);
     virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // The indicator title's menu: the grid's handler builds it when assigned, else the default.
+    void BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    const TDBGridEhBuildIndicatorTitleMenu& OnBuildIndicatorTitleMenu() const { return FOnBuildIndicatorTitleMenu; }
+    void SetOnBuildIndicatorTitleMenu(TDBGridEhBuildIndicatorTitleMenu Value) {
+        FOnBuildIndicatorTitleMenu = std::move(Value);
+    }
     // With a title button the indicator title pops the built menu up under itself.
     virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
                                                 Integer Y);
@@ -862,7 +872,14 @@ protected:
     void RowHeightsChanged() override;
     // The search shortcut reaches the grid from its cell editor too.
     bool EditorForwardsKey(Word Key, TShiftState Shift) override;
-    virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
+    virtual void DoColEnter() {
+        UpdateIme();
+        FireNotifyEh(FOnColEnter);
+    }
+    // The input method of the current column: the one the grid had when its window was made,
+    // or the column's own; the grid and its cell editor take it, and the focused one of them
+    // applies it at once.
+    void UpdateIme();
     virtual void DoColExit() { FireNotifyEh(FOnColExit); }
     virtual void DoCellClick(TColumnEh* Column) {
         if (FOnCellClick) FOnCellClick(Column);
@@ -1014,6 +1031,9 @@ private:
     TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
     Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
+    TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
+    TImeMode FOriginalImeMode = imDontCare;
+    TImeName FOriginalImeName;
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;

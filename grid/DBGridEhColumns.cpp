@@ -121,6 +121,54 @@ const bool columnEhPublished = PublishProperties(
         StoredWhenOwnEh<TColumnEh>(u"TextEditing", &TColumnEh::TextEditing, &TColumnEh::SetTextEditing,
                                    cvTextEditing, &TColumnEh::DefaultTextEditing),
         PublishedPropertyOf<TColumnEh>(u"DropDownBox", &TColumnEh::DropDownBox, &TColumnEh::SetDropDownBox),
+        StoredWhenOwnEh<TColumnEh>(u"AlwaysShowEditButton", &TColumnEh::AlwaysShowEditButton,
+                                   &TColumnEh::SetAlwaysShowEditButton, cvAlwaysShowEditButton,
+                                   &TColumnEh::DefaultAlwaysShowEditButton),
+        StoredWhenOwnEh<TColumnEh>(u"AutoDropDown", &TColumnEh::AutoDropDown, &TColumnEh::SetAutoDropDown,
+                                   cvAutoDropDown, &TColumnEh::DefaultAutoDropDown),
+        PublishedPropertyOf<TColumnEh>(u"AutoFitColWidth", &TColumnEh::AutoFitColWidth, &TColumnEh::SetAutoFitColWidth)
+            .Default(true),
+        StoredWhenFlaggedEh<TColumnEh>(u"BiDiMode", &TColumnEh::BiDiMode, &TColumnEh::SetBiDiMode, cvBiDiMode),
+        PublishedPropertyOf<TColumnEh>(u"ButtonStyle", &TColumnEh::ButtonStyle, &TColumnEh::SetButtonStyle)
+            .Default(cbsAuto),
+        StoredWhenOwnEh<TColumnEh>(u"DblClickNextVal", &TColumnEh::DblClickNextVal, &TColumnEh::SetDblClickNextVal,
+                                   cvDblClickNextVal, &TColumnEh::DefaultDblClickNextVal),
+        PublishedPropertyOf<TColumnEh>(u"DropDownRows", &TColumnEh::DropDownRows, &TColumnEh::SetDropDownRows)
+            .Default(7),
+        StoredWhenOwnEh<TColumnEh>(u"DropDownShowTitles", &TColumnEh::DropDownShowTitles,
+                                   &TColumnEh::SetDropDownShowTitles, cvDropDownShowTitles,
+                                   &TColumnEh::DefaultDropDownShowTitles),
+        StoredWhenOwnEh<TColumnEh>(u"DropDownSizing", &TColumnEh::DropDownSizing, &TColumnEh::SetDropDownSizing,
+                                   cvDropDownSizing, &TColumnEh::DefaultDropDownSizing),
+        StoredWhenOwnEh<TColumnEh>(u"EndEllipsis", &TColumnEh::EndEllipsis, &TColumnEh::SetEndEllipsis, cvEndEllipsis,
+                                   &TColumnEh::DefaultEndEllipsis),
+        StoredWhenOwnEh<TColumnEh>(u"HighlightRequired", &TColumnEh::HighlightRequired,
+                                   &TColumnEh::SetHighlightRequired, cvHighlightRequired,
+                                   &TColumnEh::DefaultHighlightRequired),
+        StoredWhenOwnEh<TColumnEh>(u"Layout", &TColumnEh::Layout, &TColumnEh::SetLayout, cvLayout,
+                                   &TColumnEh::DefaultLayout),
+        StoredWhenOwnEh<TColumnEh>(u"ImeMode", &TColumnEh::ImeMode, &TColumnEh::SetImeMode, cvImeMode,
+                                   &TColumnEh::DefaultImeMode),
+        StoredWhenOwnEh<TColumnEh>(u"ImeName", &TColumnEh::ImeName, &TColumnEh::SetImeName, cvImeName,
+                                   &TColumnEh::DefaultImeName),
+        PublishedPropertyOf<TColumnEh>(u"PopupMenu", &TColumnEh::PopupMenu, &TColumnEh::SetPopupMenu),
+        PublishedPropertyOf<TColumnEh>(u"STFilter", &TColumnEh::STFilter, &TColumnEh::SetSTFilter),
+        StoredWhenOwnEh<TColumnEh>(u"ToolTips", &TColumnEh::ToolTips, &TColumnEh::SetToolTips, cvToolTips,
+                                   &TColumnEh::DefaultToolTips),
+        PublishedPropertyOf<TColumnEh>(u"OnAdvDrawDataCell", &TColumnEh::OnAdvDrawDataCell,
+                                       &TColumnEh::SetOnAdvDrawDataCell),
+        PublishedPropertyOf<TColumnEh>(u"OnCheckDrawRequiredState", &TColumnEh::OnCheckDrawRequiredState,
+                                       &TColumnEh::SetOnCheckDrawRequiredState),
+        PublishedPropertyOf<TColumnEh>(u"OnDataHintShow", &TColumnEh::OnDataHintShow, &TColumnEh::SetOnDataHintShow),
+        PublishedPropertyOf<TColumnEh>(u"OnEditButtonClick", &TColumnEh::OnEditButtonClick,
+                                       &TColumnEh::SetOnEditButtonClick),
+        PublishedPropertyOf<TColumnEh>(u"OnEditButtonDown", &TColumnEh::OnEditButtonDown,
+                                       &TColumnEh::SetOnEditButtonDown),
+        PublishedPropertyOf<TColumnEh>(u"OnGetCellParams", &TColumnEh::OnGetCellParams, &TColumnEh::SetOnGetCellParams),
+        PublishedPropertyOf<TColumnEh>(u"OnHintShowPause", &TColumnEh::OnHintShowPause,
+                                       &TColumnEh::SetOnHintShowPause),
+        PublishedPropertyOf<TColumnEh>(u"OnNotInList", &TColumnEh::OnNotInList, &TColumnEh::SetOnNotInList),
+        PublishedPropertyOf<TColumnEh>(u"OnUpdateData", &TColumnEh::OnUpdateData, &TColumnEh::SetOnUpdateData),
         PublishedPropertyOf<TColumnEh>(u"Footer", &TColumnEh::Footer, &TColumnEh::SetFooter),
         [] {
             auto p = PublishedPropertyOf<TColumnEh>(u"Footers", &TColumnEh::Footers, &TColumnEh::SetFooters);
@@ -183,6 +231,17 @@ const bool columnTitleEhPublished = PublishProperties(
                                         cvTitleButton, &TColumnTitleEh::DefaultTitleButton),
         StoredWhenOwnEh<TColumnTitleEh>(u"ToolTips", &TColumnTitleEh::ToolTips, &TColumnTitleEh::SetToolTips,
                                         cvTitleToolTips, &TColumnTitleEh::DefaultToolTips),
+    });
+
+// The filter row's binding of a column: the field it filters and the list it offers.
+const bool stColumnFilterEhPublished = PublishProperties(
+    TSTColumnFilterEh::StaticClass(),
+    {
+        PublishedProperty(u"DataField", &TSTColumnFilterEh::DataField, &TSTColumnFilterEh::SetDataField),
+        PublishedProperty(u"KeyField", &TSTColumnFilterEh::KeyField, &TSTColumnFilterEh::SetKeyField),
+        PublishedProperty(u"ListField", &TSTColumnFilterEh::ListField, &TSTColumnFilterEh::SetListField),
+        PublishedProperty(u"ListSource", &TSTColumnFilterEh::ListSource, &TSTColumnFilterEh::SetListSource),
+        PublishedProperty(u"Visible", &TSTColumnFilterEh::Visible, &TSTColumnFilterEh::SetVisible).Default(true),
     });
 
 const bool columnsWrapperPublished = PublishProperties(
@@ -456,6 +515,38 @@ void TColumnEh::SetImageList(TCustomImageList* Value) {
     InvalidateGrid();
 }
 
+TImeMode TColumnEh::DefaultImeMode() const {
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->ImeMode() : FImeMode;
+}
+
+TImeName TColumnEh::DefaultImeName() const {
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->ImeName() : FImeName;
+}
+
+void TColumnEh::WriteImeMode(TImeMode Value) {
+    if (FAssignedValues.Contains(cvImeMode) || Value != DefaultImeMode()) {
+        FImeMode = Value;
+        FAssignedValues.Include(cvImeMode);
+    }
+    Changed(false);
+}
+
+void TColumnEh::WriteImeName(const TImeName& Value) {
+    if (FAssignedValues.Contains(cvImeName) || Value != DefaultImeName()) {
+        FImeName = Value;
+        FAssignedValues.Include(cvImeName);
+    }
+    Changed(false);
+}
+
+TBiDiMode TColumnEh::BiDiMode() const {
+    if (FAssignedValues.Contains(cvBiDiMode)) return FBiDiMode;
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->BiDiMode() : FBiDiMode;
+}
+
 bool TColumnEh::DefaultCheckboxes() {
     TField* field = Field();
     return field && field->DataType() == ftBoolean;
@@ -576,6 +667,8 @@ void TColumnEh::Assign(TPersistent* Source) {
     if (flags.Contains(cvColor)) SetColor(src->Color());
     if (flags.Contains(cvWidth)) SetWidth(src->Width());
     if (flags.Contains(cvFont)) SetFont(src->Font());
+    if (flags.Contains(cvImeMode)) SetImeMode(src->ImeMode());
+    if (flags.Contains(cvImeName)) SetImeName(src->ImeName());
     if (flags.Contains(cvAlignment)) SetAlignment(src->Alignment());
     if (flags.Contains(cvReadOnly)) SetReadOnly(src->ReadOnly());
     SetTitle(src->Title());

@@ -506,6 +506,27 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     void SetLayout(TTextLayout Value) { SetOwnValue(FLayout, Value, cvLayout); }
     bool ToolTips() const { return Own(cvToolTips, FToolTips, Def().ToolTips()); }
     void SetToolTips(bool Value) { SetOwnQuietly(FToolTips, Value, cvToolTips); }
+    // What the flagged settings above read while not assigned: the grid's column defaults.
+    bool DefaultAlwaysShowEditButton() const { return Def().AlwaysShowEditButton(); }
+    bool DefaultAutoDropDown() const { return Def().AutoDropDown(); }
+    bool DefaultDblClickNextVal() const { return Def().DblClickNextVal(); }
+    bool DefaultDropDownShowTitles() const { return Def().DropDownShowTitles(); }
+    bool DefaultDropDownSizing() const { return Def().DropDownSizing(); }
+    bool DefaultEndEllipsis() const { return Def().EndEllipsis(); }
+    bool DefaultHighlightRequired() const { return Def().HighlightRequired(); }
+    TTextLayout DefaultLayout() const { return Def().Layout(); }
+    bool DefaultToolTips() const { return Def().ToolTips(); }
+    // The input method the cell editor takes: the grid's until assigned (the own value without a
+    // grid; a new column holds imDontCare and no name, since the screen names no default).
+    TImeMode DefaultImeMode() const;
+    TImeName DefaultImeName() const;
+    TImeMode ImeMode() const { return Own(cvImeMode, FImeMode, DefaultImeMode()); }
+    void SetImeMode(TImeMode Value) { WriteImeMode(Value); }
+    TImeName ImeName() const { return Own(cvImeName, FImeName, DefaultImeName()); }
+    void SetImeName(const TImeName& Value) { WriteImeName(Value); }
+    // The reading order: the grid's until assigned (the own value without a grid).
+    TBiDiMode BiDiMode() const;
+    void SetBiDiMode(TBiDiMode Value) { SetOwnValue(FBiDiMode, Value, cvBiDiMode); }
     // True for text and memo fields.
     bool DefaultWordWrap();
     bool WordWrap() { return FAssignedValues.Contains(cvWordWrap) ? FWordWrap : DefaultWordWrap(); }
@@ -634,6 +655,10 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
 protected:
     virtual void WriteAlignment(TAlignment Value);
     virtual void WriteWordWrap(bool Value);
+    // Store and flag a value that is flagged already or differs from the grid's; the cell
+    // editor follows either way.
+    virtual void WriteImeMode(TImeMode Value);
+    virtual void WriteImeName(const TImeName& Value);
     virtual void WriteAutoFitColWidth(bool Value);
     virtual void WriteField(TField* Value);
     virtual void WriteReadOnly(bool Value);
@@ -689,6 +714,9 @@ private:
 
     TAlignment FAlignment = taLeftJustify;
     TColumnEhValues FAssignedValues;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    TImeMode FImeMode = imDontCare;
+    TImeName FImeName;
     TColumnButtonStyleEh FButtonStyle = cbsAuto;
     TColor FColor = clWindow;
     Integer FDropDownRows = 7;

@@ -34,6 +34,30 @@ const bool columnDropDownBoxEhGridPublished = PublishProperties(
             .Default(false),
     });
 
+// The data list's events, kept by the column's list: written only when the list was made, so
+// that storing a form makes no list for a column that never dropped one down.
+template <typename G, typename S>
+TPropInfo DataListEventEh(const String& Name, G Getter, S Setter) {
+    auto p = PublishedPropertyOf<TColumnEh>(Name, Getter, Setter);
+    p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->DropDownBoxDataListIfMade() != nullptr; };
+    return p;
+}
+
+const bool columnDropDownBoxEventsPublished = PublishProperties(
+    TColumnEh::StaticClass(),
+    {
+        DataListEventEh(u"OnDropDownBoxCheckButton", &TColumnEh::OnDropDownBoxCheckButton,
+                        &TColumnEh::SetOnDropDownBoxCheckButton),
+        DataListEventEh(u"OnDropDownBoxDrawColumnCell", &TColumnEh::OnDropDownBoxDrawColumnCell,
+                        &TColumnEh::SetOnDropDownBoxDrawColumnCell),
+        DataListEventEh(u"OnDropDownBoxGetCellParams", &TColumnEh::OnDropDownBoxGetCellParams,
+                        &TColumnEh::SetOnDropDownBoxGetCellParams),
+        DataListEventEh(u"OnDropDownBoxSortMarkingChanged", &TColumnEh::OnDropDownBoxSortMarkingChanged,
+                        &TColumnEh::SetOnDropDownBoxSortMarkingChanged),
+        DataListEventEh(u"OnDropDownBoxTitleBtnClick", &TColumnEh::OnDropDownBoxTitleBtnClick,
+                        &TColumnEh::SetOnDropDownBoxTitleBtnClick),
+    });
+
 }  // namespace
 
 // --- the column as the box's owner ----------------------------------------------------------

@@ -64,8 +64,10 @@ void TCustomDBGridEh::InternalLayout() {
     }
     LockPaint();
     const Integer leftCol = LeftCol();
+    // A row-selecting grid keeps its horizontal scroll, unless the layout fixed that column
+    // (the first column of a grid that had none is fixed by the indicator).
     TScopeGuard unlock([this, leftCol] {
-        if (FOptions.Contains(dgRowSelect) && leftCol < ColCount()) WriteLeftCol(leftCol);
+        if (FOptions.Contains(dgRowSelect) && leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
         UnlockPaint();
     });
     if (FColumns->State() == csDefault) RebuildDefaultColumns();

@@ -22,6 +22,9 @@ enum TDBGridOption {
     dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect
 };
 using TDBGridOptions = TSet<TDBGridOption, 16>;
+QV_ENUM_NAMES(TDBGridOption, u"dgEditing", u"dgAlwaysShowEditor", u"dgTitles", u"dgIndicator", u"dgColumnResize",
+              u"dgColLines", u"dgRowLines", u"dgTabs", u"dgRowSelect", u"dgAlwaysShowSelection", u"dgConfirmDelete",
+              u"dgCancelOnExit", u"dgMultiSelect")
 
 enum TDBGridEhOption {
     dghFixed3D, dghFrozen3D, dghFooter3D, dghData3D, dghResizeWholeRightPart, dghHighlightFocus,
@@ -30,6 +33,11 @@ enum TDBGridEhOption {
     dghDialogFind, dghRecordMoving, dghShowRecNo, dghColumnResize, dghColumnMove, dghAutoFitRowHeight
 };
 using TDBGridEhOptions = TSet<TDBGridEhOption, 32>;
+QV_ENUM_NAMES(TDBGridEhOption, u"dghFixed3D", u"dghFrozen3D", u"dghFooter3D", u"dghData3D", u"dghResizeWholeRightPart",
+              u"dghHighlightFocus", u"dghClearSelection", u"dghFitRowHeightToText", u"dghAutoSortMarking",
+              u"dghMultiSortMarking", u"dghEnterAsTab", u"dghTraceColSizing", u"dghIncSearch", u"dghPreferIncSearch",
+              u"dghRowHighlight", u"dghDblClickOptimizeColWidth", u"dghDialogFind", u"dghRecordMoving",
+              u"dghShowRecNo", u"dghColumnResize", u"dghColumnMove", u"dghAutoFitRowHeight")
 
 enum TDBGridEhAllowedOperation { alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh };
 using TDBGridEhAllowedOperations = TSet<TDBGridEhAllowedOperation, 8>;
@@ -37,6 +45,9 @@ enum TDBGridEhSelectionType { gstNon, gstRecordBookmarks, gstRectangle, gstColum
 using TDBGridEhAllowedSelections = TSet<TDBGridEhSelectionType, 8>;
 enum TDBGridEhEditAction { geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh };
 using TDBGridEhEditActions = TSet<TDBGridEhEditAction, 8>;
+QV_ENUM_NAMES(TDBGridEhAllowedOperation, u"alopInsertEh", u"alopUpdateEh", u"alopDeleteEh", u"alopAppendEh")
+QV_ENUM_NAMES(TDBGridEhSelectionType, u"gstNon", u"gstRecordBookmarks", u"gstRectangle", u"gstColumns", u"gstAll")
+QV_ENUM_NAMES(TDBGridEhEditAction, u"geaCutEh", u"geaCopyEh", u"geaPasteEh", u"geaDeleteEh", u"geaSelectAllEh")
 enum TDBGridEhState {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving
@@ -57,6 +68,7 @@ QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
 QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
+QV_ENUM_NAMES(TColumnButtonStyleEh, u"cbsAuto", u"cbsEllipsis", u"cbsNone", u"cbsUpDown", u"cbsDropDown")
 // How a column's cells show and edit their value.
 enum TColumnEhType { ctCommon, ctPickList, ctLookupField, ctKeyPickList, ctKeyImageList, ctCheckboxes, ctGraphicData };
 enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList, esDateCalendar, esUpDown, esDropDown };

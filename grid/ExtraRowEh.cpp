@@ -1,6 +1,8 @@
 #include "grid/ExtraRowEh.h"
 
 #include "grid/DataSetRoutinesEh.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/TypeInfo.h"
 
 void SplitCellsText(TStrings* Strings, const String& Text) {
     Strings->BeginUpdate();
@@ -143,6 +145,33 @@ void TSpecRowEh::SetVisible(bool Value) {
 }
 
 bool TSpecRowEh::LocateKey(const Variant& KeyValue) { return FVisible && VariantsEqualEh(FValue, KeyValue); }
+
+void TSpecRowEh::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"Value", [this](TReader* Reader) { SetValue(Reader->ReadVariant()); },
+        [this](TWriter* Writer) { Writer->WriteVariant(FValue); }, !VarIsNull(FValue));
+}
+
+namespace {
+
+// The special row's settings a form keeps: its colour and font only once they are its own
+// (until then its owner's).
+const bool specRowEhPublished = PublishProperties(
+    TSpecRowEh::StaticClass(),
+    {
+        PublishedProperty(u"CellsText", &TSpecRowEh::CellsText, &TSpecRowEh::SetCellsText),
+        StoredWhen<TSpecRowEh>(PublishedProperty(u"Color", &TSpecRowEh::Color, &TSpecRowEh::SetColor),
+                               [](TSpecRowEh* Row) { return Row->ColorAssigned(); }),
+        StoredWhen<TSpecRowEh>(PublishedProperty(u"Font", &TSpecRowEh::Font, &TSpecRowEh::SetFont),
+                               [](TSpecRowEh* Row) { return Row->FontAssigned(); }),
+        PublishedProperty(u"ShortCut", &TSpecRowEh::ShortCut, &TSpecRowEh::SetShortCut).Default(32814),
+        PublishedProperty(u"ShowIfNotInKeyList", &TSpecRowEh::ShowIfNotInKeyList, &TSpecRowEh::SetShowIfNotInKeyList)
+            .Default(true),
+        PublishedProperty(u"Visible", &TSpecRowEh::Visible, &TSpecRowEh::SetVisible).Default(false),
+    });
+
+}  // namespace
 
 void TSpecRowEh::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TSpecRowEh*>(Source);

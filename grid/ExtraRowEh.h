@@ -56,6 +56,10 @@ class TSpecRowEh : public TPersistent {
     const TNotifyEvent& OnChanged() const { return FOnChanged; }
     void SetOnChanged(TNotifyEvent Value) { FOnChanged = std::move(Value); }
 
+    // The key value the row stands for goes with the form through a property of its own,
+    // written when it is not Null.
+    void DefineProperties(TFiler* Filer) override;
+
 protected:
     TPersistent* GetOwner() override { return FOwner; }
     void Changed();

@@ -937,9 +937,20 @@ void TCustomGridEh::WriteFlat(bool Value) {
 }
 
 void TCustomGridEh::SetCtl3D(bool Value) {
+    FParentCtl3D = false;
     if (Value == FCtl3D) return;
     FCtl3D = Value;
     RepaintAll();
+}
+
+void TCustomGridEh::SetParentCtl3D(bool Value) {
+    if (Value == FParentCtl3D) return;
+    if (!Value) {
+        FParentCtl3D = false;
+        return;
+    }
+    SetCtl3D(true);
+    FParentCtl3D = true;
 }
 
 void TCustomGridEh::UpdateFixedLineColor() { FFixedLineColor = FFlat ? clGray : clBlack; }

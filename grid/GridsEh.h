@@ -343,7 +343,12 @@ class TCustomGridEh : public TCustomControl {
     bool Flat() const { return FFlat; }
     void WriteFlat(bool Value);
     bool Ctl3D() const { return FCtl3D; }
+    // Setting the look makes it the grid's own; until then it is the parent's, and every
+    // parent here is three-dimensional.
     void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    bool IsCtl3DStored() const { return !FParentCtl3D; }
     bool DefaultDrawing() const { return FDefaultDrawing; }
     void SetDefaultDrawing(bool Value) { FDefaultDrawing = Value; }
     bool EditorMode() const { return FEditorMode; }
@@ -526,6 +531,7 @@ protected:
     TGridCoord FMouseDownCell{-1, -1};
     bool FSaveCellExtents = true;
     bool FCtl3D = true;
+    bool FParentCtl3D = true;
 
 private:
     friend class TInplaceEdit;

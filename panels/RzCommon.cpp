@@ -753,3 +753,64 @@ void NotifyDesignerModified(TControl* Control) {
     if (!st.Contains(csDesigning)) return;
     // No form designer is hosted by this system, so there is nobody to tell.
 }
+
+// ---- Form streams
+
+namespace {
+
+using TRzFrames = TRzFrameController;
+
+template <typename G, typename S>
+TPropInfo FramesProperty(const String& Name, G Getter, S Setter) {
+    return PublishedPropertyOf<TRzFrames>(Name, Getter, Setter);
+}
+
+// The framing settings a form keeps for its controls; the colour only when it is not the
+// parent's.
+const bool rzFrameControllerPublished = PublishProperties(
+    TRzFrames::StaticClass(),
+    {
+        StoredWhen<TRzFrames>(FramesProperty(u"Color", &TRzFrames::Color, &TRzFrames::SetColor),
+                              [](TRzFrames* Frames) { return !Frames->ParentColor() && Frames->Color() != clWindow; }),
+        FramesProperty(u"DisabledColor", &TRzFrames::DisabledColor, &TRzFrames::SetDisabledColor).Default(clBtnFace),
+        FramesProperty(u"FlatButtonColor", &TRzFrames::FlatButtonColor, &TRzFrames::SetFlatButtonColor)
+            .Default(clBtnFace),
+        FramesProperty(u"FlatButtons", &TRzFrames::FlatButtons, &TRzFrames::SetFlatButtons).Default(true),
+        FramesProperty(u"FocusColor", &TRzFrames::FocusColor, &TRzFrames::SetFocusColor).Default(clWindow),
+        FramesProperty(u"FrameColor", &TRzFrames::FrameColor, &TRzFrames::SetFrameColor).Default(clBtnShadow),
+        FramesProperty(u"FrameHotColor", &TRzFrames::FrameHotColor, &TRzFrames::SetFrameHotColor)
+            .Default(clBtnShadow),
+        FramesProperty(u"FrameHotStyle", &TRzFrames::FrameHotStyle, &TRzFrames::SetFrameHotStyle).Default(fsFlatBold),
+        FramesProperty(u"FrameHotTrack", &TRzFrames::FrameHotTrack, &TRzFrames::SetFrameHotTrack).Default(false),
+        FramesProperty(u"FrameSides", &TRzFrames::FrameSides, &TRzFrames::SetFrameSides)
+            .Default(static_cast<Int64>(sdAllSides.Bits())),
+        FramesProperty(u"FrameStyle", &TRzFrames::FrameStyle, &TRzFrames::SetFrameStyle).Default(fsFlat),
+        FramesProperty(u"FrameVisible", &TRzFrames::FrameVisible, &TRzFrames::SetFrameVisible).Default(false),
+        FramesProperty(u"FramingPreference", &TRzFrames::FramingPreference, &TRzFrames::SetFramingPreference)
+            .Default(fpXPThemes),
+        FramesProperty(u"ParentColor", &TRzFrames::ParentColor, &TRzFrames::SetParentColor).Default(false),
+        FramesProperty(u"ReadOnlyColor", &TRzFrames::ReadOnlyColor, &TRzFrames::SetReadOnlyColor).Default(clInfoBk),
+        FramesProperty(u"ReadOnlyColorOnFocus", &TRzFrames::ReadOnlyColorOnFocus, &TRzFrames::SetReadOnlyColorOnFocus)
+            .Default(false),
+        FramesProperty(u"RegIniFile", &TRzFrames::RegIniFile, &TRzFrames::SetRegIniFile),
+    });
+
+// Where a form keeps its settings.
+const bool rzRegIniFilePublished = PublishProperties(
+    TRzRegIniFile::StaticClass(),
+    {
+        PublishedProperty(u"FileEncoding", &TRzRegIniFile::FileEncoding, &TRzRegIniFile::SetFileEncoding)
+            .Default(feDefault),
+        PublishedProperty(u"Path", &TRzRegIniFile::Path, &TRzRegIniFile::SetPath),
+        PublishedProperty(u"PathType", &TRzRegIniFile::PathType, &TRzRegIniFile::SetPathType).Default(ptIniFile),
+        PublishedProperty(u"RegAccess", &TRzRegIniFile::RegAccess, &TRzRegIniFile::SetRegAccess)
+            .Default(static_cast<Int64>(TRzRegAccess{keyAllAccess}.Bits())),
+        PublishedProperty(u"RegKey", &TRzRegIniFile::RegKey, &TRzRegIniFile::SetRegKey).Default(hkeyCurrentUser),
+        PublishedProperty(u"SpecialFolder", &TRzRegIniFile::SpecialFolder, &TRzRegIniFile::SetSpecialFolder)
+            .Default(sfNone),
+    });
+
+const bool rzCommonRegistered =
+    (RegisterClasses({TRzFrameController::StaticClass(), TRzRegIniFile::StaticClass()}), true);
+
+}  // namespace

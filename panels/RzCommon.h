@@ -41,6 +41,15 @@ enum TBlinkState { bsOn, bsOff };
 QV_ENUM_NAMES(TFrameStyleEx, u"fsNone", u"fsFlat", u"fsGroove", u"fsBump", u"fsLowered", u"fsButtonDown", u"fsRaised",
               u"fsButtonUp", u"fsStatus", u"fsPopup", u"fsFlatBold", u"fsFlatRounded")
 QV_ENUM_NAMES(TSide, u"sdLeft", u"sdTop", u"sdRight", u"sdBottom")
+QV_ENUM_NAMES(TGradientDirection, u"gdDiagonalUp", u"gdDiagonalDown", u"gdHorizontalEnd", u"gdHorizontalCenter",
+              u"gdHorizontalBox", u"gdVerticalEnd", u"gdVerticalCenter", u"gdVerticalBox", u"gdSquareBox",
+              u"gdBigSquareBox")
+QV_ENUM_NAMES(TRzGradientColorStyle, u"gcsSystem", u"gcsMSOffice", u"gcsCustom")
+QV_ENUM_NAMES(TRzVisualStyle, u"vsClassic", u"vsWinXP", u"vsGradient")
+QV_ENUM_NAMES(TRzGroupBarGradientPath, u"gpTopToBottom", u"gpBottomToTop")
+QV_ENUM_NAMES(TAlignmentVertical, u"avTop", u"avCenter", u"avBottom")
+QV_ENUM_NAMES(TRzGridStyle, u"gsDots", u"gsDottedLines", u"gsSolidLines")
+QV_ENUM_NAMES(TFramingPreference, u"fpCustomFraming", u"fpXPThemes")
 
 // ---- Colour tables
 struct TRzFrameColors {
@@ -129,6 +138,14 @@ enum TRzRegAccessKey {
 using TRzRegAccess = TSet<TRzRegAccessKey, 16>;
 enum TRzSpecialFolder { sfNone, sfUserAppDataRoaming, sfUserAppDataLocal, sfUserDocuments, sfProgramData };
 enum TRzIniFileEncoding { feDefault, feUTF8, feUnicode };
+QV_ENUM_NAMES(TRzPathType, u"ptIniFile", u"ptRegistry")
+QV_ENUM_NAMES(TRzRegKey, u"hkeyClassesRoot", u"hkeyCurrentUser", u"hkeyLocalMachine", u"hkeyUsers",
+              u"hkeyPerformanceData", u"hkeyCurrentConfig", u"hkeyDynData")
+QV_ENUM_NAMES(TRzRegAccessKey, u"keyQueryValue", u"keySetValue", u"keyCreateSubKey", u"keyEnumerateSubKeys",
+              u"keyNotify", u"keyCreateLink", u"keyRead", u"keyWrite", u"keyExecute", u"keyAllAccess")
+QV_ENUM_NAMES(TRzSpecialFolder, u"sfNone", u"sfUserAppDataRoaming", u"sfUserAppDataLocal", u"sfUserDocuments",
+              u"sfProgramData")
+QV_ENUM_NAMES(TRzIniFileEncoding, u"feDefault", u"feUTF8", u"feUnicode")
 
 REGSAM RegAccessMask(TRzRegAccess Access);
 // The shell folder's path with a trailing delimiter, or "" when the shell cannot tell it.
@@ -201,6 +218,10 @@ enum TRzFrameControllerProperty {
     fcpFrameSides, fcpFrameStyle, fcpFrameVisible, fcpFramingPreference, fcpAll
 };
 using TRzFrameControllerNotifications = TSet<TRzFrameControllerProperty, 16>;
+QV_ENUM_NAMES(TRzFrameControllerProperty, u"fcpColor", u"fcpFocusColor", u"fcpDisabledColor", u"fcpReadOnlyColor",
+              u"fcpReadOnlyColorOnFocus", u"fcpParentColor", u"fcpFlatButtonColor", u"fcpFlatButtons", u"fcpFrameColor",
+              u"fcpFrameHotColor", u"fcpFrameHotTrack", u"fcpFrameHotStyle", u"fcpFrameSides", u"fcpFrameStyle",
+              u"fcpFrameVisible", u"fcpFramingPreference", u"fcpAll")
 inline constexpr TRzFrameControllerNotifications fcpAllNotifications =
     TRzFrameControllerNotifications::FromBits(0xFFFF);
 

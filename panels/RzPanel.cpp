@@ -7,15 +7,111 @@
 #include <algorithm>
 #include <cmath>
 
-static const bool rzPanelPublished = PublishProperties(
-    TRzCustomPanel::StaticClass(),
+namespace {
+
+using TRzPanelBase = TRzCustomPanel;
+
+template <typename G, typename S>
+TPropInfo PanelProperty(const String& Name, G Getter, S Setter) {
+    return PublishedPropertyOf<TRzPanelBase>(Name, Getter, Setter);
+}
+
+// What every panel of the library keeps in a form. Transparent and the frame controller's
+// notifications are also read by name at run time: a parent asks its children whether they
+// are transparent, the frame controller which of its settings a panel takes.
+const bool rzPanelPublished = PublishProperties(
+    TRzPanelBase::StaticClass(),
     {
-        PublishedProperty(u"Transparent", &TRzCustomPanel::Transparent, &TRzCustomPanel::SetTransparent).Default(false),
-        PublishedProperty(u"FrameControllerNotifications", &TRzCustomPanel::FrameControllerNotifications,
-                          &TRzCustomPanel::SetFrameControllerNotifications),
-        PublishedProperty(u"BorderOuter", &TRzCustomPanel::BorderOuter, &TRzCustomPanel::SetBorderOuter),
-        PublishedProperty(u"BorderInner", &TRzCustomPanel::BorderInner, &TRzCustomPanel::SetBorderInner),
+        PanelProperty(u"AlignmentVertical", &TRzPanelBase::AlignmentVertical, &TRzPanelBase::SetAlignmentVertical)
+            .Default(avCenter),
+        PanelProperty(u"BorderColor", &TRzPanelBase::BorderColor, &TRzPanelBase::SetBorderColor).Default(clBtnFace),
+        PanelProperty(u"BorderHighlight", &TRzPanelBase::BorderHighlight, &TRzPanelBase::SetBorderHighlight)
+            .Default(clBtnHighlight),
+        PanelProperty(u"BorderInner", &TRzPanelBase::BorderInner, &TRzPanelBase::SetBorderInner).Default(fsNone),
+        PanelProperty(u"BorderOuter", &TRzPanelBase::BorderOuter, &TRzPanelBase::SetBorderOuter).Default(fsRaised),
+        PanelProperty(u"BorderShadow", &TRzPanelBase::BorderShadow, &TRzPanelBase::SetBorderShadow)
+            .Default(clBtnShadow),
+        PanelProperty(u"BorderSides", &TRzPanelBase::BorderSides, &TRzPanelBase::SetBorderSides)
+            .Default(static_cast<Int64>(sdAllSides.Bits())),
+        PanelProperty(u"FlatColor", &TRzPanelBase::FlatColor, &TRzPanelBase::SetFlatColor).Default(clBtnShadow),
+        PanelProperty(u"FlatColorAdjustment", &TRzPanelBase::FlatColorAdjustment, &TRzPanelBase::SetFlatColorAdjustment)
+            .Default(30),
+        PanelProperty(u"FrameController", &TRzPanelBase::FrameController, &TRzPanelBase::SetFrameController),
+        PanelProperty(u"FrameControllerNotifications", &TRzPanelBase::FrameControllerNotifications,
+                      &TRzPanelBase::SetFrameControllerNotifications)
+            .Default(static_cast<Int64>(fcpAllNotifications.Bits())),
+        PanelProperty(u"GradientColorStart", &TRzPanelBase::GradientColorStart, &TRzPanelBase::SetGradientColorStart)
+            .Default(clWhite),
+        PanelProperty(u"GradientColorStop", &TRzPanelBase::GradientColorStop, &TRzPanelBase::SetGradientColorStop)
+            .Default(clBtnFace),
+        PanelProperty(u"GradientColorStyle", &TRzPanelBase::GradientColorStyle, &TRzPanelBase::SetGradientColorStyle)
+            .Default(gcsSystem),
+        PanelProperty(u"GradientDirection", &TRzPanelBase::GradientDirection, &TRzPanelBase::SetGradientDirection)
+            .Default(gdHorizontalEnd),
+        PanelProperty(u"GridColor", &TRzPanelBase::GridColor, &TRzPanelBase::SetGridColor).Default(clBtnShadow),
+        PanelProperty(u"GridStyle", &TRzPanelBase::GridStyle, &TRzPanelBase::SetGridStyle).Default(gsDots),
+        PanelProperty(u"GridXSize", &TRzPanelBase::GridXSize, &TRzPanelBase::SetGridXSize).Default(8),
+        PanelProperty(u"GridYSize", &TRzPanelBase::GridYSize, &TRzPanelBase::SetGridYSize).Default(8),
+        PanelProperty(u"PaintClientArea", &TRzPanelBase::PaintClientArea, &TRzPanelBase::SetPaintClientArea)
+            .Default(true),
+        PanelProperty(u"ShowDockClientCaptions", &TRzPanelBase::ShowDockClientCaptions,
+                      &TRzPanelBase::SetShowDockClientCaptions)
+            .Default(true),
+        PanelProperty(u"ShowGrid", &TRzPanelBase::ShowGrid, &TRzPanelBase::SetShowGrid).Default(false),
+        PanelProperty(u"TextMargin", &TRzPanelBase::TextMargin, &TRzPanelBase::SetTextMargin).Default(0),
+        PanelProperty(u"TextMarginVertical", &TRzPanelBase::TextMarginVertical, &TRzPanelBase::SetTextMarginVertical)
+            .Default(0),
+        PanelProperty(u"Transparent", &TRzPanelBase::Transparent, &TRzPanelBase::SetTransparent).Default(false),
+        PanelProperty(u"VisualStyle", &TRzPanelBase::VisualStyle, &TRzPanelBase::SetVisualStyle).Default(vsWinXP),
+        PanelProperty(u"WordWrap", &TRzPanelBase::WordWrap, &TRzPanelBase::SetWordWrap).Default(true),
+        PanelProperty(u"OnPaint", &TRzPanelBase::OnPaint, &TRzPanelBase::SetOnPaint),
+        // The host panel's settings that keep their meaning here.
+        PanelProperty(u"Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment).Default(taCenter),
+        PanelProperty(u"BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth).Default(1),
+        PanelProperty(u"DockSite", &TWinControl::DockSite, &TWinControl::SetDockSite).Default(false),
+        PanelProperty(u"FullRepaint", &TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint).Default(true),
+        PanelProperty(u"Locked", &TCustomPanel::Locked, &TCustomPanel::SetLocked).Default(false),
+        PanelProperty(u"UseDockManager", &TWinControl::UseDockManager, &TWinControl::SetUseDockManager)
+            .Default(false),
     });
+
+// The control properties a panel shows; it draws its own border, so the host's bevel is not
+// kept (a library panel sets it to none), and it has no help context of its own.
+const bool rzPanelInherited = PublishInherited(
+    TRzPanelBase::StaticClass(),
+    {u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled",
+     u"Font", u"Hint", u"ParentBiDiMode", TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
+     u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", u"TabStop", u"Visible", u"OnCanResize",
+     u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
+const bool rzPanelUnpublished = UnpublishInherited(TRzPanelBase::StaticClass(), {u"BevelOuter", u"HelpContext"});
+
+// A status bar sits at the bottom without borders of its own.
+const bool rzStatusBarPublished = PublishProperties(
+    TRzStatusBar::StaticClass(),
+    {
+        PublishedPropertyOf<TRzStatusBar>(u"AutoScalePanes", &TRzStatusBar::AutoScalePanes,
+                                          &TRzStatusBar::SetAutoScalePanes)
+            .Default(false),
+        PublishedPropertyOf<TRzStatusBar>(u"AutoStyle", &TRzStatusBar::AutoStyle, &TRzStatusBar::SetAutoStyle)
+            .Default(true),
+        PublishedPropertyOf<TRzStatusBar>(u"BorderOuter", &TRzPanelBase::BorderOuter, &TRzStatusBar::SetBorderOuter)
+            .Default(fsNone),
+        PublishedPropertyOf<TRzStatusBar>(u"ShowSizeGrip", &TRzStatusBar::ShowSizeGrip, &TRzStatusBar::SetShowSizeGrip)
+            .Default(true),
+        PublishedPropertyOf<TRzStatusBar>(u"SimpleCaption", &TRzStatusBar::SimpleCaption,
+                                          &TRzStatusBar::SetSimpleCaption),
+        PublishedPropertyOf<TRzStatusBar>(u"SimpleFrameStyle", &TRzStatusBar::SimpleFrameStyle,
+                                          &TRzStatusBar::SetSimpleFrameStyle)
+            .Default(fsFlat),
+        PublishedPropertyOf<TRzStatusBar>(u"SimpleStatus", &TRzStatusBar::SimpleStatus, &TRzStatusBar::SetSimpleStatus)
+            .Default(false),
+    });
+const bool rzStatusBarInherited =
+    PublishInherited(TRzStatusBar::StaticClass(), {TInheritedProperty(u"Align").Default(alBottom)});
+
+const bool rzPanelsRegistered = (RegisterClasses({TRzPanel::StaticClass(), TRzStatusBar::StaticClass()}), true);
+
+}  // namespace
 
 TRzCustomPanel::TRzCustomPanel(TComponent* AOwner) : TCustomPanel(AOwner) {
     RzInitializeLibrary();

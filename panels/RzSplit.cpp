@@ -9,6 +9,53 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using TRzSize = TRzCustomSizePanel;
+
+template <typename G, typename S>
+TPropInfo SizePanelProperty(const String& Name, G Getter, S Setter) {
+    return PublishedPropertyOf<TRzSizePanel>(Name, Getter, Setter);
+}
+
+// What a size panel keeps in a form beside the panel's settings: its bar, margins and hot
+// spot. It starts docked to the left without an outer border; the hot spot's closed state
+// goes through properties of its own.
+const bool rzSizePanelPublished = PublishProperties(
+    TRzSizePanel::StaticClass(),
+    {
+        SizePanelProperty(u"Align", &TRzSize::Align, &TRzSize::SetAlign).Default(alLeft),
+        SizePanelProperty(u"BorderOuter", &TRzCustomPanel::BorderOuter, &TRzSize::SetBorderOuter).Default(fsNone),
+        SizePanelProperty(u"GradientColorAdjustment", &TRzSize::GradientColorAdjustment,
+                          &TRzSize::SetGradientColorAdjustment)
+            .Default(30),
+        SizePanelProperty(u"GradientPath", &TRzSize::GradientPath, &TRzSize::SetGradientPath).Default(gpTopToBottom),
+        SizePanelProperty(u"HotSpotColor", &TRzSize::HotSpotColor, &TRzSize::SetHotSpotColor).Default(clBtnFace),
+        SizePanelProperty(u"HotSpotDotColor", &TRzSize::HotSpotDotColor, &TRzSize::SetHotSpotDotColor)
+            .Default(clHighlight),
+        SizePanelProperty(u"HotSpotFrameColor", &TRzSize::HotSpotFrameColor, &TRzSize::SetHotSpotFrameColor)
+            .Default(clBtnShadow),
+        SizePanelProperty(u"HotSpotHighlight", &TRzSize::HotSpotHighlight, &TRzSize::SetHotSpotHighlight)
+            .Default(clWindow),
+        SizePanelProperty(u"HotSpotIgnoreMargins", &TRzSize::HotSpotIgnoreMargins, &TRzSize::SetHotSpotIgnoreMargins)
+            .Default(false),
+        SizePanelProperty(u"HotSpotSizePercent", &TRzSize::HotSpotSizePercent, &TRzSize::SetHotSpotSizePercent)
+            .Default(40),
+        SizePanelProperty(u"HotSpotVisible", &TRzSize::HotSpotVisible, &TRzSize::SetHotSpotVisible).Default(false),
+        SizePanelProperty(u"LockBar", &TRzSize::LockBar, &TRzSize::SetLockBar).Default(false),
+        SizePanelProperty(u"MarginMax", &TRzSize::MarginMax, &TRzSize::SetMarginMax).Default(0),
+        SizePanelProperty(u"MarginMin", &TRzSize::MarginMin, &TRzSize::SetMarginMin).Default(0),
+        SizePanelProperty(u"RealTimeDrag", &TRzSize::RealTimeDrag, &TRzSize::SetRealTimeDrag).Default(false),
+        SizePanelProperty(u"Side", &TRzSize::Side, &TRzSize::SetSide).Default(sdLeft),
+        SizePanelProperty(u"SizeBarStyle", &TRzSize::SizeBarStyle, &TRzSize::SetSizeBarStyle).Default(ssStandard),
+        SizePanelProperty(u"SizeBarWidth", &TRzSize::SizeBarWidth, &TRzSize::SetSizeBarWidth).Default(4),
+        SizePanelProperty(u"OnHotSpotClick", &TRzSize::OnHotSpotClick, &TRzSize::SetOnHotSpotClick),
+    });
+
+const bool rzSizePanelRegistered = (RegisterClass(TRzSizePanel::StaticClass()), true);
+
+}  // namespace
+
 TRzCustomSizePanel::TRzCustomSizePanel(TComponent* AOwner) : TRzCustomPanel(AOwner) {
     SetBorderOuter(fsNone);
     SetAlign(alLeft);

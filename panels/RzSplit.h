@@ -7,6 +7,7 @@
 #include "panels/RzPanel.h"
 
 enum TSplitterStyle { ssStandard, ssGroove, ssBump, ssGroupBar };
+QV_ENUM_NAMES(TSplitterStyle, u"ssStandard", u"ssGroove", u"ssBump", u"ssGroupBar")
 
 // Puts the size panel's cursors "RZSPLIT_HORZ", "RZSPLIT_HORZHOTSPOT", "RZSPLIT_VERT" and
 // "RZSPLIT_VERTHOTSPOT" among the program's cursor resources (once).

@@ -5,15 +5,60 @@
 
 #include <algorithm>
 
-static const bool rzStatusPanePublished = PublishProperties(
-    TRzCustomStatusPane::StaticClass(),
+namespace {
+
+using TRzPane = TRzCustomStatusPane;
+
+template <typename G, typename S>
+TPropInfo PaneProperty(const String& Name, G Getter, S Setter) {
+    return PublishedPropertyOf<TRzPane>(Name, Getter, Setter);
+}
+
+// What a status pane keeps in a form. Transparent and the frame controller's notifications
+// are also read by name at run time (by the pane's parent and its frame controller). The fill
+// colour is kept only when it is not the control's colour; the blink intervals are the shared
+// timer's.
+const bool rzStatusPanePublished = PublishProperties(
+    TRzPane::StaticClass(),
     {
-        PublishedProperty(u"Transparent", &TRzCustomStatusPane::Transparent, &TRzCustomStatusPane::SetTransparent)
-            .Default(true),
-        PublishedProperty(u"FrameControllerNotifications", &TRzCustomStatusPane::FrameControllerNotifications,
-                          &TRzCustomStatusPane::SetFrameControllerNotifications),
-        PublishedProperty(u"FrameStyle", &TRzCustomStatusPane::FrameStyle, &TRzCustomStatusPane::SetFrameStyle),
+        PaneProperty(u"Alignment", &TRzPane::Alignment, &TRzPane::SetAlignment).Default(taLeftJustify),
+        PaneProperty(u"AutoHint", &TRzPane::AutoHint, &TRzPane::SetAutoHint).Default(false),
+        PaneProperty(u"AutoSize", &TRzPane::AutoSize, &TRzPane::SetAutoSize).Default(false),
+        PaneProperty(u"BlinkColor", &TRzPane::BlinkColor, &TRzPane::SetBlinkColor).Default(clHighlight),
+        PaneProperty(u"Blinking", &TRzPane::Blinking, &TRzPane::SetBlinking).Default(false),
+        PaneProperty(u"BlinkIntervalOff", &TRzPane::BlinkIntervalOff, &TRzPane::SetBlinkIntervalOff).Default(500),
+        PaneProperty(u"BlinkIntervalOn", &TRzPane::BlinkIntervalOn, &TRzPane::SetBlinkIntervalOn).Default(500),
+        PaneProperty(u"BorderWidth", &TRzPane::BorderWidth, &TRzPane::SetBorderWidth).Default(1),
+        PaneProperty(u"Caption", &TControl::Caption, &TRzPane::SetCaption),
+        PaneProperty(u"CaptionOffset", &TRzPane::CaptionOffset, &TRzPane::SetCaptionOffset).Default(2),
+        PaneProperty(u"DefaultWidth", &TRzPane::DefaultWidth, &TRzPane::SetDefaultWidth).Default(40),
+        StoredWhen<TRzPane>(PaneProperty(u"FillColor", &TRzPane::FillColor, &TRzPane::SetFillColor),
+                            [](TRzPane* Pane) { return !Pane->ParentFillColor(); }),
+        PaneProperty(u"FlatColor", &TRzPane::FlatColor, &TRzPane::SetFlatColor).Default(clBtnShadow),
+        PaneProperty(u"FlatColorAdjustment", &TRzPane::FlatColorAdjustment, &TRzPane::SetFlatColorAdjustment)
+            .Default(30),
+        PaneProperty(u"FrameController", &TRzPane::FrameController, &TRzPane::SetFrameController),
+        PaneProperty(u"FrameControllerNotifications", &TRzPane::FrameControllerNotifications,
+                     &TRzPane::SetFrameControllerNotifications)
+            .Default(static_cast<Int64>(fcpAllNotifications.Bits())),
+        PaneProperty(u"FrameStyle", &TRzPane::FrameStyle, &TRzPane::SetFrameStyle).Default(fsFlat),
+        PaneProperty(u"ParentFillColor", &TRzPane::ParentFillColor, &TRzPane::SetParentFillColor).Default(true),
+        PaneProperty(u"Transparent", &TRzPane::Transparent, &TRzPane::SetTransparent).Default(true),
     });
+
+// The control properties a pane shows: it takes its parent's colour by default. It keeps no
+// resize handler.
+const bool rzStatusPaneInherited = PublishInherited(
+    TRzPane::StaticClass(),
+    {u"Align", u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
+     u"Enabled", u"Font", u"Hint", u"ParentBiDiMode", u"ParentColor", u"ParentFont", u"ParentShowHint",
+     u"PopupMenu", u"ShowHint", u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag",
+     u"OnGesture", u"OnStartDock", u"OnStartDrag"});
+const bool rzStatusPaneUnpublished = UnpublishInherited(TRzPane::StaticClass(), {u"OnResize"});
+
+const bool rzStatusPaneRegistered = (RegisterClass(TRzStatusPane::StaticClass()), true);
+
+}  // namespace
 
 TRzCustomStatusPane::TRzCustomStatusPane(TComponent* AOwner) : TGraphicControl(AOwner) {
     RzInitializeLibrary();

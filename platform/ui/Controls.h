@@ -163,6 +163,8 @@ using TAlignSet = TSet<TAlign, 8>;
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 QV_ENUM_NAMES(TAnchorKind, u"akLeft", u"akTop", u"akRight", u"akBottom")
 using TAnchors = TSet<TAnchorKind, 8>;
+// The anchors a control takes with an alignment ([akLeft, akTop] for none and custom).
+TAnchors AnchorAlign(TAlign Value);
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // Reading order and alignment of a control: left to right; right to left with the layout and
@@ -191,6 +193,7 @@ using TControlState = TSet<TControlStateItem>;
 
 // Border styles of controls and forms (a control uses only bsNone and bsSingle).
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+QV_ENUM_NAMES(TFormBorderStyle, u"bsNone", u"bsSingle", u"bsSizeable", u"bsDialog", u"bsToolWindow", u"bsSizeToolWin")
 using TBorderStyle = TFormBorderStyle;
 
 using TCursor = SmallInt;
@@ -571,6 +574,9 @@ protected:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Loaded() override;
+    // After its own values are read, a control on its parent's colour, font, hint switch or
+    // reading order takes the parent's: the switches were read while those were not followed.
+    void ReadState(TReader* Reader) override;
     // Takes the action's properties; with CheckDefaults only into properties still at their
     // defaults (a control read from a stream keeps what the stream gave it).
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
@@ -894,6 +900,10 @@ class TWinControl : public TControl {
     Integer ControlCount() const { return static_cast<Integer>(controls_.size() + winControls_.size()); }
     // Graphic controls first, then windowed ones, each in insertion order; null outside.
     TControl* Controls(Integer Index) const;
+    // What a form stream writes inside this control: the controls on it that the root owns, so
+    // a control on a panel is read back onto that panel. Written as the root, it first gives
+    // the components it owns that sit on no control (non-visual ones among them).
+    void GetChildren(TGetChildProc Proc, TComponent* Root) override;
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
 
@@ -1079,6 +1089,9 @@ protected:
     void CMShowHintChanged(TMessage& Message);
     void CMBiDiModeChanged(TMessage& Message) override;
     void Loaded() override;
+    // The children read from a stream are aligned once all of them are there, with the
+    // bounds and alignments the stream gave them.
+    void ReadState(TReader* Reader) override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
     TClass GetActionLinkClass() override;
 

@@ -52,6 +52,15 @@ void TControl::Loaded() {
     if (TBasicAction* action = Action()) ActionChange(action, true);
 }
 
+void TControl::ReadState(TReader* Reader) {
+    inherited::ReadState(Reader);
+    if (!parent_) return;
+    Perform(CM_PARENTCOLORCHANGED);
+    Perform(CM_PARENTFONTCHANGED);
+    Perform(CM_PARENTSHOWHINTCHANGED);
+    Perform(CM_PARENTBIDIMODECHANGED);
+}
+
 bool TControl::IsCaptionStored() const { return !actionLink_ || !actionLink_->IsCaptionLinked(); }
 bool TControl::IsEnabledStored() const { return !actionLink_ || !actionLink_->IsEnabledLinked(); }
 bool TControl::IsHintStored() const { return !actionLink_ || !actionLink_->IsHintLinked(); }

@@ -385,22 +385,24 @@ TPoint TControl::ParentToClient(TPoint P, TWinControl* AParent) {
     return {P.X - zero.X, P.Y - zero.Y};
 }
 
+TAnchors AnchorAlign(TAlign Value) {
+    switch (Value) {
+    case alTop: return {akLeft, akTop, akRight};
+    case alBottom: return {akLeft, akRight, akBottom};
+    case alLeft: return {akLeft, akTop, akBottom};
+    case alRight: return {akRight, akTop, akBottom};
+    case alClient: return {akLeft, akTop, akRight, akBottom};
+    default: return {akLeft, akTop};
+    }
+}
+
 void TControl::SetAlign(TAlign Value) {
     if (align_ == Value) return;
     TAlign old = align_;
     align_ = Value;
     // An aligned control keeps the anchors of its side; going back to alNone anchors it to
     // the top left again.
-    switch (Value) {
-    case alTop: anchors_ = {akLeft, akTop, akRight}; break;
-    case alBottom: anchors_ = {akLeft, akRight, akBottom}; break;
-    case alLeft: anchors_ = {akLeft, akTop, akBottom}; break;
-    case alRight: anchors_ = {akRight, akTop, akBottom}; break;
-    case alClient: anchors_ = {akLeft, akTop, akRight, akBottom}; break;
-    default:
-        if (old != alNone && old != alCustom) anchors_ = {akLeft, akTop};
-        break;
-    }
+    if ((Value != alNone && Value != alCustom) || (old != alNone && old != alCustom)) anchors_ = AnchorAlign(Value);
     RequestAlign();
 }
 
@@ -851,8 +853,9 @@ TPropInfo StoredIf(TPropInfo AProp, F AStored) {
 // that it shows (PublishInherited).
 const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
     PublishedPropertyOf<TControl>(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone),
-    PublishedPropertyOf<TControl>(u"Anchors", &TControl::Anchors, &TControl::SetAnchors)
-        .Default(static_cast<Int64>(TAnchors{akLeft, akTop}.Bits())),
+    // The anchors an alignment gives go without saying.
+    StoredIf(PublishedPropertyOf<TControl>(u"Anchors", &TControl::Anchors, &TControl::SetAnchors).NoDefault(),
+             [](TControl* c) { return c->Anchors() != AnchorAlign(c->Align()); }),
     PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
         .Stored(&TControl::IsBiDiModeStored),
     PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption)

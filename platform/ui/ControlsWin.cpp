@@ -1116,6 +1116,12 @@ void TWinControl::SetTabOrder(Integer Value) {
     list.insert(list.begin() + Value, this);
 }
 
+void TWinControl::ReadState(TReader* Reader) {
+    DisableAlign();
+    auto enable = Finally([this] { EnableAlign(); });
+    inherited::ReadState(Reader);
+}
+
 void TWinControl::Loaded() {
     inherited::Loaded();
     if (parent_ && loadedTabOrder_ >= 0) parent_->FixupTabList();
@@ -1131,6 +1137,20 @@ void TWinControl::FixupTabList() {
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) tabList_[i] = keyed[i].second;
+}
+
+void TWinControl::GetChildren(TGetChildProc Proc, TComponent* Root) {
+    auto written = [](TComponent* AComponent) { return !AComponent->ComponentStyle().Contains(csSubComponent); };
+    if (Root == this)
+        for (Integer i = 0; i < ComponentCount(); ++i) {
+            TComponent* component = Components(i);
+            auto* control = dynamic_cast<TControl*>(component);
+            if (written(component) && (!control || !control->Parent())) Proc(component);
+        }
+    for (Integer i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (control->Owner() == Root && written(control)) Proc(control);
+    }
 }
 
 void TWinControl::SetTabStop(bool Value) {

@@ -6,6 +6,7 @@
 #include "../support/ReferenceImage.h"
 
 #include "platform/win/Gdi.h"
+#include "platform/win/Imm.h"
 
 namespace {
 
@@ -125,6 +126,23 @@ TEST_F(DBCheckBoxTest, SpaceStepsThroughTheStatesAndGrayedOnlyWhenAllowed) {
     EXPECT_EQ(box->State(), cbGrayed);
     Key(VK_ESCAPE);
     EXPECT_EQ(box->State(), cbUnchecked) << "Escape reads the field again";
+}
+
+// A check box takes no typed text: while it has the focus its window has no input method,
+// and the edit it leaves the focus to has one again.
+TEST_F(DBCheckBoxTest, TheFocusedBoxHasNoInputMethod) {
+    TDBCheckBoxEh* box = Box(u"FLAG");
+    EXPECT_EQ(box->ImeMode(), imDisable);
+    Show();
+    box->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), box->Handle());
+    EXPECT_EQ(ImmGetContext(box->Handle()), nullptr);
+    other->SetFocus();
+    Pump();
+    HIMC context = ImmGetContext(box->Handle());
+    EXPECT_NE(context, nullptr) << "the window shares the thread's input method again";
+    if (context) ImmReleaseContext(box->Handle(), context);
 }
 
 TEST_F(DBCheckBoxTest, ChangedTextsReadTheFieldAgainAtOnce) {

@@ -5,6 +5,7 @@
 #include "GridCellPixelsSupport.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 
 #include <optional>
@@ -510,6 +511,35 @@ TEST_F(DBGridEhKeysTest, CtrlShiftEndAndHomeSelectToTheLastAndFirstRecord) {
         EXPECT_EQ(CurrentNumber(), c.current);
         EXPECT_EQ(Selected(), String(c.selected, c.selected + strlen(c.selected)));
     }
+}
+
+// A column with an input method of its own gives it to the grid while it is the current
+// column, and the focused grid's window takes it at once; a column without one gives back the
+// grid's own.
+TEST_F(DBGridEhKeysTest, TheCurrentColumnsInputMethodIsTheGrids) {
+    Open(3, 3);
+    grid->Columns()->SetState(csCustomized);
+    grid->Columns()->Items(1)->SetImeMode(imDisable);
+    grid->Columns()->Items(2)->SetImeMode(imOpen);
+    grid->SetSelectedIndex(0);
+    Focus();
+    InjectKeyStroke(VK_RIGHT);
+    Pump();
+    ASSERT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(grid->ImeMode(), imDisable);
+    EXPECT_EQ(ImmGetContext(grid->Handle()), nullptr);
+    InjectKeyStroke(VK_RIGHT);
+    Pump();
+    ASSERT_EQ(grid->SelectedIndex(), 2);
+    EXPECT_EQ(grid->ImeMode(), imOpen);
+    HIMC context = ImmGetContext(grid->Handle());
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(ImmGetOpenStatus(context));
+    ImmReleaseContext(grid->Handle(), context);
+    InjectKeyStroke(VK_HOME);
+    Pump();
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(grid->ImeMode(), imDontCare) << "the grid's own";
 }
 
 }  // namespace

@@ -537,4 +537,17 @@ TEST_F(DBGridEhLayoutTest, ContraColumnsStayAtTheRight) {
     EXPECT_EQ(grid->ColCount(), 4);
 }
 
+// A grid that selects whole rows and has no columns yet: its first column comes after the
+// indicator, which the layout fixes, so the scroll it had is not the one to keep.
+TEST(DBGridEhRowSelectLayoutTest, TheFirstColumnOfARowSelectingGridIsLaidOut) {
+    TDBGridEh grid(nullptr);
+    grid.SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColLines, dgRowLines, dgRowSelect});
+    TColumnEh* column = grid.Columns()->Add();
+    EXPECT_EQ(grid.Columns()->Count(), 1);
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.FixedCols(), 1);
+    EXPECT_EQ(grid.LeftCol(), 1);
+    EXPECT_EQ(column->Index(), 0);
+}
+
 }  // namespace

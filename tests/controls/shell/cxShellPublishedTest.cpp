@@ -1,0 +1,301 @@
+// What the shell tree and list views keep in a form stream. Each table is written from the
+// view's published list: the view publishes exactly its names, a fresh view reads each listed
+// default and writes none of them, and every setting (a value other than its default) comes
+// back from a stream read into a form without the view, so the view is made from its
+// registered class.
+
+#include "controls/shell/cxShellListView.h"
+#include "controls/shell/cxShellTreeView.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
+#include "tests/support/PublishedTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// A scratch folder for the views' roots.
+class TScratchFolder {
+public:
+    TScratchFolder() {
+        std::string templ = (std::filesystem::temp_directory_path() / "qv-published-shell-XXXXXX").string();
+        if (::mkdtemp(templ.data())) path_ = templ;
+    }
+    ~TScratchFolder() {
+        if (!path_.empty()) std::filesystem::remove_all(path_);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A form with what the views' settings refer to; the views are added by the tests.
+class TShellForm : public TForm {
+    QV_CLASS(TShellForm, TForm)
+    explicit TShellForm(TComponent* AOwner) : TForm(AOwner) {
+        SetName(u"ShellForm");
+        SetBounds(0, 0, 600, 400);
+        (new TImageList(this))->SetName(u"States");
+        (new TPopupMenu(this))->SetName(u"Menu");
+    }
+    template <typename C>
+    C* Add(const String& AName) {
+        auto* view = new C(this);
+        view->SetName(AName);
+        view->SetParent(this);
+        return view;
+    }
+    TQvAnyHandler AnyHandler;
+};
+
+#define TREE_HANDLER(Event) QV_ANY_HANDLER_FOR(TShellForm, TcxShellTreeView, Event, u"Tree" #Event)
+#define LIST_HANDLER(Event) QV_ANY_HANDLER_FOR(TShellForm, TcxShellListView, Event, u"List" #Event)
+
+const bool shellFormMethods = PublishMethods(
+    TShellForm::StaticClass(),
+    {
+        TREE_HANDLER(OnAddFolder), TREE_HANDLER(OnChange), TREE_HANDLER(OnChanging), TREE_HANDLER(OnClick),
+        TREE_HANDLER(OnCollapsed), TREE_HANDLER(OnCollapsing), TREE_HANDLER(OnDblClick), TREE_HANDLER(OnEdited),
+        TREE_HANDLER(OnEditing), TREE_HANDLER(OnEnter), TREE_HANDLER(OnExit), TREE_HANDLER(OnExpanded),
+        TREE_HANDLER(OnExpanding), TREE_HANDLER(OnGesture), TREE_HANDLER(OnKeyDown), TREE_HANDLER(OnKeyPress), TREE_HANDLER(OnKeyUp),
+        TREE_HANDLER(OnMouseDown), TREE_HANDLER(OnMouseMove), TREE_HANDLER(OnMouseUp), TREE_HANDLER(OnShellChange),
+        LIST_HANDLER(OnAddFolder), LIST_HANDLER(OnBeforeNavigation), LIST_HANDLER(OnChange), LIST_HANDLER(OnClick),
+        LIST_HANDLER(OnCompare), LIST_HANDLER(OnCurrentFolderChanged), LIST_HANDLER(OnDblClick),
+        LIST_HANDLER(OnEdited), LIST_HANDLER(OnEditing), LIST_HANDLER(OnEnter), LIST_HANDLER(OnExecuteItem),
+        LIST_HANDLER(OnGesture),
+        LIST_HANDLER(OnExit), LIST_HANDLER(OnKeyDown), LIST_HANDLER(OnKeyPress), LIST_HANDLER(OnKeyUp),
+        LIST_HANDLER(OnMouseDown), LIST_HANDLER(OnMouseMove), LIST_HANDLER(OnMouseUp), LIST_HANDLER(OnSelectItem),
+        LIST_HANDLER(OnShellChange),
+    });
+
+// The control settings both views keep: their colour is their own (ParentColor False) and they
+// are tab stops.
+std::vector<TPublishedCase> ControlCases() {
+    return {
+        {"Anchors", "[akLeft,akTop]", "[akLeft,akTop,akRight]"},
+        {"Constraints.MaxWidth", "0", "500"},
+        {"Constraints.MinHeight", "0", "20"},
+        {"Enabled", "True", "False"},
+        {"ParentFont", "True", "False"},
+        {"ParentShowHint", "True", "False"},
+        {"ShowHint", "False", "True"},
+        {"PopupMenu", "", "Menu"},
+        {"TabOrder", std::nullopt, "0"},
+        {"TabStop", "True", "False"},
+        {"Visible", "True", "False"},
+    };
+}
+
+// Events both views keep, handled by the form's method named after the view and the event.
+std::vector<TPublishedCase> EventCases(const std::string& APrefix, std::initializer_list<const char*> AEvents) {
+    std::vector<TPublishedCase> rows;
+    for (const char* event : AEvents) rows.push_back({event, "", APrefix + event});
+    return rows;
+}
+
+std::vector<TPublishedCase> Joined(std::initializer_list<std::vector<TPublishedCase>> AParts) {
+    std::vector<TPublishedCase> all;
+    for (const auto& part : AParts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The tree's published list; the root is the scratch folder (set before the root kind that
+// reads it).
+std::vector<TPublishedCase> TreeCases(const std::string& AFolder) {
+    return Joined({
+        {
+            {"AutoExpand", "False", "True"},
+            {"ChangeDelay", "0", "300"},
+            {"DragDropSettings.AllowDragObjects", "True", "False"},
+            {"DragDropSettings.DefaultDropEffect", "deMove", "deCopy"},
+            {"HideSelection", "True", "False"},
+            {"Indent", std::nullopt, "25"},
+            {"Options.FileMask", "", "*.csv"},
+            {"Options.ShowHidden", "False", "True"},
+            {"ReadOnly", "False", "True"},
+            {"Root.CustomPath", "", AFolder},
+            {"Root.BrowseFolder", "bfDesktop", "bfCustomPath"},
+            {"ShellListView", "", "Files"},
+            {"ShowButtons", "True", "False"},
+            {"ShowInfoTips", "False", "True"},
+            {"ShowLines", "True", "False"},
+            {"ShowRoot", "True", "False"},
+            {"StateImages", "", "States"},
+            {"Style.Color", std::nullopt, QvInt(clYellow)},
+            {"StyleDisabled.Color", std::nullopt, QvInt(clSilver)},
+            {"StyleFocused.Color", std::nullopt, QvInt(clAqua)},
+            {"StyleHot.Color", std::nullopt, QvInt(clLime)},
+            {"TreeHotTrack", "False", "True"},
+        },
+        ControlCases(),
+        EventCases("Tree", {"OnAddFolder", "OnChange", "OnChanging", "OnClick", "OnCollapsed", "OnCollapsing",
+                            "OnDblClick", "OnEdited", "OnEditing", "OnEnter", "OnExit", "OnExpanded", "OnExpanding",
+                            "OnGesture",
+                            "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp",
+                            "OnShellChange"}),
+    });
+}
+
+std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
+    return Joined({
+        {
+            {"DragDropSettings.AllowDragObjects", "True", "False"},
+            {"DragDropSettings.DropEffect", "[deCopy,deMove,deLink]", "[deCopy]"},
+            {"IconOptions.Arrangement", "iaTop", "iaLeft"},
+            {"IconOptions.AutoArrange", "False", "True"},
+            {"IconOptions.Size", "isDefault", "isJumbo"},
+            {"IconOptions.WrapText", "True", "False"},
+            {"ListViewStyle", "lvsIcon", "lvsReport"},
+            {"Options.AutoExecute", "True", "False"},
+            {"Options.AutoNavigate", "True", "False"},
+            {"Options.FileMask", "", "*.txt"},
+            {"ReadOnly", "False", "True"},
+            {"Root.CustomPath", "", AFolder},
+            {"Root.BrowseFolder", "bfDesktop", "bfCustomPath"},
+            {"ShowColumnHeaders", "True", "False"},
+            {"ThumbnailOptions.Height", "96", "64"},
+            {"ThumbnailOptions.ShowThumbnails", "False", "True"},
+            {"ThumbnailOptions.Width", "96", "48"},
+        },
+        ControlCases(),
+        EventCases("List", {"OnAddFolder", "OnBeforeNavigation", "OnChange", "OnClick", "OnCompare",
+                            "OnCurrentFolderChanged", "OnDblClick", "OnEdited", "OnEditing", "OnEnter", "OnGesture",
+                            "OnExecuteItem", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
+                            "OnMouseMove", "OnMouseUp", "OnSelectItem", "OnShellChange"}),
+    });
+}
+
+// Published beside the tables: the bounds every control stores, ParentColor, which a view of
+// its own colour keeps at its default, and the touch settings every control of the library
+// publishes from its base (kept only when they differ from the control's own defaults).
+const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor", "Touch"};
+// The tree's RightClickSelect: its stream default is False while a new tree has it on, so it
+// is written from the start (a case of its own below).
+const std::vector<std::string> treeNamesBesideTable = {"RightClickSelect"};
+
+struct TViewCase {
+    const char* Name;
+    TClass Class;
+    std::function<std::vector<TPublishedCase>(const std::string&)> Cases;
+    std::function<TControl*(TShellForm&)> Add;
+};
+
+const TViewCase viewCases[] = {
+    {"TcxShellTreeView", TcxShellTreeView::StaticClass(), TreeCases,
+     [](TShellForm& F) -> TControl* { return F.Add<TcxShellTreeView>(u"View"); }},
+    {"TcxShellListView", TcxShellListView::StaticClass(), ListCases,
+     [](TShellForm& F) -> TControl* { return F.Add<TcxShellListView>(u"View"); }},
+};
+
+TEST(cxShellPublishedTest, EachViewPublishesExactlyItsList) {
+    for (const TViewCase& c : viewCases) {
+        std::vector<std::string> names = QvTopNames(c.Cases("/"));
+        names.insert(names.end(), namesBesideTables.begin(), namesBesideTables.end());
+        if (c.Class == TcxShellTreeView::StaticClass())
+            names.insert(names.end(), treeNamesBesideTable.begin(), treeNamesBesideTable.end());
+        EXPECT_TRUE(QvPublishesExactly(c.Class, names));
+    }
+}
+
+// A new tree selects on a right click although the stream default says it does not: the form
+// keeps the setting, and a tree read back selects on a right click too.
+TEST(cxShellPublishedTest, ATreeKeepsItsRightClickSelection) {
+    TMemoryStream stream;
+    {
+        TShellForm written(nullptr);
+        EXPECT_TRUE(written.Add<TcxShellTreeView>(u"View")->RightClickSelect());
+        WriteComponentToStream(stream, &written);
+    }
+    EXPECT_TRUE(QvStreamHoldsName(stream, "RightClickSelect"));
+    TShellForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* back = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"View"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->RightClickSelect());
+}
+
+TEST(cxShellPublishedTest, AFreshViewReadsItsDefaultsAndWritesNone) {
+    for (const TViewCase& c : viewCases) {
+        SCOPED_TRACE(c.Name);
+        TShellForm form(nullptr);
+        TControl* view = c.Add(form);
+        const std::vector<TPublishedCase> cases = c.Cases("/");
+        QvExpectDefaults(view, cases);
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &form);
+        for (const TPublishedCase& row : cases)
+            if (row.Default) EXPECT_FALSE(QvStreamHoldsName(stream, row.Path)) << row.Path << " written at its default";
+    }
+}
+
+TEST(cxShellPublishedTest, EverySettingComesBackFromAStream) {
+    TScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    for (const TViewCase& c : viewCases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TPublishedCase> cases = c.Cases(folder.Path());
+        TMemoryStream stream;
+        {
+            TShellForm written(nullptr);
+            // The list the tree drives.
+            written.Add<TcxShellListView>(u"Files");
+            QvSetValues(c.Add(written), cases, &written);
+            WriteComponentToStream(stream, &written);
+        }
+        TShellForm read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        auto* back = dynamic_cast<TControl*>(read.FindComponent(u"View"));
+        ASSERT_NE(back, nullptr) << "made from its registered class";
+        EXPECT_EQ(back->ClassType(), c.Class);
+        QvExpectValues(back, cases);
+    }
+}
+
+// A form holding a tree that drives a list, both rooted at a folder of their own, written and
+// read into a fresh form: every published value of both equal, the link between them too.
+TEST(cxShellPublishedTest, AFormWithBothViewsComesBackWhole) {
+    TScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    TMemoryStream stream;
+    TShellForm written(nullptr);
+    auto* list = written.Add<TcxShellListView>(u"Files");
+    list->SetBounds(200, 0, 300, 300);
+    list->SetListViewStyle(lvsReport);
+    list->Root()->SetCustomPath(Utf8ToString(folder.Path()));
+    list->Root()->SetBrowseFolder(bfCustomPath);
+    auto* tree = written.Add<TcxShellTreeView>(u"Folders");
+    tree->SetBounds(0, 0, 200, 300);
+    tree->Root()->SetCustomPath(Utf8ToString(folder.Path()));
+    tree->Root()->SetBrowseFolder(bfCustomPath);
+    tree->SetShellListView(list);
+    tree->Options()->SetShowNonFolders(false);
+    WriteComponentToStream(stream, &written);
+
+    TShellForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    for (const Char* name : {u"Files", u"Folders"}) {
+        SCOPED_TRACE(QvAsText(name));
+        TComponent* back = read.FindComponent(name);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->ClassType(), written.FindComponent(name)->ClassType());
+        QvExpectSameProperties(written.FindComponent(name), back);
+    }
+    auto* backTree = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"Folders"));
+    EXPECT_EQ(backTree->ShellListView(), read.FindComponent(u"Files"));
+}
+
+}  // namespace
