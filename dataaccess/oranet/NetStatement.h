@@ -23,6 +23,10 @@ class TNetSvcCtxHandle;
 constexpr Byte TTC_DESCRIBE = 98;
 constexpr Byte TTC_DESCRIBE_RANGE = 43;
 
+// An Oracle select list has at most this many columns: a describe that announces more, or a
+// negative count, is a protocol error rather than descriptions to hold.
+constexpr Integer NetMaxSelectColumns = 1000;
+
 // Statement types.
 constexpr Word NetStmtUnknown = 0;
 constexpr Word NetStmtQuery = 1;
@@ -125,6 +129,8 @@ private:
     void SendDescribeRange(Cardinal position);
     Integer ReadDescribeRange(TNetErrorHandle* error, Cardinal& position);
     void ReadColumnDescription(TNetParamHandle& param);
+    // A column count of a describe reply, checked against the descriptions already read.
+    Integer ReadColumnCount(Integer described);
     AnsiString NameOf(const TBytes& bytes) const;
     Integer DescribeBoundCursors(TNetErrorHandle* error);
     Integer CommitAfter(TNetErrorHandle* error);
