@@ -539,6 +539,9 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
     context.BindIteration = 0;
     bool rowsMayFollow = false;
     bool returnParameters = false;
+    // Row headers since the last row: a sound reply puts one before its rows; a server that
+    // sends nothing but headers would hold the call for ever.
+    Integer headersWithoutRow = 0;
     TBytes directions;
     TNetErrorHandle* statusError = error ? error : &ownError_;
     // Returned values go to the bind rows of the iterations in turn, never past the last.
@@ -561,6 +564,8 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                 return status;
             }
             case 6: {
+                if (++headersWithoutRow > NetMaxHeadersWithoutRow)
+                    n.FailProtocol();
                 if (newer) {
                     n.ReadUB1();
                     n.ReadUB2();
@@ -580,6 +585,7 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
             case 7: {
                 if (!rowsMayFollow)
                     RaiseNetUnknownError(1);
+                headersWithoutRow = 0;
                 if (!defines.empty()) {
                     // A row past the ones asked for has no place in the caller's arrays.
                     if (context.RowIndex >= fetchRows_)

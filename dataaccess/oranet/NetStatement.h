@@ -26,6 +26,8 @@ constexpr Byte TTC_DESCRIBE_RANGE = 43;
 // An Oracle select list has at most this many columns: a describe that announces more, or a
 // negative count, is a protocol error rather than descriptions to hold.
 constexpr Integer NetMaxSelectColumns = 1000;
+// Row headers one reply may send before a row follows; more is a server that sends nothing else.
+constexpr Integer NetMaxHeadersWithoutRow = 16;
 
 // Statement types.
 constexpr Word NetStmtUnknown = 0;

@@ -243,6 +243,9 @@ const HostileRow Rows[] = {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2), HS::Data({})}))});
      },
      Action::FetchWithBreak, 0, -3106, ProtocolError},
+    {"row headers without a row during a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({6, 0, 0, 0, 0, 0}))}); },
+     Action::Fetch, 0, -3106, ProtocolError},
     {"a negative row count",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(OneRowCounted(1403, -1)), HS::Silent()}); },
      Action::Fetch, 0, -3106, ProtocolError},
