@@ -137,9 +137,13 @@ Byte OraTtcReader::ReadUB1() {
 }
 
 Word OraTtcReader::ReadUB2() {
-    Byte low = ReadUB1();
-    if (low == 0) return 0;
-    return Word(low | (ReadUB1() << 8));
+    // The variable form the client uses after the negotiation: a length byte and the
+    // significant bytes, high byte first.
+    Byte n = ReadUB1();
+    if (n > 2) throw EOraProtocolError("16-bit value with " + std::to_string(n) + " bytes");
+    Word value = 0;
+    for (Byte k = 0; k < n; ++k) value = Word((value << 8) | ReadUB1());
+    return value;
 }
 
 Word OraTtcReader::ReadFixedUB2() {

@@ -149,7 +149,8 @@ public:
     explicit OraTtcReader(OraTnsLink& link) : link_(link) {}
 
     Byte ReadUB1();
-    // The client's 16-bit form: one zero byte, or two bytes low byte first.
+    // The client's 16-bit form after the negotiation: a length byte 0..2 and that many
+    // bytes, high byte first.
     Word ReadUB2();
     // Two bytes low byte first, whatever they hold (the data-type message's charset ids).
     Word ReadFixedUB2();

@@ -3,6 +3,7 @@
 #include "dataaccess/framework/REZevivoCommand.h"
 
 #include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoMacros.h"
@@ -577,7 +578,12 @@ void TCustomDASQL::Execute(Integer Iters) {
     try {
         Integer messageID = 0;
         Trace(false, true, messageID);
-        if (FChangeCursor) CallStartWaitHook();
+        if (FChangeCursor) {
+            if (FNonBlocking)
+                CallChangeCursorHook(NonBlockingCursor);
+            else
+                CallStartWaitHook();
+        }
         SendSQL();
         WriteParams(true);
         CheckSQL(Iters);
@@ -655,6 +661,8 @@ void TCustomDASQL::DoAfterExecute(bool Result) {
             FLastInsertId = id.AsInt64();
         }
     }
+    // The non-blocking cursor the execute showed goes with the run.
+    if (FNonBlocking && FChangeCursor) CallStopWaitHook();
     if (connection && TREZevivoUtils::IsMultipleTransactionsSupported(connection))
         if (TDATransaction* transaction = UsedTransaction())
             TREZevivoUtils::AutoCommitTransaction(transaction, connection->AutoCommit() && FAutoCommit);

@@ -61,6 +61,10 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     void SetLockDebug(bool Value) { FLockDebug = Value; }
     bool ChangeCursor() const { return FChangeCursor; }
     void SetChangeCursor(bool Value) { FChangeCursor = Value; }
+    // Whether the driver runs the statement on a worker: with ChangeCursor, the execute then
+    // shows the cursor slot's non-blocking cursor until the driver reports the end.
+    bool NonBlocking() const { return FNonBlocking; }
+    void SetNonBlocking(bool Value) { FNonBlocking = Value; }
     // Builds the call of a stored procedure as the SQL text (InternalCreateProcCall).
     // EDatabaseError "StoredProcName must be defined" for an empty name.
     void CreateProcCall(const String& Name, bool NeedDescribe = true, bool IsQuery = false) {
@@ -231,6 +235,7 @@ private:
     bool FAutoCommit = false;
     bool FLockDebug = false;
     bool FChangeCursor = true;
+    bool FNonBlocking = false;
     bool FRegistered = false;
     bool FConnectionHeld = false;
     String FStoredProcName;

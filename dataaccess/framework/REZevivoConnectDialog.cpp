@@ -16,6 +16,10 @@ TConnectDialogClassProc DefConnectDialogClassProc;
 TChangeCursorProc ChangeCursorProc;
 bool ChangeCursorEnabled = true;
 
+void CallChangeCursorHook(Integer Cursor) {
+    if (ChangeCursorProc) ChangeCursorProc(Cursor);
+}
+
 namespace {
 
 // The program's string table of the six label texts per language: caption, user name,

@@ -37,6 +37,10 @@ extern TConnectDialogClassProc DefConnectDialogClassProc;
 using TChangeCursorProc = std::function<void(Integer Cursor)>;
 extern TChangeCursorProc ChangeCursorProc;
 extern bool ChangeCursorEnabled;
+// The cursor a non-blocking statement shows while it runs on its worker.
+constexpr Integer NonBlockingCursor = -30;
+// The cursor slot with Cursor, when a layer installed one.
+void CallChangeCursorHook(Integer Cursor);
 
 // The application titles that mark a design environment hosting the components: there the
 // stored login does not replace a user name already given, and the password is kept.

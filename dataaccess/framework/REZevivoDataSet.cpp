@@ -5,6 +5,7 @@
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/core/Win32Timer.h"
 #include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/framework/REZevivoParams.h"
@@ -568,15 +569,23 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 FRecordCount = FOptions->QueryRecCount() && (!FFetchAll || FNonBlocking)
                                    ? DADataSetService()->GetRecCount()
                                    : 0;
-                CallStartWaitHook();
+                if (!FNonBlocking)
+                    CallStartWaitHook();
+                else if (!InfoQuery)
+                    CallChangeCursorHook(NonBlockingCursor);
                 SendSQLToDriver();
                 FCommand->WriteParams(true);
                 FCommand->CheckSQL(1);
                 TMemDataSet::OpenCursor(InfoQuery);
                 break;
             } catch (EFailOver&) {
+                // The non-blocking cursor goes as the attempt fails.
+                if (FNonBlocking) CallStopWaitHook();
                 if (!connection) throw;
                 connection->RestoreTransactionsAfterReconnect();
+            } catch (...) {
+                if (FNonBlocking) CallStopWaitHook();
+                throw;
             }
         }
         FRowsAffected = -1;
@@ -722,6 +731,7 @@ void TCustomDADataSet::ExecuteOnce() {
         return;
     }
     TakeMasterParams();
+    if (FNonBlocking) CallChangeCursorHook(NonBlockingCursor);
     SendSQLToDriver();
     FCommand->WriteParams(true);
     FCommand->CheckSQL(1);

@@ -329,6 +329,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     bool Disconnected() const { return FDisconnected; }
     void SetDisconnected(bool Value) { FDisconnected = Value; }
     bool NonBlocking() const { return FNonBlocking; }
+    // Whether the driver runs the statement and its fetches on a worker: the open and the
+    // execute then show the cursor slot's non-blocking cursor instead of the start-wait hook.
+    void SetNonBlocking(bool Value) { FNonBlocking = Value; }
     TDADataSetOptions* Options() const { return FOptions.get(); }
     void SetOptions(TDADataSetOptions* Value) { FOptions->Assign(Value); }
     TRefreshOptions RefreshOptions() const { return FRefreshOptions; }

@@ -220,6 +220,7 @@ void TOraDataSet::LinkChangeNotification() {
 
 void TOraDataSet::SetNonBlocking(bool Value) {
     FOraNonBlocking = Value;
+    TCustomDADataSet::SetNonBlocking(Value);
     CommandProp(prNonBlocking, Value);
 }
 

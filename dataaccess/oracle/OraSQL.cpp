@@ -89,6 +89,7 @@ void TOraSQL::PassCommandValues() {
 
 void TOraSQL::SetNonBlocking(bool Value) {
     FNonBlocking = Value;
+    TCustomDASQL::SetNonBlocking(Value);
     if (ICommand()) ICommand()->SetProp(prNonBlocking, Value);
 }
 

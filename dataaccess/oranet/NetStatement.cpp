@@ -236,7 +236,7 @@ Integer TNetStmtHandle::Report(const std::exception& failure, TNetErrorHandle* e
     call_.Cursor = cursor_;
     const Integer status = svc_->ReportError(failure, error, &call_);
     if (status == 100)
-        rowCount_ = std::min(call_.RowCount, rowsStored_);
+        rowCount_ = std::clamp(call_.RowCount, 0, rowsStored_);
     return status;
 }
 
@@ -539,6 +539,9 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
     context.BindIteration = 0;
     bool rowsMayFollow = false;
     bool returnParameters = false;
+    // Row headers since the last row: a sound reply puts one before its rows; a server that
+    // sends nothing but headers would hold the call for ever.
+    Integer headersWithoutRow = 0;
     TBytes directions;
     TNetErrorHandle* statusError = error ? error : &ownError_;
     // Returned values go to the bind rows of the iterations in turn, never past the last.
@@ -561,6 +564,8 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                 return status;
             }
             case 6: {
+                if (++headersWithoutRow > NetMaxHeadersWithoutRow)
+                    n.FailProtocol();
                 if (newer) {
                     n.ReadUB1();
                     n.ReadUB2();
@@ -580,6 +585,7 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
             case 7: {
                 if (!rowsMayFollow)
                     RaiseNetUnknownError(1);
+                headersWithoutRow = 0;
                 if (!defines.empty()) {
                     // A row past the ones asked for has no place in the caller's arrays.
                     if (context.RowIndex >= fetchRows_)
@@ -727,6 +733,12 @@ Integer TNetStmtHandle::Fetch(TNetErrorHandle* error, Cardinal rows) {
     try {
         fetchRows_ = rows;
         const Integer status = CallAll(error, OptFetch, AnsiString(), false, true);
+        // The status counts the rows of the cursor. A count below nothing is no count at all;
+        // one beyond the rows that came is what a server sends that also counts the rows it
+        // dropped after a break, or the rows a REF CURSOR gave before it came here: the
+        // caller is never told of more rows than were stored.
+        if (call_.RowCount < 0)
+            Net().FailProtocol();
         rowCount_ = std::min(call_.RowCount, rowsStored_);
         if (status == 100)
             state_ = NetStmtEndOfFetch;
@@ -825,6 +837,14 @@ void TNetStmtHandle::ReadColumnDescription(TNetParamHandle& p) {
     }
 }
 
+Integer TNetStmtHandle::ReadColumnCount(Integer described) {
+    // Read signed: a 16-bit count with the sign bit of the variable form is no count at all.
+    const Integer count = Net().ReadUniversal(2);
+    if (count < 0 || count > NetMaxSelectColumns - described)
+        Net().FailProtocol();
+    return count;
+}
+
 Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
     TTNSConnection& n = Net();
     for (;;) {
@@ -832,7 +852,9 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
             case 4: return ReadStatus(error);
             case 9: return 0;
             case 8: {
-                const Integer count = n.ReadUB2();
+                // Over every column message of the reply: a server that sends more of them
+                // does not get past the select list's limit either.
+                const Integer count = ReadColumnCount(Integer(describe_.size()));
                 for (Integer k = 0; k < count; ++k) {
                     auto param = std::make_unique<TNetParamHandle>(this);
                     param->UTF16 = UTF16();
@@ -874,8 +896,8 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
             case 4: return ReadStatus(error);
             case 9: return 0;
             case 8: {
-                const Integer total = n.ReadUB2();
-                const Integer count = n.ReadUB2();
+                const Integer total = ReadColumnCount(0);
+                const Integer count = ReadColumnCount(Integer(describe_.size()));
                 std::vector<std::unique_ptr<TNetParamHandle>> got;
                 for (Integer k = 0; k < count; ++k) {
                     auto param = std::make_unique<TNetParamHandle>(this);

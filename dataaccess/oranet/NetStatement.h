@@ -23,6 +23,12 @@ class TNetSvcCtxHandle;
 constexpr Byte TTC_DESCRIBE = 98;
 constexpr Byte TTC_DESCRIBE_RANGE = 43;
 
+// An Oracle select list has at most this many columns: a describe that announces more, or a
+// negative count, is a protocol error rather than descriptions to hold.
+constexpr Integer NetMaxSelectColumns = 1000;
+// Row headers one reply may send before a row follows; more is a server that sends nothing else.
+constexpr Integer NetMaxHeadersWithoutRow = 16;
+
 // Statement types.
 constexpr Word NetStmtUnknown = 0;
 constexpr Word NetStmtQuery = 1;
@@ -125,6 +131,8 @@ private:
     void SendDescribeRange(Cardinal position);
     Integer ReadDescribeRange(TNetErrorHandle* error, Cardinal& position);
     void ReadColumnDescription(TNetParamHandle& param);
+    // A column count of a describe reply, checked against the descriptions already read.
+    Integer ReadColumnCount(Integer described);
     AnsiString NameOf(const TBytes& bytes) const;
     Integer DescribeBoundCursors(TNetErrorHandle* error);
     Integer CommitAfter(TNetErrorHandle* error);

@@ -81,6 +81,12 @@ void TTNSConnection::ResetBuffers() {
     writePos_ = TNSDataHeaderSize;
     packetLength_ = 0;
     readPos_ = 0;
+    StartCall();
+}
+
+void TTNSConnection::StartCall() {
+    markersThisCall_ = 0;
+    emptyPacketsThisCall_ = 0;
 }
 
 // --- Packet layer ------------------------------------------------------------------------
@@ -267,17 +273,15 @@ void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
     type = buffer_[4];
     flags = buffer_[5];
     if (length < TNSHeaderSize)
-        RaiseNetError(207);
+        FailStream(207);
     if (length > TNSMaxIncomingPacket || length > sdu_)
-        RaiseNetError(203);
+        FailStream(203);
     if (type >= 20)
-        RaiseNetError(204);
+        FailStream(204);
     if (length > TNSHeaderSize)
         Receive(buffer_.data(), TNSHeaderSize, length - TNSHeaderSize);
     packetLength_ = length;
     readPos_ = TNSHeaderSize;
-    if (type == TNS_MARKER)
-        ++markersIn_;
 }
 
 void TTNSConnection::FlushData(Word dataFlags) {
@@ -355,25 +359,31 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             // however late this thread gets to its receive.
             waiting_ = true;
             auto done = Finally([this] { waiting_ = false; });
-            if (writePos_ > TNSDataHeaderSize)
+            if (writePos_ > TNSDataHeaderSize) {
                 FlushData(0);
+                // The request is out: what comes from here on answers this call.
+                StartCall();
+            }
             bool markerSeen = false;
-            Integer markers = 0;
             for (;;) {
                 Integer length = 0;
                 Byte type = 0, flags = 0;
                 ReceivePacket(length, type, flags);
                 if (type == TNS_DATA) {
                     if (length < TNSDataHeaderSize)
-                        RaiseNetError(207);
-                    break;
+                        FailStream(207);
+                    if (length > TNSDataHeaderSize)
+                        break;
+                    if (++emptyPacketsThisCall_ > TNSMaxEmptyPacketsPerCall)
+                        FailProtocol();
+                    continue;
                 }
                 if (type != TNS_MARKER)
-                    RaiseNetError(205);
+                    FailStream(205);
                 if (length < TNSDataHeaderSize + 1)
-                    RaiseNetError(207);
-                if (++markers > TNSMaxMarkersPerRead)
-                    RaiseNetError(3106);
+                    FailStream(207);
+                if (++markersThisCall_ > TNSMaxMarkersPerCall)
+                    FailProtocol();
                 const Byte kind = buffer_[8];
                 const Byte marker = buffer_[10];
                 flags_[FlagResetPending] = (kind == 0 || (kind == 1 && marker != TNS_MARKER_RESET)) ? 1 : 0;
@@ -382,7 +392,7 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             }
             readPos_ = TNSDataHeaderSize;
             available = packetLength_ - TNSDataHeaderSize;
-            if (markerSeen && available > 0 && buffer_[TNSDataHeaderSize] == 4) {
+            if (markerSeen && buffer_[TNSDataHeaderSize] == 4) {
                 Integer code = 0;
                 if (!PeekStatusCode(code) || code != 1403) {
                     // The caller reads the server's status from just after its message code.
@@ -404,6 +414,11 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     return asked;
 }
 
+void TTNSConnection::FailStream(Integer code) {
+    transport_->Close();
+    RaiseNetError(code);
+}
+
 void TTNSConnection::SendMarker(Byte kind) {
     // Built apart from the packet buffer, which may hold output or input in progress.
     Byte packet[11] = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, kind};
@@ -417,13 +432,14 @@ void TTNSConnection::SendBreak() {
 
 void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     CheckConnected();
-    const Integer before = markersIn_;
     SendMarker(TNS_MARKER_BREAK);
-    // Nobody waits for an answer: the break is all there is to do.
+    // Nobody waits for an answer: the break is all there is to do. A sound server ends the
+    // call it breaks at once; the server's marker alone does not end it, since a server may
+    // answer the marker and then keep the call waiting for ever.
     constexpr Integer step = 10;
-    for (Integer waited = 0; waiting_ && markersIn_ == before; waited += step) {
+    for (Integer waited = 0; waiting_; waited += step) {
         if (waited >= waitMs) {
-            // The server keeps silent: only giving the connection up releases the call.
+            // Only giving the connection up releases the call.
             cutByBreak_ = true;
             transport_->Close();
             return;
@@ -437,7 +453,7 @@ void TTNSConnection::ResetAfterMarker() {
     SendMarker(TNS_MARKER_RESET);
     for (Integer seen = 0; flags_[FlagResetPending]; ++seen) {
         if (seen >= TNSMaxResetWait)
-            RaiseNetError(3106);
+            FailProtocol();
         Integer length = 0;
         Byte type = 0, flags = 0;
         ReceivePacket(length, type, flags);
@@ -461,11 +477,18 @@ void TTNSConnection::WriteUB1(Byte value) {
 }
 
 void TTNSConnection::WriteUB2(Word value) {
-    if (value == 0) {
-        WriteUB1(0);
+    if (flags_[FlagIntegers] & 1) {
+        if (value == 0) {
+            WriteUB1(0);
+            return;
+        }
+        const Byte n = value > 0xFF ? 2 : 1;
+        const Byte b[3] = {n, Byte(n == 2 ? value >> 8 : value), Byte(value)};
+        Write(b, 0, 1 + n);
         return;
     }
-    const Byte b[2] = {Byte(value & 0xFF), Byte(value >> 8)};
+    const bool little = (flags_[FlagIntegers] & 2) != 0;
+    const Byte b[2] = {Byte(little ? value : value >> 8), Byte(little ? value >> 8 : value)};
     Write(b, 0, 2);
 }
 

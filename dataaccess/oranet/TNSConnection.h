@@ -48,13 +48,19 @@ constexpr Integer TNSMaxConnectDescriptor = TNSPacketBufferSize - TNSConnectHead
 constexpr Integer TNSMaxConnectRounds = 32;
 // The smallest SDU an ACCEPT may announce; less cannot carry a DATA packet worth the name.
 constexpr Integer TNSMinAcceptedSDU = 512;
-// A sound server answers a break with one break/reset exchange; a read that meets more
-// marker exchanges than this before its data, or a reset wait that sees more packets than
-// TNSMaxResetWait without the reset, faces a server that will never answer.
-constexpr Integer TNSMaxMarkersPerRead = 4;
+// A sound server answers a break with one break/reset exchange and sends its answer in DATA
+// packets that carry bytes. A call (from its request to the next request) that meets more
+// marker exchanges than TNSMaxMarkersPerCall or more DATA packets without payload than
+// TNSMaxEmptyPacketsPerCall, or a reset wait that sees more packets than TNSMaxResetWait
+// without the reset, faces a server that will never answer: ORA-03106. The counts belong to
+// the call, not to one read, so that no pattern of markers and empty packets starts them
+// again.
+constexpr Integer TNSMaxMarkersPerCall = 4;
+constexpr Integer TNSMaxEmptyPacketsPerCall = 8;
 constexpr Integer TNSMaxResetWait = 16;
-// Milliseconds a break from another thread waits for the server's marker before it gives the
-// connection up, which ends the waiting call with ORA-01013.
+// Milliseconds a break from another thread gives the call it breaks to end. A call still
+// waiting on the server after that loses the connection, which ends it with ORA-01013: a
+// server that answers the break's marker but never the call holds the client no longer.
 constexpr Integer TNSBreakAnswerWait = 3000;
 
 constexpr Word TNSVersion = 308;
@@ -129,12 +135,18 @@ public:
     // Takes count bytes of the incoming DATA stream; answers count.
     Integer Read(Byte* buffer, Integer offset, Integer count);
 
+    // The server broke the protocol in a way that leaves the stream out of step (or would
+    // keep the client busy for ever): nothing that follows can be read as its answers, no
+    // later call's either. The transport is closed, so that no call waits on it again, and
+    // ENetError code raised; FailProtocol raises 3106.
+    [[noreturn]] void FailStream(Integer code);
+    [[noreturn]] void FailProtocol() { FailStream(3106); }
+
     void SendMarker(Byte kind);
     void SendBreak();
     // A break from another thread than the one waiting for an answer: sends the marker and,
-    // when a call is waiting, gives the server waitMs to answer with its own marker. A
-    // server that does not answer loses the connection, which ends the waiting call with
-    // ENetError 1013.
+    // when a call is waiting, gives it waitMs to end. A call still waiting after that, answer
+    // to the marker or not, loses the connection, which ends it with ENetError 1013.
     void SendBreakAndWait(Integer waitMs);
     void ResetAfterMarker();
 
@@ -151,7 +163,10 @@ public:
     // --- TTC writers ---------------------------------------------------------------------
 
     void WriteUB1(Byte value);
-    // 0 as one zero byte, else two bytes low byte first.
+    // In the form ReadUB2 takes under the same flags, so that every value reads back as
+    // itself: the variable form (a length byte, then the significant bytes high byte first;
+    // 0 is the single byte 0) once the negotiation agreed on it, before that two bytes in the
+    // byte order of flag 1.
     void WriteUB2(Word value);
     // 0 as one zero byte, else a length byte and the significant bytes high byte first;
     // the value is taken as unsigned 32-bit.
@@ -201,6 +216,8 @@ public:
 
 private:
     void ResetBuffers();
+    // A new call: its marker and empty-packet counts start from nothing.
+    void StartCall();
     void CheckNoInputPending() const;
     void ConnectRounds();
     // Opens the transport within what remains of the connect deadline.
@@ -226,9 +243,11 @@ private:
     bool utf16_ = false;
     bool hasDeadline_ = false;
     std::chrono::steady_clock::time_point deadline_{};
+    // Markers and empty DATA packets met since the current call's request went out.
+    Integer markersThisCall_ = 0;
+    Integer emptyPacketsThisCall_ = 0;
     // Shared with a thread that breaks the call in progress.
     std::atomic<bool> waiting_{false};
-    std::atomic<Integer> markersIn_{0};
     std::atomic<bool> cutByBreak_{false};
 };
 

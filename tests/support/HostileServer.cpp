@@ -160,8 +160,9 @@ bool THostileServer::RunStep(const TStep& step) {
         case K::PassReply: return PassReplyBytes(step.Count);
         case K::PassPacket: return PassReplyPacket();
         case K::RedirectSelf: {
+            const uint16_t target = redirectTarget_ ? redirectTarget_.load() : port_;
             const std::string text = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=127.0.0.1)(PORT=" +
-                                     std::to_string(port_) + "))(CONNECT_DATA=(SID=ORCL)))";
+                                     std::to_string(target) + "))(CONNECT_DATA=(SID=ORCL)))";
             TBytes body = {uint8_t(text.size() >> 8), uint8_t(text.size() & 0xFF)};
             body.insert(body.end(), text.begin(), text.end());
             const TBytes packet = Packet(5, body);
@@ -196,6 +197,7 @@ bool THostileServer::AcceptNext() {
     if (client_ < 0)
         return false;
     ++accepted_;
+    relayed_ = 0;
     return true;
 }
 
@@ -272,7 +274,8 @@ bool THostileServer::RelayUntilArmed(const TStep& step) {
             const std::size_t length = std::max<std::size_t>((std::size_t(pending_[0]) << 8) | pending_[1], 8);
             if (pending_.size() < length)
                 break;
-            const bool last = armed_.exchange(false);
+            ++relayed_;
+            const bool last = step.Count ? relayed_ == step.Count : armed_.exchange(false);
             if (!last || step.Forward) {
                 if (::send(upstream_, pending_.data(), length, MSG_NOSIGNAL) != ssize_t(length))
                     return false;

@@ -28,10 +28,11 @@ public:
             Close,         // an orderly close of the client's connection
             Silent,        // read and drop whatever the client sends, answer nothing
             Forever,       // the steps after this one repeat
-            Relay,         // relay to a server on Port until Arm, then end at the client's next packet
+            Relay,         // relay to a server on Port until Arm (or the client's Count-th packet), then end at
+                           // the client's next packet
             PassReply,     // relay Count bytes of the real server's answer to the client
             PassPacket,    // relay one whole packet of the real server's answer to the client
-            RedirectSelf,  // a REDIRECT packet naming this server's own address
+            RedirectSelf,  // a REDIRECT packet naming this server's own address, or the RedirectTarget
         };
         TKind Kind;
         TBytes Bytes;
@@ -53,6 +54,14 @@ public:
         TStep s{TStep::TKind::Relay, {}};
         s.Port = port;
         s.Forward = forward;
+        return s;
+    }
+    // A relay that ends at the client's packet-th packet (counting from 1, the CONNECT
+    // included) instead of waiting for Arm: a point inside one call of the client, such as
+    // the second logon step.
+    static TStep RelayUntilPacket(uint16_t port, std::size_t packet, bool forward) {
+        TStep s = Relay(port, forward);
+        s.Count = packet;
         return s;
     }
     static TStep PassReply(std::size_t count) {
@@ -89,6 +98,9 @@ public:
     }
     // A Relay step ends at the client's next packet after this.
     void Arm() { armed_ = true; }
+    // The port RedirectSelf steps name from now on instead of this server's own: two servers
+    // that name each other send the client back and forth.
+    void SetRedirectTarget(uint16_t port) { redirectTarget_ = port; }
     // Waits until the script has passed an armed Relay step; false after timeoutMs.
     bool WaitTriggered(int timeoutMs);
     // Bytes the script has sent to the client so far.
@@ -128,6 +140,8 @@ private:
     std::atomic<bool> armed_{false};
     std::atomic<std::size_t> sent_{0};
     std::atomic<int> accepted_{0};
+    std::atomic<uint16_t> redirectTarget_{0};
+    std::size_t relayed_ = 0;  // packets of the client the relay has seen
     mutable std::mutex lock_;
     std::condition_variable changed_;
     TBytes recorded_;

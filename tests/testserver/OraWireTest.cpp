@@ -20,10 +20,11 @@ std::vector<Byte> Join(std::initializer_list<std::vector<Byte>> parts) {
 
 TEST(OraWire, ReaderPullsValuesAcrossPackets) {
     // A chunked value whose chunk lengths and bytes fall on both sides of packet borders,
-    // then a 32-bit value split after its length byte, and a reset marker in between.
+    // then a 32-bit value split after its length byte, and a reset marker in between; then
+    // 16-bit values in the client's form after the negotiation (a length byte, high byte first).
     std::vector<Byte> input = Join({DataPacket({254, 3, 'a'}), DataPacket({'b', 'c', 2}),
                                     {0, 11, 0, 0, kTnsMarker, 0, 0, 0, 1, 0, kTnsMarkerReset},
-                                    DataPacket({'d', 'e', 0, 2}), DataPacket({0x01, 0x2C, 0x2C, 0x01, 0})});
+                                    DataPacket({'d', 'e', 0, 2}), DataPacket({0x01, 0x2C, 2, 0x01, 0x2C, 0})});
     OraMemoryChannel channel(input);
     OraTnsLink link(channel);
     OraTtcReader reader(link);
@@ -74,6 +75,11 @@ TEST(OraWire, ReaderRefusesWhatItCannotRead) {
     OraTnsLink link(channel);
     OraTtcReader reader(link);
     EXPECT_THROW(reader.ReadText(4), EOraProtocolError);
+    // A 16-bit value has at most two bytes.
+    OraMemoryChannel wide(DataPacket({3, 1, 2, 3}));
+    OraTnsLink wideLink(wide);
+    OraTtcReader wideReader(wideLink);
+    EXPECT_THROW(wideReader.ReadUB2(), EOraProtocolError);
 }
 
 TEST(OraWire, WriterForms) {

@@ -4,6 +4,7 @@
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
 #include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/FormatSettings.h"
@@ -689,6 +690,43 @@ TEST_P(DataSetComponent, ProviderExecuteStatementNumbersPlaceholders) {
     EXPECT_TRUE(result->Active());
     EXPECT_EQ(result->FieldByName(u"ID")->AsInteger(), 4);
     EXPECT_EQ(result->RecordCount(), 1);
+}
+
+// The wait a statement shows: a blocking open and execute ask for the start-wait hook, a
+// non-blocking one for the cursor slot's non-blocking cursor (its worker shows it until the
+// end), and never the start-wait hook, whose cursor would stay until the worker is done.
+TEST_P(DataSetComponent, NonBlockingStatementsShowTheNonBlockingCursor) {
+    FillT(5);
+    F->ExecRaw(u"CREATE TABLE U (ID INTEGER)");
+    std::vector<Integer> cursors;
+    Integer starts = 0;
+    ChangeCursorProc = [&](Integer Cursor) { cursors.push_back(Cursor); };
+    StartWaitProc = [&] { ++starts; };
+    auto restore = Finally([] {
+        ChangeCursorProc = nullptr;
+        StartWaitProc = nullptr;
+    });
+    // Connecting is a blocking step of its own, with its own wait.
+    TCustomDAConnection* connection = NewConnection();
+    connection->Connect();
+    for (const bool nonBlocking : {false, true}) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        cursors.clear();
+        starts = 0;
+        TCustomDADataSet* query = NewDataSet(u"SELECT * FROM T", connection);
+        query->SetNonBlocking(nonBlocking);
+        query->Open();
+        EXPECT_EQ(cursors, nonBlocking ? std::vector<Integer>{NonBlockingCursor} : std::vector<Integer>{});
+        EXPECT_EQ(starts > 0, !nonBlocking) << starts;
+
+        cursors.clear();
+        starts = 0;
+        TCustomDADataSet* statement = NewDataSet(u"INSERT INTO U VALUES (1)", connection);
+        statement->SetNonBlocking(nonBlocking);
+        statement->Execute();
+        EXPECT_EQ(cursors, nonBlocking ? std::vector<Integer>{NonBlockingCursor} : std::vector<Integer>{});
+        EXPECT_EQ(starts > 0, !nonBlocking) << starts;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));

@@ -5,6 +5,7 @@
 
 #include "dataaccess/framework/REZevivo.h"
 #include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Strings.h"
@@ -214,6 +215,37 @@ TEST_P(SQLCommand, WaitingForAnExecution) {
 // With the non-blocking driver the statement runs on a worker: Execute returns at once, the
 // command reports itself executing until the worker's end is handled by the calling thread's
 // message loop, and only then do the after-execute handlers run, on that thread.
+// The wait a command shows with ChangeCursor: a blocking execute the start-wait hook; a
+// non-blocking one the cursor slot's non-blocking cursor, taken down by the stop-wait hook
+// when the driver reports the end.
+TEST_P(SQLCommand, NonBlockingExecutionShowsTheNonBlockingCursorUntilItEnds) {
+    std::vector<Integer> cursors;
+    Integer starts = 0, stops = 0;
+    ChangeCursorProc = [&](Integer Cursor) { cursors.push_back(Cursor); };
+    StartWaitProc = [&] { ++starts; };
+    StopWaitProc = [&] { ++stops; };
+    auto restore = Finally([] {
+        ChangeCursorProc = nullptr;
+        StartWaitProc = nullptr;
+        StopWaitProc = nullptr;
+    });
+    // Connecting is a blocking step of its own, with its own wait.
+    Connection->Connect();
+    TCustomDASQL* update = NewCommand(u"UPDATE T SET NAME = 'bg' WHERE ID = 1");
+    for (const bool nonBlocking : {true, false}) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        cursors.clear();
+        starts = stops = 0;
+        F->SetNonBlocking(nonBlocking);
+        update->SetNonBlocking(nonBlocking);
+        update->Execute();
+        EXPECT_TRUE(update->WaitExecuting(0));
+        EXPECT_EQ(cursors, nonBlocking ? std::vector<Integer>{NonBlockingCursor} : std::vector<Integer>{});
+        EXPECT_EQ(starts, nonBlocking ? 0 : 1);
+        EXPECT_EQ(stops, nonBlocking ? 1 : 0);
+    }
+}
+
 TEST_P(SQLCommand, ExecutesOnAWorkerAndEndsThroughTheMessageLoop) {
     F->ExecRaw(u"CREATE TABLE U (ID INTEGER PRIMARY KEY)");
     F->ExecRaw(u"INSERT INTO U VALUES (1)");

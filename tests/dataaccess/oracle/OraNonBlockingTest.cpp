@@ -193,11 +193,10 @@ TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     EXPECT_FALSE(cmd->Executing());
 }
 
-// A server that answers the break but never the reset that must follow keeps the call going
-// past HardBreak's wait: HardBreak gives the call up and returns, and then the command is
-// freed, or its session disconnected, while the worker is still inside the call. Neither may
-// pull the handles or buffers from under the worker (AddressSanitizer watches); both end the
-// call and wait for the worker to leave.
+// A server that answers the break but never the reset that must follow would keep the call
+// going for ever: the break finds the call still waiting at the end of its wait and gives the
+// connection up, which ends the call with a failure. Then the command is freed, or its session
+// disconnected; neither may touch what the ended call left (AddressSanitizer watches).
 TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
     using HS = THostileServer;
     enum class Freed { Command, Session };
@@ -207,6 +206,8 @@ TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
     } rows[] = {{"the command freed", Freed::Command}, {"the session disconnected", Freed::Session}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        // The ended call's error goes to the application's handler.
+        TApplicationErrors errors;
         HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(),
                    HS::Send(HS::Marker(1)), HS::Silent()});
         TOCIConnection* held = NewConnection();
@@ -231,7 +232,9 @@ TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
         returned = true;
         watchdog.join();
         EXPECT_TRUE(awaited);
+        ASSERT_TRUE(PumpUntil("the broken call to complete", [&] { return !results.empty(); }));
         EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
         EXPECT_FALSE(cmd->Executing());
         if (row.freed == Freed::Command) {
             cmd.reset();
@@ -244,7 +247,7 @@ TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
             EXPECT_FALSE(held->GetConnected());
             cmd.reset();
         }
-        // The given-up completion never arrives.
+        // The call completed once; nothing arrives after it.
         ProcessOraUtilMessages();
         EXPECT_EQ(results, std::vector<bool>{false});
     }

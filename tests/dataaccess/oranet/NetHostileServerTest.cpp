@@ -1,18 +1,19 @@
 // The direct client against servers that misbehave on purpose: every case ends in an error
-// with the code and text of the table, none crashes, spins or grows without bound, and the
+// with the code and text of the table within its time-out plus one second (at once when
+// nothing but the error can end it), none crashes, spins or grows the heap by 64 MB, and the
 // client connects normally to a sound server afterwards.
 #include "StatementSupport.h"
 
 #include "tests/support/HangLimit.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/HostileServer.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -69,26 +70,74 @@ Script AfterLogon(uint16_t standIn, Script rest) {
     return s;
 }
 
-// The process's peak resident memory so far, in bytes: a row that makes it grow by more than
-// its bound made the client hold what the server sent, whatever the byte counts say.
-std::size_t PeakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return std::size_t(usage.ru_maxrss) * 1024;
+// A server's DATA packets carrying the bytes, cut where a packet of the agreed 2048 bytes
+// is full.
+HS::TBytes DataPackets(const HS::TBytes& payload) {
+    HS::TBytes out;
+    for (std::size_t at = 0; at < payload.size(); at += 2000) {
+        const auto from = payload.begin() + std::ptrdiff_t(at);
+        const auto to = payload.begin() + std::ptrdiff_t(std::min(payload.size(), at + 2000));
+        const HS::TBytes packet = HS::Data(HS::TBytes(from, to));
+        out.insert(out.end(), packet.begin(), packet.end());
+    }
+    return out;
+}
+
+// A row header and one row of a NUMBER column (the value 1), as a fetch of one defined
+// column gets them after the negotiation.
+void WriteOneRow(OraTtcWriter& w) {
+    w.UB1(6);
+    w.UB1(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB1(7);
+    w.Value(std::vector<Byte>{0xC1, 0x02});
+    w.UB2(0);
+}
+
+// A fetch's reply of one row whose status claims rowCount rows.
+HS::TBytes OneRowCounted(int code, int rowCount) {
+    OraTtcWriter w;
+    WriteOneRow(w);
+    WriteStatus(w, code, rowCount, 3, code ? "ORA-01403: no data found" : "");
+    return HS::Data(w.Bytes());
+}
+
+// A describe reply of the most columns a select list may have, each a VARCHAR2(10) named A;
+// sent again and again it announces a select list without end.
+HS::TBytes FullDescribe() {
+    HS::TBytes payload = {8, 2, Byte(NetMaxSelectColumns >> 8), Byte(NetMaxSelectColumns & 0xFF)};
+    const HS::TBytes column = {1, 0, 0, 0, 1, 10, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 'A', 0, 0};
+    for (int k = 0; k < NetMaxSelectColumns; ++k)
+        payload.insert(payload.end(), column.begin(), column.end());
+    return DataPackets(payload);
 }
 
 HS::TBytes Refuse() { return HS::Packet(4, HS::TBytes(192, 'r')); }
 
-enum class Action { Logon, Commit, Fetch, FetchLong, LobRead, SilentCall };
+enum class Action { Logon, Commit, Fetch, FetchLong, LobRead, ExecuteWithBreak, FetchWithBreak, Describe };
+
+// The logon's packets from the client, the CONNECT counted: the second logon step is the fifth.
+constexpr std::size_t SecondLogonStep = 5;
 
 struct HostileRow {
     const char* name;
     std::function<Script(uint16_t standIn)> script;
     Action action;
-    Integer timeoutMs;  // the client's connect time-out
+    // The time-out that bounds the call under test, in milliseconds: the connect time-out of
+    // a logon, the wait of a break; 0 where nothing but the error may end it.
+    Integer timeoutMs;
     sb4 code;
     const char16_t* text;
+    // A second server the first one's redirects name, and that names the first in turn.
+    std::function<Script()> peer = nullptr;
 };
+
+const char16_t* const ProtocolError = u"ORA-03106: fatal two-task communication protocol error";
+const char16_t* const ConnectTimeout = u"ORA-12170: TNS:Connect timeout occurred";
+const char16_t* const LostConnection = u"ORA-12571";
 
 const HostileRow Rows[] = {
     {"a break answered by a break, a reset and a cut status",
@@ -96,82 +145,160 @@ const HostileRow Rows[] = {
          return Accepted({HS::Forever(), HS::Send(HS::Marker(1)), HS::ReadPacket(),
                           HS::Send(HS::Join({HS::Marker(2), HS::Data({4, 0, 1, 5})}))});
      },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
     {"after the logon, a break answered by a break, a reset and a cut status",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Marker(1)), HS::ReadPacket(),
                                   HS::Send(HS::Join({HS::Marker(2), HS::Data({4, 0, 1, 5})}))});
      },
-     Action::Commit, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Commit, 0, -3106, ProtocolError},
     {"break markers that never reset",
-     [](uint16_t) { return Accepted({HS::Forever(), HS::Send(HS::Marker(1))}); }, Action::Logon, 20000, -3106,
-     u"ORA-03106: fatal two-task communication protocol error"},
+     [](uint16_t) { return Accepted({HS::Forever(), HS::Send(HS::Marker(1))}); }, Action::Logon, 0, -3106,
+     ProtocolError},
     {"break and reset pairs forever",
      [](uint16_t) { return Accepted({HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2)}))}); },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
     {"a refusal dripped a byte at a time",
      [](uint16_t) { return Script{HS::Accept(), HS::ReadPacket(), HS::Forever(), HS::Drip(Refuse(), 500)}; },
-     Action::Logon, 1000, -12170, u"ORA-12170: TNS:Connect timeout occurred"},
+     Action::Logon, 1000, -12170, ConnectTimeout},
     {"redirects to itself",
      [](uint16_t) {
          return Script{HS::Forever(), HS::Accept(), HS::ReadPacket(), HS::Pause(300), HS::RedirectSelf()};
      },
-     Action::Logon, 1000, -12170, u"ORA-12170: TNS:Connect timeout occurred"},
+     Action::Logon, 1000, -12170, ConnectTimeout},
+    {"redirects back and forth between two servers",
+     [](uint16_t) { return Script{HS::Forever(), HS::Accept(), HS::ReadPacket(), HS::RedirectSelf()}; },
+     Action::Logon, 0, -1, u"NET: Net error 205",
+     [] { return Script{HS::Forever(), HS::Accept(), HS::ReadPacket(), HS::RedirectSelf()}; }},
+    {"RESEND answered slowly, again and again",
+     [](uint16_t) {
+         return Script{HS::Accept(), HS::Forever(), HS::ReadPacket(), HS::Drip(HS::Packet(11, {}), 300)};
+     },
+     Action::Logon, 1000, -12170, ConnectTimeout},
+    {"the ACCEPT dripped",
+     [](uint16_t) {
+         return Script{HS::Accept(), HS::ReadPacket(), HS::Drip(HS::AcceptPacket(2048), 200), HS::Silent()};
+     },
+     Action::Logon, 1000, -12170, ConnectTimeout},
     {"the negotiation reply dripped",
      [](uint16_t) { return Accepted({HS::Forever(), HS::Drip(HS::Data(HS::TBytes(2000, 1)), 100)}); },
-     Action::Logon, 1000, -12170, u"ORA-12170: TNS:Connect timeout occurred"},
+     Action::Logon, 1000, -12170, ConnectTimeout},
     {"an error text without end",
      [](uint16_t) {
          return Accepted({HS::Send(HS::Marker(1)), HS::ReadPacket(),
                           HS::Send(HS::Join({HS::Marker(2), HS::Data(StatusHeadWithChunkedText())})), HS::Forever(),
                           HS::Send(HS::Data(HostileChunks()))});
      },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
     {"after the logon, an error text without end",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Send(HS::Marker(1)), HS::ReadPacket(),
                                   HS::Send(HS::Join({HS::Marker(2), HS::Data(SessionStatusHeadWithChunkedText())})),
                                   HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
-     Action::Commit, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
-    {"closed during the logon", [](uint16_t) { return Accepted({HS::Close()}); }, Action::Logon, 20000, -12571,
-     u"ORA-12571"},
+     Action::Commit, 0, -3106, ProtocolError},
+    {"closed during the logon", [](uint16_t) { return Accepted({HS::Close()}); }, Action::Logon, 0, -12571,
+     LostConnection},
+    {"closed in the second logon step",
+     [](uint16_t port) { return Script{HS::Accept(), HS::RelayUntilPacket(port, SecondLogonStep, false), HS::Close()}; },
+     Action::Logon, 0, -12571, LostConnection},
+    {"silent in the second logon step",
+     [](uint16_t port) {
+         return Script{HS::Accept(), HS::RelayUntilPacket(port, SecondLogonStep, false), HS::Silent()};
+     },
+     Action::Logon, 2000, -12170, ConnectTimeout},
     {"closed during a fetch",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, true), HS::PassReply(30), HS::Close()}; },
-     Action::Fetch, 20000, -12571, u"ORA-12571"},
+     Action::Fetch, 0, -12571, LostConnection},
+    {"closed in the middle of a row",
+     [](uint16_t port) {
+         // A row header, then a row whose 3-byte value stops after its first byte.
+         return AfterLogon(port, {HS::Send(HS::Data({6, 0, 0, 0, 0, 0, 7, 3, 0xC2})), HS::Close()});
+     },
+     Action::Fetch, 0, -12571, LostConnection},
+    {"a packet header of 3 bytes",
+     [](uint16_t) { return Accepted({HS::Send(HS::Packet(6, {}, 3)), HS::Silent()}); }, Action::Logon, 0, -1,
+     u"NET: Net error 207"},
+    {"a packet header of 65535 bytes during a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Packet(6, {0, 0, 1}, 65535)), HS::Silent()}); },
+     Action::Fetch, 0, -1, u"NET: Net error 203"},
+    {"RESEND in the middle of a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Packet(11, {})), HS::Silent()}); }, Action::Fetch, 0,
+     -1, u"NET: Net error 205"},
+    {"break and reset pairs during a fetch",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2)}))});
+     },
+     Action::Fetch, 0, -3106, ProtocolError},
+    {"break, reset and an empty DATA packet, again and again, during a fetch",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2), HS::Data({})}))});
+     },
+     Action::Fetch, 0, -3106, ProtocolError},
+    {"empty DATA packets without end during a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({}))}); }, Action::Fetch, 0, -3106,
+     ProtocolError},
+    {"break, reset and empty DATA packets during a fetch that another thread breaks",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2), HS::Data({})}))});
+     },
+     Action::FetchWithBreak, 0, -3106, ProtocolError},
+    {"row headers without a row during a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({6, 0, 0, 0, 0, 0}))}); },
+     Action::Fetch, 0, -3106, ProtocolError},
+    {"a negative row count",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(OneRowCounted(1403, -1)), HS::Silent()}); },
+     Action::Fetch, 0, -3106, ProtocolError},
+    {"a describe whose columns never end",
+     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(FullDescribe())}); }, Action::Describe, 0,
+     -3106, ProtocolError},
+    {"a describe of 32767 columns",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Data({8, 2, 0x7F, 0xFF})), HS::Silent()}); },
+     Action::Describe, 0, -3106, ProtocolError},
+    {"a describe of -1 columns",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Data({8, 0x81, 0x01})), HS::Silent()}); },
+     Action::Describe, 0, -3106, ProtocolError},
     {"closed during a LOB read",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, true), HS::PassReply(30), HS::Close()}; },
-     Action::LobRead, 20000, -12571, u"ORA-12571"},
+     Action::LobRead, 0, -12571, LostConnection},
     {"LOB data without end",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
-     Action::LobRead, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::LobRead, 0, -3106, ProtocolError},
     {"a fetched LONG RAW without end",
      [](uint16_t port) {
          return Script{HS::Accept(), HS::Relay(port, true), HS::PassPacket(), HS::Forever(),
                        HS::Send(HS::Data(HostileChunks()))};
      },
-     Action::FetchLong, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::FetchLong, 0, -3106, ProtocolError},
     {"silent after the logon, ended by a break from another thread",
-     [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; }, Action::SilentCall,
-     20000, -1013, u"ORA-01013: user requested cancel of current operation"},
+     [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; },
+     Action::ExecuteWithBreak, TNSBreakAnswerWait, -1013, u"ORA-01013: user requested cancel of current operation"},
+    {"a break answered with its markers and then silence",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::ReadPacket(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2)})), HS::Silent()});
+     },
+     Action::ExecuteWithBreak, TNSBreakAnswerWait, -1013, u"ORA-01013: user requested cancel of current operation"},
+    {"closed on a break during a fetch",
+     [](uint16_t port) { return AfterLogon(port, {HS::ReadPacket(), HS::Close()}); }, Action::FetchWithBreak, 0,
+     -12571, LostConnection},
     {"a DATA packet longer than its header says",
      [](uint16_t) {
          HS::TBytes body = {0, 0, 1, 6, 0};
          body.resize(200, 'A');
          return Accepted({HS::Send(HS::Packet(6, body, 20)), HS::Silent()});
      },
-     Action::Logon, 20000, -1, u"NET: Net error 203"},
+     Action::Logon, 0, -1, u"NET: Net error 203"},
     {"a redirect without an address",
      [](uint16_t) { return Script{HS::Accept(), HS::ReadPacket(), HS::Send(HS::Packet(5, {0, 0})), HS::Silent()}; },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
     {"an ACCEPT with SDU 0",
      [](uint16_t) { return Script{HS::Accept(), HS::ReadPacket(), HS::Send(HS::AcceptPacket(0)), HS::Silent()}; },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
     {"an ACCEPT with SDU 1",
      [](uint16_t) { return Script{HS::Accept(), HS::ReadPacket(), HS::Send(HS::AcceptPacket(1)), HS::Silent()}; },
-     Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+     Action::Logon, 0, -3106, ProtocolError},
 };
 
 class HostileServerTest : public StatementTest {
@@ -188,7 +315,15 @@ protected:
     }
 
     // The call the row names, on a session through the hostile server; answers its status.
-    sword RunAction(const HostileRow& row, THostileServer& server, TDirectSession& s) {
+    // callStart becomes the moment the call under test begins: the logon, or the call the
+    // hostile script takes over once the session stands.
+    sword RunAction(const HostileRow& row, THostileServer& server, TDirectSession& s,
+                    std::chrono::steady_clock::time_point& callStart) {
+        auto arm = [&] {
+            callStart = std::chrono::steady_clock::now();
+            server.Arm();
+        };
+        callStart = std::chrono::steady_clock::now();
         const sword logon = s.Begin(server.ConnectText(), "scott", "tiger", row.timeoutMs);
         if (row.action == Action::Logon)
             return logon;
@@ -197,16 +332,19 @@ protected:
             return logon;
         switch (row.action) {
             case Action::Commit:
-                server.Arm();
+                arm();
                 return OCITransCommit(s.Context, s.Error, 0);
-            case Action::Fetch: {
+            case Action::Fetch:
+            case Action::FetchWithBreak: {
                 TDirectStmt st(s);
                 EXPECT_EQ(st.Prepare("SELECT N, TXT FROM NUMS"), 0);
                 EXPECT_EQ(st.Execute(0), 0) << StringToAnsi(s.Message());
-                Integer n = 0;
-                st.Define(1, &n, 4, 3);
-                server.Arm();
-                return st.Fetch(50);
+                Integer n[50] = {};
+                st.Define(1, n, 4, 3);
+                arm();
+                if (row.action == Action::Fetch)
+                    return st.Fetch(50);
+                return WithBreak(server, s, [&] { return st.Fetch(50); });
             }
             case Action::FetchLong: {
                 TDirectStmt st(s);
@@ -214,7 +352,7 @@ protected:
                 EXPECT_EQ(st.Execute(0), 0) << StringToAnsi(s.Message());
                 std::vector<Byte> buffer(30000);
                 st.Define(1, buffer.data(), Integer(buffer.size()), 24);
-                server.Arm();
+                arm();
                 return st.Fetch(1);
             }
             case Action::LobRead: {
@@ -232,7 +370,7 @@ protected:
                 EXPECT_EQ(st.Execute(0), 0) << StringToAnsi(s.Message());
                 const sword fetched = st.Fetch(1);
                 EXPECT_TRUE(fetched == 0 || fetched == 100) << StringToAnsi(s.Message());
-                server.Arm();
+                arm();
                 Byte buffer[64];
                 ub4 amount = 10;
                 const sword status =
@@ -240,50 +378,93 @@ protected:
                 OCIDescriptorFree(lob, 50);
                 return status;
             }
-            case Action::SilentCall: {
+            case Action::ExecuteWithBreak: {
                 TDirectStmt st(s);
                 EXPECT_EQ(st.Prepare("SELECT N FROM NUMS"), 0);
-                server.Arm();
-                // The break comes once the server has the request and keeps silent, from a
-                // thread of its own with an error handle of its own.
-                std::thread breaker([&] {
-                    if (!server.WaitTriggered(SafetyNetMs))
-                        return;
-                    void* error = nullptr;
-                    OCIHandleAlloc(GlobalOCIEnv, &error, 2, 0, nullptr);
-                    OCIBreak(s.Context, static_cast<pOCIError>(error));
-                    OCIHandleFree(error, 2);
-                });
-                const sword status = st.Execute(0);
-                breaker.join();
-                return status;
+                arm();
+                return WithBreak(server, s, [&] { return st.Execute(0); });
+            }
+            case Action::Describe: {
+                TDirectStmt st(s);
+                EXPECT_EQ(st.Prepare("SELECT N FROM NUMS"), 0);
+                arm();
+                constexpr ub4 describeOnly = 0x10;
+                return st.Execute(0, describeOnly);
             }
             case Action::Logon: break;
         }
         return logon;
     }
+
+    // The call, broken from a thread of its own with an error handle of its own once the
+    // server has the call's request.
+    template <typename F>
+    static sword WithBreak(THostileServer& server, TDirectSession& s, F call) {
+        std::thread breaker([&] {
+            if (!server.WaitTriggered(SafetyNetMs))
+                return;
+            void* error = nullptr;
+            OCIHandleAlloc(GlobalOCIEnv, &error, 2, 0, nullptr);
+            OCIBreak(s.Context, static_cast<pOCIError>(error));
+            OCIHandleFree(error, 2);
+        });
+        const sword status = call();
+        breaker.join();
+        return status;
+    }
 };
 
+// Each row's bounds:
+// - Time: the call under test ends within the row's time-out plus one second. The time-out
+//   is the one the row configures (the connect time-out, the break's wait), so a slow machine
+//   moves the bound with it; a row without one has nothing to wait for and must end on its
+//   error at once. Only an upper bound: the call is measured, never made to wait.
+// - Memory: the heap's growth over the row, measured with THeapPeak: under the sanitizers it
+//   counts the bytes allocated and not yet freed through the allocator's own hooks, which is
+//   exact and blind to the quarantine that keeps freed memory resident; the process's peak
+//   resident size would hide a row's growth under any earlier peak (the suite's tables) and
+//   count the quarantine. The bytes the server got out bound it from the other side.
+// - A fresh session to a sound server works afterwards.
 TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
     StartListener();
     for (const HostileRow& row : Rows) {
         SCOPED_TRACE(row.name);
         THostileServer server(row.script(uint16_t(listener->Port())));
+        std::unique_ptr<THostileServer> peer;
+        if (row.peer) {
+            peer = std::make_unique<THostileServer>(row.peer());
+            server.SetRedirectTarget(peer->Port());
+            peer->SetRedirectTarget(server.Port());
+        }
         // The safety net: a call still running after it is a hang, which the stop ends.
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
         std::thread watchdog([&] {
             std::unique_lock<std::mutex> guard(lock);
-            if (!done.wait_for(guard, std::chrono::milliseconds(SafetyNetMs), [&] { return finished; }))
+            if (!done.wait_for(guard, std::chrono::milliseconds(SafetyNetMs), [&] { return finished; })) {
                 server.Stop();
+                if (peer)
+                    peer->Stop();
+            }
         });
-        const std::size_t peakBefore = PeakResidentBytes();
-        const auto start = std::chrono::steady_clock::now();
-        TDirectSession s;
-        const sword status = RunAction(row, server, s);
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        sword status = 0;
+        std::size_t heapGrowth = 0;
+        long long elapsed = 0;
+        String message;
+        sb4 code = 0;
+        {
+            THeapPeak heap;
+            TDirectSession s;
+            std::chrono::steady_clock::time_point callStart;
+            status = RunAction(row, server, s, callStart);
+            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            callStart)
+                          .count();
+            code = s.Code();
+            message = s.Message();
+            heapGrowth = heap.Growth();
+        }
         {
             std::lock_guard<std::mutex> guard(lock);
             finished = true;
@@ -292,14 +473,14 @@ TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
         watchdog.join();
 
         EXPECT_EQ(status, -1);
-        EXPECT_EQ(s.Code(), row.code);
-        EXPECT_EQ(s.Message(), row.text);
-        EXPECT_LT(elapsed, SafetyNetMs) << "the call hung";
-        // Memory stays bounded: the client stops reading long before the server has sent
-        // what an unbounded value would need.
+        EXPECT_EQ(code, row.code);
+        EXPECT_EQ(message, row.text);
+        EXPECT_LT(elapsed, row.timeoutMs + 1000) << "the call outlived its time-out";
         EXPECT_LT(server.BytesSent(), std::size_t(16) << 20);
-        EXPECT_LT(PeakResidentBytes() - peakBefore, std::size_t(64) << 20) << "the peak resident memory grew";
+        EXPECT_LT(heapGrowth, std::size_t(64) << 20) << "the heap grew";
         server.Stop();
+        if (peer)
+            peer->Stop();
 
         // The client itself is unharmed: a sound server serves a new session.
         TDirectSession fresh;

@@ -78,6 +78,44 @@ TEST_F(StatementFaultTest, RewrittenRepliesAreRefusedWithoutOverrun) {
     }
 }
 
+// The row count a fetch's status claims: the caller computes the rows of the block from it,
+// so it never exceeds the rows stored (a sound server counts the rows it dropped after a break
+// too) and a count below nothing is refused.
+TEST_F(StatementFaultTest, FetchRowCountsBeyondTheRowsStored) {
+    StartListener();
+    struct Case {
+        const char* what;
+        int rowCount;
+        sword status;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"the largest count", 0x7FFFFFFF, 0, u""},
+        {"a negative count", -1, -1, u"ORA-03106: fatal two-task communication protocol error"},
+    };
+    for (const Case& c : cases) {
+        TDirectSession s;
+        Open(s);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("SELECT EMPNO FROM EMP"), 0);
+        ASSERT_EQ(st.Execute(), 0);
+        Integer numbers[2] = {};
+        st.Define(1, numbers, 4, 3);
+        OraTtcWriter w;
+        WriteRowHeader(w, 1, 1);
+        w.UB1(7);
+        w.Value(std::vector<Byte>{0xC2, 0x4A, 0x46});
+        w.UB2(0);
+        WriteStatus(w, 0, c.rowCount, 3);
+        ReplaceNextReply(w.Bytes());
+        EXPECT_EQ(st.Fetch(2), c.status) << c.what;
+        if (c.status != 0)
+            EXPECT_EQ(s.Message(), c.text) << c.what;
+        EXPECT_LE(st.Attr(9), 1u) << c.what;
+        listener->SetFaults({});
+    }
+}
+
 TEST_F(StatementFaultTest, ReturnedValuesThatDoNotFitTheBinds) {
     StartListener();
     // vectors: the direction-byte count of each I/O vector the reply carries, one row of
@@ -220,7 +258,7 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
     EXPECT_EQ(next.Attr(24), 8u);
     EXPECT_EQ(next.Execute(), 0) << StringToAnsi(s.Message());
     EXPECT_EQ(next.Attr(10), 34u);
-    EXPECT_EQ(s.End(), 0);
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
 
 TEST_F(StatementFaultTest, ServerGoneMidFetch) {

@@ -366,6 +366,62 @@ TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
     EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 1013);
 }
 
+// A server that answers a call with markers and DATA packets without payload, round after
+// round, never gets to its answer: the call gives up with ORA-03106 instead of reading them
+// for as long as the server sends. The counts belong to the call: an empty packet between
+// marker exchanges does not start them again, and several reads of one call share them.
+TEST(TNSConnection, MarkerAndEmptyPacketStormsEndTheCall) {
+    auto join = [](std::initializer_list<TBytes> parts) {
+        TBytes out;
+        for (const TBytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        TBytes round;
+    };
+    const Case cases[] = {
+        {"break, reset and an empty DATA packet",
+         join({TnsMarker(TNS_MARKER_BREAK), TnsMarker(TNS_MARKER_RESET), TnsData({})})},
+        {"empty DATA packets alone", TnsData({})},
+        {"a reset and an empty DATA packet", join({TnsMarker(TNS_MARKER_RESET), TnsData({})})},
+        {"a break exchange before every byte of the answer",
+         join({TnsMarker(TNS_MARKER_BREAK), TnsMarker(TNS_MARKER_RESET), TnsData({7})})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TConnectedFixture f;
+        f.C->SetRepresentationFlag(1, 1);
+        // Far more rounds than any cap, and then an answer the call must never get to.
+        for (int k = 0; k < 1000; ++k)
+            f.T->Feed(c.round);
+        f.T->Feed(TnsData({9}));
+        f.C->WriteUB1(3);
+        Integer code = -1;
+        for (int k = 0; k < 1000 && code == -1; ++k)
+            code = NetCode([&] { f.C->ReadUB1(); });
+        EXPECT_EQ(code, 3106);
+        EXPECT_LT(f.T->IncomingPos, f.T->Incoming.size() / 10) << "the client read on long after the cap";
+    }
+}
+
+// The counts start again with every request: a server that answers each of many calls with
+// one break exchange is sound.
+TEST(TNSConnection, MarkerCountsStartAgainWithEveryCall) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    for (int call = 0; call < 3 * TNSMaxMarkersPerCall; ++call) {
+        f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+        f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+        f.T->Feed(TnsData({}));
+        // Never 4, which after a marker would start the server's status.
+        f.T->Feed(TnsData({Byte(0x40 + call)}));
+        f.C->WriteUB1(3);
+        EXPECT_EQ(f.C->ReadUB1(), Byte(0x40 + call)) << call;
+    }
+}
+
 TEST(TNSConnection, BreakAnsweredWithErrorStatus) {
     TConnectedFixture f;
     f.C->SetRepresentationFlag(1, 1);

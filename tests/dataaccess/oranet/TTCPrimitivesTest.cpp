@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -49,29 +50,54 @@ Integer UnknownCode(const std::function<void()>& f) {
 TEST(TTCWriters, Integers) {
     struct Case {
         Cardinal v;
-        TBytes ub2, ub4;
+        TBytes ub4;
     };
     const Case cases[] = {
-        {0, {0}, {0}},
-        {1, {1, 0}, {1, 1}},
-        {255, {0xFF, 0}, {1, 0xFF}},
-        {300, {0x2C, 0x01}, {2, 0x01, 0x2C}},
-        {0xFFFF, {0xFF, 0xFF}, {2, 0xFF, 0xFF}},
-        {0x10000, {}, {3, 1, 0, 0}},
-        {0x12345678, {}, {4, 0x12, 0x34, 0x56, 0x78}},
-        {Cardinal(-1), {}, {4, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {0, {0}},
+        {1, {1, 1}},
+        {255, {1, 0xFF}},
+        {300, {2, 0x01, 0x2C}},
+        {0xFFFF, {2, 0xFF, 0xFF}},
+        {0x10000, {3, 1, 0, 0}},
+        {0x12345678, {4, 0x12, 0x34, 0x56, 0x78}},
+        {Cardinal(-1), {4, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
-        // The writers do not depend on the flags.
-        for (auto setup : {Early, Late}) {
-            if (!c.ub2.empty()) {
-                EXPECT_EQ(Written(setup, [&](TTNSConnection& t) { t.WriteUB2(Word(c.v)); }), c.ub2) << c.v;
-            }
+        // The 32-bit writer does not depend on the flags.
+        for (auto setup : {Early, Late})
             EXPECT_EQ(Written(setup, [&](TTNSConnection& t) { t.WriteUB4(c.v); }), c.ub4) << c.v;
-        }
     }
     EXPECT_EQ(Written(Late, [](TTNSConnection& t) { t.WriteUB4(Cardinal(Integer(-2))); }),
               (TBytes{4, 0xFF, 0xFF, 0xFF, 0xFE}));
+}
+
+// A 16-bit value goes out in the form the reader takes under the same flags: during the
+// negotiation two bytes, low byte first; afterwards a length byte and the significant bytes,
+// high byte first, with 0 as the single byte 0. 256 must not start with the zero byte that
+// reads as the value 0.
+TEST(TTCWriters, UB2ReadsBackAsItself) {
+    struct Case {
+        Word v;
+        TBytes early, late;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, {0}},
+        {1, {1, 0}, {1, 1}},
+        {255, {0xFF, 0}, {1, 0xFF}},
+        {256, {0, 1}, {2, 1, 0}},
+        {300, {0x2C, 0x01}, {2, 0x01, 0x2C}},
+        {65535, {0xFF, 0xFF}, {2, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.v) + (late ? " after the negotiation" : " during the negotiation"));
+            const TBytes bytes = Written(late ? Late : Early, [&](TTNSConnection& t) { t.WriteUB2(c.v); });
+            EXPECT_EQ(bytes, late ? c.late : c.early);
+            Reader r(bytes, late);
+            EXPECT_EQ(r.C->ReadUB2(), c.v);
+            EXPECT_EQ(r.Unread(), 0);
+        }
+    }
 }
 
 TEST(TTCWriters, SmallForms) {
