@@ -216,8 +216,10 @@ const bool shellTreeViewPublished = PublishProperties(TcxShellTreeView::StaticCl
     PublishedPropertyOf<TTree>(u"Indent", &TTree::Indent, &TTree::SetIndent),
     PublishedPropertyOf<TTree>(u"Options", &TTree::Options, &TTree::SetOptions),
     PublishedPropertyOf<TTree>(u"ReadOnly", &TTree::ReadOnly, &TTree::SetReadOnly).Default(false),
+    // Always written: a new tree starts with it on, so a stream default of False would drop a
+    // tree the user switched off and read it back on.
     PublishedPropertyOf<TTree>(u"RightClickSelect", &TTree::RightClickSelect, &TTree::SetRightClickSelect)
-        .Default(false),
+        .NoDefault(),
     PublishedPropertyOf<TTree>(u"Root", &TTree::Root, &TTree::SetRoot),
     PublishedPropertyOf<TTree>(u"ShellListView", &TTree::ShellListView, &TTree::SetShellListView),
     PublishedPropertyOf<TTree>(u"ShowButtons", &TTree::ShowButtons, &TTree::SetShowButtons).Default(true),

@@ -180,8 +180,8 @@ std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
 // its own colour keeps at its default, and the touch settings every control of the library
 // publishes from its base (kept only when they differ from the control's own defaults).
 const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor", "Touch"};
-// The tree's RightClickSelect: its stream default is False while a new tree has it on, so it
-// is written from the start (a case of its own below).
+// The tree's RightClickSelect: a new tree has it on, so it is always written (a case of its
+// own below).
 const std::vector<std::string> treeNamesBesideTable = {"RightClickSelect"};
 
 struct TViewCase {
@@ -208,22 +208,27 @@ TEST(cxShellPublishedTest, EachViewPublishesExactlyItsList) {
     }
 }
 
-// A new tree selects on a right click although the stream default says it does not: the form
-// keeps the setting, and a tree read back selects on a right click too.
+// A new tree selects on a right click: the form keeps the setting either way, and a tree read
+// back selects on a right click exactly when the written one did.
 TEST(cxShellPublishedTest, ATreeKeepsItsRightClickSelection) {
-    TMemoryStream stream;
-    {
-        TShellForm written(nullptr);
-        EXPECT_TRUE(written.Add<TcxShellTreeView>(u"View")->RightClickSelect());
-        WriteComponentToStream(stream, &written);
+    for (const bool select : {true, false}) {
+        SCOPED_TRACE(select ? "on" : "off");
+        TMemoryStream stream;
+        {
+            TShellForm written(nullptr);
+            auto* view = written.Add<TcxShellTreeView>(u"View");
+            EXPECT_TRUE(view->RightClickSelect());
+            view->SetRightClickSelect(select);
+            WriteComponentToStream(stream, &written);
+        }
+        EXPECT_TRUE(QvStreamHoldsName(stream, "RightClickSelect"));
+        TShellForm read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        auto* back = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"View"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->RightClickSelect(), select);
     }
-    EXPECT_TRUE(QvStreamHoldsName(stream, "RightClickSelect"));
-    TShellForm read(nullptr);
-    stream.SetPosition(0);
-    ReadComponentFromStream(stream, &read);
-    auto* back = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"View"));
-    ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->RightClickSelect());
 }
 
 TEST(cxShellPublishedTest, AFreshViewReadsItsDefaultsAndWritesNone) {
