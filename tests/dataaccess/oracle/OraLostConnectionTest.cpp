@@ -151,12 +151,12 @@ TEST_F(OraLostConnectionTest, ABreakFromAnotherThreadWhileTheFetchLosesTheConnec
     EXPECT_FALSE(q->Active());
 }
 
-// A server that answers the break but never the reset after it keeps the call going past
-// HardBreak's wait: HardBreak gives the call up while its worker is still inside it, holding
-// the statement and the connection's busy lock. Executing the command again must not pass for
-// done while nothing runs: it ends the given-up call first, and then the new execution runs
-// and reports how it went (here: failing, the connection being given up to end the old call).
-// Another command then gets the connection's turn instead of waiting for ever.
+// A server that answers the break but never the reset after it: the break gives the
+// connection up when its wait ends, so the call ends instead of running on past HardBreak's
+// wait with the statement and the connection's busy lock (and should a call still be given up,
+// executing again ends it first). Executing the command again must not pass for done while
+// nothing runs: the new execution runs and reports how it went (here: failing on the given-up
+// connection). Another command then gets the connection's turn instead of waiting for ever.
 TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFirst) {
     using HS = THostileServer;
     HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(),
@@ -180,6 +180,9 @@ TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFi
     cmd->Execute(1);
     ASSERT_TRUE(server.WaitTriggered(qv::test::HangLimitMs())) << "the execute never reached the server";
     cmd->HardBreak();
+    // The break gives the silent connection up, so the broken call ends; its completion comes
+    // through the message loop.
+    ASSERT_TRUE(PumpUntil("the broken call to complete", [&] { return !results.empty(); }));
     ASSERT_EQ(results, std::vector<bool>{false});
     // Should anything below wait for the given-up call for ever, stopping the server ends it.
     std::atomic<bool> done = false;
@@ -199,8 +202,9 @@ TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFi
     EXPECT_TRUE(completed);
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
     EXPECT_FALSE(cmd->Executing());
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_TRUE(EOraError(reported.front(), u"").IsFatalError()) << reported.front();
+    // Each execution reports its failure; the second meets the connection the break gave up.
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_TRUE(EOraError(reported.back(), u"").IsFatalError()) << reported.back();
 }
 
 // --- Freeing a session -------------------------------------------------------------------------
