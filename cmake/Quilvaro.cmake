@@ -119,10 +119,16 @@ function(qv_test_suite name)
   endif()
 endfunction()
 
-# qv_benchmark(NAME SOURCE [DEPS lib...]) - a Google Benchmark program (built, not run, in CI).
+# qv_benchmark(NAME SOURCE [DEPS lib...]) - a Google Benchmark program; with
+# QV_BENCHMARKS=COMPILE (CI's) only its source is compiled, as an object library that takes the
+# libraries' include folders and definitions and links nothing.
 function(qv_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${source})
+  if(QV_BENCHMARKS STREQUAL "COMPILE")
+    add_library(${name} OBJECT ${source})
+  else()
+    add_executable(${name} ${source})
+  endif()
   qv_test_code_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -326,18 +326,28 @@ TEST_F(DirectTest, SilentListenerTimesOutWithTheConnectTimeOut) {
     EXPECT_LT(ms, qv::test::HangLimit().count());
 }
 
+// The connect time-out bounds the logon, never a later call. The logon's time-out doubles until
+// this machine logs on within it, and the call is then held twice that long: a slow machine
+// makes the test longer, never failing it.
 TEST_F(DirectTest, CallsSlowerThanTheConnectTimeOutSucceed) {
     StartListener();
-    TDirectSession s;
-    ASSERT_EQ(s.Begin(Here(), "scott", "tiger", 1000), 0);
+    std::unique_ptr<TDirectSession> s;
+    Integer timeoutMs = 1000;
+    for (;;) {
+        s = std::make_unique<TDirectSession>();
+        if (s->Begin(Here(), "scott", "tiger", timeoutMs) == 0) break;
+        ASSERT_LT(timeoutMs, qv::test::HangLimit().count()) << "no logon: " << StringToAnsi(s->Message());
+        timeoutMs *= 2;
+    }
     OraFaults faults;
-    faults.replyDelayMs = 3000;
+    faults.replyDelayMs = 2 * int(timeoutMs);
     listener->SetFaults(faults);
     const auto start = Clock::now();
-    EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
-    EXPECT_GE(MsSince(start), 2900);
+    EXPECT_EQ(OCITransCommit(s->Context, s->Error, 0), 0) << StringToAnsi(s->Message());
+    // The stand-in counts its delay in whole milliseconds: it may answer up to one early.
+    EXPECT_GE(MsSince(start), faults.replyDelayMs - 1) << "the reply was held past the time-out";
     listener->SetFaults({});
-    EXPECT_EQ(s.End(), 0);
+    EXPECT_EQ(s->End(), 0);
 }
 
 TEST_F(DirectTest, BreakDuringACallGivesTheServersError) {
