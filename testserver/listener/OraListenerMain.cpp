@@ -115,12 +115,14 @@ int main(int argc, char** argv) {
         }
         for (const auto& [user, password] : extraUsers)
             if (!engine.HasSchema(user)) engine.CreateSchema(user, password);
+        // The handlers go in before the port is printed: whoever reads the port may stop the
+        // program at once, and a signal before them would end it without stopping the listener.
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
         OraListener listener(engine, options);
         listener.Start(port);
         std::printf("%d\n", listener.Port());
         std::fflush(stdout);
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
         while (!stopRequested) ::poll(nullptr, 0, 200);
         listener.Stop();
     } catch (const std::exception& e) {
