@@ -107,16 +107,10 @@ std::vector<TPublishedCase> CommonCases(const std::string& APrefix) {
     };
 }
 
-std::vector<TPublishedCase> Joined(std::initializer_list<std::vector<TPublishedCase>> AParts) {
-    std::vector<TPublishedCase> all;
-    for (const auto& part : AParts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The data-aware edit: the alignment and mask are kept only once set (until then the field's),
 // the text only without a field; its colour is its own and it takes an input method.
 std::vector<TPublishedCase> EditCases() {
-    return Joined({
+    return QvJoined({
         {
             {"Alignment", "taLeftJustify", "taRightJustify"},
             {"AlwaysShowBorder", "False", "True"},
@@ -149,7 +143,7 @@ std::vector<TPublishedCase> EditCases() {
 }
 
 std::vector<TPublishedCase> ComboCases() {
-    return Joined({
+    return QvJoined({
         EditCases(),
         {
             {"DropDownBox.Rows", "7", "10"},
@@ -167,7 +161,7 @@ std::vector<TPublishedCase> ComboCases() {
 // The check box: its value lists keep their own rule (written whenever they are not the
 // default texts, an empty list too); state and Checked only without a field.
 std::vector<TPublishedCase> CheckBoxCases() {
-    return Joined({
+    return QvJoined({
         {
             {"Alignment", "taRightJustify", "taLeftJustify"},
             {"AllowGrayed", "False", "True"},
@@ -224,14 +218,7 @@ TEST(DBCtrlsEhPublishedTest, AFreshControlReadsItsDefaultsAndWritesNone) {
     for (const TControlCase& c : controlCases) {
         SCOPED_TRACE(c.Name);
         TControlsForm form(nullptr);
-        TControl* control = c.Add(form);
-        const std::vector<TPublishedCase> cases = c.Cases();
-        QvExpectDefaults(control, cases);
-        TMemoryStream stream;
-        WriteComponentToStream(stream, &form);
-        for (const TPublishedCase& row : cases)
-            if (row.Default && row.Path != "Width" && row.Path != "Height")
-                EXPECT_FALSE(QvStreamHoldsName(stream, row.Path)) << row.Path << " written at its default";
+        QvExpectDefaultsNotWritten(&form, c.Add(form), c.Cases(), {"Width", "Height"});
     }
 }
 
@@ -249,11 +236,8 @@ TEST(DBCtrlsEhPublishedTest, EverySettingComesBackFromAStream) {
             WriteComponentToStream(stream, &written);
         }
         TControlsForm read(nullptr);
-        stream.SetPosition(0);
-        ReadComponentFromStream(stream, &read);
-        auto* back = dynamic_cast<TControl*>(read.FindComponent(u"Control"));
-        ASSERT_NE(back, nullptr) << "made from its registered class";
-        EXPECT_EQ(back->ClassType(), c.Class);
+        TControl* back = QvReadBackControl(stream, &read, u"Control", c.Class);
+        ASSERT_NE(back, nullptr);
         QvExpectValues(back, settings);
     }
 }

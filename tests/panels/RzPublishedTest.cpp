@@ -143,12 +143,6 @@ const std::vector<TPublishedCase> panelOwnCases = {
     {"OnResize", "", "PanelOnResize"},
 };
 
-std::vector<TPublishedCase> Joined(std::initializer_list<std::vector<TPublishedCase>> AParts) {
-    std::vector<TPublishedCase> all;
-    for (const auto& part : AParts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 std::vector<TPublishedCase> Replaced(std::vector<TPublishedCase> ACases, const std::vector<TPublishedCase>& AOwn) {
     for (const TPublishedCase& own : AOwn) {
         auto same = std::find_if(ACases.begin(), ACases.end(), [&](const TPublishedCase& c) { return c.Path == own.Path; });
@@ -161,12 +155,12 @@ std::vector<TPublishedCase> Replaced(std::vector<TPublishedCase> ACases, const s
 }
 
 const std::vector<TPublishedCase> panelCases =
-    Joined({{{"Align", "alNone", "alTop"}}, controlCases, controlEventCases, panelOwnCases});
+    QvJoined({{{"Align", "alNone", "alTop"}}, controlCases, controlEventCases, panelOwnCases});
 
 // The status bar starts at the bottom, without an outer border; changing a border makes its
 // style its own (AutoStyle off), so that loading keeps it.
 const std::vector<TPublishedCase> statusBarCases = Replaced(
-    Joined({{{"Align", "alBottom", "alTop"}}, controlCases, controlEventCases, panelOwnCases}),
+    QvJoined({{{"Align", "alBottom", "alTop"}}, controlCases, controlEventCases, panelOwnCases}),
     {
         {"Anchors", "[akLeft,akRight,akBottom]", "[akLeft,akRight]"},
         {"BorderOuter", "fsNone", "fsLowered"},
@@ -180,7 +174,7 @@ const std::vector<TPublishedCase> statusBarCases = Replaced(
 
 // The size panel starts docked to the left, without an outer border.
 const std::vector<TPublishedCase> sizePanelCases = Replaced(
-    Joined({{{"Align", "alLeft", "alBottom"}}, controlCases, controlEventCases, panelOwnCases}),
+    QvJoined({{{"Align", "alLeft", "alBottom"}}, controlCases, controlEventCases, panelOwnCases}),
     {
         {"Anchors", "[akLeft,akTop,akBottom]", "[akLeft,akRight]"},
         {"BorderOuter", "fsNone", "fsRaised"},
@@ -204,7 +198,7 @@ const std::vector<TPublishedCase> sizePanelCases = Replaced(
     });
 
 // A pane takes its parent's colour and fills with it until given a fill of its own.
-const std::vector<TPublishedCase> statusPaneCases = Joined({
+const std::vector<TPublishedCase> statusPaneCases = QvJoined({
     {{"Align", "alNone", "alRight"}},
     controlCases,
     controlEventCases,
@@ -294,13 +288,7 @@ TEST(RzPublishedTest, AFreshControlReadsItsDefaultsAndWritesNone) {
     for (const TPanelClassCase& c : panelClasses) {
         SCOPED_TRACE(c.Name);
         TPanelsForm form(nullptr);
-        TControl* control = c.Add(form);
-        QvExpectDefaults(control, *c.Cases);
-        TMemoryStream stream;
-        WriteComponentToStream(stream, &form);
-        for (const TPublishedCase& row : *c.Cases)
-            if (row.Default && std::count(boundsNames.begin(), boundsNames.end(), row.Path) == 0)
-                EXPECT_FALSE(QvStreamHoldsName(stream, row.Path)) << row.Path << " written at its default";
+        QvExpectDefaultsNotWritten(&form, c.Add(form), *c.Cases, boundsNames);
     }
 }
 
@@ -314,11 +302,8 @@ TEST(RzPublishedTest, EverySettingComesBackFromAStream) {
             WriteComponentToStream(stream, &written);
         }
         TPanelsForm read(nullptr);
-        stream.SetPosition(0);
-        ReadComponentFromStream(stream, &read);
-        auto* back = dynamic_cast<TControl*>(read.FindComponent(u"Control"));
-        ASSERT_NE(back, nullptr) << "made from its registered class";
-        EXPECT_EQ(back->ClassType(), c.Class);
+        TControl* back = QvReadBackControl(stream, &read, u"Control", c.Class);
+        ASSERT_NE(back, nullptr);
         QvExpectValues(back, *c.Cases);
     }
 }

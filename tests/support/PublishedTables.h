@@ -14,10 +14,13 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/ui/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -199,6 +202,13 @@ inline void QvExpectValues(TObject* AObject, const std::vector<TPublishedCase>& 
     for (const TPublishedCase& c : ACases) EXPECT_EQ(QvPropText(AObject, c.Path), c.Value) << c.Path << " read back";
 }
 
+// The rows of several tables, in order.
+inline std::vector<TPublishedCase> QvJoined(std::initializer_list<std::vector<TPublishedCase>> AParts) {
+    std::vector<TPublishedCase> all;
+    for (const auto& part : AParts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // Whether a form stream holds a property of that name: names are stored as a 16-bit count
 // followed by UTF-16 code units, so the count keeps "Color" from matching "FooterColor".
 inline bool QvStreamHoldsName(TMemoryStream& AStream, const std::string& AName) {
@@ -208,6 +218,32 @@ inline bool QvStreamHoldsName(TMemoryStream& AStream, const std::string& AName) 
     for (char c : AName) needle += {c, '\0'};
     const std::string bytes(static_cast<const char*>(AStream.Memory()), std::size_t(AStream.Size()));
     return bytes.find(needle) != std::string::npos;
+}
+
+// A fresh control on AForm reads every row's default and the form's stream holds none of them,
+// but for the names in AAlwaysWritten (the bounds every control stores).
+inline void QvExpectDefaultsNotWritten(TComponent* AForm, TObject* AControl, const std::vector<TPublishedCase>& ACases,
+                                       const std::vector<std::string>& AAlwaysWritten = {}) {
+    QvExpectDefaults(AControl, ACases);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, AForm);
+    for (const TPublishedCase& row : ACases) {
+        const bool always = std::find(AAlwaysWritten.begin(), AAlwaysWritten.end(), row.Path) != AAlwaysWritten.end();
+        if (row.Default && !always)
+            EXPECT_FALSE(QvStreamHoldsName(stream, row.Path)) << row.Path << " written at its default";
+    }
+}
+
+// Reads the form written to AStream into the fresh AForm and answers its control AName, which
+// must have been made from its registered class AClass (null, with the failure, when not).
+inline TControl* QvReadBackControl(TMemoryStream& AStream, TComponent* AForm, const String& AName, TClass AClass) {
+    AStream.SetPosition(0);
+    ReadComponentFromStream(AStream, AForm);
+    auto* back = dynamic_cast<TControl*>(AForm->FindComponent(AName));
+    EXPECT_NE(back, nullptr) << "made from its registered class";
+    if (!back) return nullptr;
+    EXPECT_EQ(back->ClassType(), AClass);
+    return back;
 }
 
 // Every published value of two objects of one class, compared as a stream keeps them: owned

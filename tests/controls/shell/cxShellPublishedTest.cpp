@@ -104,16 +104,10 @@ std::vector<TPublishedCase> EventCases(const std::string& APrefix, std::initiali
     return rows;
 }
 
-std::vector<TPublishedCase> Joined(std::initializer_list<std::vector<TPublishedCase>> AParts) {
-    std::vector<TPublishedCase> all;
-    for (const auto& part : AParts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The tree's published list; the root is the scratch folder (set before the root kind that
 // reads it).
 std::vector<TPublishedCase> TreeCases(const std::string& AFolder) {
-    return Joined({
+    return QvJoined({
         {
             {"AutoExpand", "False", "True"},
             {"ChangeDelay", "0", "300"},
@@ -148,7 +142,7 @@ std::vector<TPublishedCase> TreeCases(const std::string& AFolder) {
 }
 
 std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
-    return Joined({
+    return QvJoined({
         {
             {"DragDropSettings.AllowDragObjects", "True", "False"},
             {"DragDropSettings.DropEffect", "[deCopy,deMove,deLink]", "[deCopy]"},
@@ -235,13 +229,7 @@ TEST(cxShellPublishedTest, AFreshViewReadsItsDefaultsAndWritesNone) {
     for (const TViewCase& c : viewCases) {
         SCOPED_TRACE(c.Name);
         TShellForm form(nullptr);
-        TControl* view = c.Add(form);
-        const std::vector<TPublishedCase> cases = c.Cases("/");
-        QvExpectDefaults(view, cases);
-        TMemoryStream stream;
-        WriteComponentToStream(stream, &form);
-        for (const TPublishedCase& row : cases)
-            if (row.Default) EXPECT_FALSE(QvStreamHoldsName(stream, row.Path)) << row.Path << " written at its default";
+        QvExpectDefaultsNotWritten(&form, c.Add(form), c.Cases("/"));
     }
 }
 
@@ -260,11 +248,8 @@ TEST(cxShellPublishedTest, EverySettingComesBackFromAStream) {
             WriteComponentToStream(stream, &written);
         }
         TShellForm read(nullptr);
-        stream.SetPosition(0);
-        ReadComponentFromStream(stream, &read);
-        auto* back = dynamic_cast<TControl*>(read.FindComponent(u"View"));
-        ASSERT_NE(back, nullptr) << "made from its registered class";
-        EXPECT_EQ(back->ClassType(), c.Class);
+        TControl* back = QvReadBackControl(stream, &read, u"View", c.Class);
+        ASSERT_NE(back, nullptr);
         QvExpectValues(back, cases);
     }
 }
