@@ -3,10 +3,12 @@
 #include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
 #include "app/IdentificacionDeclarado.h"
+#include "app/ValidacionNif.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileRewrite.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -67,6 +69,15 @@ String Completo(const String& registro) {
 }
 
 [[noreturn]] void ErrorDeEscritura(int codigo) { throw EInOutError(SysErrorMessage(codigo), codigo); }
+
+void EscribeTodo(int descriptor, const AnsiString& bytes) {
+    for (std::size_t hecho = 0; hecho < bytes.size();) {
+        const ssize_t escritos = ::write(descriptor, bytes.data() + hecho, bytes.size() - hecho);
+        if (escritos < 0 && errno == EINTR) continue;
+        if (escritos <= 0) ErrorDeEscritura(escritos < 0 ? errno : EIO);
+        hecho += static_cast<std::size_t>(escritos);
+    }
+}
 
 }  // namespace
 
@@ -131,6 +142,18 @@ String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     return Completo(r);
 }
 
+std::vector<String> HallazgosDeclarante(const TDatosDeclarante& d) {
+    std::vector<String> hallazgos;
+    const String nif = NifDeclarante(d);
+    if (nif.empty()) hallazgos.push_back(u"CIF del declarante vacío");
+    else if (!NifEspanolValido(nif)) hallazgos.push_back(u"Contenido incorrecto en CIF del declarante");
+    if (Trim(LimpiaTexto(d.DESEMP, 40)).empty()) hallazgos.push_back(u"Razón social del declarante vacía");
+    if (!d.Telefono.empty() && !ValidaTelefono(d.Telefono)) hallazgos.push_back(HallazgoTelefono());
+    return hallazgos;
+}
+
+String HallazgoTelefono() { return u"Contenido incorrecto en Teléfono del declarante"; }
+
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados) {
     // The declarant record carries the count and the total of the records that follow.
@@ -145,21 +168,15 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
 }
 
 void EscribeRegistros(const String& ruta, const std::vector<String>& registros) {
-    const String temporal = ruta + u".part" + IntToStr(static_cast<Integer>(::getpid()));
-    TFicheroDeclaracion fichero(temporal);
+    AnsiString bytes;
+    for (const String& registro : registros) bytes += StringToAnsi(registro) + "\r\n";
     try {
-        for (const String& registro : registros) fichero.EscribeRegistro(registro);
-        fichero.Cierra();
-    } catch (...) {
-        fichero.Cierra(std::nothrow);
-        DeleteFile(temporal);
-        throw;
-    }
-    // One step from the old file to the new one.
-    if (std::rename(StringToUtf8(temporal).c_str(), StringToUtf8(ruta).c_str()) != 0) {
-        const int codigo = errno;
-        DeleteFile(temporal);
-        ErrorDeEscritura(codigo);
+        // The file keeps its permission bits and its other names, as the grid's exports do.
+        TFileRewrite fichero(ruta);
+        EscribeTodo(static_cast<int>(fichero.Stream().Handle()), bytes);
+        fichero.Commit();
+    } catch (const EOSError& e) {
+        ErrorDeEscritura(static_cast<int>(e.ErrorCode()));
     }
 }
 

@@ -61,15 +61,25 @@ String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados
 // only by the seller: a purchase record (key "A") carries zeros there.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 
+// The validation log's findings on the declarant, as its record writes it (tax id without
+// hyphens and blanks around it, name cleaned), in the log's order: "CIF del declarante vacío"
+// or "Contenido incorrecto en CIF del declarante", "Razón social del declarante vacía", and,
+// for a telephone given that is not nine digits, "Contenido incorrecto en Teléfono del
+// declarante".
+std::vector<String> HallazgosDeclarante(const TDatosDeclarante& declarante);
+// The finding on a contact telephone that is not nine digits.
+String HallazgoTelefono();
+
 // Every record of the file, in order: the declarant record, then one declared-party record per
 // counterpart. Raises (EConvertError for an amount too wide for its field) before anything is
 // written.
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados);
 
-// Writes the records to a temporary file beside the path and renames it over the path once all
-// of them are written, so that the path holds either its old bytes or the whole new file.
-// Failures raise EInOutError with the system's error code and remove the temporary file.
+// Writes the records to a temporary file beside the path and puts it in place once all of them
+// are written (TFileRewrite), so that the path holds either its old bytes or the whole new
+// file, with its permission bits and its other names kept. Failures raise EInOutError with the
+// system's error code and remove the temporary file.
 void EscribeRegistros(const String& ruta, const std::vector<String>& registros);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError

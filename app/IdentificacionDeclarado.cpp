@@ -9,87 +9,204 @@
 
 namespace {
 
+using Texto = std::u16string_view;
+
 // Every ISO 3166-1 alpha-2 code, two letters each.
-constexpr std::u16string_view CodigosIso =
+constexpr Texto CodigosIso =
     u"ADAEAFAGAIALAMAOAQARASATAUAWAXAZBABBBDBEBFBGBHBIBJBLBMBNBOBQBRBSBTBVBWBYBZCACCCDCFCGCHCICKCLCMCNCOCRCUCVCWCX"
     u"CYCZDEDJDKDMDODZECEEEGEHERESETFIFJFKFMFOFRGAGBGDGEGFGGGHGIGLGMGNGPGQGRGSGTGUGWGYHKHMHNHRHTHUIDIEILIMINIOIQIR"
     u"ISITJEJMJOJPKEKGKHKIKMKNKPKRKWKYKZLALBLCLILKLRLSLTLULVLYMAMCMDMEMFMGMHMKMLMMMNMOMPMQMRMSMTMUMVMWMXMYMZNANCNE"
     u"NFNGNINLNONPNRNUNZOMPAPEPFPGPHPKPLPMPNPRPSPTPWPYQARERORSRURWSASBSCSDSESGSHSISJSKSLSMSNSOSRSSSTSVSXSYSZTCTDTF"
     u"TGTHTJTKTLTMTNTOTRTTTVTWTZUAUGUMUSUYUZVAVCVEVGVIVNVUWFWSYEYTZAZMZW";
 
-// The VAT prefixes of the EU member states, with the ISO country each stands for where the two
-// differ (Greece writes "EL"; "XI" is Northern Ireland).
-constexpr std::pair<std::u16string_view, std::u16string_view> PrefijosIva[] = {
-    {u"AT", u"AT"}, {u"BE", u"BE"}, {u"BG", u"BG"}, {u"CY", u"CY"}, {u"CZ", u"CZ"}, {u"DE", u"DE"}, {u"DK", u"DK"},
-    {u"EE", u"EE"}, {u"EL", u"GR"}, {u"ES", u"ES"}, {u"FI", u"FI"}, {u"FR", u"FR"}, {u"HR", u"HR"}, {u"HU", u"HU"},
-    {u"IE", u"IE"}, {u"IT", u"IT"}, {u"LT", u"LT"}, {u"LU", u"LU"}, {u"LV", u"LV"}, {u"MT", u"MT"}, {u"NL", u"NL"},
-    {u"PL", u"PL"}, {u"PT", u"PT"}, {u"RO", u"RO"}, {u"SE", u"SE"}, {u"SI", u"SI"}, {u"SK", u"SK"}, {u"XI", u"GB"}};
+// The VAT numbers of the EU member states but Spain (and of Northern Ireland's traders, "XI"): the
+// prefix, the ISO country it stands for, and the forms of the number after the prefix,
+// separated by "|": "9" a decimal digit, "L" a letter, "X" a digit or a letter, any other
+// character itself.
+struct TNumeroIva {
+    Texto prefijo;
+    Texto iso;
+    Texto formas;
+};
+constexpr TNumeroIva NumerosIva[] = {
+    {u"AT", u"AT", u"U99999999"},
+    {u"BE", u"BE", u"0999999999|1999999999"},
+    {u"BG", u"BG", u"999999999|9999999999"},
+    {u"CY", u"CY", u"99999999L"},
+    {u"CZ", u"CZ", u"99999999|999999999|9999999999"},
+    {u"DE", u"DE", u"999999999"},
+    {u"DK", u"DK", u"99999999"},
+    {u"EE", u"EE", u"999999999"},
+    {u"EL", u"GR", u"999999999"},
+    {u"FI", u"FI", u"99999999"},
+    {u"FR", u"FR", u"XX999999999"},
+    {u"HR", u"HR", u"99999999999"},
+    {u"HU", u"HU", u"99999999"},
+    {u"IE", u"IE", u"9999999L|9999999LL|9X99999L"},
+    {u"IT", u"IT", u"99999999999"},
+    {u"LT", u"LT", u"999999999|999999999999"},
+    {u"LU", u"LU", u"99999999"},
+    {u"LV", u"LV", u"99999999999"},
+    {u"MT", u"MT", u"99999999"},
+    {u"NL", u"NL", u"999999999B99"},
+    {u"PL", u"PL", u"9999999999"},
+    {u"PT", u"PT", u"999999999"},
+    {u"RO", u"RO", u"99|999|9999|99999|999999|9999999|99999999|999999999|9999999999"},
+    {u"SE", u"SE", u"999999999901"},
+    {u"SI", u"SI", u"99999999"},
+    {u"SK", u"SK", u"9999999999"},
+    {u"XI", u"GB", u"999999999|999999999999|GD999|HA999"},
+};
 
-// Countries as an address names them in Spanish, upper case and without accents.
-constexpr std::pair<std::u16string_view, std::u16string_view> NombresPais[] = {
-    {u"ALEMANIA", u"DE"},       {u"ANDORRA", u"AD"},        {u"ARGENTINA", u"AR"},      {u"AUSTRIA", u"AT"},
-    {u"BELGICA", u"BE"},        {u"BRASIL", u"BR"},         {u"CHINA", u"CN"},          {u"COLOMBIA", u"CO"},
-    {u"DINAMARCA", u"DK"},      {u"ESTADOS UNIDOS", u"US"}, {u"FINLANDIA", u"FI"},      {u"FRANCIA", u"FR"},
-    {u"GIBRALTAR", u"GI"},      {u"GRECIA", u"GR"},         {u"HOLANDA", u"NL"},        {u"IRLANDA", u"IE"},
-    {u"ITALIA", u"IT"},         {u"JAPON", u"JP"},          {u"LUXEMBURGO", u"LU"},     {u"MARRUECOS", u"MA"},
-    {u"MEXICO", u"MX"},         {u"MONACO", u"MC"},         {u"NORUEGA", u"NO"},        {u"PAISES BAJOS", u"NL"},
-    {u"POLONIA", u"PL"},        {u"PORTUGAL", u"PT"},       {u"REINO UNIDO", u"GB"},    {u"RUMANIA", u"RO"},
-    {u"SUECIA", u"SE"},         {u"SUIZA", u"CH"},          {u"TURQUIA", u"TR"},        {u"VENEZUELA", u"VE"}};
+// Countries as an address names them in Spanish, in the form NombreComparable gives: upper
+// case, no accents, no signs. Every EU member state is here; other countries are also known
+// by their ISO code.
+constexpr std::pair<Texto, Texto> NombresPais[] = {
+    {u"ESPAÑA", u"ES"},
+    {u"ALEMANIA", u"DE"}, {u"AUSTRIA", u"AT"}, {u"BELGICA", u"BE"}, {u"BULGARIA", u"BG"}, {u"CHIPRE", u"CY"},
+    {u"CROACIA", u"HR"}, {u"DINAMARCA", u"DK"}, {u"ESLOVAQUIA", u"SK"}, {u"REPUBLICA ESLOVACA", u"SK"},
+    {u"ESLOVENIA", u"SI"}, {u"ESTONIA", u"EE"}, {u"FINLANDIA", u"FI"}, {u"FRANCIA", u"FR"}, {u"GRECIA", u"GR"},
+    {u"HOLANDA", u"NL"}, {u"PAISES BAJOS", u"NL"}, {u"HUNGRIA", u"HU"}, {u"IRLANDA", u"IE"}, {u"EIRE", u"IE"},
+    {u"ITALIA", u"IT"}, {u"LETONIA", u"LV"}, {u"LITUANIA", u"LT"}, {u"LUXEMBURGO", u"LU"}, {u"MALTA", u"MT"},
+    {u"POLONIA", u"PL"}, {u"PORTUGAL", u"PT"}, {u"REPUBLICA CHECA", u"CZ"}, {u"REP CHECA", u"CZ"},
+    {u"CHEQUIA", u"CZ"}, {u"RUMANIA", u"RO"}, {u"SUECIA", u"SE"},
+    {u"ANDORRA", u"AD"}, {u"ARGELIA", u"DZ"}, {u"ARGENTINA", u"AR"}, {u"AUSTRALIA", u"AU"}, {u"BRASIL", u"BR"},
+    {u"CANADA", u"CA"}, {u"CHILE", u"CL"}, {u"CHINA", u"CN"}, {u"COLOMBIA", u"CO"}, {u"CUBA", u"CU"},
+    {u"ECUADOR", u"EC"}, {u"EEUU", u"US"}, {u"ESTADOS UNIDOS", u"US"}, {u"GIBRALTAR", u"GI"},
+    {u"GRAN BRETAÑA", u"GB"}, {u"REINO UNIDO", u"GB"}, {u"INDIA", u"IN"}, {u"ISLANDIA", u"IS"}, {u"JAPON", u"JP"},
+    {u"LIECHTENSTEIN", u"LI"}, {u"MARRUECOS", u"MA"}, {u"MEJICO", u"MX"}, {u"MEXICO", u"MX"}, {u"MONACO", u"MC"},
+    {u"NORUEGA", u"NO"}, {u"PERU", u"PE"}, {u"REPUBLICA DOMINICANA", u"DO"}, {u"RUSIA", u"RU"},
+    {u"SAN MARINO", u"SM"}, {u"SUIZA", u"CH"}, {u"TUNEZ", u"TN"}, {u"TURQUIA", u"TR"}, {u"UCRANIA", u"UA"},
+    {u"URUGUAY", u"UY"}, {u"VENEZUELA", u"VE"},
+};
+
+// The Spanish provinces whose customary two-letter abbreviation is also a country's ISO code,
+// with their postcode's first two digits: "SE" with a postcode of Sevilla is Sevilla, not
+// Sweden.
+constexpr std::pair<Texto, Texto> ProvinciasAbreviadas[] = {
+    {u"AL", u"04"}, {u"BA", u"06"}, {u"BI", u"48"}, {u"CA", u"11"}, {u"CO", u"14"}, {u"CR", u"13"}, {u"CU", u"16"},
+    {u"GI", u"17"}, {u"GR", u"18"}, {u"GU", u"19"}, {u"HU", u"22"}, {u"LU", u"27"}, {u"MA", u"29"}, {u"ML", u"52"},
+    {u"MU", u"30"}, {u"NA", u"31"}, {u"PM", u"07"}, {u"SA", u"37"}, {u"SE", u"41"}, {u"SG", u"40"}, {u"SO", u"42"},
+    {u"SS", u"20"}, {u"TF", u"38"}, {u"TO", u"45"}, {u"VA", u"47"}, {u"VI", u"01"}, {u"ZA", u"49"},
+};
 
 bool EsLetra(Char c) { return c >= u'A' && c <= u'Z'; }
+bool EsDigito(Char c) { return c >= u'0' && c <= u'9'; }
 
-bool EsCodigoIso(std::u16string_view codigo) {
+bool EsCodigoIso(Texto codigo) {
+    if (codigo.size() != 2) return false;
     for (std::size_t i = 0; i + 1 < CodigosIso.size(); i += 2)
         if (CodigosIso.substr(i, 2) == codigo) return true;
     return false;
 }
 
-// The ISO country of an EU VAT prefix; empty when the prefix is not one.
-String PaisDelPrefijoIva(std::u16string_view prefijo) {
-    for (const auto& [iva, iso] : PrefijosIva)
-        if (iva == prefijo) return String(iso);
-    return String();
-}
-
-// The EU VAT prefix of an ISO country; empty outside the EU.
-String PrefijoIvaDelPais(std::u16string_view pais) {
-    for (const auto& [iva, iso] : PrefijosIva)
-        if (iso == pais && iva != u"XI") return String(iva);
-    return String();
-}
-
-// The two letters that open a tax id, when they are a country's: Spanish ids open with at most
-// one letter, so two letters are never part of one.
-String PrefijoPais(const String& nif) {
-    if (nif.size() < 3 || !EsLetra(nif[0]) || !EsLetra(nif[1])) return String();
-    const std::u16string_view prefijo(nif.data(), 2);
-    if (!PaisDelPrefijoIva(prefijo).empty() || EsCodigoIso(prefijo)) return String(prefijo);
-    return String();
-}
-
-String SinAcentos(const String& texto) {
-    static const std::pair<std::u16string_view, Char> vocales[] = {
-        {u"ÁÀÄÂ", u'A'}, {u"ÉÈËÊ", u'E'}, {u"ÍÌÏÎ", u'I'}, {u"ÓÒÖÔ", u'O'}, {u"ÚÙÜÛ", u'U'}};
-    String limpio = AnsiUpperCase(Trim(texto));
-    for (Char& c : limpio)
-        for (const auto& [acentuadas, vocal] : vocales)
-            if (acentuadas.find(c) != std::u16string_view::npos) c = vocal;
-    return limpio;
-}
-
-String PaisNombrado(const String& nombre) {
-    const String buscado = SinAcentos(nombre);
-    for (const auto& [pais, iso] : NombresPais)
-        if (buscado == pais) return String(iso);
-    return String();
-}
-
-bool NifEspanolValido(const String& nif) {
-    try {
-        return nif.size() == 9 && ValidaNifCif(nif);
-    } catch (const std::exception&) {
-        return false;
+bool EncajaForma(Texto numero, Texto forma) {
+    if (numero.size() != forma.size()) return false;
+    for (std::size_t i = 0; i < forma.size(); ++i) {
+        const Char c = numero[i], f = forma[i];
+        const bool encaja = f == u'9' ? EsDigito(c) : f == u'L' ? EsLetra(c) : f == u'X' ? EsDigito(c) || EsLetra(c) : c == f;
+        if (!encaja) return false;
     }
+    return true;
+}
+
+bool EsNumeroDelEstado(const TNumeroIva& estado, Texto numero) {
+    for (Texto formas = estado.formas;;) {
+        const std::size_t barra = formas.find(u'|');
+        if (EncajaForma(numero, formas.substr(0, barra))) return true;
+        if (barra == Texto::npos) return false;
+        formas.remove_prefix(barra + 1);
+    }
+}
+
+const TNumeroIva* EstadoDelPrefijo(Texto prefijo) {
+    // Greece's VAT prefix is "EL"; an ERP may write its ISO code instead.
+    if (prefijo == u"GR") prefijo = u"EL";
+    for (const TNumeroIva& estado : NumerosIva)
+        if (estado.prefijo == prefijo) return &estado;
+    return nullptr;
+}
+
+const TNumeroIva* EstadoDelPais(Texto iso) {
+    for (const TNumeroIva& estado : NumerosIva)
+        if (estado.iso == iso && estado.prefijo != u"XI") return &estado;
+    return nullptr;
+}
+
+String SinBlancos(const String& texto) {
+    String compacto;
+    for (Char c : texto)
+        if (c != u' ') compacto += c;
+    return compacto;
+}
+
+// The VAT number of an operator of another member state that the id is (prefix, then a
+// number of that state's form; blanks inside do not count), with the state; empty otherwise.
+std::pair<String, const TNumeroIva*> NumeroIvaComunitario(const String& nif) {
+    const String compacto = SinBlancos(nif);
+    if (compacto.size() < 3) return {};
+    const TNumeroIva* estado = EstadoDelPrefijo(Texto(compacto.data(), 2));
+    if (!estado) return {};
+    const Texto numero = Texto(compacto).substr(2);
+    if (!EsNumeroDelEstado(*estado, numero)) return {};
+    return {String(estado->prefijo) + String(numero), estado};
+}
+
+// Upper case without accents or signs, single blanks between words.
+String NombreComparable(const String& nombre) {
+    static const std::pair<Texto, Char> vocales[] = {
+        {u"ÁÀÄÂ", u'A'}, {u"ÉÈËÊ", u'E'}, {u"ÍÌÏÎ", u'I'}, {u"ÓÒÖÔ", u'O'}, {u"ÚÙÜÛ", u'U'}};
+    String comparable;
+    for (Char c : AnsiUpperCase(nombre)) {
+        for (const auto& [acentuadas, vocal] : vocales)
+            if (acentuadas.find(c) != Texto::npos) c = vocal;
+        if (EsLetra(c) || c == u'Ñ') comparable += c;
+        else if (c == u' ' && !comparable.empty() && comparable.back() != u' ') comparable += c;
+    }
+    if (!comparable.empty() && comparable.back() == u' ') comparable.pop_back();
+    return comparable;
+}
+
+// Two letters that abbreviate a Spanish province, beside a postcode of that province.
+bool EsProvinciaAbreviada(Texto codigo, const String& cp) {
+    const String postal = NormalizaCodigoPostal(cp);
+    for (const auto& [abreviatura, provincia] : ProvinciasAbreviadas)
+        if (abreviatura == codigo) return postal.size() == 5 && Texto(postal).substr(0, 2) == provincia;
+    return false;
+}
+
+// The country a province or town field names: by its Spanish name, or by its ISO code.
+String PaisNombrado(const String& campo, const String& cp) {
+    const String nombre = NombreComparable(campo);
+    for (const auto& [pais, iso] : NombresPais)
+        if (nombre == pais) return String(iso);
+    const String codigo = AnsiUpperCase(Trim(campo));
+    if (EsCodigoIso(codigo) && !EsProvinciaAbreviada(codigo, cp)) return codigo;
+    return String();
+}
+
+// A postcode written with its country's code: "CZ-110 00", "LV-1010", and Andorra's "AD500".
+String PaisDelCodigoPostal(const String& cp) {
+    const String postal = AnsiUpperCase(NormalizaCodigoPostal(cp));
+    if (postal.size() < 3) return String();
+    const Texto codigo(postal.data(), 2);
+    if (postal[2] == u'-' && EsCodigoIso(codigo)) return String(codigo);
+    if (codigo == u"AD" && postal.size() == 5 && EsDigito(postal[2]) && EsDigito(postal[3]) && EsDigito(postal[4]))
+        return String(codigo);
+    return String();
+}
+
+// The ISO country of the address; "ES" or empty for Spain.
+String PaisDeLaDireccion(const String& cp, const String& provincia, const String& poblacion) {
+    String pais = PaisNombrado(provincia, cp);
+    if (pais.empty()) pais = PaisNombrado(poblacion, cp);
+    if (pais.empty()) pais = PaisDelCodigoPostal(cp);
+    return pais;
+}
+
+// A Spanish VAT number is "ES" and the tax id of nine characters.
+String SinPrefijoEspanol(const String& nif) {
+    return nif.size() == 11 && nif.compare(0, 2, u"ES") == 0 ? nif.substr(2) : nif;
 }
 
 }  // namespace
@@ -103,40 +220,53 @@ String NormalizaNif(const String& cif) {
 
 String NormalizaCodigoPostal(const String& cp) { return Trim(cp); }
 
-String PaisDeclarado(const String& cif, const String& provincia, const String& poblacion) {
-    const String prefijo = PrefijoPais(NormalizaNif(cif));
-    if (!prefijo.empty()) {
-        const String pais = PaisDelPrefijoIva(prefijo);
-        const String iso = pais.empty() ? prefijo : pais;
-        return iso == u"ES" ? String() : iso;
+bool NifEspanolValido(const String& nif) {
+    try {
+        return nif.size() == 9 && ValidaNifCif(nif);
+    } catch (const std::exception&) {
+        return false;
     }
-    String pais = PaisNombrado(provincia);
-    if (pais.empty()) pais = PaisNombrado(poblacion);
-    return pais;
 }
 
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion) {
     TIdentificacionDeclarado id;
     const String nif = NormalizaNif(cif);
-    const String prefijo = PrefijoPais(nif);
-    const String pais = PaisDeclarado(cif, provincia, poblacion);
-    if (pais.empty()) {
-        // A Spanish VAT number is "ES" and the tax id.
-        id.Nif = prefijo == u"ES" ? nif.substr(2) : nif;
+    if (const auto [numero, estado] = NumeroIvaComunitario(nif); estado) {
+        id.Extranjero = true;
+        id.ProvinciaPais = u"99" + String(estado->iso);
+        id.NifComunitario = numero;
+        return id;
+    }
+    const String pais = PaisDeLaDireccion(cp, provincia, poblacion);
+    const String nifEspanol = SinPrefijoEspanol(nif);
+    if (pais.empty() || pais == u"ES") {
+        id.Nif = nifEspanol;
         id.ProvinciaPais = RellenaCaracter(NormalizaCodigoPostal(cp).substr(0, 2), 2, u'0') + u"  ";
         return id;
     }
     id.Extranjero = true;
     id.ProvinciaPais = u"99" + pais;
-    if (!prefijo.empty()) {
-        // An ISO prefix that is an EU VAT prefix makes the id a VAT number of the member state.
-        if (!PaisDelPrefijoIva(prefijo).empty()) id.NifComunitario = nif;
-        return id;
-    }
-    // A foreign counterpart may hold a Spanish tax id; any other id of an EU member state's
-    // operator is its VAT number without the prefix.
-    if (NifEspanolValido(nif)) id.Nif = nif;
-    else if (!nif.empty() && !PrefijoIvaDelPais(pais).empty()) id.NifComunitario = PrefijoIvaDelPais(pais) + nif;
+    // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
+    // its VAT number without the state's prefix.
+    const TNumeroIva* estado = EstadoDelPais(pais);
+    if (NifEspanolValido(nifEspanol)) id.Nif = nifEspanol;
+    else if (estado && EsNumeroDelEstado(*estado, SinBlancos(nif))) id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
+    else if (estado) id.NifComunitarioIncorrecto = true;
     return id;
+}
+
+std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
+                                       const String& poblacion) {
+    const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion);
+    std::vector<String> hallazgos;
+    if (id.NifComunitarioIncorrecto)
+        hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + Trim(cif) + u")");
+    // A foreign counterpart is declared by its country: it has no Spanish tax id or province
+    // to check.
+    if (id.Extranjero) return hallazgos;
+    if (!NifEspanolValido(id.Nif))
+        hallazgos.push_back(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")");
+    if (!ValidaCodigoPostal(cp)) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
+    return hallazgos;
 }

@@ -1,24 +1,31 @@
 #pragma once
-// How the declaration identifies a counterpart, decided for each counterpart on its own: a
-// Spanish one by its tax id and the province of its postcode; a foreign one by "99" and its
-// ISO 3166 country, taken from an ISO prefix of its tax id or, failing that, from a country
-// named in its address. An operator of another EU member state is identified by its VAT
-// number, which has a field of its own in the record; a foreign counterpart's tax id never
-// goes into the field of the Spanish tax id.
+// How the declaration identifies a counterpart, decided for each counterpart on its own. It is
+// foreign only when its id is the VAT number of an operator of another EU member state (the
+// state's prefix and a number of that state's form) or when its address lies abroad (a country
+// named, in Spanish or by its ISO 3166 code, as the province or the town, or opening the
+// postcode); it is then declared by "99" and its country, and an EU operator by its VAT number,
+// which has a field of its own in the record. Every other counterpart is Spanish and declared
+// by its tax id and the province of its postcode, whatever its id holds: an id such as
+// "VARIOS" or "SIN NIF" is an invalid Spanish id, which the log reports.
 
 #include "platform/rtl/Types.h"
+
+#include <vector>
 
 // What the declared-party record writes for a counterpart.
 struct TIdentificacionDeclarado {
     bool Extranjero = false;
-    // The Spanish tax id: hyphens and surrounding blanks removed, upper case, a leading "ES"
-    // dropped; empty for a foreign counterpart without a Spanish one.
+    // The Spanish tax id: hyphens and surrounding blanks removed, upper case, the "ES" of a
+    // Spanish VAT number dropped; empty for a foreign counterpart without a Spanish one.
     String Nif;
     // Two digits of the province and two blanks, or "99" and the country.
     String ProvinciaPais;
     // The VAT number of an EU operator: its prefix (as VAT numbers write it, "EL" for Greece)
     // and the number; empty otherwise.
     String NifComunitario;
+    // An operator of another EU member state whose id is no VAT number of its state, nor a
+    // Spanish tax id: the log reports it.
+    bool NifComunitarioIncorrecto = false;
 };
 
 // The tax id as the file and the checks read it: hyphens and surrounding blanks removed,
@@ -26,10 +33,17 @@ struct TIdentificacionDeclarado {
 String NormalizaNif(const String& cif);
 // The postcode as the file and the checks read it: surrounding blanks removed.
 String NormalizaCodigoPostal(const String& cp);
-
-// The ISO 3166 country of a foreign counterpart, empty for a Spanish one: an ISO code (or an
-// EU VAT prefix) opening the tax id, else a country named as the address's province or town.
-String PaisDeclarado(const String& cif, const String& provincia, const String& poblacion);
+// A Spanish tax id of exactly nine characters that passes its check (a check that raises
+// counts as failed).
+bool NifEspanolValido(const String& nif);
 
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion);
+
+// The log's findings on a counterpart, in the log's order (each without the record number):
+// "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")" for a
+// Spanish one whose id fails, "Contenido incorrecto en CP del declarado" for a Spanish one
+// whose postcode fails, and "Contenido incorrecto en NIF comunitario del declarado (" + the id
+// + ")" for an operator of another member state without a VAT number of its state.
+std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
+                                       const String& poblacion);

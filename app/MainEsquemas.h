@@ -178,6 +178,9 @@ public:
     // "Genera Sop. Magnético": false without rows; else the file form's fields: the period and
     // the declarant.
     bool DatosFichero(TDatosDeclarante& Declarante);
+    // Once the file is written: a contact telephone that is not nine digits is a finding of the
+    // declarant, added to the log, which is shown.
+    void AnotaTelefono(const String& Telefono);
 
 private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued

@@ -12,20 +12,6 @@
 
 namespace {
 
-// A check that raises counts as a failed one.
-bool SuperaComprobacion(bool (*comprobacion)(const String&), const String& texto) {
-    try {
-        return comprobacion(texto);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// A tax id as the file writes it: one longer than its nine positions would be cut there.
-bool NifValido(const String& nif) {
-    return nif.size() <= 9 && SuperaComprobacion(ValidaNifCif, RellenaEspacios(nif, 9));
-}
-
 struct TDireccion {
     TOraQuery* consulta;
     const Char* tabla;
@@ -163,25 +149,26 @@ void TEstadoMainEsquemas::Valida() {
 
 void TEstadoMainEsquemas::ValidaDeclarante() {
     const TDatosEmpresa empresa = DatosEmpresa();
-    if (empresa.CIF.empty()) {
-        AnotaError(u"CIF del declarante vacío", 0);
-    } else if (!NifValido(Reemplaza(u"-", empresa.CIF, u""))) {
-        AnotaError(u"Contenido incorrecto en CIF del declarante", 0);
-    }
-    if (empresa.DESEMP.empty()) AnotaError(u"Razón social del declarante vacía", 0);
+    TDatosDeclarante declarante;
+    declarante.CIF = empresa.CIF;
+    declarante.DESEMP = empresa.DESEMP;
+    for (const String& hallazgo : HallazgosDeclarante(declarante)) AnotaError(hallazgo, 0);
 }
 
 void TEstadoMainEsquemas::ValidaFila() {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
-    const String cif = datos_->DATOSCIF->AsString(), cp = datos_->DATOSCP->AsString();
-    const TIdentificacionDeclarado id =
-        IdentificaDeclarado(cif, cp, datos_->DATOSPROVINCIA->AsString(), datos_->DATOSPOBLACION->AsString());
-    // A foreign counterpart is declared by its country: it has no Spanish tax id or province
-    // to check.
-    if (id.Extranjero) return;
-    if (!NifValido(id.Nif))
-        AnotaError(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")", registro);
-    if (!SuperaComprobacion(ValidaCodigoPostal, cp)) AnotaError(u"Contenido incorrecto en CP del declarado", registro);
+    for (const String& hallazgo : HallazgosDeclarado(datos_->DATOSCIF->AsString(), datos_->DATOSCP->AsString(),
+                                                     datos_->DATOSPROVINCIA->AsString(),
+                                                     datos_->DATOSPOBLACION->AsString()))
+        AnotaError(hallazgo, registro);
+}
+
+void TEstadoMainEsquemas::AnotaTelefono(const String& Telefono) {
+    if (ValidaTelefono(Telefono)) return;
+    // Written once, however often the file is generated again.
+    const String linea = LineaError(HallazgoTelefono(), 0);
+    if (Log.IndexOf(linea) < 0) Log.Add(linea);
+    PanelErroresVisible = true;
 }
 
 bool TEstadoMainEsquemas::DatosFichero(TDatosDeclarante& Declarante) {

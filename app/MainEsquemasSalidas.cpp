@@ -57,7 +57,9 @@ void TFrmMainEsquemas::cxButton1Click(TObject*) {
     form->CIF = declarante.CIF;
     form->DESEMP = declarante.DESEMP;
     form->SetCaption(u"Generar soporte magnético 347");
-    form->ShowModal();
+    if (form->ShowModal() != mrOk) return;
+    const String telefono = form->Declarante().Telefono;
+    Opera([&] { Estado().AnotaTelefono(telefono); });
 }
 
 void TFrmMainEsquemas::Exportar1Click(TObject*) {

@@ -89,3 +89,5 @@ bool ValidaCodigoPostal(const String& cp) {
     const Integer province = DecimalValue(std::u16string_view(postcode.data(), 2));
     return province >= 1 && province <= 52;
 }
+
+bool ValidaTelefono(const String& telefono) { return telefono.size() == 9 && AllDigits(telefono); }

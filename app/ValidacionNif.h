@@ -19,3 +19,5 @@ bool ValidaCif(const String& s);
 // A postcode, surrounding blanks aside: five decimal digits whose first two, the province,
 // lie between 01 and 52.
 bool ValidaCodigoPostal(const String& cp);
+// A telephone as the declarant record writes it: exactly nine decimal digits.
+bool ValidaTelefono(const String& telefono);

@@ -5,18 +5,15 @@
 
 #include "grid/DataSetRoutinesEh.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileRewrite.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <memory>
 #include <typeinfo>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,60 +69,6 @@ private:
     TStream* FTarget;
     std::string FBuffer;
 };
-
-String TemporaryExportNameEh(const String& FileName) {
-    return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
-}
-
-// The file an export replaces: a symbolic link is followed, so that the link stays a link
-// and its target gets the new contents.
-String ExportTargetEh(const String& FileName) {
-    struct stat link {};
-    if (::lstat(StringToUtf8(FileName).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return FileName;
-    char* resolved = ::realpath(StringToUtf8(FileName).c_str(), nullptr);
-    if (!resolved) return FileName;
-    const String target = Utf8ToString(resolved);
-    std::free(resolved);
-    return target;
-}
-
-// The temporary file takes the replaced file's permission bits and, where the user may
-// give them, its owner and group, before any byte is written: a private file stays private.
-void TakeTargetModeEh(int TemporaryFd, const struct stat& Target) {
-    if (::fchmod(TemporaryFd, Target.st_mode & 07777) != 0) RaiseLastOSError(errno);
-    if (::fchown(TemporaryFd, Target.st_uid, Target.st_gid) != 0) {
-        // Only the owner's own groups may be given; a file of another user keeps ours.
-        [[maybe_unused]] const int ignored = ::fchown(TemporaryFd, static_cast<uid_t>(-1), Target.st_gid);
-    }
-    // Giving the file away may clear the set-id bits: put back what is allowed.
-    [[maybe_unused]] const int ignored = ::fchmod(TemporaryFd, Target.st_mode & 07777);
-}
-
-// A file with other hard links keeps its identity: the finished export is copied into it,
-// so that every name sees the new contents (the export itself still ran into the temporary
-// file, so a failed export leaves the old contents).
-void CopyIntoExistingFileEh(const String& Temporary, const String& Target) {
-    const int from = ::open(StringToUtf8(Temporary).c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) RaiseLastOSError(errno);
-    TScopeGuard closeFrom([from] { ::close(from); });
-    const int to = ::open(StringToUtf8(Target).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (to < 0) RaiseLastOSError(errno);
-    TScopeGuard closeTo([to] { ::close(to); });
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseLastOSError(errno);
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) RaiseLastOSError(errno);
-            done += put;
-        }
-    }
-    if (::fsync(to) != 0) RaiseLastOSError(errno);
-}
 
 }  // namespace
 
@@ -187,34 +130,19 @@ void TDBGridEhExport::PutUtf16(std::u16string_view Text) {
 }
 
 void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
-    const String target = ExportTargetEh(FileName);
-    const String temporary = TemporaryExportNameEh(target);
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TFileRewrite> file;
     try {
-        file = std::make_unique<TFileStream>(temporary, fmCreate);
-    } catch (const EFCreateError& E) {
-        throw EFCreateError(StringReplace(E.Message(), ExpandFileName(temporary), ExpandFileName(FileName), {}));
+        file = std::make_unique<TFileRewrite>(FileName);
+    } catch (const EOSError& E) {
+        throw EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " +
+                            SysErrorMessage(static_cast<int>(E.ErrorCode())));
     }
-    TScopeGuard removeTemporary([&] {
-        file.reset();
-        DeleteFile(temporary);
-    });
-    struct stat existing {};
-    const bool replaces = ::stat(StringToUtf8(target).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (replaces) TakeTargetModeEh(static_cast<int>(file->Handle()), existing);
     {
-        TExportWriteBufferEh buffered(file.get());
+        TExportWriteBufferEh buffered(&file->Stream());
         ExportToStream(&buffered, IsExportAll);
         buffered.Flush();
     }
-    file.reset();
-    if (replaces && existing.st_nlink > 1) {
-        CopyIntoExistingFileEh(temporary, target);
-        return;
-    }
-    // Replaces an earlier file in one step: a reader sees the old file or the new one.
-    if (::rename(StringToUtf8(temporary).c_str(), StringToUtf8(target).c_str()) != 0) RaiseLastOSError(errno);
-    removeTemporary.Dismiss();
+    file->Commit();
 }
 
 void TDBGridEhExport::PrepareFooterAdders(TColumnsEhList* Columns) {

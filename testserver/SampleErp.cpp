@@ -231,7 +231,8 @@ private:
     std::string DeclarantTaxId(size_t index) {
         switch (index % 4) {
             case 0: return CifWithControl('A', Digits(4100000 + Int64(index), 7));
-            case 1: return "B-" + CifWithControl('B', Digits(2800000 + Int64(index), 7)).substr(1);
+            // Hyphenated, with blanks around it as typed into a form.
+            case 1: return " B-" + CifWithControl('B', Digits(2800000 + Int64(index), 7)).substr(1) + " ";
             case 2: return CifWithControl('B', Digits(4600000 + Int64(index), 7)).substr(0, 8) + "X";  // wrong control
             default: return "";
         }
@@ -284,6 +285,14 @@ private:
 
     VatRegisterRow Invoice(const SampleCompany& c, const Party& p, const std::string& direction, int month, int day,
                            Int64 cents, bool v19) {
+        const int hour = int(random_.Between(8, 19));
+        const int minute = int(random_.Between(0, 59));
+        return InvoiceAt(c, p, direction, OraDate::FromParts(int(c.periodo), month, day, hour, minute), cents, v19);
+    }
+
+    // An invoice at a given time: no draw, so the rows after it stay as the seed makes them.
+    static VatRegisterRow InvoiceAt(const SampleCompany& c, const Party& p, const std::string& direction,
+                                    const OraDate& fecha, Int64 cents, bool v19) {
         VatRegisterRow row;
         row.codemp = c.code;
         row.tipo = "N";
@@ -291,9 +300,7 @@ private:
         row.periodo = c.periodo;
         row.tipoFactura = "N";
         row.idTratImpuesto = v19 ? 1 : 0;
-        const int hour = int(random_.Between(8, 19));
-        const int minute = int(random_.Between(0, 59));
-        row.fecha = OraDate::FromParts(int(c.periodo), month, day, hour, minute);
+        row.fecha = fecha;
         row.cif = p.cif;
         row.codclipro = p.code;
         row.desclipro = p.name;
@@ -455,6 +462,26 @@ private:
             add(at, 4, 999999).periodo = c.periodo - 1;
             add(at, 4, 999999).codemp = "ZZZZ";
         }
+        AddPlanted(t, c, v19);
+    }
+
+    // The planted counterparts, each sold to once in June; no draws.
+    void AddPlanted(CompanyTables& t, const SampleCompany& c, bool v19) {
+        std::vector<Party> pool;
+        pool.reserve(SamplePlantedCounterparts().size());
+        for (const PlantedCounterpart& planted : SamplePlantedCounterparts()) {
+            Party p;
+            p.code = planted.code;
+            p.cif = planted.cif;
+            p.name = planted.name;
+            p.street = "Calle Mayor, 1";
+            p.town = planted.town;
+            p.province = planted.province;
+            p.cp = planted.cp;
+            const Party& registered = Register(t, pool, false, p);
+            t.vatRegister.push_back(
+                InvoiceAt(c, registered, "R", OraDate::FromParts(int(c.periodo), 6, 20, 10, 0), 500000, v19));
+        }
     }
 
     // ---- storage ----
@@ -555,6 +582,52 @@ private:
 };
 
 }  // namespace
+
+const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
+    static const std::vector<PlantedCounterpart> planted = {
+        // Spanish counterparts with placeholder ids, and a province by its abbreviation.
+        {"C9801", "VARIOS", "Clientes varios", "Madrid", "Madrid", "28001"},
+        {"C9802", "SIN NIF", "Venta sin identificar", "Málaga", "Málaga", "29001"},
+        {"C9803", "DESCONOCIDO", "Cliente desconocido", "Valencia", "Valencia", "46001"},
+        {"C9804", "NO CONSTA", "Mostrador Triana", "SE", "Sevilla", "41004"},
+        {"C9805", "DE PASO", "Clientes de paso", "Barcelona", "Barcelona", "08001"},
+        {"C9806", "CLIENTES VARIOS", "Ventas al contado", "Zaragoza", "Zaragoza", "50001"},
+        {"C9807", "B12345674", "Almazara del Genil, S.L.", "GR", "Granada", "18001"},
+        // One address in each EU member state but Spain.
+        {"C9811", "ATU87654321", "Holzbau Gruber GmbH", "Austria", "Viena", "1010"},
+        {"C9812", "0123456789", "Brasserie Van Damme BV", "Bélgica", "Bruselas", "1000"},
+        {"C9813", "EXTRANJERO", "Rozova Dolina OOD", "Bulgaria", "Sofía", "1000"},
+        {"C9814", "12345678X", "Limassol Olive Trading Ltd", "CHIPRE", "Nicosia", "1010"},
+        {"C9815", "12345678", "Pivovar Novak s.r.o.", "República Checa", "Praga", "11000"},
+        {"C9816", "DE111111111", "Weinhandel Schmidt GmbH", "DE", "Berlín", "10115"},
+        {"C9817", "87654321", "Nordisk Olie ApS", "Dinamarca", "Copenhague", "1050"},
+        {"C9818", "123456789", "Tallinna Kaubandus OU", "Estonia", "Tallin", "10111"},
+        {"C9819", "FI12345678", "Oy Suomen Tuonti Ab", "Finlandia", "Helsinki", "00100"},
+        {"C9820", "SIN CIF", "Épicerie Fine Dupont", "Francia", "París", "75001"},
+        {"C9821", "EL111111111", "Elaiourgia Papadopoulos AE", "Grecia", "Atenas", "10431"},
+        {"C9822", "12345678901", "Maslina d.o.o.", "Croacia", "Zagreb", "10000"},
+        {"C9823", "11223344", "Budapesti Import Kft.", "Hungría", "Budapest", "1051"},
+        {"C9824", "IE1234567T", "Dublin Fine Foods Ltd", "Irlanda", "Dublín", "D02 X285"},
+        {"C9825", "IT12345678901", "Oleificio Rossi S.p.A.", "Italia", "Roma", "00184"},
+        {"C9826", "123456780", "UAB Vilniaus Prekyba", "Lituania", "Vilna", "LT-01100"},
+        {"C9827", "LU12345678", "Épicerie du Grund S.a r.l.", "Luxemburgo", "Luxemburgo", "1111"},
+        {"C9828", "40003012345", "SIA Rigas Garsa", "Letonia", "Riga", "LV-1010"},
+        {"C9829", "20261234", "Valletta Traders Ltd", "Malta", "La Valeta", "VLT 1117"},
+        {"C9830", "NL123456789B01", "Olijfhuis Amsterdam BV", "Países Bajos", "Ámsterdam", "1012 AB"},
+        {"C9831", "PL1234567890", "Delikatesy Kowalski Sp. z o.o.", "Polonia", "Varsovia", "00-001"},
+        {"C9832", "501964843", "Mercearia Lisboeta, Lda.", "PT", "Lisboa", "1100-148"},
+        {"C9833", "RO1234567", "Gustul Bun SRL", "Rumanía", "Bucarest", "010011"},
+        {"C9834", "SE123456789701", "Stockholms Delikatesser AB", "Suecia", "Estocolmo", "111 22"},
+        {"C9835", "PENDIENTE", "Oljka d.o.o.", "Eslovenia", "Liubliana", "1000"},
+        {"C9836", "1234567890", "Bratislavska Obchodna s.r.o.", "Eslovaquia", "Bratislava", "81101"},
+        // Other countries.
+        {"C9841", "CHE-123.456.789", "Feinkost Zürich AG", "Suiza", "Zúrich", "8001"},
+        {"C9842", "XXXXXXXXX", "Comptoir de Casablanca", "MA", "Casablanca", "20000"},
+        {"C9843", "98-7654321", "Gourmet Imports Inc.", "EE.UU.", "Nueva York", "10001"},
+        {"C9844", "GB123456789", "London Larder Ltd", "Reino Unido", "Londres", "SW1A 1AA"},
+    };
+    return planted;
+}
 
 char NifLetter(Int64 number) { return "TRWAGMYFPDXBNJZSQVHLCKE"[number % 23]; }
 

@@ -5,7 +5,8 @@
 // blanks, valid and invalid NIF/NIE/CIF, postcodes in and out of 01-52, withholdings on
 // 4751 and other accounts, negative amounts, cash and non-cash payment terms, invoices
 // without payment terms and without tax id, foreign counterparts (EU VAT numbers, an address
-// abroad), and texts with accents, ñ, "&", "," and ".".
+// abroad), and texts with accents, ñ, "&", "," and ".". Each layout's first company of its
+// latest period also sells to the planted counterparts below.
 //
 // The generated rows are also returned, so tests can compute expected answers without SQL.
 // Text columns hold "" for NULL, as the server does.
@@ -89,6 +90,16 @@ struct SampleErp {
 };
 
 SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
+
+// The counterparts planted as real ERPs hold them, each sold to once above the threshold by the
+// first company of every layout's latest period: Spanish ones with placeholder ids ("VARIOS",
+// "SIN NIF", ...), one with an address in each EU member state but Spain (the country named in
+// Spanish or by its ISO code, the id a VAT number with or without its prefix, or a
+// placeholder), and a few in other countries.
+struct PlantedCounterpart {
+    std::string code, cif, name, province, town, cp;
+};
+const std::vector<PlantedCounterpart>& SamplePlantedCounterparts();
 
 // Tax-id check characters, for generating valid ids.
 char NifLetter(Int64 number);

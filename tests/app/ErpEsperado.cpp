@@ -1,5 +1,7 @@
 #include "ErpEsperado.h"
 
+#include "CasosIdentidad.h"
+
 #include "app/MainEsquemas.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/CodePage.h"
@@ -167,24 +169,35 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// How the sample's counterparts are identified: the EU VAT numbers it plants carry their
-// member state's prefix (Spain's "ES" opens a Spanish tax id), and its one counterpart with
-// an address abroad lives in Andorra.
+// How a counterpart is declared: the table of cases written from the agency's rules
+// (CasosIdentidad) for every counterpart it holds; the generator's own random ids besides are
+// Spanish ids of every form, Spanish VAT numbers ("ES" and nine digits, the id after the
+// prefix), and VAT numbers of France ("FR" and eleven digits), Germany ("DE" and nine) and
+// Italy ("IT" and eleven), each that state's operator.
 struct Identity {
     std::string country;  // ISO 3166, empty for Spain
     std::string nif;      // the Spanish tax id, upper case
     std::string vat;      // the EU VAT number
+    std::string finding;  // the log's finding on the id, empty for none
 };
 
 Identity IdentityOf(const Row& r) {
+    if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion)) {
+        const bool foreign = caso->lugar.substr(0, 2) == "99";
+        return {foreign ? caso->lugar.substr(2) : "", caso->nif, caso->iva, caso->hallazgo};
+    }
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
-    const bool prefixed = id.size() > 2 && std::isupper(static_cast<unsigned char>(id[0])) &&
-                          std::isupper(static_cast<unsigned char>(id[1]));
-    if (prefixed && id.substr(0, 2) == "ES") return {"", id.substr(2), ""};
-    if (prefixed) return {id.substr(0, 2), "", id};
-    if (r.provincia == "Andorra") return {"AD", "", ""};
-    return {"", id, ""};
+    const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
+    const size_t digits = AllDigits(number) ? number.size() : 0;
+    if (prefix == "FR" && digits == 11) return {"FR", "", id, ""};
+    if (prefix == "DE" && digits == 9) return {"DE", "", id, ""};
+    if (prefix == "IT" && digits == 11) return {"IT", "", id, ""};
+    const std::string nif = prefix == "ES" && digits == 9 ? number : id;
+    return {"", nif, "", TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")"};
 }
+
+// The declarant's tax id as its record writes it: without hyphens or blanks around it.
+std::string DeclarantId(const SampleCompany& c) { return Upper(Trim(NoHyphens(c.cif))); }
 
 }  // namespace erp_esperado
 
@@ -194,18 +207,15 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
     auto note = [&](int record, const std::string& message) {
         log.push_back("Nº REG. " + std::to_string(record) + ": " + message);
     };
-    std::string cif = c.cif;
-    cif.erase(std::remove(cif.begin(), cif.end(), '-'), cif.end());
-    if (c.cif.empty()) note(0, "CIF del declarante vacío");
+    const std::string cif = DeclarantId(c);
+    if (cif.empty()) note(0, "CIF del declarante vacío");
     else if (!TaxIdValid(cif)) note(0, "Contenido incorrecto en CIF del declarante");
     if (c.name.empty()) note(0, "Razón social del declarante vacía");
     for (const Row& r : rows) {
-        // A foreign counterpart has no Spanish tax id or province to check.
         const Identity identity = IdentityOf(r);
-        if (!identity.country.empty()) continue;
-        if (!TaxIdValid(identity.nif))
-            note(r.linea, "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")");
-        if (!ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
+        if (!identity.finding.empty()) note(r.linea, identity.finding);
+        // A foreign counterpart has no province to check.
+        if (identity.country.empty() && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
     }
     return log;
 }
@@ -249,7 +259,7 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
     Int64 total = 0;
     for (const Row& r : rows) total += r.suma;
     const std::string count = std::to_string(rows.size());
-    std::string file = "1347" + period + Padded(NoHyphens(c.cif), 9) + Clean(c.name, 40) + "T" + Padded(phone, 9) +
+    std::string file = "1347" + period + Padded(DeclarantId(c), 9) + Clean(c.name, 40) + "T" + Padded(phone, 9) +
                        Clean(person, 40) + "3471" + std::string(9, '0') + "  " + std::string(13, '0') +
                        std::string(9 - count.size(), '0') + count + Signed(total) + std::string(9, '0') + zero +
                        std::string(315, ' ') + "\r\n";
@@ -260,7 +270,7 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
         const Identity identity = IdentityOf(r);
         std::string province = Trim(r.cp).substr(0, std::min<size_t>(2, Trim(r.cp).size()));
         province.resize(2, '0');
-        file += "2347" + period + Padded(NoHyphens(c.cif), 9) + Padded(identity.nif, 9) + std::string(9, ' ') +
+        file += "2347" + period + Padded(DeclarantId(c), 9) + Padded(identity.nif, 9) + std::string(9, ' ') +
                 Clean(r.descripcion, 40) + "D" + (identity.country.empty() ? province + "  " : "99" + identity.country) +
                 " " + (sale ? "B" : "A") + Signed(r.suma) + "  " + (cash ? Unsigned(r.contado) : std::string(15, '0')) +
                 zero + (cash ? period : "0000") + Signed(r.quarters[0]) + zero + Signed(r.quarters[1]) + zero +

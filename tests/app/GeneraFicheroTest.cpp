@@ -1,5 +1,8 @@
 #include "app/FuncGeneral.h"
 #include "app/GeneraFichero.h"
+#include "app/IdentificacionDeclarado.h"
+
+#include "CasosIdentidad.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -16,6 +19,11 @@ namespace {
 // The characters at 1-based positions first..last of a record.
 String Campo(const String& registro, std::size_t first, std::size_t last) {
     return registro.substr(first - 1, last - first + 1);
+}
+
+std::string Rellena(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
 }
 
 class GeneraFicheroTest : public ::testing::Test {
@@ -176,44 +184,70 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
     }
 }
 
-// Each counterpart is identified on its own: a Spanish tax id in upper case with its province;
-// a foreign counterpart by "99" and its ISO country, with an EU operator's VAT number whole in
-// its own field (264-280) and no foreign id in the Spanish tax id's field.
+// Each counterpart is identified on its own, as the table of cases written from the agency's
+// rules says: the record's Spanish tax id (18-26), province or "99" and country (77-80) and EU
+// VAT number (264-280), and the validation's findings on it. Placeholder ids of Spanish
+// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, and an address in any member
+// state is abroad.
 TEST_F(GeneraFicheroTest, CounterpartIdentity) {
-    struct Case {
-        const Char* cif;
-        const Char* provincia;
-        const Char* poblacion;
-        const Char* nif;          // 18-26
-        const Char* place;        // 77-80
-        const Char* vat;          // 264-280
-    } const cases[] = {
-        {u"30276490a", u"Madrid", u"Madrid", u"30276490A", u"28  ", u""},
-        {u"82034367-z", u"Madrid", u"Madrid", u"82034367Z", u"28  ", u""},
-        {u"b12345674", u"Madrid", u"Madrid", u"B12345674", u"28  ", u""},
-        {u"ESB12345674", u"Madrid", u"Madrid", u"B12345674", u"28  ", u""},  // a Spanish VAT number
-        {u"FR12345678901", u"Paris", u"Paris", u"", u"99FR", u"FR12345678901"},
-        {u"fr-12345678901", u"", u"", u"", u"99FR", u"FR12345678901"},
-        {u"DE123456789", u"Berlin", u"Berlin", u"", u"99DE", u"DE123456789"},
-        {u"EL123456789", u"Atenas", u"Atenas", u"", u"99GR", u"EL123456789"},  // Greece's VAT prefix
-        {u"ATU12345678", u"", u"", u"", u"99AT", u"ATU12345678"},
-        {u"CHE123456789", u"Zurich", u"Zurich", u"", u"99CH", u""},             // outside the EU
-        {u"L-123456-Z", u"Andorra", u"Andorra la Vella", u"", u"99AD", u""},  // the address decides
-        {u"123456789", u"Portugal", u"Braga", u"", u"99PT", u"PT123456789"},
-        {u"X1234567L", u"", u"Marruecos", u"X1234567L", u"99MA", u""},        // a Spanish id abroad
-        {u"N0012345E", u"Francia", u"Lyon", u"N0012345E", u"99FR", u""},
-    };
     TDatosDeclarado f = Declarado();
-    f.CP = u"28001";
-    for (const Case& c : cases) {
-        f.CIF = c.cif;
-        f.PROVINCIA = c.provincia;
-        f.POBLACION = c.poblacion;
+    for (const CasoIdentidad& c : CasosIdentidad) {
+        const std::string what = c.cif + " / " + c.provincia + " / " + c.poblacion + " / " + c.cp;
+        f.CIF = Utf8ToString(c.cif);
+        f.PROVINCIA = Utf8ToString(c.provincia);
+        f.POBLACION = Utf8ToString(c.poblacion);
+        f.CP = Utf8ToString(c.cp);
         const String r = RegistroDeclarado(Declarante(), f);
-        EXPECT_EQ(Campo(r, 18, 26), RellenaEspacios(c.nif, 9)) << StringToUtf8(c.cif);
-        EXPECT_EQ(Campo(r, 77, 80), c.place) << StringToUtf8(c.cif);
-        EXPECT_EQ(Campo(r, 264, 280), RellenaEspacios(c.vat, 17)) << StringToUtf8(c.cif);
-        EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << StringToUtf8(c.cif);
+        EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
+        EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
+        EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
+        EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << what;
+        std::vector<std::string> esperados;
+        if (!c.hallazgo.empty()) esperados.push_back(c.hallazgo);
+        // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52.
+        const bool espanol = c.lugar.substr(0, 2) != "99";
+        const bool cpValido = c.cp.size() == 5 && c.cp.find_first_not_of("0123456789") == std::string::npos &&
+                              std::stoi(c.cp.substr(0, 2)) >= 1 && std::stoi(c.cp.substr(0, 2)) <= 52;
+        if (espanol && !cpValido) esperados.push_back("Contenido incorrecto en CP del declarado");
+        std::vector<std::string> hallados;
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION)) hallados.push_back(StringToUtf8(h));
+        EXPECT_EQ(hallados, esperados) << what;
+    }
+}
+
+// The declarant is validated as its record writes it: blanks and hyphens around or inside its
+// tax id are not written, and neither make it invalid; a contact telephone is nine digits.
+TEST_F(GeneraFicheroTest, DeclarantFindings) {
+    const std::string cifIncorrecto = "Contenido incorrecto en CIF del declarante";
+    const std::string telefonoIncorrecto = "Contenido incorrecto en Teléfono del declarante";
+    struct Case {
+        const char* cif;
+        const char* nombre;
+        const char* telefono;  // empty: not asked yet (the validation before the file form)
+        std::vector<std::string> hallazgos;
+    } const cases[] = {
+        {"B12345674", "Compañía, S.L.", "", {}},
+        {" B12345674 ", "Compañía, S.L.", "", {}},
+        {"  B-1234567-4", "Compañía, S.L.", "", {}},
+        {"b12345674\t", "Compañía, S.L.", "", {}},
+        {"B12345675", "Compañía, S.L.", "", {cifIncorrecto}},
+        {"B-12345678901", "Compañía, S.L.", "", {cifIncorrecto}},  // written cut to nine
+        {"", "", "", {"CIF del declarante vacío", "Razón social del declarante vacía"}},
+        {"   ", "  ", "", {"CIF del declarante vacío", "Razón social del declarante vacía"}},
+        {"B12345674", "Compañía, S.L.", "953123456", {}},
+        {"B12345674", "Compañía, S.L.", "95312345", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "953 12 34", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "+34953123", {telefonoIncorrecto}},
+        {"B12345674", "Compañía, S.L.", "9531234567", {telefonoIncorrecto}},
+    };
+    for (const Case& c : cases) {
+        TDatosDeclarante d = Declarante();
+        d.CIF = Utf8ToString(c.cif);
+        d.DESEMP = Utf8ToString(c.nombre);
+        d.Telefono = Utf8ToString(c.telefono);
+        std::vector<std::string> hallados;
+        for (const String& h : HallazgosDeclarante(d)) hallados.push_back(StringToUtf8(h));
+        EXPECT_EQ(hallados, c.hallazgos) << "[" << c.cif << "] [" << c.telefono << "]";
     }
 }
 
@@ -326,6 +360,61 @@ TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
     EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos);
     EXPECT_EQ(std::filesystem::file_size(dir / "347.TXT"), 3u * 502u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(dir);
+}
+
+// Writing "347.TXT" again replaces its contents, not what the file is: a private file stays
+// private, every hard link sees the new declaration, and a symbolic link stays a link.
+TEST_F(GeneraFicheroTest, RewritingKeepsTheFilesModeAndLinks) {
+    TArrayDataSet datos;
+    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
+        datos.FieldDefs()->Add(name, ftString, 45);
+    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
+                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
+        datos.FieldDefs()->Add(name, ftFloat);
+    datos.Open();
+    datos.Append();
+    datos.FieldByName(u"CIF")->SetAsString(u"12345678Z");
+    datos.FieldByName(u"CP")->SetAsString(u"28001");
+    datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+    datos.FieldByName(u"SUMA")->SetAsFloat(3005.07);
+    datos.Post();
+    auto dir = std::filesystem::temp_directory_path() / "qv_fichero_identidad";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto fichero = dir / "347.TXT", otro = dir / "copia.txt", real = dir / "real.txt";
+    auto lee = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        std::filesystem::perms mode;
+        bool hardLink;
+        bool symbolicLink;  // "347.TXT" names another file
+    } const cases[] = {
+        {"a private file", std::filesystem::perms(0600), false, false},
+        {"a file with a second name", std::filesystem::perms(0600), true, false},
+        {"a symbolic link to the file", std::filesystem::perms(0640), false, true},
+    };
+    for (const Case& c : cases) {
+        const auto escrito = c.symbolicLink ? real : fichero;
+        std::ofstream(escrito, std::ios::binary) << "the declaration of last time\r\n";
+        std::filesystem::permissions(escrito, c.mode);
+        if (c.hardLink) std::filesystem::create_hard_link(fichero, otro);
+        if (c.symbolicLink) std::filesystem::create_symlink(real, fichero);
+        EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos);
+        EXPECT_EQ(lee(escrito).size(), 2u * 502u) << c.what;
+        EXPECT_EQ(std::filesystem::status(escrito).permissions() & std::filesystem::perms::all, c.mode) << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(std::filesystem::hard_link_count(fichero), 2u) << c.what;
+            EXPECT_EQ(lee(otro), lee(fichero)) << c.what;
+        }
+        if (c.symbolicLink) EXPECT_TRUE(std::filesystem::is_symlink(fichero)) << c.what;
+        for (const auto& path : {fichero, otro, real}) std::filesystem::remove(path);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 0)
+            << c.what << ": no temporary file left";
+    }
     std::filesystem::remove_all(dir);
 }
 

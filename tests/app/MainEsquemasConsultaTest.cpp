@@ -3,6 +3,7 @@
 // log and "Genera Sop. Magnético" writing "347.TXT", each compared with what the test works
 // out by itself from the generated invoices, addresses and companies.
 #include "AppStandIn.h"
+#include "CasosIdentidad.h"
 #include "ErpEsperado.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -83,6 +84,37 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
         }
     }
     return foreign;
+}
+
+// The counterparts planted as real ERPs hold them (placeholder ids, an address in each EU
+// member state, a few other countries) are each declared as the table of cases written from
+// the agency's rules says: country, Spanish tax id and EU VAT number in their record, and the
+// log naming every invalid id.
+void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& file,
+                               const std::vector<std::string>& log, const std::string& what) {
+    std::set<std::string> countries;
+    for (const PlantedCounterpart& planted : SamplePlantedCounterparts()) {
+        const std::string where = what + " " + planted.code + " " + planted.cif;
+        const CasoIdentidad* caso = BuscaCasoIdentidad(planted.cif, planted.province, planted.town);
+        ASSERT_NE(caso, nullptr) << where << ": no case in the table";
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.codigo == planted.code; });
+        ASSERT_NE(row, rows.end()) << where << ": not declared";
+        const std::string record = file.substr(size_t(row - rows.begin() + 1) * 502, 500);
+        auto padded = [](std::string text, size_t width) {
+            text.resize(width, ' ');
+            return text;
+        };
+        EXPECT_EQ(record.substr(76, 4), caso->lugar) << where;
+        EXPECT_EQ(record.substr(17, 9), padded(caso->nif, 9)) << where;
+        EXPECT_EQ(record.substr(263, 17), padded(caso->iva, 17)) << where;
+        const std::string finding = "Nº REG. " + std::to_string(row->linea) + ": " + caso->hallazgo;
+        if (!caso->hallazgo.empty())
+            EXPECT_NE(std::find(log.begin(), log.end(), finding), log.end()) << where << ": " << finding;
+        if (caso->lugar.substr(0, 2) == "99") countries.insert(caso->lugar.substr(2));
+    }
+    for (const char* member : {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "FI", "FR", "GR", "HR", "HU", "IE",
+                               "IT", "LT", "LU", "LV", "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK"})
+        EXPECT_EQ(countries.count(member), 1u) << what << ": a counterpart in " << member;
 }
 
 TEST_F(MainEsquemasConsultaTest, SelectionListsOfEachLayout) {
@@ -182,6 +214,7 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
                 EXPECT_NE(file.find("99PT"), std::string::npos) << what;
                 EXPECT_NE(file.find("99AD"), std::string::npos) << what;
                 EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
+                ExpectPlantedCounterparts(expected, file, log, what);
             }
         }
     }

@@ -244,6 +244,41 @@ TEST_F(SalidasTest, GeneraSoporteOpensTheFileFormOnlyWithRows) {
     EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr) << "the form is freed";
 }
 
+// The contact telephone the declarant record carries is nine digits; any other, written as
+// typed, is a finding of the declarant in the log, which shows after "Generar" (once, however
+// often the file is written again), after what "Validar" found.
+TEST_F(SalidasTest, GeneraSoporteLogsATelephoneThatIsNotNineDigits) {
+    const SampleCompany c = Conectado("BELMIRA");
+    Pulsa(u"BtnConsultar");
+    Pulsa(u"cxButton2");
+    const std::vector<Row> filas = Filas("BELMIRA", c);
+    const std::vector<std::string> validacion = ExpectedLog(c, filas);
+    const std::string carpeta = StringToUtf8(Folder());
+    auto lineas = [&] {
+        std::vector<std::string> texto;
+        for (const String& linea : LineasLog(form)) texto.push_back(StringToUtf8(linea));
+        return texto;
+    };
+    auto genera = [&](const std::string& telefono) {
+        EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
+            TypeInto(f, u"EditDirectorio", carpeta);
+            TypeInto(f, u"EditPersona", "Ana Lopez");
+            TypeInto(f, u"EditTelefono", telefono);
+            Click(f, u"cxButton1");
+        }));
+        EXPECT_EQ(ReadFileBytes((folder / "347.TXT").string()), ExpectedFile(c, "Ana Lopez", telefono, filas)) << telefono;
+    };
+    genera("953123456");
+    EXPECT_EQ(lineas(), validacion) << "nine digits: nothing to say";
+    std::vector<std::string> conTelefono = validacion;
+    conTelefono.push_back("Nº REG. 0: Contenido incorrecto en Teléfono del declarante");
+    for (const char* telefono : {"95312345", "953 12 34", "95312345X"}) {
+        genera(telefono);
+        EXPECT_EQ(lineas(), conTelefono) << telefono;
+        EXPECT_TRUE(Control(form, u"PanelErrores")->Visible()) << telefono;
+    }
+}
+
 // Each counterpart is Spanish or foreign by itself: with the first VAT type unticked when the
 // button is pressed, the Spanish records keep their provinces and the file is the same. A
 // cancelled form is freed too and writes nothing.
@@ -445,13 +480,21 @@ TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
     const std::string info = RunReader(tool.substr(0, tool.rfind('/') + 1) + "pdfinfo '" + pdfs[0] + "'").out;
     EXPECT_NE(info.find("Title:           Log\n"), std::string::npos) << info;
     std::istringstream texto(RunReader(tool + " -layout '" + pdfs[0] + "' -").out);
-    std::vector<std::string> lineas;
+    // The text read back from the page spaces words as it measures them: a run of blanks (the
+    // padding of an id in parentheses) may come back as one.
+    auto unBlanco = [](std::string linea) {
+        linea.erase(std::unique(linea.begin(), linea.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                    linea.end());
+        return linea;
+    };
+    std::vector<std::string> lineas, esperadas;
     for (std::string linea; std::getline(texto, linea);) {
         const auto first = linea.find_first_not_of(" \f");
         if (first == std::string::npos) continue;
-        lineas.push_back(linea.substr(first, linea.find_last_not_of(' ') - first + 1));
+        lineas.push_back(unBlanco(linea.substr(first, linea.find_last_not_of(' ') - first + 1)));
     }
-    EXPECT_EQ(lineas, log);
+    for (const std::string& linea : log) esperadas.push_back(unBlanco(linea));
+    EXPECT_EQ(lineas, esperadas);
 }
 
 }  // namespace

@@ -54,5 +54,9 @@ std::vector<FuzzInput> FuzzSeeds() {
         Seed({"PT-501964843", "4700-328", "Braga", "Braga", "Cortiças do Minho, Lda."}),
         Seed({"L-123456-Z", "AD500", "Andorra", "Andorra la Vella", "Comerç Pirineus"}),
         Seed({"ESB12345674", " 28001", "", "", "Ñandú"}),
+        Seed({"VARIOS", "28001", "Madrid", "Madrid", "Clientes varios"}),
+        Seed({"EXTRANJERO", "1000", "Bulgaria", "Sofía", "Rozova Dolina OOD"}),
+        Seed({"NO CONSTA", "41004", "SE", "Sevilla", "Mostrador"}),
+        Seed({"NL123456789B01", "LV-1010", "EE.UU.", "Riga", "Olijfhuis"}),
     };
 }

@@ -1,0 +1,104 @@
+#include "platform/rtl/FileRewrite.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string RewritePathOf(const String& name) { return StringToUtf8(name); }
+
+// The file a rewrite replaces: a symbolic link is followed, so that the link stays a link and
+// its target gets the new contents.
+String RewriteTarget(const String& FileName) {
+    struct stat link {};
+    if (::lstat(RewritePathOf(FileName).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return FileName;
+    char* resolved = ::realpath(RewritePathOf(FileName).c_str(), nullptr);
+    if (!resolved) return FileName;
+    const String target = Utf8ToString(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// The temporary file takes the replaced file's permission bits and, where the user may give
+// them, its owner and group, before any byte is written: a private file stays private.
+void TakeTargetMode(int TemporaryFd, const struct stat& Target) {
+    if (::fchmod(TemporaryFd, Target.st_mode & 07777) != 0) RaiseLastOSError(errno);
+    if (::fchown(TemporaryFd, Target.st_uid, Target.st_gid) != 0) {
+        // Only the owner's own groups may be given; a file of another user keeps ours.
+        [[maybe_unused]] const int ignored = ::fchown(TemporaryFd, static_cast<uid_t>(-1), Target.st_gid);
+    }
+    // Giving the file away may clear the set-id bits: put back what is allowed.
+    [[maybe_unused]] const int ignored = ::fchmod(TemporaryFd, Target.st_mode & 07777);
+}
+
+// A file with other hard links keeps its identity: the finished contents are copied into it,
+// so that every name sees them.
+void CopyIntoExistingFile(const String& Temporary, const String& Target) {
+    const int from = ::open(RewritePathOf(Temporary).c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) RaiseLastOSError(errno);
+    TScopeGuard closeFrom([from] { ::close(from); });
+    const int to = ::open(RewritePathOf(Target).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (to < 0) RaiseLastOSError(errno);
+    TScopeGuard closeTo([to] { ::close(to); });
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseLastOSError(errno);
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) RaiseLastOSError(errno);
+            done += put;
+        }
+    }
+    if (::fsync(to) != 0) RaiseLastOSError(errno);
+}
+
+}  // namespace
+
+TFileRewrite::TFileRewrite(const String& FileName)
+    : target_(RewriteTarget(FileName)),
+      temporary_(target_ + u".part" + IntToStr(static_cast<Integer>(::getpid()))) {
+    const int fd = ::open(RewritePathOf(temporary_).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) RaiseLastOSError(errno);
+    stream_ = std::make_unique<THandleStream>(fd);
+    TScopeGuard giveUp([this] {
+        ::close(stream_->Handle());
+        stream_.reset();
+        DeleteFile(temporary_);
+    });
+    struct stat existing {};
+    replaces_ = ::stat(RewritePathOf(target_).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    linked_ = replaces_ && existing.st_nlink > 1;
+    if (replaces_) TakeTargetMode(fd, existing);
+    giveUp.Dismiss();
+}
+
+TFileRewrite::~TFileRewrite() {
+    if (stream_) ::close(stream_->Handle());
+    if (!committed_) DeleteFile(temporary_);
+}
+
+void TFileRewrite::Commit() {
+    const int fd = stream_->Handle();
+    stream_.reset();
+    if (::close(fd) != 0) RaiseLastOSError(errno);
+    if (linked_) {
+        CopyIntoExistingFile(temporary_, target_);
+        return;
+    }
+    // Replaces an earlier file in one step: a reader sees the old file or the new one.
+    if (std::rename(RewritePathOf(temporary_).c_str(), RewritePathOf(target_).c_str()) != 0) RaiseLastOSError(errno);
+    committed_ = true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Replacing a file's contents as one step, keeping what the file is: the new contents go into a
+// temporary file beside it, which takes the old file's permission bits (and, where the user may
+// give them, its owner and group) before any byte is written; Commit then puts it in place. A
+// file with other hard links gets the new bytes copied in, so every name sees them; a symbolic
+// link stays a link and its target gets the new contents. Until Commit succeeds the old file
+// keeps its bytes, and a rewrite given up removes its temporary file.
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Types.h"
+
+#include <memory>
+
+class TFileRewrite {
+public:
+    // Creates the temporary file; a failure raises EOSError with the system's error code.
+    explicit TFileRewrite(const String& FileName);
+    ~TFileRewrite();
+    TFileRewrite(const TFileRewrite&) = delete;
+    TFileRewrite& operator=(const TFileRewrite&) = delete;
+
+    // Where the new contents are written.
+    THandleStream& Stream() { return *stream_; }
+    // Puts the new contents in place; a failure raises EOSError with the system's error code and
+    // leaves the old file (a copy into a file with other names may have been cut short).
+    void Commit();
+
+private:
+    String target_;
+    String temporary_;
+    std::unique_ptr<THandleStream> stream_;
+    bool replaces_ = false;
+    bool linked_ = false;
+    bool committed_ = false;
+};
