@@ -3,8 +3,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
-std::string RewritePathOf(const String& name) { return StringToUtf8(name); }
+std::string RewritePathOf(const String& name) { return PathTextToBytes(name); }
 
 // The file a rewrite replaces: a symbolic link is followed, so that the link stays a link and
 // its target gets the new contents.
@@ -23,7 +27,7 @@ String RewriteTarget(const String& FileName) {
     if (::lstat(RewritePathOf(FileName).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return FileName;
     char* resolved = ::realpath(RewritePathOf(FileName).c_str(), nullptr);
     if (!resolved) return FileName;
-    const String target = Utf8ToString(resolved);
+    const String target = PathBytesToText(resolved);
     std::free(resolved);
     return target;
 }
@@ -65,11 +69,22 @@ void CopyIntoExistingFile(const String& Temporary, const String& Target) {
     if (::fsync(to) != 0) RaiseLastOSError(errno);
 }
 
+// The temporary file beside the target: the target's name with a suffix, its start cut where a
+// name of the longest length a folder allows would not take the suffix.
+String TemporaryNameFor(const String& Target) {
+    const std::string bytes = RewritePathOf(Target);
+    const std::size_t slash = bytes.rfind('/');
+    const std::size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = ".part" + std::to_string(::getpid());
+    const std::size_t nameMax = 255;
+    const std::size_t leafKept = std::min(bytes.size() - leafStart, nameMax - suffix.size());
+    return PathBytesToText(bytes.substr(0, leafStart + leafKept) + suffix);
+}
+
 }  // namespace
 
 TFileRewrite::TFileRewrite(const String& FileName)
-    : target_(RewriteTarget(FileName)),
-      temporary_(target_ + u".part" + IntToStr(static_cast<Integer>(::getpid()))) {
+    : target_(RewriteTarget(FileName)), temporary_(TemporaryNameFor(target_)) {
     const int fd = ::open(RewritePathOf(temporary_).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) RaiseLastOSError(errno);
     stream_ = std::make_unique<THandleStream>(fd);

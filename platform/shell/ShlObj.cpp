@@ -1,7 +1,7 @@
 // Item identifier lists, the task allocator, special folders and the path conversions.
 
 #include "platform/shell/ShlObj.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/shell/ShellMimeTypes.h"
 
@@ -301,7 +301,7 @@ BOOL SHGetSpecialFolderPathW(void*, Char* path, int csidl, BOOL create) {
     auto folder = ShellSpecialFolderPath(csidl);
     if (!folder) return FALSE;
     if (create) ::mkdir(folder->c_str(), 0700);
-    String text = Utf8ToString(*folder);
+    String text = PathBytesToText(*folder);
     if (text.size() >= static_cast<std::size_t>(MAX_PATH)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
@@ -313,7 +313,7 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, Char* path) {
     path[0] = 0;
     auto p = ILToPath(pidl);
     if (!p) return FALSE;
-    String text = ShellBytesToText(*p);
+    String text = PathBytesToText(*p);
     if (text.size() > static_cast<std::size_t>(ShellPathMax)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
