@@ -3,6 +3,7 @@
 // as a folder of a plain name.
 #include "app/GeneraFichero.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/PathBytes.h"
 #include "tests/support/TestDataSet.h"
@@ -78,6 +79,31 @@ TEST_F(GeneraFicheroRutasTest, AFolderNamedInAnyBytesGetsTheSameFile) {
                                 std::filesystem::directory_iterator()),
                   1)
             << "the file alone, under its own name";
+    }
+}
+
+// A write that fails says so in Spanish, naming the file and the cause.
+TEST_F(GeneraFicheroRutasTest, AFailedWriteNamesTheFileAndTheCauseInSpanish) {
+    std::ofstream(base_ + "/un-fichero") << "no es una carpeta";
+    const std::string larga(300, 'n');
+    const struct {
+        const char* what;
+        std::string folder;
+        const Char* cause;
+    } cases[] = {
+        {"a folder that does not exist", base_ + "/no-existe/", u"la carpeta no existe"},
+        {"a file where a folder should be", base_ + "/un-fichero/", u"una parte de la ruta no es una carpeta"},
+        {"a name too long", base_ + "/" + larga + "/", u"el nombre del fichero o de la carpeta es demasiado largo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const String ruta = PathBytesToText(c.folder) + u"347.TXT";
+        try {
+            EscribeFichero(PathBytesToText(c.folder), Declarante(), &datos_);
+            ADD_FAILURE() << "written";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), u"No se pudo escribir el fichero \"" + ruta + u"\": " + c.cause + u".");
+        }
     }
 }
 
