@@ -227,8 +227,10 @@ std::optional<std::string> ShellSpecialFolderPath(int csidl) {
     }
 }
 
+// Sizes, counts and copies take a folder-relative list (the child items a folder enumerates) as
+// well as an absolute one.
 std::optional<std::size_t> ILValidSize(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     if (!items) return std::nullopt;
     std::size_t size = 2;
     for (auto& item : *items) size += 3 + item.name.size();
@@ -236,12 +238,12 @@ std::optional<std::size_t> ILValidSize(LPCITEMIDLIST pidl) {
 }
 
 int ILItemCount(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     return items ? static_cast<int>(items->size()) : -1;
 }
 
 LPITEMIDLIST ILClone(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     return items ? Build(*items) : nullptr;
 }
 
