@@ -11,6 +11,7 @@
 #include "platform/rtl/FileRewrite.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Controls.h"
 
@@ -68,13 +69,37 @@ String Completo(const String& registro) {
     return registro;
 }
 
-[[noreturn]] void ErrorDeEscritura(int codigo) { throw EInOutError(SysErrorMessage(codigo), codigo); }
+// The cause of a failed write in the user's language: the system's own texts are English.
+String CausaDelFallo(int codigo) {
+    switch (codigo) {
+    case ENOENT: return u"la carpeta no existe";
+    case ENOTDIR: return u"una parte de la ruta no es una carpeta";
+    case EACCES:
+    case EPERM: return u"no tiene permiso para escribir en esa carpeta o en ese fichero";
+    case EROFS: return u"el disco es de solo lectura";
+    case ENOSPC: return u"no queda espacio en el disco";
+    case EDQUOT: return u"se ha agotado su cuota de disco";
+    case EISDIR: return u"ese nombre es el de una carpeta";
+    case ENAMETOOLONG: return u"el nombre del fichero o de la carpeta es demasiado largo";
+    case EMFILE:
+    case ENFILE: return u"hay demasiados ficheros abiertos";
+    case EBUSY:
+    case ETXTBSY: return u"el fichero está en uso";
+    case EIO: return u"error de lectura o escritura en el disco";
+    default: return u"error del sistema " + IntToStr(codigo);
+    }
+}
+
+// Names the file and the cause; the system's code stays with the error.
+[[noreturn]] void ErrorDeEscritura(const String& ruta, int codigo) {
+    throw EInOutError(u"No se pudo escribir el fichero \"" + ruta + u"\": " + CausaDelFallo(codigo) + u".", codigo);
+}
 
 void EscribeTodo(int descriptor, const AnsiString& bytes) {
     for (std::size_t hecho = 0; hecho < bytes.size();) {
         const ssize_t escritos = ::write(descriptor, bytes.data() + hecho, bytes.size() - hecho);
         if (escritos < 0 && errno == EINTR) continue;
-        if (escritos <= 0) ErrorDeEscritura(escritos < 0 ? errno : EIO);
+        if (escritos <= 0) RaiseLastOSError(escritos < 0 ? errno : EIO);
         hecho += static_cast<std::size_t>(escritos);
     }
 }
@@ -176,13 +201,13 @@ void EscribeRegistros(const String& ruta, const std::vector<String>& registros) 
         EscribeTodo(static_cast<int>(fichero.Stream().Handle()), bytes);
         fichero.Commit();
     } catch (const EOSError& e) {
-        ErrorDeEscritura(static_cast<int>(e.ErrorCode()));
+        ErrorDeEscritura(ruta, static_cast<int>(e.ErrorCode()));
     }
 }
 
-TFicheroDeclaracion::TFicheroDeclaracion(const String& ruta) {
-    file_ = std::fopen(StringToUtf8(ruta).c_str(), "wb");
-    if (!file_) ErrorDeEscritura(errno);
+TFicheroDeclaracion::TFicheroDeclaracion(const String& ruta) : ruta_(ruta) {
+    file_ = std::fopen(PathTextToBytes(ruta).c_str(), "wb");
+    if (!file_) ErrorDeEscritura(ruta_, errno);
 }
 
 TFicheroDeclaracion::~TFicheroDeclaracion() {
@@ -193,13 +218,13 @@ void TFicheroDeclaracion::EscribeRegistro(const String& registro) {
     if (!file_) throw EInOutError(u"File not open", 103);
     AnsiString bytes = StringToAnsi(registro) + "\r\n";
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
-        ErrorDeEscritura(errno ? errno : EIO);
+        ErrorDeEscritura(ruta_, errno ? errno : EIO);
 }
 
 void TFicheroDeclaracion::Cierra() {
     std::FILE* file = file_;
     file_ = nullptr;
-    if (file && std::fclose(file) != 0) ErrorDeEscritura(errno);
+    if (file && std::fclose(file) != 0) ErrorDeEscritura(ruta_, errno);
 }
 
 void TFicheroDeclaracion::Cierra(std::nothrow_t) noexcept {

@@ -78,12 +78,12 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
 
 // Writes the records to a temporary file beside the path and puts it in place once all of them
 // are written (TFileRewrite), so that the path holds either its old bytes or the whole new
-// file, with its permission bits and its other names kept. Failures raise EInOutError with the
-// system's error code and remove the temporary file.
+// file, with its permission bits and its other names kept. Failures raise EInOutError naming
+// the file and the cause, with the system's error code, and remove the temporary file.
 void EscribeRegistros(const String& ruta, const std::vector<String>& registros);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError
-// with the system's error code; what was written stays in the file, which is closed.
+// naming the file and the cause, with the system's error code; what was written stays in the file, which is closed.
 class TFicheroDeclaracion {
 public:
     explicit TFicheroDeclaracion(const String& ruta);
@@ -97,6 +97,7 @@ public:
     void Cierra(std::nothrow_t) noexcept;
 
 private:
+    String ruta_;
     std::FILE* file_ = nullptr;
 };
 

@@ -286,6 +286,18 @@ String TColumnEh::GetAcceptableEditText(const String& InputEditText) {
     return result;
 }
 
+String TColumnEh::GetAcceptableCellText(const String& CellText) {
+    String accepted = GetAcceptableEditText(CellText);
+    TField* field = Field();
+    if (!field || !field->InheritsFrom(TNumericField::StaticClass()) || accepted.empty()) return accepted;
+    const String trimmed = Trim(CellText);
+    const bool inParentheses = trimmed.size() >= 2 && trimmed.front() == u'(' && trimmed.back() == u')';
+    const bool minusAfter = accepted.back() == u'-' && accepted.size() > 1;
+    if (minusAfter) accepted.pop_back();
+    if ((inParentheses || minusAfter) && accepted.front() != u'-') accepted.insert(accepted.begin(), u'-');
+    return accepted;
+}
+
 bool TColumnEh::FieldChangeAllowed(bool MemoCounts) {
     TCustomDBGridEh* grid = Grid();
     bool allowed = !grid || (!grid->ReadOnly() && grid->DataLink()->Active() && !grid->DataLink()->ReadOnly());

@@ -581,6 +581,10 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     void SetCheckboxState(TCheckBoxState Value);
     bool CanEditAcceptKey(Char Key);
     String GetAcceptableEditText(const String& InputEditText);
+    // A cell's whole text reduced as GetAcceptableEditText does, keeping the sign of a number
+    // written negative in parentheses ("($1.00)") or with the minus after it ("1.00-",
+    // "1,00 €-"), as currency and display formats write negatives.
+    String GetAcceptableCellText(const String& CellText);
     // Steps a list or a number: a positive step moves forward, any other backward;
     // lists wrap at both ends.
     void SetNextFieldValue(Extended Step);

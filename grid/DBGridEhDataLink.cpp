@@ -74,6 +74,7 @@ void TGridDataLinkEh::DataEvent(TDataEvent Event, NativeInt Info) {
 }
 
 void TGridDataLinkEh::DataSetChanged() {
+    if (FGrid->Selection()) FGrid->Selection()->ForgetVanishedRecords();
     if (FGrid->SelectedRows()) FGrid->SelectedRows()->KeepInDataSetOrder();
     FGrid->LayoutChanged();
     FModified = false;

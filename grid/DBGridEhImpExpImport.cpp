@@ -219,7 +219,7 @@ void TDBGridEhImportTextBase<TChar>::ReadDataCell(TColumnEh* Column) {
             else
                 field->SetText(Column->KeyList()->Strings(index));
         } else {
-            field->SetText(Column->GetAcceptableEditText(text));
+            field->SetText(Column->GetAcceptableCellText(text));
         }
     });
 }

@@ -426,6 +426,12 @@ void TDBGridEhSelection::LinkActive(bool Value) {
     Clear();
 }
 
+// A block whose corner vanished stays, and the commands refuse it (they check its corners),
+// so that a paste meant for it lands nowhere rather than at the current cell.
+void TDBGridEhSelection::ForgetVanishedRecords() {
+    if (FGrid->DataLink()->Active() && Rows()->Count() > 0) Rows()->DropVanished();
+}
+
 // --- the grid's operations ------------------------------------------------------------------
 
 bool TCustomDBGridEh::SelectionTypeAllowed(TDBGridEhSelectionType Kind) {

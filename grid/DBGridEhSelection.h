@@ -115,6 +115,9 @@ class TDBGridEhSelection : public TObject {
     virtual void SelectionChanged();
     void SetSelectionType(TDBGridEhSelectionType Value);
     void LinkActive(bool Value);
+    // The dataset's data changed: selected records that are gone (deleted, or replaced by a
+    // new fill whose records the old positions would name) leave the selection.
+    void ForgetVanishedRecords();
 
 private:
     std::unique_ptr<TDBGridEhSelectionCols> FColumns;

@@ -36,6 +36,9 @@ class TBMListEh : public TObject {
     Integer IndexOf(const TBookmark& Item);
     // Drops the bookmarks the dataset no longer knows; true when any went.
     bool Refresh();
+    // The same without posting a pending edit first, for a dataset that tells of changed
+    // data while a record is being edited.
+    bool DropVanished();
     void AppendItem(const TBookmark& Item);
     // EListError "List index out of bounds (%d)" outside 0..Count.
     void InsertItem(Integer Index, const TBookmark& Item);

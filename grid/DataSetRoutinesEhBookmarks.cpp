@@ -108,12 +108,16 @@ void TBMListEh::Clear() {
 }
 
 bool TBMListEh::Refresh() {
+    RequireDataSet()->CheckBrowseMode();
+    return DropVanished();
+}
+
+bool TBMListEh::DropVanished() {
     // Our datasets answer BookmarkValid without moving their cursor, so the
     // cursor needs no bringing up to date afterwards.
     TDataSet* dataSet = RequireDataSet();
     bool deleted = false;
     try {
-        dataSet->CheckBrowseMode();
         for (Integer i = Count() - 1; i >= 0; --i) {
             if (!DataSetBookmarkValid(dataSet, FList[static_cast<size_t>(i)])) {
                 DeleteItem(i);

@@ -899,9 +899,10 @@ bool TMemData::BookmarkValid(TRecBookmark* bookmark) {
     if (!bookmark) return false;
     const bool alive = BookmarkItemAlive(bookmark);
     if (bookmark->Order == -1 && !alive) return false;
-    // Within the same fill the item outlives nothing but its record: a dead item means the
-    // record was deleted, and its number now names another record.
-    if (!alive && bookmark->Item && bookmark->RefreshIteration == FRefreshIteration) return false;
+    // A bookmark that names an item is good while that item lives: a dead one means the
+    // record was deleted or the records were replaced (cleared, reopened, loaded), and its
+    // number now names another record.
+    if (!alive && bookmark->Item) return false;
     if (alive && IsFiltered() && OmitRecord(bookmark->Item)) return false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/display/UriList.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<String> PathsFromUriList(const std::string& uriList) {
         std::string line = uriList.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string path;
-        if (!line.empty() && line[0] != '#' && PathOf(line, path)) paths.push_back(Utf8ToString(path));
+        if (!line.empty() && line[0] != '#' && PathOf(line, path)) paths.push_back(PathBytesToText(path));
         at = end + 1;
     }
     return paths;
@@ -62,7 +63,7 @@ std::string UriListFromPaths(const std::vector<String>& paths) {
     std::string list;
     for (const String& path : paths) {
         list += "file://";
-        for (unsigned char c : StringToUtf8(path)) {
+        for (unsigned char c : PathTextToBytes(path)) {
             if (Unreserved(c)) {
                 list += static_cast<char>(c);
             } else {

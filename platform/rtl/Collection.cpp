@@ -94,7 +94,28 @@ TCollectionItem* TCollection::Items(Integer Index) const {
 
 void TCollection::SetItems(Integer Index, TCollectionItem* Value) { Items(Index)->Assign(Value); }
 
-TCollectionItem* TCollection::Add() { return itemClass_->Create<TCollectionItem>(this); }
+// The item is listed while its base is built, but announced (Notify, Update) only once the whole
+// item is: a handler that asks the item about itself gets the finished item's answers.
+TCollectionItem* TCollection::Add() {
+    const bool outerBuilding = building_;
+    TCollectionItem* const outerPending = pendingItem_;
+    building_ = true;
+    pendingItem_ = nullptr;
+    TCollectionItem* item = nullptr;
+    bool updatedWhileBuilt = false;
+    {
+        auto done = Finally([&] {
+            building_ = outerBuilding;
+            pendingItem_ = outerPending;
+        });
+        item = itemClass_->Create<TCollectionItem>(this);
+        updatedWhileBuilt = !building_;
+    }
+    Notify(item, cnAdded);
+    // An item that brackets its own building with an update has had the collection updated.
+    if (!updatedWhileBuilt) Changed();
+    return item;
+}
 
 TCollectionItem* TCollection::Insert(Integer Index) {
     // Checked first, so a bad position leaves no new item behind.
@@ -131,7 +152,9 @@ void TCollection::EndUpdate() {
 }
 
 void TCollection::Changed() {
-    if (updateCount_ == 0) Update(nullptr);
+    if (updateCount_ != 0) return;
+    if (building_ && pendingItem_) building_ = false;  // Add's own update is done
+    Update(nullptr);
 }
 
 void TCollection::Update(TCollectionItem*) {}
@@ -142,11 +165,22 @@ void TCollection::InsertItem(TCollectionItem* Item) {
     items_.push_back(Item);
     Item->collection_ = this;
     Item->id_ = nextID_++;
+    if (building_ && !pendingItem_) {
+        pendingItem_ = Item;
+        return;
+    }
     Notify(Item, cnAdded);
     Changed();
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
+    if (Item == pendingItem_) {
+        // A build that failed: the item was never announced, so it leaves quietly.
+        pendingItem_ = nullptr;
+        std::erase(items_, Item);
+        Item->collection_ = nullptr;
+        return;
+    }
     Notify(Item, cnExtracting);
     auto it = std::find(items_.begin(), items_.end(), Item);
     if (it != items_.end()) items_.erase(it);

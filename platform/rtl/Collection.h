@@ -100,6 +100,9 @@ private:
     std::vector<TCollectionItem*> items_;
     Integer updateCount_ = 0;
     Integer nextID_ = 0;
+    // The item Add is building: listed at once, announced once it is complete.
+    TCollectionItem* pendingItem_ = nullptr;
+    bool building_ = false;
     String propName_;
 };
 

@@ -3,8 +3,11 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
-std::string RewritePathOf(const String& name) { return StringToUtf8(name); }
+std::string RewritePathOf(const String& name) { return PathTextToBytes(name); }
 
 // The file a rewrite replaces: a symbolic link is followed, so that the link stays a link and
 // its target gets the new contents.
@@ -23,7 +28,7 @@ String RewriteTarget(const String& FileName) {
     if (::lstat(RewritePathOf(FileName).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return FileName;
     char* resolved = ::realpath(RewritePathOf(FileName).c_str(), nullptr);
     if (!resolved) return FileName;
-    const String target = Utf8ToString(resolved);
+    const String target = PathBytesToText(resolved);
     std::free(resolved);
     return target;
 }
@@ -40,48 +45,108 @@ void TakeTargetMode(int TemporaryFd, const struct stat& Target) {
     [[maybe_unused]] const int ignored = ::fchmod(TemporaryFd, Target.st_mode & 07777);
 }
 
-// A file with other hard links keeps its identity: the finished contents are copied into it,
-// so that every name sees them.
-void CopyIntoExistingFile(const String& Temporary, const String& Target) {
+void WriteAllAt(int Fd, const char* Data, std::size_t Size, off_t Offset) {
+    for (std::size_t done = 0; done < Size;) {
+        const ssize_t put = ::pwrite(Fd, Data + done, Size - done, Offset + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) RaiseLastOSError(put < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+std::string ReadAll(int Fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(Fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseLastOSError(errno);
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+// The finished contents written over an existing file, which keeps what it is: its other hard
+// links see them, and a folder the user may not write needs no new entry. The room is reserved
+// first, and a write that fails puts the old bytes back: the file holds its old contents or the
+// whole new ones, never a cut.
+void WriteOverInPlace(const String& Temporary, const String& Target) {
     const int from = ::open(RewritePathOf(Temporary).c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) RaiseLastOSError(errno);
     TScopeGuard closeFrom([from] { ::close(from); });
-    const int to = ::open(RewritePathOf(Target).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int to = ::open(RewritePathOf(Target).c_str(), O_RDWR | O_CLOEXEC);
     if (to < 0) RaiseLastOSError(errno);
     TScopeGuard closeTo([to] { ::close(to); });
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseLastOSError(errno);
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) RaiseLastOSError(errno);
-            done += put;
+    const std::string contents = ReadAll(from);
+    const std::string old = ReadAll(to);
+    if (contents.size() > old.size() &&
+        ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        RaiseLastOSError(errno);
+    try {
+        WriteAllAt(to, contents.data(), contents.size(), 0);
+        if (::ftruncate(to, static_cast<off_t>(contents.size())) != 0) RaiseLastOSError(errno);
+        if (::fsync(to) != 0) RaiseLastOSError(errno);
+    } catch (...) {
+        try {
+            WriteAllAt(to, old.data(), old.size(), 0);
+        } catch (...) {
         }
+        [[maybe_unused]] const int ignored = ::ftruncate(to, static_cast<off_t>(old.size()));
+        throw;
     }
-    if (::fsync(to) != 0) RaiseLastOSError(errno);
+}
+
+// A private file for the new contents in the temporary folder, for a target whose own folder
+// takes no new file; -1 when none can be made.
+int OpenTemporaryElsewhere(String& Name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Name = GetTempPath() + u"qv-rewrite-" + IntToStr(static_cast<Integer>(::getpid())) + u"-" +
+               IntToStr(static_cast<Integer>(counter++));
+        const int fd = ::open(RewritePathOf(Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The temporary file beside the target: the target's name with a suffix, its start cut where a
+// name of the longest length a folder allows would not take the suffix.
+String TemporaryNameFor(const String& Target) {
+    const std::string bytes = RewritePathOf(Target);
+    const std::size_t slash = bytes.rfind('/');
+    const std::size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = ".part" + std::to_string(::getpid());
+    const std::size_t nameMax = 255;
+    const std::size_t leafKept = std::min(bytes.size() - leafStart, nameMax - suffix.size());
+    return PathBytesToText(bytes.substr(0, leafStart + leafKept) + suffix);
 }
 
 }  // namespace
 
 TFileRewrite::TFileRewrite(const String& FileName)
-    : target_(RewriteTarget(FileName)),
-      temporary_(target_ + u".part" + IntToStr(static_cast<Integer>(::getpid()))) {
-    const int fd = ::open(RewritePathOf(temporary_).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) RaiseLastOSError(errno);
+    : target_(RewriteTarget(FileName)), temporary_(TemporaryNameFor(target_)) {
+    struct stat existing {};
+    replaces_ = ::stat(RewritePathOf(target_).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    int fd = ::open(RewritePathOf(temporary_).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A folder the user cannot write may hold a file the user can: the new contents then
+        // wait in the temporary folder and are written over the file in place.
+        const int error = errno;
+        if (!replaces_ || ::access(RewritePathOf(target_).c_str(), W_OK) != 0) RaiseLastOSError(error);
+        fd = OpenTemporaryElsewhere(temporary_);
+        if (fd < 0) RaiseLastOSError(error);
+        inPlace_ = true;
+    }
     stream_ = std::make_unique<THandleStream>(fd);
     TScopeGuard giveUp([this] {
         ::close(stream_->Handle());
         stream_.reset();
         DeleteFile(temporary_);
     });
-    struct stat existing {};
-    replaces_ = ::stat(RewritePathOf(target_).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     linked_ = replaces_ && existing.st_nlink > 1;
-    if (replaces_) TakeTargetMode(fd, existing);
+    if (replaces_ && !inPlace_) TakeTargetMode(fd, existing);
     giveUp.Dismiss();
 }
 
@@ -94,8 +159,8 @@ void TFileRewrite::Commit() {
     const int fd = stream_->Handle();
     stream_.reset();
     if (::close(fd) != 0) RaiseLastOSError(errno);
-    if (linked_) {
-        CopyIntoExistingFile(temporary_, target_);
+    if (linked_ || inPlace_) {
+        WriteOverInPlace(temporary_, target_);
         return;
     }
     // Replaces an earlier file in one step: a reader sees the old file or the new one.

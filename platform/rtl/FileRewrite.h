@@ -3,8 +3,10 @@
 // temporary file beside it, which takes the old file's permission bits (and, where the user may
 // give them, its owner and group) before any byte is written; Commit then puts it in place. A
 // file with other hard links gets the new bytes copied in, so every name sees them; a symbolic
-// link stays a link and its target gets the new contents. Until Commit succeeds the old file
-// keeps its bytes, and a rewrite given up removes its temporary file.
+// link stays a link and its target gets the new contents. A writable file in a folder that takes
+// no new file gets its new contents from a private temporary file in the temporary folder,
+// written over it in place. Until Commit succeeds the old file keeps its bytes (a copy in place
+// that fails puts them back), and a rewrite given up removes its temporary file.
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
@@ -22,7 +24,7 @@ public:
     // Where the new contents are written.
     THandleStream& Stream() { return *stream_; }
     // Puts the new contents in place; a failure raises EOSError with the system's error code and
-    // leaves the old file (a copy into a file with other names may have been cut short).
+    // leaves the old file with its old bytes.
     void Commit();
 
 private:
@@ -31,5 +33,6 @@ private:
     std::unique_ptr<THandleStream> stream_;
     bool replaces_ = false;
     bool linked_ = false;
+    bool inPlace_ = false;  // the folder took no temporary file: written over the file itself
     bool committed_ = false;
 };

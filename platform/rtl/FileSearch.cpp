@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,7 +75,7 @@ Integer Next(TSearchRec& F) {
     TSearchState* s = F.FindHandle.get();
     if (!s || !s->dir) return SearchNoMoreFiles;
     while (dirent* entry = readdir(s->dir)) {
-        String name = Utf8ToString(entry->d_name);
+        String name = PathBytesToText(entry->d_name);
         if (!MatchesPattern(s->pattern, name)) continue;
         std::string path = s->folder + entry->d_name;
         struct stat st {}, link {};
@@ -107,7 +108,7 @@ Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F) {
     auto state = std::make_shared<TSearchState>();
     String folder = ExtractFilePath(Path);
     state->pattern = ExtractFileName(Path);
-    state->folder = StringToUtf8(folder.empty() ? String(u"./") : folder);
+    state->folder = PathTextToBytes(folder.empty() ? String(u"./") : folder);
     state->dir = opendir(state->folder.c_str());
     if (!state->dir) return errno == EACCES ? SearchAccessDenied : SearchPathNotFound;
     F.FindHandle = state;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PathBytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +17,7 @@
 
 namespace {
 
-std::string Native(const String& name) { return StringToUtf8(name); }
+std::string Native(const String& name) { return PathTextToBytes(name); }
 
 String::size_type LastDelimiter(const String& s) { return s.rfind(PathDelim); }
 
@@ -33,7 +34,7 @@ const std::vector<String>& Arguments() {
         std::vector<String> result;
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string arg;
-        while (std::getline(in, arg, '\0')) result.push_back(Utf8ToString(arg));
+        while (std::getline(in, arg, '\0')) result.push_back(PathBytesToText(arg));
         return result;
     }();
     return args;
@@ -151,7 +152,7 @@ String GetCurrentDir() {
         if (errno != ERANGE) return String();
         buffer.resize(buffer.size() * 2);
     }
-    return Utf8ToString(buffer.data());
+    return PathBytesToText(buffer.data());
 }
 
 bool SetCurrentDir(const String& directory) {
@@ -168,7 +169,7 @@ String ParamStr(Integer index) {
     if (index == 0) {
         std::vector<char> buffer(4096);
         ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) return Utf8ToString(std::string(buffer.data(), n));
+        if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) return PathBytesToText(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         const auto& args = Arguments();
         return args.empty() ? String() : ExpandFileName(args[0]);
     }
@@ -185,7 +186,7 @@ Integer ParamCount() {
 String GetEnvironmentVariable(const String& name) {
     if (name.empty()) return String();
     const char* value = std::getenv(Native(name).c_str());
-    return value ? Utf8ToString(value) : String();
+    return value ? PathBytesToText(value) : String();
 }
 
 String GetComputerName() {

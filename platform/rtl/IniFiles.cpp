@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -93,7 +94,7 @@ TMemIniFile::~TMemIniFile() = default;
 void TMemIniFile::LoadValues() {
     sections_.clear();
     if (FileName().empty()) return;
-    std::ifstream in(StringToUtf8(FileName()), std::ios::binary);
+    std::ifstream in(PathTextToBytes(FileName()), std::ios::binary);
     if (!in) return;
     std::ostringstream content;
     content << in.rdbuf();
@@ -261,7 +262,7 @@ void TMemIniFile::UpdateFile() {
     else if (codePage_ == CP_UTF16LE) bytes = "\xFF\xFE";
     else if (codePage_ == CP_UTF16BE) bytes = "\xFE\xFF";
     bytes += StringToAnsi(lines.Text(), codePage_);
-    if (FileName().empty() || !WriteFileAtomically(StringToUtf8(FileName()), bytes))
+    if (FileName().empty() || !WriteFileAtomically(PathTextToBytes(FileName()), bytes))
         throw EIniFileException(u"Unable to write to " + FileName());
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -405,15 +406,15 @@ String DefaultStoreFile(HKEY root) {
         return v ? v : "";
     };
     if (root == HKEY_CURRENT_USER) {
-        if (auto f = env("QV_HKCU_FILE"); !f.empty()) return Utf8ToString(f);
+        if (auto f = env("QV_HKCU_FILE"); !f.empty()) return PathBytesToText(f);
         std::string base = env("XDG_CONFIG_HOME");
         if (base.empty()) {
             std::string home = env("HOME");
             base = (home.empty() ? std::string(".") : home) + "/.config";
         }
-        return Utf8ToString(base + "/quilvaro/registry/user.reg");
+        return PathBytesToText(base + "/quilvaro/registry/user.reg");
     }
-    if (root == HKEY_LOCAL_MACHINE) return Utf8ToString(env("QV_HKLM_FILE"));
+    if (root == HKEY_LOCAL_MACHINE) return PathBytesToText(env("QV_HKLM_FILE"));
     return {};
 }
 
@@ -457,7 +458,7 @@ Hive& LoadHive(HKEY root) {
             FillFromProvider(*hive.root, it->second());
         return hive;
     }
-    std::ifstream in(StringToUtf8(file), std::ios::binary);
+    std::ifstream in(PathTextToBytes(file), std::ios::binary);
     if (!in) return hive;  // no store yet: an empty one
     std::ostringstream content;
     content << in.rdbuf();
@@ -527,7 +528,7 @@ LONG Change(HKEY root, F apply) {
     if (r != ERROR_SUCCESS) return r;
     std::string content = "QVREG 1\n# Quilvaro settings store; written by the program, edit with care.\n";
     WriteNode(content, *copy, u"");
-    if (!WriteAtomically(StringToUtf8(StoreFileLocked(root)), content)) return ERROR_CANTWRITE;
+    if (!WriteAtomically(PathTextToBytes(StoreFileLocked(root)), content)) return ERROR_CANTWRITE;
     hive.root = std::move(copy);
     return ERROR_SUCCESS;
 }

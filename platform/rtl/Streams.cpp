@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +111,7 @@ void THandleStream::SetSize(Int64 newSize) {
 
 TFileStream::TFileStream(const String& fileName, Word mode, Cardinal rights)
     : THandleStream(-1), fileName_(fileName) {
-    std::string path = StringToUtf8(fileName);
+    std::string path = PathTextToBytes(fileName);
     auto fail = [&](int error, bool creating) {
         String text = u"\"" + ExpandFileName(fileName) + u"\". " + SysErrorMessage(error);
         if (creating) throw EFCreateError(u"Cannot create file " + text);

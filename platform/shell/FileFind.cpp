@@ -1,7 +1,7 @@
 // File searches over opendir/readdir and lstat, and the conversions of file times.
 
 #include "platform/shell/FileFind.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -81,7 +81,7 @@ void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DAT
     data->ftLastWriteTime = UnixTimeToFileTime(st.st_mtime);
     data->ftLastAccessTime = UnixTimeToFileTime(st.st_atime);
     data->ftCreationTime = UnixTimeToFileTime(st.st_ctime);
-    String wide = ShellBytesToText(name);
+    String wide = PathBytesToText(name);
     std::size_t count = std::min<std::size_t>(wide.size(), std::size(data->cFileName) - 1);
     std::copy_n(wide.begin(), count, data->cFileName);
 }
@@ -107,7 +107,7 @@ Int64 FileTimeToUnixTime(const FILETIME& time) { return FileTimeTicks(time) / Ti
 
 HANDLE FindFirstFileW(const Char* fileName, WIN32_FIND_DATAW* findData) {
     if (!fileName || !findData) return INVALID_HANDLE_VALUE;
-    std::string text = ShellTextToBytes(fileName);
+    std::string text = PathTextToBytes(fileName);
     std::size_t slash = text.rfind('/');
     TFindSearch search;
     search.folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash);

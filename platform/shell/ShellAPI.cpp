@@ -3,6 +3,7 @@
 #include "platform/shell/ShellAPI.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/win/Modules.h"
 
 #include <spawn.h>
@@ -53,9 +54,9 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
         if (!path) return fail(SE_ERR_FNF);
         target = *path;
     } else if (info->lpFile) {
-        target = StringToUtf8(info->lpFile);
+        target = PathTextToBytes(info->lpFile);
         if (!IsUrl(target) && !target.empty() && target[0] != '/' && info->lpDirectory)
-            target = StringToUtf8(info->lpDirectory) + "/" + target;
+            target = PathTextToBytes(info->lpDirectory) + "/" + target;
     }
     if (target.empty()) return fail(SE_ERR_FNF);
     struct stat st {};

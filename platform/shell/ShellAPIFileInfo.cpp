@@ -1,7 +1,7 @@
 // SHGetFileInfoW: names, types, attributes and icons of files and item lists.
 
 #include "platform/shell/ShellAPI.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/shell/ShellChangeNotify.h"
 
 #include "platform/rtl/CodePage.h"
@@ -27,7 +27,7 @@ struct TFileFacts {
 };
 
 std::string PathOfText(const Char* text) {
-    std::string path = ShellTextToBytes(text);
+    std::string path = PathTextToBytes(text);
     bool driveLetter = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (driveLetter) {

@@ -1,7 +1,7 @@
 // The verbs of shell items on a popup menu, and the desktop's trash.
 
 #include "platform/shell/ShellFolderInternal.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/shell/ShellAPI.h"
@@ -121,7 +121,7 @@ private:
     HRESULT Open(const CMINVOKECOMMANDINFO* info) const {
         bool all = true;
         for (const auto& path : paths_) {
-            String file = ShellBytesToText(path);
+            String file = PathBytesToText(path);
             SHELLEXECUTEINFOW run;
             run.hwnd = info->hwnd;
             run.lpFile = file.c_str();
@@ -133,7 +133,7 @@ private:
 
     HRESULT Copy(HWND owner) const {
         std::vector<String> names;
-        for (const auto& path : paths_) names.push_back(ShellBytesToText(path));
+        for (const auto& path : paths_) names.push_back(PathBytesToText(path));
         if (!OpenClipboard(owner)) return E_FAIL;
         EmptyClipboard();
         bool ok = SetClipboardData(CF_HDROP, NewDropFiles(names)) != nullptr;

@@ -1,7 +1,7 @@
 // Shell folders over the POSIX file system.
 
 #include "platform/shell/ShellFolder.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/shell/ShellFolderInternal.h"
 
@@ -111,7 +111,7 @@ public:
     HRESULT ParseDisplayName(HWND, void*, const Char* name, ULONG* eaten, LPITEMIDLIST* ppidl, ULONG* attributes) override {
         if (!name || !ppidl) return E_INVALIDARG;
         *ppidl = nullptr;
-        std::string text = ShellTextToBytes(name);
+        std::string text = PathTextToBytes(name);
         TItems relative;
         if (!text.empty() && text[0] == '/') {
             // An absolute path parses only on the desktop, into its absolute list.
@@ -264,7 +264,10 @@ public:
         if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
             auto path = PathOfItems(*item);
             if (!path) return E_FAIL;
-            text = ShellBytesToText(*path);
+            text = PathBytesToText(*path);
+        } else if ((flags & SHGDN_FORPARSING) && item->back().kind != ItemHome && item->back().kind != ItemFileSystem) {
+            // A name to parse back must keep every byte the file system holds.
+            text = PathBytesToText(item->back().name);
         } else {
             text = ShellItemDisplayName(item->back());
         }
@@ -279,7 +282,7 @@ public:
         auto relative = ParseIdList(pidl, true);
         if (!item || !relative || relative->size() != 1 || !newName) return E_INVALIDARG;
         TShellItem& last = item->back();
-        std::string to = ShellTextToBytes(newName);
+        std::string to = PathTextToBytes(newName);
         if ((last.kind != ItemEntry && last.kind != ItemDesktopEntry) || to.empty() || to == "." || to == ".." ||
             to.find('/') != std::string::npos)
             return E_INVALIDARG;

@@ -1,7 +1,7 @@
 // Shell items over absolute item lists.
 
 #include "platform/shell/ShellItem.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/shell/ShellAPI.h"
@@ -53,7 +53,7 @@ public:
         case SIGDN_DESKTOPABSOLUTEPARSING: {
             auto path = ShellPathOfItems(items_);
             if (!path) return E_INVALIDARG;
-            text = ShellBytesToText(*path);
+            text = PathBytesToText(*path);
             break;
         }
         case SIGDN_NORMALDISPLAY:

@@ -2,7 +2,7 @@
 // and picture thumbnails.
 
 #include "platform/shell/ShellFolderInternal.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StreamAdapter.h"
@@ -77,7 +77,7 @@ std::vector<std::string> DroppedPaths(IDataObject* data) {
         UINT length = DragQueryFileW(medium.hGlobal, i, nullptr, 0);
         String name(length, u'\0');
         DragQueryFileW(medium.hGlobal, i, name.data(), length + 1);
-        paths.push_back(ShellTextToBytes(name));
+        paths.push_back(PathTextToBytes(name));
     }
     ReleaseStgMedium(&medium);
     return paths;
@@ -267,7 +267,7 @@ public:
 
     HRESULT GetLocation(Char* buffer, DWORD cch, DWORD* priority, const SIZE* size, DWORD, DWORD* flags) override {
         if (!buffer || cch == 0 || !size || size->cx <= 0 || size->cy <= 0) return E_INVALIDARG;
-        String location = Utf8ToString(path_);
+        String location = PathBytesToText(path_);
         std::size_t n = std::min<std::size_t>(location.size(), cch - 1);
         std::copy_n(location.begin(), n, buffer);
         buffer[n] = 0;
@@ -316,7 +316,7 @@ IDataObject* NewShellDataObject(const TShellItems& folder, const std::vector<TSh
     for (const auto& item : relativeItems) {
         TShellItems whole = folder;
         whole.insert(whole.end(), item.begin(), item.end());
-        if (auto path = ShellPathOfItems(whole)) paths.push_back(ShellBytesToText(*path));
+        if (auto path = ShellPathOfItems(whole)) paths.push_back(PathBytesToText(*path));
     }
     if (!paths.empty()) PutBlock(data, static_cast<CLIPFORMAT>(CF_HDROP), NewDropFiles(paths));
     PutBlock(data, static_cast<CLIPFORMAT>(RegisterClipboardFormat(CFSTR_SHELLIDLIST)), IdListArray(folder, relativeItems));
@@ -357,7 +357,7 @@ HBITMAP ShellThumbnail(const std::string& path, int cx, int cy, bool keepSmaller
     if (!session.started) return nullptr;
     GpImage* image = nullptr;
     try {
-        TFileStream file(Utf8ToString(path), fmOpenRead | fmShareDenyNone);
+        TFileStream file(PathBytesToText(path), fmOpenRead | fmShareDenyNone);
         TInterfacePtr<IStream> stream(new TStreamAdapter(&file));
         if (GdipLoadImageFromStream(stream.Get(), &image) != Ok) return nullptr;
     } catch (const Exception&) {

@@ -1,7 +1,7 @@
 // Item identifier lists, the task allocator, special folders and the path conversions.
 
 #include "platform/shell/ShlObj.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 #include "platform/shell/ShellMimeTypes.h"
 
@@ -227,8 +227,10 @@ std::optional<std::string> ShellSpecialFolderPath(int csidl) {
     }
 }
 
+// Sizes, counts and copies take a folder-relative list (the child items a folder enumerates) as
+// well as an absolute one.
 std::optional<std::size_t> ILValidSize(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     if (!items) return std::nullopt;
     std::size_t size = 2;
     for (auto& item : *items) size += 3 + item.name.size();
@@ -236,12 +238,12 @@ std::optional<std::size_t> ILValidSize(LPCITEMIDLIST pidl) {
 }
 
 int ILItemCount(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     return items ? static_cast<int>(items->size()) : -1;
 }
 
 LPITEMIDLIST ILClone(LPCITEMIDLIST pidl) {
-    auto items = Parse(pidl);
+    auto items = Parse(pidl, true);
     return items ? Build(*items) : nullptr;
 }
 
@@ -301,7 +303,7 @@ BOOL SHGetSpecialFolderPathW(void*, Char* path, int csidl, BOOL create) {
     auto folder = ShellSpecialFolderPath(csidl);
     if (!folder) return FALSE;
     if (create) ::mkdir(folder->c_str(), 0700);
-    String text = Utf8ToString(*folder);
+    String text = PathBytesToText(*folder);
     if (text.size() >= static_cast<std::size_t>(MAX_PATH)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
@@ -313,7 +315,7 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, Char* path) {
     path[0] = 0;
     auto p = ILToPath(pidl);
     if (!p) return FALSE;
-    String text = ShellBytesToText(*p);
+    String text = PathBytesToText(*p);
     if (text.size() > static_cast<std::size_t>(ShellPathMax)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
@@ -38,10 +39,10 @@ bool LessWithoutCase(const TFolderEntry& a, const TFolderEntry& b) { return Ansi
 std::vector<TFolderEntry> ListFolder(const String& folder, const std::vector<String>& masks) {
     std::vector<TFolderEntry> folders, files;
     std::error_code ec;
-    std::filesystem::directory_iterator it(StringToUtf8(folder), ec);
+    std::filesystem::directory_iterator it(PathTextToBytes(folder), ec);
     if (ec) return {};
     for (const auto& entry : it) {
-        String name = Utf8ToString(entry.path().filename().string());
+        String name = PathBytesToText(entry.path().filename().string());
         if (name.empty() || name.front() == u'.') continue;
         if (entry.is_directory(ec)) {
             folders.push_back({name, true});
@@ -287,7 +288,7 @@ std::vector<TFileFilter> ParseFileFilter(const String& Filter) {
 bool MatchesFileMask(const String& FileName, const String& Mask) {
     // "*.*" matches names without a dot too, as users expect of it.
     if (Mask == u"*.*" || Mask == u"*") return true;
-    return fnmatch(StringToUtf8(Mask).c_str(), StringToUtf8(FileName).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+    return fnmatch(PathTextToBytes(Mask).c_str(), PathTextToBytes(FileName).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
 }
 
 TSaveDialogAnswer SetSaveDialogAnswer(TSaveDialogAnswer NewAnswer) {

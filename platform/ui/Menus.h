@@ -107,7 +107,8 @@ class TMenuItem : public TComponent {
     void Insert(Integer Index, TMenuItem* Item);
     void Delete(Integer Index);
     void Remove(TMenuItem* Item);
-    // Frees the subitems this item owns and drops the others.
+    // Frees every subitem, as the host does; an item another component owns leaves its owner
+    // as it is freed.
     void Clear();
     Integer IndexOf(TMenuItem* Item) const;
     TMenuItem* Find(const String& ACaption) const;

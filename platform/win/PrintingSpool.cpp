@@ -5,6 +5,7 @@
 #include "platform/win/PrintingInternal.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -147,7 +148,7 @@ void WriteInPlace(const std::vector<TPrintPage>& pages, const String& title, con
 
 void Deliver(const std::vector<TPrintPage>& pages, const String& title, int copies, const String& outputFile) {
     if (!outputFile.empty()) {
-        WriteInPlace(pages, title, StringToUtf8(outputFile));
+        WriteInPlace(pages, title, PathTextToBytes(outputFile));
         return;
     }
     std::string lp = FindOnPath("lp");

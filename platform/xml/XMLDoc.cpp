@@ -1,6 +1,7 @@
 #include "platform/xml/XMLDoc.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -104,7 +105,7 @@ void TXMLDocument::SetActive(bool active) {
 void TXMLDocument::LoadFromFile(const String& fileName) {
     fileName_ = fileName;
     xmlResetLastError();
-    xmlDoc* doc = xmlReadFile(StringToUtf8(fileName).c_str(), nullptr, ParseOptions);
+    xmlDoc* doc = xmlReadFile(PathTextToBytes(fileName).c_str(), nullptr, ParseOptions);
     if (!doc) RaiseParseError(fileName);
     Adopt(doc);
 }

@@ -173,6 +173,8 @@ TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
     const std::string missing = StringToUtf8(Carpeta()) + "/no-existe";
     const std::string bloqueada = StringToUtf8(Carpeta()) + "/bloqueada/";
     std::filesystem::create_directories(folder / "bloqueada" / "347.TXT");
+    const String noCreado =
+        u"No se pudo escribir el fichero \"" + Utf8ToString(bloqueada) + u"347.TXT\": ese nombre es el de una carpeta.";
     struct Case {
         const char* what;
         std::string carpeta, persona, telefono;
@@ -186,7 +188,7 @@ TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
         {"no contact nor telephone", "/", "", "", u"Debe indicar el Nombre persona contacto.", u"EditPersona", "/"},
         {"folder missing", missing, "Ana", "900000000", u"El Directorio no existe.", u"cxButton1", missing + "/"},
         // A folder named like the file stands where the file should go: it cannot be created.
-        {"file not created", bloqueada, "Ana", "900000000", u"Is a directory.", u"cxButton1", bloqueada},
+        {"file not created", bloqueada, "Ana", "900000000", noCreado.c_str(), u"cxButton1", bloqueada},
     };
     for (const Case& k : cases) {
         boxes.clear();

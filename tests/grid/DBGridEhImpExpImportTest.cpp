@@ -4,6 +4,8 @@
 #include "tests/grid/DBGridEhImpExpTestSupport.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/win/Clipboard.h"
 
 namespace {
 
@@ -335,6 +337,98 @@ TEST_F(ImportTest, MalformedInterchangeStreamsChangeNothing) {
         EXPECT_EQ(Records(), "1|row1|1.5;2|row2|3;") << c.what;
         EXPECT_EQ(table->State(), dsBrowse) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the grid writes for a number reads back as the same number when pasted as text: the
+// locale's currency format (a negative in parentheses in en-US, the sign and symbol after the
+// number in es-ES), display formats with their own negative section, grouping of thousands.
+class NumberTextTest : public ImportTest {
+protected:
+    // The AMOUNT cell of record 1 as the grid copies it.
+    String CopiedAmount() {
+        grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+        grid->Selection()->Clear();
+        SelectRecords({1});
+        CopyGridSelectionToClipboard(grid, false);
+        grid->Selection()->Clear();
+        TClipboard* clip = Clipboard();
+        clip->Open();
+        TScopeGuard close([clip] { clip->Close(); });
+        const String line = clip->AsText();  // ID, NAME and AMOUNT
+        return line.substr(line.rfind(u'\t') + 1);
+    }
+    // Pasted as text into the AMOUNT cell of record 2, with no selection.
+    void PasteIntoSecond(const String& Text) {
+        {
+            TClipboard* clip = Clipboard();
+            clip->Open();
+            TScopeGuard close([clip] { clip->Close(); });
+            clip->Clear();
+            clip->SetBuffer(static_cast<Word>(CF_UNICODETEXT), Text.c_str(), (Text.size() + 1) * sizeof(Char));
+        }
+        GoTo(2);
+        grid->SetSelectedIndex(2);
+        PasteGridFromClipboard(grid, false);
+        if (table->State() == dsEdit) table->Post();
+    }
+};
+
+TEST_F(NumberTextTest, EveryFormatTheGridWritesReadsBackEqual) {
+    const struct {
+        const Char* locale;
+        const Char* displayFormat;  // empty: none
+        bool currency;
+    } formats[] = {
+        {u"en-US", u"", true},  {u"en-US", u"#,##0.00;(#,##0.00)", false}, {u"en-US", u"0.00;0.00-", false},
+        {u"en-US", u"", false}, {u"es-ES", u"", true}, {u"es-ES", u"#,##0.00;(#,##0.00)", false},
+        {u"es-ES", u"", false},
+    };
+    const double values[] = {-1, 1, -1234.5, 0.25, 1234567.89, -0.01};
+    Open(2);
+    for (const auto& f : formats) {
+        FormatSettings() = TFormatSettings::Create(f.locale);
+        // Fields made anew under the locale, as a program started in it makes them.
+        table->Close();
+        table->Open();
+        auto* amount = static_cast<TFloatField*>(table->FieldByName(u"AMOUNT"));
+        amount->SetCurrency(f.currency);
+        amount->SetDisplayFormat(f.displayFormat);
+        for (double value : values) {
+            GoTo(1);
+            table->Edit();
+            amount->SetAsFloat(value);
+            table->Post();
+            const String copied = CopiedAmount();
+            SCOPED_TRACE(StringToUtf8(String(f.locale) + u" " + f.displayFormat + (f.currency ? u" currency " : u" ") +
+                                      u"[" + copied + u"]"));
+            GoTo(2);
+            table->Edit();
+            amount->SetAsFloat(777);
+            table->Post();
+            PasteIntoSecond(copied);
+            GoTo(2);
+            EXPECT_DOUBLE_EQ(amount->AsFloat(), value);
+        }
+    }
+}
+
+// The text a user pastes from elsewhere in the locale's negative currency form.
+TEST_F(NumberTextTest, ANegativeInTheLocalesCurrencyFormPastesNegative) {
+    FormatSettings() = TFormatSettings::Create(u"en-US");
+    Open(2);
+    PasteIntoSecond(u"($1.00)");
+    GoTo(2);
+    EXPECT_DOUBLE_EQ(table->FieldByName(u"AMOUNT")->AsFloat(), -1.0);
+    PasteIntoSecond(u"$1.00");
+    GoTo(2);
+    EXPECT_DOUBLE_EQ(table->FieldByName(u"AMOUNT")->AsFloat(), 1.0);
+    PasteIntoSecond(u"(12)");
+    GoTo(2);
+    EXPECT_DOUBLE_EQ(table->FieldByName(u"AMOUNT")->AsFloat(), -12.0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
 #include "platform/shell/Ole.h"
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -390,11 +390,11 @@ TEST_F(ShellBrowserDialogTest, AFolderNamedWithAByteThatIsNotUtf8IsChosenAndOpen
     // The Latin-1 byte of "\u00E9" alone, which is no UTF-8.
     const std::string bytes = ShellTree::Path(std::string("work/latin-") + char(0xE9) + "-dir");
     std::filesystem::create_directories(bytes);
-    dialog_->SetPath(ShellBytesToText(bytes));
+    dialog_->SetPath(PathBytesToText(bytes));
     dialog_->script = [](TcxShellBrowserDlg*) { Key(VK_RETURN); };
     EXPECT_TRUE(dialog_->Execute());
-    EXPECT_EQ(bytes, ShellTextToBytes(dialog_->Path()));
-    EXPECT_TRUE(std::filesystem::is_directory(ShellTextToBytes(dialog_->Path())));
+    EXPECT_EQ(bytes, PathTextToBytes(dialog_->Path()));
+    EXPECT_TRUE(std::filesystem::is_directory(PathTextToBytes(dialog_->Path())));
 }
 
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {

@@ -223,3 +223,46 @@ TEST(CollectionTest, FreeingTheCollectionTellsItsOverrides) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item whose own part sets what it says of itself.
+class TCollNamedItem : public TCollectionItem {
+    QV_CLASS(TCollNamedItem, TCollectionItem)
+    explicit TCollNamedItem(TCollection* Collection) : TCollectionItem(Collection), name_(u"made whole") {}
+
+protected:
+    String GetDisplayName() override { return name_; }
+
+private:
+    String name_;
+};
+
+// Asks every item it is told of for its display name.
+class TCollAsking : public TCollection {
+public:
+    TCollAsking() : TCollection(TCollNamedItem::StaticClass()) {}
+    std::vector<String> heard;
+
+protected:
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
+        if (Action == cnAdded) heard.push_back(u"added " + Item->DisplayName());
+    }
+    void Update(TCollectionItem*) override {
+        for (Integer i = 0; i < Count(); ++i) heard.push_back(u"update " + Items(i)->DisplayName());
+    }
+};
+
+// A collection hears of a new item only once the item is complete: its handlers see what the
+// whole item says, not its unfinished base.
+TEST(CollectionTest, AnItemIsAnnouncedOnceItIsComplete) {
+    TCollAsking coll;
+    coll.Add();
+    EXPECT_EQ(coll.heard, (std::vector<String>{u"added made whole", u"update made whole"}));
+    coll.heard.clear();
+    coll.Insert(0);
+    EXPECT_EQ(coll.heard.front(), u"added made whole");
+    EXPECT_EQ(coll.Count(), 2);
+}
+
+}  // namespace

@@ -2,10 +2,17 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include "TestFiles.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -49,6 +56,92 @@ TEST(FileRewriteTest, FailuresCarryTheSystemsCode) {
     } catch (const EOSError& e) {
         EXPECT_EQ(e.ErrorCode(), Cardinal(ENOENT));
     }
+}
+
+// Runs Rewrite in a child process that cannot write the folder: a user's process for an ordinary
+// user; as root (these tests may run as root, for whom every folder is writable) the child gives
+// up root for the "nobody" user first, so the folder's missing write bit holds. The child's exit
+// code says whether Rewrite succeeded.
+bool RewritesWithoutRoot(const std::function<void()>& Rewrite) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        try {
+            Rewrite();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "the child could not drop its rights";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A writable file in a folder that takes no new file (an export over a shared file in a folder
+// of another user): the new contents reach the file itself, completely, and nothing is left
+// behind; a write that fails before Commit leaves the old contents whole.
+TEST(FileRewriteTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    const auto dir = FreshTestFolder("qv_rewrite_");
+    const auto file = dir / "shared.txt";
+    const std::string old = "the old contents, longer than the new ones are\n";
+    std::ofstream(file, std::ios::binary) << old;
+    std::filesystem::permissions(file, std::filesystem::perms(0666));
+    std::filesystem::permissions(dir, std::filesystem::perms(0555));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    // A temporary folder of the test's own, which the child may write.
+    const std::filesystem::path temp = dir.string() + "-tmp";
+    std::filesystem::create_directories(temp);
+    std::filesystem::permissions(temp, std::filesystem::perms(0777));
+    const char* savedTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = savedTemp ? savedTemp : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto tempEntries = [&] { return Entries(temp); };
+    const std::size_t tempBefore = 0;
+
+    const String name = Utf8ToString(file.string());
+    EXPECT_TRUE(RewritesWithoutRoot([&] {
+        TFileRewrite rewrite(name);
+        rewrite.Stream().WriteBuffer("new\n", 4);
+        rewrite.Commit();
+    }));
+    EXPECT_EQ(ReadFile(file), "new\n") << "the whole new contents, the old tail cut off";
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(Entries(dir), 1u);
+    EXPECT_EQ(tempEntries(), tempBefore) << "the temporary file is removed";
+
+    const std::string longer(100000, 'x');
+    EXPECT_TRUE(RewritesWithoutRoot([&] {
+        TFileRewrite rewrite(name);
+        rewrite.Stream().WriteBuffer(longer.data(), static_cast<Integer>(longer.size()));
+        rewrite.Commit();
+    }));
+    EXPECT_EQ(ReadFile(file), longer);
+
+    EXPECT_FALSE(RewritesWithoutRoot([&] {
+        TFileRewrite rewrite(name);
+        rewrite.Stream().WriteBuffer("half", 4);
+        throw EOSError(u"the writer failed", EIO);
+    }));
+    EXPECT_EQ(ReadFile(file), longer) << "a rewrite given up keeps the old contents";
+    EXPECT_EQ(tempEntries(), tempBefore);
+
+    // A file the user may not write either: the folder's own error, nothing written.
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    EXPECT_FALSE(RewritesWithoutRoot([&] { TFileRewrite rewrite(name); }));
+    EXPECT_EQ(ReadFile(file), longer);
+    if (savedTemp)
+        ::setenv("TMPDIR", keptTemp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(temp);
 }
 
 }  // namespace

@@ -513,3 +513,32 @@ TEST(FilerTest, FailedReadFreesWhatItCreatedAndClearsLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name as long as 256 or 512 characters has a length whose low byte is that of a list's end:
+// the components after it must still be read, or the stream refused, never cut short.
+TEST(FilerTest, NamesWhoseLengthEndsInAZeroByteReadBack) {
+    for (std::size_t length : {255u, 256u, 512u, 1000u}) {
+        SCOPED_TRACE(length);
+        TFilerComp source(nullptr);
+        source.SetName(u"Form1");
+        auto* child = new TFilerComp(&source);
+        child->SetName(String(length, u'n'));
+        child->SetCaption(u"first");
+        auto* after = new TFilerComp(&source);
+        after->SetName(u"After");
+        after->SetCaption(u"second");
+        TBytesStream s(Store(&source));
+        TFilerComp target(nullptr);
+        TReader(&s).ReadRootComponent(&target);
+        ASSERT_EQ(target.ComponentCount(), 2);
+        auto* first = dynamic_cast<TFilerComp*>(target.FindComponent(String(length, u'n')));
+        auto* second = dynamic_cast<TFilerComp*>(target.FindComponent(u"After"));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->Caption(), u"first");
+        EXPECT_EQ(second->Caption(), u"second");
+    }
+}
+
+}  // namespace

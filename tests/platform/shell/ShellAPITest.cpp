@@ -1,5 +1,7 @@
 #include "platform/shell/ShellAPI.h"
 
+#include "platform/rtl/PathBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +64,34 @@ TEST(ShellAPITest, OpeningHandsTheFileToTheLauncherAndReportsFailures) {
         EXPECT_EQ(f.code, reinterpret_cast<NativeUInt>(bad.hInstApp));
         EXPECT_EQ(before + (f.launcherWorks ? 0 : 1), launched.size());
     }
+    SetShellLauncher(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// A folder whose name is not UTF-8 still opens: the launcher gets the file's own bytes.
+TEST(ShellAPITest, AFileInAFolderOfAnyBytesOpens) {
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/qv-shellexec-\xE9\xFF";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/informe\xF1.pdf") << "%PDF";
+    std::vector<std::vector<std::string>> launched;
+    SetShellLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    const String dirText = PathBytesToText(dir);
+    const String fileText = PathBytesToText("informe\xF1.pdf");
+    SHELLEXECUTEINFOW info;
+    info.lpFile = fileText.c_str();
+    info.lpDirectory = dirText.c_str();
+    EXPECT_TRUE(ShellExecuteExW(&info));
+    EXPECT_EQ(SE_ERR_SUCCESS, reinterpret_cast<NativeUInt>(info.hInstApp));
+    const String whole = dirText + u"/" + fileText;
+    SHELLEXECUTEINFOW byPath;
+    byPath.lpFile = whole.c_str();
+    EXPECT_TRUE(ShellExecuteExW(&byPath));
+    ASSERT_EQ(2u, launched.size());
+    EXPECT_EQ((std::vector<std::string>{"xdg-open", dir + "/informe\xF1.pdf"}), launched[0]);
+    EXPECT_EQ(launched[0], launched[1]);
     SetShellLauncher(nullptr);
     std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "ShellSandbox.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/shell/Ole.h"
 #include "platform/shell/ShellAPI.h"
@@ -372,7 +373,7 @@ protected:
             for (int x = 0; x < 40; ++x) pixels[y * 40 + x] = x < 20 ? 0xFFFF0000 : 0xFF0000FF;
         GpBitmap* bitmap = nullptr;
         ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(40, 20, 160, PixelFormat32bppARGB, reinterpret_cast<Byte*>(pixels.data()), &bitmap));
-        TFileStream out(Utf8ToString(file), fmCreate);
+        TFileStream out(PathBytesToText(file), fmCreate);
         TInterfacePtr<IStream> stream(new TStreamAdapter(&out));
         ASSERT_EQ(Ok, GdipSaveImageToStream(bitmap, stream.Get(), &encoder, nullptr));
         GdipDisposeImage(bitmap);
@@ -428,6 +429,24 @@ TEST_F(ShellThumbnails, ExtractImageScalesEachFormatToFit) {
     HBITMAP bitmap = nullptr;
     ASSERT_EQ(S_OK, extract->Extract(&bitmap));
     EXPECT_EQ(40, Look(bitmap).width);
+}
+
+// A picture whose name is not UTF-8 gives its own thumbnail, and its location names it.
+TEST_F(ShellThumbnails, APictureNamedInAnyBytesIsRead) {
+    const std::string name = "foto-\xE9\xFF.png";
+    Save(home_ + "/a/" + name, EncoderPNG);
+    auto extract = UIObject<IExtractImage>(a_, {Child(a_, PathBytesToText(name).c_str())});
+    ASSERT_TRUE(extract);
+    Char location[1024];
+    DWORD flags = IEIFLAG_OFFLINE;
+    TSize size{16, 16};
+    ASSERT_EQ(S_OK, extract->GetLocation(location, 1024, nullptr, &size, 32, &flags));
+    EXPECT_EQ(PathTextToBytes(location), home_ + "/a/" + name);
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(S_OK, extract->Extract(&bitmap));
+    TPicture p = Look(bitmap);
+    EXPECT_EQ(16, p.width);
+    EXPECT_TRUE(Near(0xFF0000, p.left)) << std::hex << p.left;
 }
 
 TEST_F(ShellThumbnails, WhatCannotBeAPictureFails) {

@@ -113,10 +113,17 @@ TEST_F(ShellFolders, PathsRoundTripThroughListsWithNamesThatAreNotUtf8) {
     EXPECT_EQ(0, std::memcmp(pidl, copy, *ILValidSize(pidl)));
     for (auto p : {pidl, parent, outside, copy}) ILFree(p);
     EXPECT_EQ(nullptr, ILFromPath("relative/path"));
-    // Inside another list a walk is bounded by the same block; an entry cannot start a list.
+    // Inside another list a walk is bounded by the same block: past the root item the rest is a
+    // folder-relative list, which sizes, counts and copies take, but which names no path.
     LPITEMIDLIST whole = ILFromPath("/usr/share/doc");
-    auto* inner = reinterpret_cast<Byte*>(whole) + 3;  // past the root item
-    EXPECT_FALSE(ILValidSize(reinterpret_cast<LPCITEMIDLIST>(inner)));
+    auto inner = reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<Byte*>(whole) + 3);  // past the root item
+    EXPECT_EQ(*ILValidSize(whole) - 3, ILValidSize(inner).value_or(0));
+    EXPECT_EQ(3, ILItemCount(inner));  // usr, share, doc
+    LPITEMIDLIST relative = ILClone(inner);
+    ASSERT_NE(nullptr, relative);
+    EXPECT_EQ(0, std::memcmp(inner, relative, *ILValidSize(inner)));
+    EXPECT_EQ("(none)", PathOf(relative));
+    ILFree(relative);
     EXPECT_EQ(4, ILItemCount(whole));  // the root, usr, share, doc
     ILFree(whole);
 }
@@ -136,7 +143,6 @@ TEST_F(ShellFolders, MalformedListsAreRefusedWithoutReadingPastTheirBlock) {
         {"half a terminator", {3, 0, ItemHome, 0}},
         {"empty block part", {0}},
         {"unknown kind", {3, 0, 9, 0, 0}},
-        {"entry without a root", {4, 0, ItemEntry, 'x', 0, 0}},
         {"name with a slash", {3, 0, ItemHome, 5, 0, ItemEntry, 'a', '/', 0, 0}},
         {"name of two dots", {3, 0, ItemHome, 5, 0, ItemEntry, '.', '.', 0, 0}},
         {"over 260 items", tooMany},
@@ -150,6 +156,17 @@ TEST_F(ShellFolders, MalformedListsAreRefusedWithoutReadingPastTheirBlock) {
         EXPECT_FALSE(ILIsParent(pidl, pidl, FALSE));
         ILFree(pidl);
     }
+    // An entry without a root is a folder-relative list: it has a size and a copy, but no path.
+    LPITEMIDLIST child = Raw({4, 0, ItemEntry, 'x', 0, 0});
+    EXPECT_EQ(6u, ILValidSize(child).value_or(0));
+    EXPECT_EQ(1, ILItemCount(child));
+    LPITEMIDLIST childCopy = ILClone(child);
+    ASSERT_NE(nullptr, childCopy);
+    EXPECT_EQ(0, std::memcmp(child, childCopy, 6));
+    EXPECT_EQ("(none)", PathOf(child));
+    EXPECT_FALSE(ILIsParent(child, child, FALSE));
+    ILFree(childCopy);
+    ILFree(child);
     // Memory the allocator did not hand out has no known end and is refused too.
     Byte onStack[] = {3, 0, ItemHome, 0, 0};
     EXPECT_FALSE(ILValidSize(reinterpret_cast<LPCITEMIDLIST>(onStack)));

@@ -2,14 +2,14 @@
 // text as the same bytes, and text of well-formed UTF-8 is that text.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const String text = ShellBytesToText(bytes);
+    const String text = PathBytesToText(bytes);
     FuzzCheck(text.size() <= bytes.size(), "more characters than bytes");
-    FuzzCheck(ShellTextToBytes(text) == bytes, "a name did not come back as its bytes");
-    const String again = ShellBytesToText(ShellTextToBytes(text));
+    FuzzCheck(PathTextToBytes(text) == bytes, "a name did not come back as its bytes");
+    const String again = PathBytesToText(PathTextToBytes(text));
     FuzzCheck(again == text, "text of a name changed on a second trip");
 }
 

@@ -1,6 +1,6 @@
 // Lossless mapping between file-system name bytes and text.
 
-#include "platform/shell/ShellNameBytes.h"
+#include "platform/rtl/PathBytes.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void AppendUtf8Sequence(std::string& AOut, char32_t ACode) {
 
 }  // namespace
 
-String ShellBytesToText(std::string_view ABytes) {
+String PathBytesToText(std::string_view ABytes) {
     String text;
     text.reserve(ABytes.size());
     while (!ABytes.empty()) {
@@ -74,7 +74,7 @@ String ShellBytesToText(std::string_view ABytes) {
     return text;
 }
 
-std::string ShellTextToBytes(std::u16string_view AText) {
+std::string PathTextToBytes(std::u16string_view AText) {
     std::string bytes;
     bytes.reserve(AText.size());
     for (std::size_t i = 0; i < AText.size(); ++i) {

@@ -9,5 +9,7 @@
 #include <string>
 #include <string_view>
 
-String ShellBytesToText(std::string_view ABytes);
-std::string ShellTextToBytes(std::u16string_view AText);
+// Every path the platform hands to the system or takes from it goes through these two: file
+// functions, streams, directory walks, the shell namespace and process starts.
+String PathBytesToText(std::string_view ABytes);
+std::string PathTextToBytes(std::u16string_view AText);
