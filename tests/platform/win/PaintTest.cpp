@@ -173,8 +173,9 @@ TEST_F(WindowsPaint, ClipChildrenKeepsTheParentsDrawingOffItsChildren) {
 
 TEST_F(WindowsPaint, SiblingsAboveAreLeftAloneWithClipSiblings) {
     HWND top = Top(0, 0, 40, 40);
-    HWND below = Child(top, 0, 0, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    // The elder sibling stays on top.
     HWND above = Child(top, 10, 10, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND below = Child(top, 0, 0, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
     Pump();
     FillWith(above, Red);
     FillWith(below, Blue);

@@ -230,10 +230,11 @@ TEST_F(WindowsBasics, TreeRelations) {
     HWND deep = Child(b, 0, 0, 5, 5);
     EXPECT_EQ(GetParent(a), top);
     EXPECT_EQ(GetParent(top), nullptr);
-    EXPECT_EQ(GetWindow(top, GW_CHILD), b);  // the newest child is on top
-    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
-    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
-    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), a);
+    // A new child goes below its elder siblings, so the walk runs in the order they were made.
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), b);
     EXPECT_EQ(GetAncestor(deep, GA_ROOT), top);
     EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
     EXPECT_TRUE(IsChild(top, deep));
@@ -242,7 +243,7 @@ TEST_F(WindowsBasics, TreeRelations) {
     EnumChildWindows(
         top, [](HWND h, LPARAM l) { reinterpret_cast<std::vector<HWND>*>(l)->push_back(h); return TRUE; },
         reinterpret_cast<LPARAM>(&found));
-    EXPECT_EQ(found, (std::vector<HWND>{b, deep, a}));
+    EXPECT_EQ(found, (std::vector<HWND>{a, b, deep}));
     // A window cannot move under its own descendant.
     EXPECT_EQ(SetParent(b, deep), nullptr);
     EXPECT_EQ(SetParent(deep, a), b);
