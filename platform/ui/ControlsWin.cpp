@@ -40,6 +40,10 @@ LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         creatingControl = nullptr;
         control->handle_ = hwnd;
         map[hwnd] = control;
+        // A child window without an id takes its handle as one, so that the messages a parent
+        // finds its child by (WM_MEASUREITEM) reach this control and not a sibling.
+        if ((GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) && GetWindowLongPtr(hwnd, GWLP_ID) == 0)
+            SetWindowLongPtr(hwnd, GWLP_ID, reinterpret_cast<LONG_PTR>(hwnd));
     }
     if (!control) return DefWindowProc(hwnd, msg, wParam, lParam);
     TMessage m{msg, wParam, lParam, 0};
@@ -304,12 +308,23 @@ void TWinControl::CreateHandle() {
     controlState_.Include(csCreating);
     auto done = Finally([this] { controlState_.Exclude(csCreating); });
     CreateWnd();
+    // A new child window goes to the bottom of its siblings; it takes the control's place among them.
+    if (parent_ && handle_)
+        SetWindowPos(handle_, parent_->PrecedingWindow(this), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The window starts with the control's bounds, order and state; the children's windows
     // follow when they are showing.
     for (TWinControl* child : winControls_)
         if (child->handle_) ::SetParent(child->handle_, handle_);
     UpdateBounds();
     for (TWinControl* child : winControls_) child->UpdateControlState();
+}
+
+HWND TWinControl::PrecedingWindow(const TWinControl* Control) const {
+    auto it = std::find(winControls_.begin(), winControls_.end(), Control);
+    if (it == winControls_.end()) return HWND_TOP;
+    for (++it; it != winControls_.end(); ++it)
+        if ((*it)->handle_) return (*it)->handle_;
+    return HWND_TOP;
 }
 
 void TWinControl::DestroyWnd() {

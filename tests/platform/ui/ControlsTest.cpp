@@ -350,3 +350,30 @@ TEST_F(ControlsTest, ParentingRulesAndChildLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// The child windows from the top of the z-order down.
+std::vector<HWND> StackedWindows(TWinControl* parent) {
+    std::vector<HWND> windows;
+    for (HWND h = GetWindow(parent->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) windows.push_back(h);
+    return windows;
+}
+
+TEST_F(ControlsTest, ChildWindowsStackAsTheControlsDo) {
+    auto* first = Child<TRecorder>(form, Bounds(0, 0, 50, 50));
+    auto* second = Child<TRecorder>(form, Bounds(10, 10, 50, 50));
+    auto* third = Child<TRecorder>(form, Bounds(20, 20, 50, 50));
+    second->SetVisible(false);
+    form->Show();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{third->Handle(), first->Handle()}));
+    // A window made later still takes its control's place, under the later controls.
+    second->SetVisible(true);
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{third->Handle(), second->Handle(), first->Handle()}));
+    first->BringToFront();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{first->Handle(), third->Handle(), second->Handle()}));
+    third->SendToBack();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{first->Handle(), second->Handle(), third->Handle()}));
+}
+
+}  // namespace
