@@ -661,9 +661,11 @@ void TWinControl::CMBiDiModeChanged(TMessage& Message) {
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
 
 void TWinControl::CMInvalidate(TMessage& Message) {
+    // WParam 1 only tells the control that something inside it changed: its window stays valid.
+    if (Message.WParam != 0) return;
     if (handle_) InvalidateRect(handle_, nullptr, !controlStyle_.Contains(csOpaque));
-    // WParam 0 asks the parent too when the control lets the parent show through.
-    if (Message.WParam == 0 && parent_ && controlStyle_.Contains(csParentBackground)) parent_->Invalidate();
+    // The parent repaints too when the control lets the parent show through.
+    if (parent_ && controlStyle_.Contains(csParentBackground)) parent_->Invalidate();
 }
 
 // ---- Bounds and alignment

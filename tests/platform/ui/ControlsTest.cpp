@@ -377,3 +377,25 @@ TEST_F(ControlsTest, ChildWindowsStackAsTheControlsDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// WParam 1 only tells a control that something inside it changed: its own window stays valid,
+// so neither it nor its children repaint; WParam 0 repaints it.
+TEST_F(ControlsTest, InvalidateWithWParamOneLeavesTheWindowValid) {
+    auto* panel = Child<TRecorder>(form, Bounds(0, 0, 200, 200));
+    auto* inner = Child<TRecorder>(panel, Bounds(10, 10, 50, 50));
+    form->Show();
+    UpdateWindow(form->Handle());
+    Pump();
+    int panelPaints = panel->paints, innerPaints = inner->paints;
+    panel->Perform(CM_INVALIDATE, 1, 0);
+    Pump();
+    EXPECT_EQ(panel->paints, panelPaints);
+    EXPECT_EQ(inner->paints, innerPaints);
+    panel->Perform(CM_INVALIDATE, 0, 0);
+    Pump();
+    EXPECT_EQ(panel->paints, panelPaints + 1);
+}
+
+}  // namespace
