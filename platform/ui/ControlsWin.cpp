@@ -236,6 +236,12 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params = TCreateParams();
     Params.Caption = text_;
     Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    // A container leaves its children's pixels alone when it paints, and takes part in the
+    // dialog navigation of its children.
+    if (controlStyle_.Contains(csAcceptsControls)) {
+        Params.Style |= WS_CLIPCHILDREN;
+        Params.ExStyle |= WS_EX_CONTROLPARENT;
+    }
     if (!Enabled()) Params.Style |= WS_DISABLED;
     if (tabStop_) Params.Style |= WS_TABSTOP;
     Params.X = Left();

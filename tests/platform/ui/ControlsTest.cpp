@@ -2,6 +2,7 @@
 // component messages, message routing from window procedures, focus and tab order.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
@@ -396,6 +397,32 @@ TEST_F(ControlsTest, InvalidateWithWParamOneLeavesTheWindowValid) {
     panel->Perform(CM_INVALIDATE, 0, 0);
     Pump();
     EXPECT_EQ(panel->paints, panelPaints + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A container's window clips its children: repainting the container alone leaves what its
+// children drew, as the forms already do.
+TEST_F(ControlsTest, AContainerRepaintsAroundItsChildren) {
+    auto* panel = Child<TPanel>(form, Bounds(0, 0, 200, 200));
+    panel->SetColor(clWhite);
+    panel->SetBevelOuter(bvNone);
+    auto* inner = Child<TRecorder>(panel, Bounds(10, 10, 50, 50));
+    form->Show();
+    UpdateWindow(form->Handle());
+    HWND top = form->Handle();
+    ASSERT_EQ(GetWindowSurfacePixel(top, 30, 30), RGB(255, 0, 0));
+    int innerPaints = inner->paints;
+    InvalidateRect(panel->Handle(), nullptr, TRUE);
+    UpdateWindow(panel->Handle());
+    EXPECT_EQ(GetWindowSurfacePixel(top, 100, 100), RGB(255, 255, 255));
+    EXPECT_EQ(GetWindowSurfacePixel(top, 30, 30), RGB(255, 0, 0));
+    EXPECT_EQ(inner->paints, innerPaints);
+    EXPECT_TRUE(GetWindowLong(panel->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
+    // A control that takes no children keeps the plain style.
+    EXPECT_FALSE(GetWindowLong(inner->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
 }
 
 }  // namespace
