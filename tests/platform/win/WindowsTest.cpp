@@ -456,3 +456,38 @@ TEST_F(WindowsBasics, NotifyMessagesRunAtOnceHereAndDoNotWaitFromAnotherThread) 
 }
 
 }  // namespace
+
+namespace {
+
+// The non-client metrics can be set, as the desktop's settings can, and are answered from then
+// on; a structure of an unknown size is refused and changes nothing.
+TEST(SystemParameters, NonClientMetricsCanBeSet) {
+    NONCLIENTMETRICS original;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(original), &original, 0));
+    NONCLIENTMETRICS wanted = original;
+    wanted.iCaptionHeight = 30;
+    wanted.iScrollWidth = 21;
+    wanted.lfMessageFont.lfHeight = -16;
+    wanted.lfCaptionFont.lfWeight = 400;
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(wanted), &wanted, 0));
+    NONCLIENTMETRICS got;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, 30);
+    EXPECT_EQ(got.iScrollWidth, 21);
+    EXPECT_EQ(got.lfMessageFont.lfHeight, -16);
+    EXPECT_EQ(got.lfCaptionFont.lfWeight, 400);
+    EXPECT_EQ(got.iMenuHeight, original.iMenuHeight);
+    NONCLIENTMETRICS bad = original;
+    bad.cbSize = 12;
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(bad), &bad, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, 30);
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(original), &original, 0));
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, original.iCaptionHeight);
+    EXPECT_EQ(got.lfCaptionFont.lfWeight, original.lfCaptionFont.lfWeight);
+}
+
+}  // namespace
