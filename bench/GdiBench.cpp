@@ -2,7 +2,9 @@
 #include "platform/win/GdiBrush.h"
 #include "platform/win/GdiShapes.h"
 
+#include "platform/win/Caret.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Windows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,5 +162,47 @@ void BM_InvertRectVsPlainLoop(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_InvertRectVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A plain copy of a full-HD image between memory DCs, as double-buffered painting does for
+// every frame.
+void BM_BitBltCopyFullScreen(benchmark::State& state) {
+    Screen from, to;
+    for (auto _ : state) BitBlt(to.dc(), 0, 0, 1920, 1080, from.dc(), 0, 0, SRCCOPY);
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_BitBltCopyFullScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The caret moving in a 800 by 600 window: each move takes a DC over the window's client area
+// to invert the caret's old place.
+void BM_CaretMove(benchmark::State& state) {
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"CaretBench";
+    RegisterClassEx(&wc);
+    HWND h = CreateWindowEx(0, u"CaretBench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                            nullptr);
+    CreateCaret(h, nullptr, 1, 16);
+    ShowCaret(h);
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 7) % 700;
+        SetCaretPos(x, 10);
+        ShowCaret(h);
+        HideCaret(h);
+        ShowCaret(h);
+    }
+    DestroyCaret();
+    DestroyWindow(h);
+    UnregisterClass(u"CaretBench", nullptr);
+}
+BENCHMARK(BM_CaretMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

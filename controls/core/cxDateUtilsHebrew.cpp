@@ -161,9 +161,10 @@ bool TcxHebrewCalendarTable::IsLeapDay(Integer AEra, Cardinal AYear, Cardinal AM
 TDateTime TcxHebrewCalendarTable::ToDateTime(const TcxDateTime& ADateTime) const {
     if (!IsValidDay(ADateTime.Era, ADateTime.Year, ADateTime.Month, ADateTime.Day)) return GetMinSupportedDate();
     const Integer g = Integer(ADateTime.Year) - HebrewYearDelta;
-    Integer code, type;
-    YearTableEntry(g, code, type);
-    Cardinal m0, d0;
+    // A valid day's year is in the table; a year outside it answers as an invalid day does.
+    Integer code = 0, type = 0;
+    if (!YearTableEntry(g, code, type)) return GetMinSupportedDate();
+    Cardinal m0 = 0, d0 = 0;
     DecodeDateCode(code, m0, d0);
     const Integer diff = DayInYear(type, ADateTime.Month, ADateTime.Day) - DayInYear(type, m0, d0);
     const TDateTime time = (ADateTime.Hours * 3600000.0 + ADateTime.Minutes * 60000.0 + ADateTime.Seconds * 1000.0 +

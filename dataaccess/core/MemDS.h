@@ -414,7 +414,6 @@ private:
     TBlobField* FField;
     TMemDataSet* FDataSet;
     TRecordBuffer FBuffer = nullptr;
-    TBlobStreamMode FMode;
     Word FFieldNo = 0;
     bool FOpened = false;
     bool FModified = false;

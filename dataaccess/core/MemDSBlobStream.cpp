@@ -4,7 +4,7 @@
 #include <limits>
 
 TBlobStream::TBlobStream(TBlobField* Field, TBlobStreamMode Mode)
-    : FField(Field), FDataSet(dynamic_cast<TMemDataSet*>(Field->DataSet())), FMode(Mode) {
+    : FField(Field), FDataSet(dynamic_cast<TMemDataSet*>(Field->DataSet())) {
     if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {Field->DisplayName()});
     FFieldNo = static_cast<Word>(FDataSet->GetFieldDescNo(Field));
     FBuffer = FDataSet->Active() ? FDataSet->GetActiveRecBuf() : nullptr;

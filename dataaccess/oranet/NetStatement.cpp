@@ -21,7 +21,6 @@ constexpr Cardinal OptFetch = 0x40;
 constexpr Cardinal OptBlock = 0x400;
 constexpr Cardinal OptNotBlock = 0x8000;
 
-constexpr Cardinal ModeDescribeOnly = 0x10;
 constexpr Cardinal ModeCommitOnSuccess = 0x20;
 
 constexpr Word SqlCommandSelect = 3;

@@ -4,6 +4,7 @@
 #include "platform/ui/Buttons.h"
 
 #include "platform/win/DrawControls.h"
+#include "platform/win/GdiBrush.h"
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 23, 22);
@@ -204,6 +205,29 @@ void TSpeedButton::DrawGlyphAndCaption(TCanvas* c, TRect r, bool pressed) {
     }
 }
 
+namespace {
+
+// The checked face of a button that stays down: the face and highlight colours alternating
+// pixel by pixel.
+void FillCheckedFace(HDC dc, const TRect& r) {
+    constexpr int side = 8;
+    const COLORREF face = static_cast<COLORREF>(ColorToRGB(clBtnFace));
+    const COLORREF highlight = static_cast<COLORREF>(ColorToRGB(clBtnHighlight));
+    HBITMAP pattern = CreateCompatibleBitmap(dc, side, side);
+    HDC patternDC = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(patternDC, pattern);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) SetPixel(patternDC, x, y, x % 2 == y % 2 ? highlight : face);
+    SelectObject(patternDC, old);
+    DeleteDC(patternDC);
+    HBRUSH brush = CreatePatternBrush(pattern);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    DeleteObject(pattern);
+}
+
+}  // namespace
+
 void TSpeedButton::Paint() {
     TCanvas* c = Canvas();
     TRect r = ClientRect();
@@ -211,13 +235,11 @@ void TSpeedButton::Paint() {
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(r);
-    // A button that stays down shows a checked face.
-    if (state_ == bsExclusive && !flat_) {
-        c->Brush()->SetColor(clBtnHighlight);
-        c->FillRect(Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
-    }
-    TRect edge = r;
     HDC dc = c->Handle();
+    // A button that stays down shows a checked face; a flat one only while the mouse is elsewhere.
+    if (state_ == bsExclusive && (!flat_ || !mouseInControl_))
+        FillCheckedFace(dc, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
+    TRect edge = r;
     if (!flat_) DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     else if (pressed) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     else if (mouseInControl_ && Enabled()) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);

@@ -1103,6 +1103,9 @@ private:
     friend LRESULT ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
     void InsertChild(TControl* AControl);
     void RemoveChild(TControl* AControl);
+    // The window a child's new window goes below so that the windows stack as the children do
+    // (the nearest later child with a window), or HWND_TOP when no later child has one.
+    HWND PrecedingWindow(const TWinControl* Control) const;
     void ListTabOrder(std::vector<TWinControl*>& List);
 
     friend class TControl;

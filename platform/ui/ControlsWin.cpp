@@ -40,6 +40,10 @@ LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         creatingControl = nullptr;
         control->handle_ = hwnd;
         map[hwnd] = control;
+        // A child window without an id takes its handle as one, so that the messages a parent
+        // finds its child by (WM_MEASUREITEM) reach this control and not a sibling.
+        if ((GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) && GetWindowLongPtr(hwnd, GWLP_ID) == 0)
+            SetWindowLongPtr(hwnd, GWLP_ID, reinterpret_cast<LONG_PTR>(hwnd));
     }
     if (!control) return DefWindowProc(hwnd, msg, wParam, lParam);
     TMessage m{msg, wParam, lParam, 0};
@@ -232,6 +236,12 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params = TCreateParams();
     Params.Caption = text_;
     Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    // A container leaves its children's pixels alone when it paints, and takes part in the
+    // dialog navigation of its children.
+    if (controlStyle_.Contains(csAcceptsControls)) {
+        Params.Style |= WS_CLIPCHILDREN;
+        Params.ExStyle |= WS_EX_CONTROLPARENT;
+    }
     if (!Enabled()) Params.Style |= WS_DISABLED;
     if (tabStop_) Params.Style |= WS_TABSTOP;
     Params.X = Left();
@@ -304,12 +314,23 @@ void TWinControl::CreateHandle() {
     controlState_.Include(csCreating);
     auto done = Finally([this] { controlState_.Exclude(csCreating); });
     CreateWnd();
+    // A new child window goes to the bottom of its siblings; it takes the control's place among them.
+    if (parent_ && handle_)
+        SetWindowPos(handle_, parent_->PrecedingWindow(this), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The window starts with the control's bounds, order and state; the children's windows
     // follow when they are showing.
     for (TWinControl* child : winControls_)
         if (child->handle_) ::SetParent(child->handle_, handle_);
     UpdateBounds();
     for (TWinControl* child : winControls_) child->UpdateControlState();
+}
+
+HWND TWinControl::PrecedingWindow(const TWinControl* Control) const {
+    auto it = std::find(winControls_.begin(), winControls_.end(), Control);
+    if (it == winControls_.end()) return HWND_TOP;
+    for (++it; it != winControls_.end(); ++it)
+        if ((*it)->handle_) return (*it)->handle_;
+    return HWND_TOP;
 }
 
 void TWinControl::DestroyWnd() {
@@ -646,9 +667,11 @@ void TWinControl::CMBiDiModeChanged(TMessage& Message) {
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
 
 void TWinControl::CMInvalidate(TMessage& Message) {
+    // WParam 1 only tells the control that something inside it changed: its window stays valid.
+    if (Message.WParam != 0) return;
     if (handle_) InvalidateRect(handle_, nullptr, !controlStyle_.Contains(csOpaque));
-    // WParam 0 asks the parent too when the control lets the parent show through.
-    if (Message.WParam == 0 && parent_ && controlStyle_.Contains(csParentBackground)) parent_->Invalidate();
+    // The parent repaints too when the control lets the parent show through.
+    if (parent_ && controlStyle_.Contains(csParentBackground)) parent_->Invalidate();
 }
 
 // ---- Bounds and alignment

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
@@ -739,27 +741,52 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     srcY = Clamp(static_cast<long long>(srcY) + (visible.Top - y));
     x = visible.Left, y = visible.Top, width = visible.Width(), height = visible.Height();
     area = visible;
-    // Copy the source block first, so a blit within one surface reads unchanged pixels.
+    // Copy the source block first, so a blit within one surface reads unchanged pixels. The part
+    // of the block that lies on the source is a rectangle: columns [firstCol, lastCol) of rows
+    // [firstRow, lastRow); the rest of the destination is left as it was.
     std::vector<DWORD> source;
-    std::vector<bool> present;
+    int firstCol = 0, lastCol = width, firstRow = 0, lastRow = height;
     if (s) {
+        const LONG sw = s.surface->Width(), sh = s.surface->Height();
+        firstCol = static_cast<int>(std::clamp<long long>(-static_cast<long long>(srcX), 0, width));
+        lastCol = static_cast<int>(std::clamp<long long>(static_cast<long long>(sw) - srcX, firstCol, width));
+        firstRow = static_cast<int>(std::clamp<long long>(-static_cast<long long>(srcY), 0, height));
+        lastRow = static_cast<int>(std::clamp<long long>(static_cast<long long>(sh) - srcY, firstRow, height));
+        if (firstCol >= lastCol || firstRow >= lastRow) return TRUE;
         source.resize(static_cast<std::size_t>(width) * height);
-        present.resize(source.size());
-        for (int row = 0; row < height; ++row)
-            for (int col = 0; col < width; ++col) {
-                long long sx = static_cast<long long>(srcX) + col, sy = static_cast<long long>(srcY) + row;
-                if (sx < 0 || sy < 0 || sx >= s.surface->Width() || sy >= s.surface->Height()) continue;
-                std::size_t i = static_cast<std::size_t>(row) * width + col;
-                source[i] = s.surface->Pixel(static_cast<LONG>(sx), static_cast<LONG>(sy)) & 0x00FFFFFF;
-                present[i] = true;
+        const bool wholeWords = s.surface->BitsPerPixel() == 32;
+        for (int row = firstRow; row < lastRow; ++row) {
+            DWORD* into = source.data() + static_cast<std::size_t>(row) * width;
+            const LONG sy = srcY + row;
+            if (wholeWords) {
+                const Byte* from = s.surface->Row(sy) + static_cast<std::size_t>(srcX + firstCol) * 4;
+                std::memcpy(into + firstCol, from, static_cast<std::size_t>(lastCol - firstCol) * 4);
+                for (int col = firstCol; col < lastCol; ++col) into[col] &= 0x00FFFFFF;
+            } else {
+                for (int col = firstCol; col < lastCol; ++col) into[col] = s.surface->Pixel(srcX + col, sy) & 0x00FFFFFF;
             }
+        }
+    }
+    const TRect onSource = Rect(x + firstCol, y + firstRow, x + lastCol, y + lastRow);
+    // A plain copy into a 32-bit surface writes whole rows: its pixels are stored as the words
+    // Pixel reads, low byte first.
+    static_assert(std::endian::native == std::endian::little);
+    if (s && rop == SRCCOPY && t.surface->BitsPerPixel() == 32) {
+        for (auto& clip : t.clipRects) {
+            TRect part, r;
+            if (!IntersectRect(&part, &clip, &area) || !IntersectRect(&r, &part, &onSource)) continue;
+            for (LONG py = r.Top; py < r.Bottom; ++py)
+                std::memcpy(t.surface->Row(py) + static_cast<std::size_t>(r.Left) * 4,
+                            source.data() + static_cast<std::size_t>(py - y) * width + (r.Left - x),
+                            static_cast<std::size_t>(r.Width()) * 4);
+        }
+        return TRUE;
     }
     ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
         DWORD sourcePixel = 0;
         if (s) {
-            std::size_t i = static_cast<std::size_t>(py - y) * width + (px - x);
-            if (!present[i]) return;  // outside the source: left as it was
-            sourcePixel = source[i];
+            if (!PtInRect(&onSource, {px, py})) return;  // outside the source: left as it was
+            sourcePixel = source[static_cast<std::size_t>(py - y) * width + (px - x)];
         }
         t.surface->SetPixel(px, py, ApplyRop3(rop, brush.Pattern(px, py), sourcePixel, t.surface->Pixel(px, py)));
     });

@@ -369,6 +369,22 @@ BOOL CreateState(HWND hwnd, const CREATESTRUCT* cs) {
     return TRUE;
 }
 
+// Without LBS_NOINTEGRALHEIGHT a list of fixed-height rows trims its height to whole rows,
+// so no row shows cut; a list shorter than one row keeps its height. The new size comes back
+// as WM_SIZE.
+bool FitToWholeRows(TListBoxState& s) {
+    if ((s.style & (LBS_NOINTEGRALHEIGHT | LBS_COMBOBOX)) || s.Variable() || s.itemHeight <= 0) return false;
+    TRect client;
+    GetClientRect(s.hwnd, &client);
+    int remainder = client.Height() % s.itemHeight;
+    if (client.Height() <= s.itemHeight || remainder == 0) return false;
+    TRect window;
+    GetWindowRect(s.hwnd, &window);
+    SetWindowPos(s.hwnd, nullptr, 0, 0, window.Width(), window.Height() - remainder,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    return true;
+}
+
 void OnListBoxCreate(TListBoxState& s) {
     if ((s.style & LBS_OWNERDRAWFIXED) && !s.Variable()) s.itemHeight = std::max(MeasureItem(s, 0, 0), 1);
     UpdateScrollBars(s);
@@ -426,11 +442,13 @@ LRESULT HandleListBoxWindowMessage(TListBoxState& s, UINT msg, WPARAM wParam, LP
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         UpdateItemHeight(s);
+        FitToWholeRows(s);
         UpdateScrollBars(s);
         if (LOWORD(lParam)) Redraw(s);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
     case WM_SIZE:
+        if (FitToWholeRows(s)) return 0;
         SetTop(s, std::min(s.top, MaxTop(s)));
         UpdateScrollBars(s);
         Redraw(s);
@@ -584,6 +602,7 @@ LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lPar
             s.items[static_cast<std::size_t>(index)].height = height;
         } else {
             s.itemHeight = height;
+            if (FitToWholeRows(s)) return 0;
         }
         SetTop(s, std::min(s.top, MaxTop(s)));
         UpdateScrollBars(s);

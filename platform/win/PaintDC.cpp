@@ -1,6 +1,6 @@
 // Window device contexts. A window DC draws into a bitmap of its own the size of the window
-// (or of its client area), filled from the top-level window's surface when it is made, within
-// the box of the pixels the DC may change; what the DC changes goes back to the surface when
+// (or of its client area), filled from the top-level window's surface when it is made; what
+// the DC changes within the pixels it may change goes back to the surface when
 // it is released (and whenever the surface is read or scrolled), and only within those
 // pixels. The drawing code of the graphics units thus works on window DCs unchanged, with the
 // DC's coordinates starting at the window's corner and its clip regions in those coordinates.
@@ -40,6 +40,7 @@ struct TDCRecord {
     TPoint origin;          // the DC's (0, 0) in the surface
     TRegionRects system;    // the pixels the DC may change, in DC coordinates
     TRect area;             // their box within the bitmap: the pixels synchronised with the surface
+    TRect bounds;           // the DC's own part of the bitmap (a kept buffer may be larger)
     HBITMAP bitmapHandle = nullptr;
     TBackBuffer buffer;
     bool screen = false;
@@ -108,19 +109,20 @@ void Flush(TDCRecord& r) {
     FlushInto(r, surface.get());
 }
 
-// Fills the DC's bitmap, and its last synchronised copy, from the surface within the box of
-// the pixels the DC may change; off the surface they are black. The rest of the bitmap is never
-// copied back, so its old pixels stay unread by the surface.
+// Fills the DC's bitmap from the surface, so that a copy from the DC reads the window as it
+// stands even beside the pixels the DC may change; off the surface they are black. Only the box
+// of the pixels it may change is kept as the last synchronised copy: the rest of the bitmap is
+// never copied back.
 void Refresh(TDCRecord& r) {
-    if (r.screen || IsRectEmpty(&r.area)) return;
+    if (r.screen || IsRectEmpty(&r.bounds)) return;
     auto surface = TopSurfaceOf(r.top);
     auto& bmp = *r.buffer.bitmap;
     const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
-    const LONG x0 = r.area.Left, x1 = r.area.Right;
+    const LONG x0 = r.bounds.Left, x1 = r.bounds.Right;
     const std::size_t bytes = static_cast<std::size_t>(std::max<LONG>(x1 - x0, 0)) * 4;
-    for (LONG y = r.area.Top; y < r.area.Bottom && bytes; ++y) {
+    const std::size_t areaBytes = static_cast<std::size_t>(std::max<LONG>(r.area.Width(), 0)) * 4;
+    for (LONG y = r.bounds.Top; y < r.bounds.Bottom && bytes; ++y) {
         Byte* row = bmp.Row(y) + static_cast<std::size_t>(x0) * 4;
-        Byte* snap = r.buffer.snapshot.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4;
         const LONG sy = y + r.origin.Y;
         const LONG from = surface ? std::clamp<LONG>(-r.origin.X, x0, x1) : x1;
         const LONG to = surface ? std::clamp<LONG>(surface->Width() - r.origin.X, from, x1) : x1;
@@ -132,7 +134,10 @@ void Refresh(TDCRecord& r) {
                         surface->Row(sy) + static_cast<std::size_t>(from + r.origin.X) * 4, static_cast<std::size_t>(to - from) * 4);
             std::memset(row + static_cast<std::size_t>(to - x0) * 4, 0, static_cast<std::size_t>(x1 - to) * 4);
         }
-        std::memcpy(snap, row, bytes);
+        if (y >= r.area.Top && y < r.area.Bottom && areaBytes) {
+            const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.area.Left) * 4;
+            std::memcpy(r.buffer.snapshot.data() + at, bmp.Row(y) + static_cast<std::size_t>(r.area.Left) * 4, areaBytes);
+        }
     }
 }
 
@@ -286,6 +291,7 @@ HDC MakeWindowDC(const PWindow& w, bool whole, bool clipChildren, bool clipSibli
     record->bitmapHandle = GdiHandleAs<HBITMAP>(GdiAddObject(record->buffer.bitmap));
     if (!record->screen) {
         const TRect bounds = Rect(0, 0, width, height), changeable = record->system.Empty() ? TRect{} : record->system.Box();
+        record->bounds = bounds;
         IntersectRect(&record->area, &bounds, &changeable);
         Refresh(*record);
     }

@@ -79,6 +79,38 @@ void PaintBitmap(HDC dc, TRect r, HBITMAP bitmap, bool centre) {
     DeleteDC(source);
 }
 
+// The mask keeps the background where it is white; the colours go where it is black. A
+// colourless icon's mask is twice as high: the keep mask above, the inverting mask below.
+void PaintIcon(HDC dc, TRect r, HICON icon, bool centre) {
+    ICONINFO info;
+    if (!icon || !GetIconInfo(icon, &info)) return;
+    BITMAP size;
+    if (GetObject(info.hbmMask, sizeof size, &size) == static_cast<int>(sizeof size)) {
+        int width = size.bmWidth, height = info.hbmColor ? size.bmHeight : size.bmHeight / 2;
+        int x = centre ? r.Left + (r.Width() - width) / 2 : r.Left;
+        int y = centre ? r.Top + (r.Height() - height) / 2 : r.Top;
+        HDC mask = CreateCompatibleDC(dc);
+        HGDIOBJ oldMask = SelectObject(mask, info.hbmMask);
+        BitBlt(dc, x, y, width, height, mask, 0, 0, SRCAND);
+        if (info.hbmColor) {
+            HDC colour = CreateCompatibleDC(dc);
+            HGDIOBJ oldColour = SelectObject(colour, info.hbmColor);
+            // Colours under the white of the mask are dropped, so only the icon's own pixels land.
+            constexpr DWORD keepOutsideSource = 0x00220326;  // destination AND NOT source
+            BitBlt(colour, 0, 0, width, height, mask, 0, 0, keepOutsideSource);
+            BitBlt(dc, x, y, width, height, colour, 0, 0, SRCPAINT);
+            SelectObject(colour, oldColour);
+            DeleteDC(colour);
+        } else {
+            BitBlt(dc, x, y, width, height, mask, 0, height, SRCINVERT);
+        }
+        SelectObject(mask, oldMask);
+        DeleteDC(mask);
+    }
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+}
+
 void PaintStatic(HWND hwnd, HDC dc) {
     TStaticState& s = StaticStates()[hwnd];
     TRect r;
@@ -117,6 +149,7 @@ void PaintStatic(HWND hwnd, HDC dc) {
     case SS_ICON:
         FillRect(dc, &r, background);
         if (kind == SS_BITMAP) PaintBitmap(dc, r, reinterpret_cast<HBITMAP>(s.image), (style & SS_CENTERIMAGE) != 0);
+        else PaintIcon(dc, r, reinterpret_cast<HICON>(s.image), (style & SS_CENTERIMAGE) != 0);
         break;
     default:
         FillRect(dc, &r, background);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -78,6 +79,41 @@ LOGFONT ClassicFont(LONG weight) {
 
 constexpr UINT NonClientMetricsOldSize = sizeof(NONCLIENTMETRICS) - sizeof(int);
 
+NONCLIENTMETRICS ClassicNonClientMetrics() {
+    NONCLIENTMETRICS m;
+    m.iBorderWidth = 1;
+    m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m.lfCaptionFont = ClassicFont(700);
+    m.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+    m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+    m.lfSmCaptionFont = ClassicFont(700);
+    m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+    m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m.lfMenuFont = ClassicFont(400);
+    m.lfStatusFont = ClassicFont(400);
+    m.lfMessageFont = ClassicFont(400);
+    m.iPaddedBorderWidth = 0;
+    return m;
+}
+
+// The non-client metrics as last set; painting threads read them while a settings change
+// may write them.
+struct TNonClientSetting {
+    std::mutex lock;
+    NONCLIENTMETRICS metrics = ClassicNonClientMetrics();
+};
+
+TNonClientSetting& NonClientSetting() {
+    static TNonClientSetting setting;
+    return setting;
+}
+
+// Callers written for older systems pass the structure without its last field.
+bool KnownNonClientSize(UINT size) { return size == sizeof(NONCLIENTMETRICS) || size == NonClientMetricsOldSize; }
+
 void FailInvalidParameter() { SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER)); }
 
 HMONITOR PrimaryMonitor() { return reinterpret_cast<HMONITOR>(NativeUInt(0x60000)); }
@@ -131,26 +167,24 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
     case SPI_GETNONCLIENTMETRICS: {
         auto ncm = static_cast<NONCLIENTMETRICS*>(value);
         UINT size = ncm->cbSize;
-        // Callers written for older systems pass the structure without its last field.
-        if (size != sizeof(NONCLIENTMETRICS) && size != NonClientMetricsOldSize) break;
+        if (!KnownNonClientSize(size)) break;
         NONCLIENTMETRICS m;
-        m.iBorderWidth = 1;
-        m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
-        m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
-        m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
-        m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
-        m.lfCaptionFont = ClassicFont(700);
-        m.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
-        m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
-        m.lfSmCaptionFont = ClassicFont(700);
-        m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
-        m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
-        m.lfMenuFont = ClassicFont(400);
-        m.lfStatusFont = ClassicFont(400);
-        m.lfMessageFont = ClassicFont(400);
-        m.iPaddedBorderWidth = 0;
+        {
+            std::lock_guard guard(NonClientSetting().lock);
+            m = NonClientSetting().metrics;
+        }
         m.cbSize = size;
         std::memcpy(static_cast<void*>(ncm), &m, size);
+        return TRUE;
+    }
+    case SPI_SETNONCLIENTMETRICS: {
+        const auto* ncm = static_cast<const NONCLIENTMETRICS*>(value);
+        UINT size = ncm->cbSize;
+        if (!KnownNonClientSize(size)) break;
+        std::lock_guard guard(NonClientSetting().lock);
+        // An older caller's structure leaves the padded border as it was.
+        std::memcpy(static_cast<void*>(&NonClientSetting().metrics), ncm, size);
+        NonClientSetting().metrics.cbSize = sizeof(NONCLIENTMETRICS);
         return TRUE;
     }
     default: break;

@@ -171,7 +171,9 @@ struct HIGHCONTRAST {
 // through a UINT* or int*, the work area through a TRECT*, fonts through a LOGFONT*, the
 // non-client metrics through a NONCLIENTMETRICS whose cbSize is at least the size without
 // iPaddedBorderWidth). FALSE with ERROR_INVALID_PARAMETER for a null or too small buffer,
-// and for actions it does not know or settings it does not keep.
+// and for actions it does not know or settings it does not keep. SPI_SETNONCLIENTMETRICS
+// takes new non-client metrics (the caption, menu, status and message fonts and sizes) that
+// SPI_GETNONCLIENTMETRICS answers from then on.
 BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
 
 struct HMONITOR__ {};

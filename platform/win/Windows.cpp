@@ -598,7 +598,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         WindowTable().windows.emplace(HandleNumber(w->handle), w);
         ++cls->windows;
     }
-    PlaceInZOrder(*w, (exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
+    // A new top-level window comes to the front; a new child goes below its elder siblings, so
+    // walking the siblings (tab and radio-group order) follows the order they were made in.
+    HWND placeAfter = topLevel ? ((exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP) : HWND_BOTTOM;
+    PlaceInZOrder(*w, placeAfter);
     if (topLevel) ResizeSurface(*w);
     QueueOf(w->thread, true);
     HWND h = w->handle;
@@ -618,7 +621,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     cs.dwExStyle = exStyle;
 
     if (HasHooks(WH_CBT)) {
-        CBT_CREATEWND cbt{&cs, HWND_TOP};
+        CBT_CREATEWND cbt{&cs, placeAfter};
         if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cbt))) {
             Unlink(w);
             return nullptr;

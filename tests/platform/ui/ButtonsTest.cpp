@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -82,6 +83,33 @@ TEST_F(SpeedButtons, ClassicAndFlatLooks) {
     HBITMAP shot = CaptureWindow(form->Handle());
     EXPECT_TRUE(MatchesReference(shot, "platform/ui/references/speed-buttons.png"));
     DeleteObject(shot);
+}
+
+// A button that stays down shows the checked face: a dither of the face and highlight colours,
+// alternating pixel by pixel, classic or flat while the mouse is elsewhere.
+TEST_F(SpeedButtons, AButtonThatStaysDownShowsTheDitheredFace) {
+    buttons[0]->SetGroupIndex(2);
+    buttons[0]->SetDown(true);
+    buttons[2]->SetGroupIndex(3);
+    buttons[2]->SetFlat(true);
+    buttons[2]->SetDown(true);
+    form->Repaint();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    ASSERT_NE(face, highlight);
+    for (TSpeedButton* b : {buttons[0], buttons[2]}) {
+        std::set<COLORREF> seen;
+        // A corner of the face, away from the edges and the caption.
+        for (int y = 3; y < 7; ++y)
+            for (int x = 3; x < 7; ++x) {
+                COLORREF here = GetWindowSurfacePixel(form->Handle(), b->Left() + x, b->Top() + y);
+                COLORREF right = GetWindowSurfacePixel(form->Handle(), b->Left() + x + 1, b->Top() + y);
+                COLORREF below = GetWindowSurfacePixel(form->Handle(), b->Left() + x, b->Top() + y + 1);
+                seen.insert(here);
+                EXPECT_NE(here, right) << "button at " << b->Left() << ", pixel " << x << "," << y;
+                EXPECT_NE(here, below) << "button at " << b->Left() << ", pixel " << x << "," << y;
+            }
+        EXPECT_EQ(seen, (std::set<COLORREF>{face, highlight}));
+    }
 }
 
 }  // namespace

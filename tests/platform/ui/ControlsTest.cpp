@@ -2,6 +2,7 @@
 // component messages, message routing from window procedures, focus and tab order.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
@@ -347,6 +348,81 @@ TEST_F(ControlsTest, ParentingRulesAndChildLists) {
     // A control without a form cannot make its window.
     auto orphan = std::make_unique<TRecorder>(nullptr);
     EXPECT_THROW(orphan->Handle(), EInvalidOperation);
+}
+
+}  // namespace
+
+namespace {
+
+// The child windows from the top of the z-order down.
+std::vector<HWND> StackedWindows(TWinControl* parent) {
+    std::vector<HWND> windows;
+    for (HWND h = GetWindow(parent->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) windows.push_back(h);
+    return windows;
+}
+
+TEST_F(ControlsTest, ChildWindowsStackAsTheControlsDo) {
+    auto* first = Child<TRecorder>(form, Bounds(0, 0, 50, 50));
+    auto* second = Child<TRecorder>(form, Bounds(10, 10, 50, 50));
+    auto* third = Child<TRecorder>(form, Bounds(20, 20, 50, 50));
+    second->SetVisible(false);
+    form->Show();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{third->Handle(), first->Handle()}));
+    // A window made later still takes its control's place, under the later controls.
+    second->SetVisible(true);
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{third->Handle(), second->Handle(), first->Handle()}));
+    first->BringToFront();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{first->Handle(), third->Handle(), second->Handle()}));
+    third->SendToBack();
+    EXPECT_EQ(StackedWindows(form), (std::vector<HWND>{first->Handle(), second->Handle(), third->Handle()}));
+}
+
+}  // namespace
+
+namespace {
+
+// WParam 1 only tells a control that something inside it changed: its own window stays valid,
+// so neither it nor its children repaint; WParam 0 repaints it.
+TEST_F(ControlsTest, InvalidateWithWParamOneLeavesTheWindowValid) {
+    auto* panel = Child<TRecorder>(form, Bounds(0, 0, 200, 200));
+    auto* inner = Child<TRecorder>(panel, Bounds(10, 10, 50, 50));
+    form->Show();
+    UpdateWindow(form->Handle());
+    Pump();
+    int panelPaints = panel->paints, innerPaints = inner->paints;
+    panel->Perform(CM_INVALIDATE, 1, 0);
+    Pump();
+    EXPECT_EQ(panel->paints, panelPaints);
+    EXPECT_EQ(inner->paints, innerPaints);
+    panel->Perform(CM_INVALIDATE, 0, 0);
+    Pump();
+    EXPECT_EQ(panel->paints, panelPaints + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A container's window clips its children: repainting the container alone leaves what its
+// children drew, as the forms already do.
+TEST_F(ControlsTest, AContainerRepaintsAroundItsChildren) {
+    auto* panel = Child<TPanel>(form, Bounds(0, 0, 200, 200));
+    panel->SetColor(clWhite);
+    panel->SetBevelOuter(bvNone);
+    auto* inner = Child<TRecorder>(panel, Bounds(10, 10, 50, 50));
+    form->Show();
+    UpdateWindow(form->Handle());
+    HWND top = form->Handle();
+    ASSERT_EQ(GetWindowSurfacePixel(top, 30, 30), RGB(255, 0, 0));
+    int innerPaints = inner->paints;
+    InvalidateRect(panel->Handle(), nullptr, TRUE);
+    UpdateWindow(panel->Handle());
+    EXPECT_EQ(GetWindowSurfacePixel(top, 100, 100), RGB(255, 255, 255));
+    EXPECT_EQ(GetWindowSurfacePixel(top, 30, 30), RGB(255, 0, 0));
+    EXPECT_EQ(inner->paints, innerPaints);
+    EXPECT_TRUE(GetWindowLong(panel->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
+    // A control that takes no children keeps the plain style.
+    EXPECT_FALSE(GetWindowLong(inner->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
 }
 
 }  // namespace

@@ -63,9 +63,6 @@ protected:
         HWND h = CreateWindowEx(0, u"button", text, WS_CHILD | WS_VISIBLE | style, r.Left, r.Top, r.Width(), r.Height(),
                                 parent_, reinterpret_cast<HMENU>(NativeUInt(id)), nullptr, nullptr);
         SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        // Groups run in dialog order, first made first: this platform stacks a new child on
-        // top, so each one goes below its elder siblings.
-        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         return h;
     }
     static void Pump() {

@@ -91,6 +91,45 @@ TEST(GdiTest, TernaryRasterOperations) {
     }
 }
 
+// The plain copy writes whole rows; the same operation under another code (0x00CC0000, the
+// source alone) goes pixel by pixel, and both must leave the same pixels: through a clip
+// region, from a source partly off its bitmap, onto a destination partly off its own.
+TEST(GdiTest, APlainCopyLeavesWhatTheSameOperationPixelByPixelLeaves) {
+    struct TCase {
+        const char* name;
+        int x, y, width, height, srcX, srcY;
+        bool clipped;
+    } cases[] = {
+        {"whole", 0, 0, 12, 8, 0, 0, false},
+        {"source partly off", 2, 1, 12, 8, -3, 4, false},
+        {"destination partly off", -4, 5, 12, 8, 1, 0, false},
+        {"through a clip region", 1, 1, 10, 6, 2, 1, true},
+    };
+    constexpr DWORD sourceAlone = 0x00CC0000;
+    for (const TCase& c : cases) {
+        Surface from(12, 8), plain(12, 8), perPixel(12, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) SetPixel(from.dc(), x, y, RGB(x * 20, y * 30, (x + y) % 2 ? 255 : 0));
+        for (Surface* to : {&plain, &perPixel}) {
+            to->Fill(Red);
+            if (c.clipped) {
+                HRGN region = CreateRectRgn(3, 2, 7, 5);
+                HRGN other = CreateRectRgn(8, 0, 10, 8);
+                CombineRgn(region, region, other, RGN_OR);
+                SelectClipRgn(to->dc(), region);
+                DeleteObject(other);
+                DeleteObject(region);
+            }
+        }
+        EXPECT_TRUE(BitBlt(plain.dc(), c.x, c.y, c.width, c.height, from.dc(), c.srcX, c.srcY, SRCCOPY));
+        EXPECT_TRUE(BitBlt(perPixel.dc(), c.x, c.y, c.width, c.height, from.dc(), c.srcX, c.srcY, sourceAlone));
+        EXPECT_EQ(plain.Picture(), perPixel.Picture()) << c.name;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(GetPixel(plain.dc(), x, y), GetPixel(perPixel.dc(), x, y)) << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST(GdiTest, OverlappingBlitWithinOneSurface) {
     Surface s(5, 1);
     for (int x = 0; x < 3; ++x) SetPixel(s.dc(), x, 0, x % 2 ? Black : Red);

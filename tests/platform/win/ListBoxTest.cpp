@@ -513,4 +513,39 @@ TEST_F(ListBoxTest, ClassicLookMatchesTheReference) {
     DeleteObject(shot);
 }
 
+// Without LBS_NOINTEGRALHEIGHT a list of fixed rows trims its height to whole rows, at
+// creation, on every resize and when its rows change height; a list shorter than one row and a
+// list of rows of their own heights keep the height they were given.
+TEST_F(ListBoxTest, ListsShrinkToWholeRowsUnlessAskedNotTo) {
+    struct TCase {
+        const char* name;
+        DWORD style;
+        int height;
+        int expected;
+    } cases[] = {
+        {"trimmed to five rows", 0, 16 * 5 + 11, 16 * 5},
+        {"whole rows stay", 0, 16 * 3, 16 * 3},
+        {"less than a row stays", 0, 10, 10},
+        {"asked not to", LBS_NOINTEGRALHEIGHT, 16 * 5 + 11, 16 * 5 + 11},
+        {"rows of their own heights", LBS_OWNERDRAWVARIABLE, 16 * 5 + 11, 16 * 5 + 11},
+    };
+    for (const TCase& c : cases) {
+        HWND h = CreateWindowEx(0, u"listbox", u"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 120, c.height, parent_,
+                                nullptr, nullptr, nullptr);
+        TRect client;
+        GetClientRect(h, &client);
+        EXPECT_EQ(client.Height(), c.expected) << c.name;
+        DestroyWindow(h);
+    }
+    HWND h = CreateWindowEx(0, u"listbox", u"", WS_CHILD | WS_VISIBLE, 0, 0, 120, 16 * 4, parent_, nullptr, nullptr,
+                            nullptr);
+    SetWindowPos(h, nullptr, 0, 0, 120, 16 * 6 + 5, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    TRect client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.Height(), 16 * 6);
+    SendMessage(h, LB_SETITEMHEIGHT, 0, 20);
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.Height(), 20 * 4);
+}
+
 }  // namespace

@@ -173,8 +173,9 @@ TEST_F(WindowsPaint, ClipChildrenKeepsTheParentsDrawingOffItsChildren) {
 
 TEST_F(WindowsPaint, SiblingsAboveAreLeftAloneWithClipSiblings) {
     HWND top = Top(0, 0, 40, 40);
-    HWND below = Child(top, 0, 0, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    // The elder sibling stays on top.
     HWND above = Child(top, 10, 10, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND below = Child(top, 0, 0, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
     Pump();
     FillWith(above, Red);
     FillWith(below, Blue);
@@ -183,8 +184,21 @@ TEST_F(WindowsPaint, SiblingsAboveAreLeftAloneWithClipSiblings) {
 }
 
 // Window DCs take their buffers over from DCs released before, of any window: what a DC reads
-// within the pixels it may change is the surface's, and what it did not draw never reaches the
-// surface, whatever the buffer held.
+// is the surface's, within the pixels it may change and beside them, and what it did not draw
+// never reaches the surface, whatever the buffer held.
+// A pixel as a copy from the DC reads it: a copy's source is not clipped.
+COLORREF CopiedPixel(HDC dc, TPoint p) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP pixel = CreateCompatibleBitmap(dc, 1, 1);
+    HGDIOBJ old = SelectObject(memory, pixel);
+    BitBlt(memory, 0, 0, 1, 1, dc, p.X, p.Y, SRCCOPY);
+    COLORREF result = GetPixel(memory, 0, 0);
+    SelectObject(memory, old);
+    DeleteObject(pixel);
+    DeleteDC(memory);
+    return result;
+}
+
 TEST_F(WindowsPaint, AWindowDCShowsTheSurfaceAndWritesOnlyWhatItDrew) {
     HWND top = Top(0, 0, 60, 40);
     HWND other = Top(100, 0, 80, 50);
@@ -199,11 +213,12 @@ TEST_F(WindowsPaint, AWindowDCShowsTheSurfaceAndWritesOnlyWhatItDrew) {
         TRect invalid;    // client coordinates of the painted window
         bool draw;        // the paint fills its whole client area red
         TPoint inside;    // a pixel of the invalid part, in the painted window's client
+        TPoint outside;   // a pixel of the window outside it
     };
     const TCase cases[] = {
-        {"a paint that draws nothing", top, Rect(10, 10, 20, 20), false, {15, 15}},
-        {"a paint that fills everything it may", top, Rect(10, 10, 20, 20), true, {15, 15}},
-        {"a child's paint", child, Rect(0, 20, 10, 30), true, {5, 25}},
+        {"a paint that draws nothing", top, Rect(10, 10, 20, 20), false, {15, 15}, {5, 5}},
+        {"a paint that fills everything it may", top, Rect(10, 10, 20, 20), true, {15, 15}, {5, 35}},
+        {"a child's paint", child, Rect(0, 20, 10, 30), true, {5, 25}, {20, 5}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +231,7 @@ TEST_F(WindowsPaint, AWindowDCShowsTheSurfaceAndWritesOnlyWhatItDrew) {
         HDC dc = BeginPaint(c.paint, &ps);
         ASSERT_NE(dc, nullptr);
         EXPECT_EQ(GetPixel(dc, c.inside.X, c.inside.Y), before) << "the surface under the invalid part";
+        EXPECT_EQ(CopiedPixel(dc, c.outside), before) << "the surface beside the invalid part";
         if (c.draw) {
             TRect all = Rect(-100, -100, 1000, 1000);
             HBRUSH red = CreateSolidBrush(Red);

@@ -89,4 +89,38 @@ TEST_F(StaticTest, KindsMatchTheReference) {
     DeleteObject(shot);
 }
 
+// An icon static shows its icon over the background: the icon's pixels where its mask is
+// black, the background where it is white.
+TEST_F(StaticTest, IconStaticsDrawTheirIcon) {
+    constexpr int side = 8;
+    std::vector<DWORD> colours(side * side), mask(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            bool opaque = x < side / 2;
+            colours[y * side + x] = opaque ? 0x00FF00FF : 0x0000FF00;  // magenta; green under the clear half
+            mask[y * side + x] = opaque ? 0 : 0x00FFFFFF;
+        }
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.hbmColor = CreateBitmap(side, side, 1, 32, colours.data());
+    info.hbmMask = CreateBitmap(side, side, 1, 32, mask.data());
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ASSERT_NE(icon, nullptr);
+    HWND h = Make(SS_ICON, 9, u"", Rect(20, 20, 20 + side, 20 + side));
+    SendMessage(h, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    UpdateWindow(parent_);
+    UpdateWindow(h);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    struct TCase {
+        int x, y;
+        COLORREF expected;
+    } cases[] = {{20, 20, RGB(255, 0, 255)}, {23, 27, RGB(255, 0, 255)}, {24, 20, face}, {27, 27, face}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(GetWindowSurfacePixel(parent_, c.x, c.y), c.expected) << c.x << "," << c.y;
+    DestroyWindow(h);
+    DestroyIcon(icon);
+}
+
 }  // namespace

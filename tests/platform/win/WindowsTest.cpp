@@ -230,10 +230,11 @@ TEST_F(WindowsBasics, TreeRelations) {
     HWND deep = Child(b, 0, 0, 5, 5);
     EXPECT_EQ(GetParent(a), top);
     EXPECT_EQ(GetParent(top), nullptr);
-    EXPECT_EQ(GetWindow(top, GW_CHILD), b);  // the newest child is on top
-    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
-    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
-    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), a);
+    // A new child goes below its elder siblings, so the walk runs in the order they were made.
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), b);
     EXPECT_EQ(GetAncestor(deep, GA_ROOT), top);
     EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
     EXPECT_TRUE(IsChild(top, deep));
@@ -242,7 +243,7 @@ TEST_F(WindowsBasics, TreeRelations) {
     EnumChildWindows(
         top, [](HWND h, LPARAM l) { reinterpret_cast<std::vector<HWND>*>(l)->push_back(h); return TRUE; },
         reinterpret_cast<LPARAM>(&found));
-    EXPECT_EQ(found, (std::vector<HWND>{b, deep, a}));
+    EXPECT_EQ(found, (std::vector<HWND>{a, b, deep}));
     // A window cannot move under its own descendant.
     EXPECT_EQ(SetParent(b, deep), nullptr);
     EXPECT_EQ(SetParent(deep, a), b);
@@ -452,6 +453,41 @@ TEST_F(WindowsBasics, NotifyMessagesRunAtOnceHereAndDoNotWaitFromAnotherThread) 
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(handled, 2);
     EXPECT_FALSE(SendNotifyMessage(reinterpret_cast<HWND>(NativeInt(0x7777)), WM_USER + 1, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The non-client metrics can be set, as the desktop's settings can, and are answered from then
+// on; a structure of an unknown size is refused and changes nothing.
+TEST(SystemParameters, NonClientMetricsCanBeSet) {
+    NONCLIENTMETRICS original;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(original), &original, 0));
+    NONCLIENTMETRICS wanted = original;
+    wanted.iCaptionHeight = 30;
+    wanted.iScrollWidth = 21;
+    wanted.lfMessageFont.lfHeight = -16;
+    wanted.lfCaptionFont.lfWeight = 400;
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(wanted), &wanted, 0));
+    NONCLIENTMETRICS got;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, 30);
+    EXPECT_EQ(got.iScrollWidth, 21);
+    EXPECT_EQ(got.lfMessageFont.lfHeight, -16);
+    EXPECT_EQ(got.lfCaptionFont.lfWeight, 400);
+    EXPECT_EQ(got.iMenuHeight, original.iMenuHeight);
+    NONCLIENTMETRICS bad = original;
+    bad.cbSize = 12;
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(bad), &bad, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, 30);
+    EXPECT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(original), &original, 0));
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, original.iCaptionHeight);
+    EXPECT_EQ(got.lfCaptionFont.lfWeight, original.lfCaptionFont.lfWeight);
 }
 
 }  // namespace
