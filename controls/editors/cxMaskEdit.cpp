@@ -635,6 +635,7 @@ void cxMaskEditInitialization() {
     RegisterEditPropertiesAndFilterHelper(TcxMaskEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryMaskItem),
                                           TcxFilterMaskEditHelper::StaticClass());
+    RegisterClass(TcxMaskEdit::StaticClass());
 }
 
 void cxMaskEditFinalization() {

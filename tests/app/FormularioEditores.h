@@ -27,3 +27,13 @@ bool BotonPuntosPorDefecto(TComponent* Form, const Char* Name);
 // of the data grid of that name.
 struct TRect;
 TRect CeldaRejilla(TComponent* Form, const Char* Name, Integer Col, Integer Row);
+
+// One of each library control the forms may hold, placed on the form under names of their
+// own: the editors, the library button, label, check list box and scroll bar, and the shell
+// views (FormularioEditores.cpp); the data grid and the data-aware edit, combo and check box
+// (FormularioRejilla.cpp); the panels, the status bar with a pane and the size panel
+// (FormularioPaneles.cpp).
+class TForm;
+void PonEditoresYVistas(TForm* Form);
+void PonRejilla(TForm* Form);
+void PonPaneles(TForm* Form);

@@ -14,6 +14,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/Controls.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,14 @@ inline std::string QvPropText(TObject* AObject, const std::string& APath) {
     }
     case tkMethod:
         return QvAsText(prop->GetMethod(owner).Name);
+    case tkVariant: {
+        // Null and Unassigned apart from an empty text; integers by value, since a stream
+        // keeps an integer in the smallest form that holds it, as the host's writer does.
+        const Variant value = prop->GetVariant(owner);
+        if (VarIsNull(value)) return "(null)";
+        if (VarIsEmpty(value)) return "(unassigned)";
+        return QvAsText(VarToStr(value));
+    }
     default:
         return std::to_string(GetOrdProp(owner, prop));
     }

@@ -1,0 +1,56 @@
+// A form holding one of each library control, with settings of its own on each, written as a
+// form stream and read into a fresh form: every control comes back made from its registered
+// class, with every published value equal.
+#include "FormularioEditores.h"
+
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypeInfo.h"
+#include "platform/ui/Forms.h"
+#include "tests/support/PublishedTables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFormularioCompleto : public TForm {
+    QV_CLASS(TFormularioCompleto, TForm)
+    explicit TFormularioCompleto(TComponent* AOwner) : TForm(AOwner) {
+        SetName(u"FormularioCompleto");
+        SetBounds(0, 0, 640, 480);
+    }
+};
+
+// Settings every control of the form gets where it publishes them, away from their defaults.
+void ApartaDeLosValoresPorDefecto(TComponent* AControl, Integer AOrder) {
+    if (IsPublishedProp(AControl, u"Hint")) SetStrProp(AControl, u"Hint", u"Ayuda de " + AControl->Name());
+    if (IsPublishedProp(AControl, u"ShowHint")) SetOrdProp(AControl, u"ShowHint", 1);
+    if (IsPublishedProp(AControl, u"Enabled")) SetOrdProp(AControl, u"Enabled", 0);
+    if (IsPublishedProp(AControl, u"Tag")) SetOrdProp(AControl, u"Tag", 100 + AOrder);
+}
+
+TEST(FormularioCompletoTest, AFormOfEveryLibraryControlReadsBackEqual) {
+    TFormularioCompleto written(nullptr);
+    PonEditoresYVistas(&written);
+    PonRejilla(&written);
+    PonPaneles(&written);
+    ASSERT_GE(written.ComponentCount(), 20);
+    for (Integer i = 0; i < written.ComponentCount(); ++i) ApartaDeLosValoresPorDefecto(written.Components(i), i);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &written);
+
+    TFormularioCompleto read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    ASSERT_EQ(read.ComponentCount(), written.ComponentCount());
+    for (Integer i = 0; i < written.ComponentCount(); ++i) {
+        TComponent* expected = written.Components(i);
+        SCOPED_TRACE(QvAsText(expected->Name()));
+        TComponent* back = read.FindComponent(expected->Name());
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->ClassType(), expected->ClassType());
+        QvExpectSameProperties(expected, back);
+    }
+}
+
+}  // namespace
