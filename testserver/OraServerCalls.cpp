@@ -579,15 +579,18 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         c.rows = std::move(rows);
         return id;
     };
-    // The engine stays with this session while it sleeps; a break ends the wait.
+    // Other sessions use the engine while this one sleeps; a break ends the wait.
     blockHost.sleep = [this](double seconds) {
-        host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.sleeps; });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return;
-            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
-        }
+        host_.WithoutEngine([&] {
+            host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.sleeps; });
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+            for (;;) {
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) return;
+                if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+            }
+        });
     };
     // A block that fails takes back everything it changed, as one statement does.
     host_.WithEngine([&](OraEngine&) {

@@ -93,6 +93,9 @@ public:
     virtual const OraServerOptions& Options() const = 0;
     // Runs work with the engine, one caller at a time.
     virtual void WithEngine(const std::function<void(OraEngine&)>& work) = 0;
+    // Runs wait, from inside WithEngine, with the engine let go, so other sessions go on
+    // while a block waits (DBMS_LOCK.SLEEP); the engine is held again when it returns or raises.
+    virtual void WithoutEngine(const std::function<void()>& wait) { wait(); }
     // Hands a one-shot fault over (true once) or reads a lasting one.
     virtual bool TakeFault(bool OraFaults::*flag) = 0;
     virtual std::function<void(std::vector<Byte>&)> TakeRewriter() = 0;
