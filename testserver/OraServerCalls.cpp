@@ -422,7 +422,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
+        case StatementKind::NullBlock: CountBlockExecution(status); return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
@@ -462,6 +462,16 @@ void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<Bin
     }
 }
 
+// A PL/SQL block's row count is the number of its executions that ran to the end, as the
+// server counts them: one for a block that succeeded, whatever rows its statements touched
+// (a failing block raises before it is counted). The data-access layer's strict update
+// check reads exactly this count after an update statement that is a block.
+void OraServerConnection::CountBlockExecution(Status& status) {
+    status.commandType = kCommandPlsql;
+    status.rowCount = 1;
+    status.iterations = 1;
+}
+
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
     status.commandType = kCommandPlsql;
     std::vector<std::string> names = BindNames(ScanWords(cursor.sql), true);
@@ -485,7 +495,7 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.Value(EncodeValue(k < out.size() ? out[k] : OraValue::Null(), binds[k], returnCode));
         writer_.UB2(returnCode);
     }
-    status.rowCount = 1;
+    CountBlockExecution(status);
 }
 
 // The server sends the I/O vector first: binds the block reads are asked for (0x20) and
@@ -602,8 +612,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             throw;
         }
     });
-    status.rowCount = 1;
-    if (binds.empty()) return;
+    if (binds.empty()) return CountBlockExecution(status);
     // The out-values are made whole before any is written, so one that fails leaves none.
     OraTtcWriter out;
     out.UB1(7);
@@ -630,6 +639,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     }
     if (!wanted) writeVector();
     writer_.Raw(out.Bytes());
+    CountBlockExecution(status);
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,

@@ -192,6 +192,7 @@ private:
     // up, and the first failing execution ends the call with the earlier ones kept.
     void ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<std::string>& names,
                           Status& status);
+    void CountBlockExecution(Status& status);
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);

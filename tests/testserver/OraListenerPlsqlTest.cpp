@@ -134,6 +134,35 @@ TEST_F(ListenerPlsqlTest, BlocksTheConnectionAndTransactionsSend) {
     EXPECT_TRUE(out[0].bytes.empty());  // the rollback ended the transaction
 }
 
+// A block's row count is the number of times it ran to its end, as the server counts a PL/SQL
+// execution: one for every block that succeeds, whatever rows its statements touched, and none
+// for one that fails.
+TEST_F(ListenerPlsqlTest, ABlockCountsItsSuccessfulExecution) {
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, 'r')", {TtcBind::Number(k)}).code, 0);
+    struct Case {
+        std::string sql;
+        std::vector<TtcBind> binds;
+        int code;
+        Int64 rowCount;
+    } cases[] = {
+        {"begin null; end;", {}, 0, 1},
+        {"BEGIN NULL; END;", {}, 0, 1},
+        {"begin null; null; end;", {}, 0, 1},
+        {"begin UPDATE T SET TXT = 'u'; end;", {}, 0, 1},
+        {"begin DELETE FROM T WHERE ID = 99; end;", {}, 0, 1},
+        {"begin :n := :id * 2; end;", {OutNumber(), TtcBind::Number(4)}, 0, 1},
+        {"begin SELECT TXT INTO :t FROM T WHERE ID = 99; end;", {OutText()}, 1403, 0},
+        {"begin UPDATE T SET TXT = 'v'; SELECT TXT INTO :t FROM T; end;", {OutText()}, 1422, 0},
+    };
+    for (const Case& c : cases) {
+        TtcStatus s = Block(c.sql, c.binds);
+        EXPECT_EQ(s.code, c.code) << c.sql << ": " << s.text;
+        EXPECT_EQ(s.commandType, 47) << c.sql;
+        EXPECT_EQ(s.rowCount, c.rowCount) << c.sql;
+    }
+}
+
 TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     for (int k = 1; k <= 5; ++k)
         ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, :2)",
