@@ -10,6 +10,7 @@
 #include "testserver/OraWireCharset.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Types.h"
 
 #include <sqlite3.h>
 
@@ -458,7 +459,34 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampOneArgFunction, nullptr, nullptr, nullptr);
 }
 
-OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
+OraEngine::~OraEngine() {
+    for (OraResultCursor* cursor : openCursors_) cursor->ForgetEngine();
+    sqlite3_close_v2(db_);
+}
+
+namespace {
+
+// Collects the tables a statement reads while it is prepared.
+int CollectReads(void* reads, int action, const char* table, const char*, const char* database, const char*) {
+    if (action == SQLITE_READ && table && database)
+        static_cast<std::set<std::pair<std::string, std::string>>*>(reads)->emplace(database, table);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads) {
+    sqlite3_set_authorizer(db_, CollectReads, &reads);
+    auto stop = Finally([this] { sqlite3_set_authorizer(db_, nullptr, nullptr); });
+    return Prepare(db_, sql);
+}
+
+void OraEngine::SettleOpenCursors(const std::string& droppedSchema, const std::string& droppedTable) {
+    for (OraResultCursor* cursor : openCursors_) {
+        if (!droppedTable.empty() && cursor->Reads(droppedSchema, droppedTable)) cursor->Invalidate();
+        else cursor->Detach();
+    }
+}
 
 void OraEngine::Exec(const std::string& sql) {
     char* error = nullptr;
@@ -637,6 +665,7 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
     auto it = s.tables.find(table);
     if (it == s.tables.end()) RaiseOra(kOraTableNotFound);
     if (it->second.view) RaiseOra(kOraInsufficientPrivileges);
+    SettleOpenCursors(schema, table);
     Exec("DROP TABLE " + QuoteName(schema) + "." + QuoteName(table));
     for (auto index = s.indexes.begin(); index != s.indexes.end();)
         index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
@@ -666,6 +695,7 @@ void OraEngine::CreateIndex(const std::string& schema, const std::string& table,
 void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
     Schema& s = SchemaOf(schema);
     if (!s.indexes.count(name)) RaiseOra(kOraIndexNotFound);
+    SettleOpenCursors();
     Exec("DROP INDEX " + QuoteName(schema) + "." + QuoteName(name));
     s.indexes.erase(name);
 }
@@ -862,11 +892,57 @@ void OraTableWriter::Append(const std::vector<OraValue>& row) {
 OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnDesc> columns)
     : statement_(statement), columns_(std::move(columns)) {}
 
-OraResultCursor::~OraResultCursor() { sqlite3_finalize(statement_); }
+OraResultCursor::~OraResultCursor() {
+    if (engine_) engine_->RemoveCursor(this);
+    sqlite3_finalize(statement_);
+}
+
+void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
+    if (engine_ != engine) {
+        if (engine_) engine_->RemoveCursor(this);
+        if (engine) engine->AddCursor(this);
+    }
+    engine_ = engine;
+    session_ = session;
+}
 
 bool OraResultCursor::Next() {
     row_.clear();
     if (done_) return false;
+    if (gone_) RaiseOra(8103, "object no longer exists");
+    if (!detached_) return Step(row_);
+    if (!kept_.empty()) {
+        row_ = std::move(kept_.front());
+        kept_.pop_front();
+        return true;
+    }
+    done_ = true;
+    if (keptError_) std::rethrow_exception(std::exchange(keptError_, nullptr));
+    return false;
+}
+
+void OraResultCursor::Detach() {
+    if (detached_ || done_ || gone_ || !sqlite3_stmt_busy(statement_)) return;
+    detached_ = true;
+    try {
+        for (std::vector<OraValue> row; Step(row);) kept_.push_back(std::move(row));
+    } catch (...) {
+        keptError_ = std::current_exception();
+    }
+    // Step marked the end; the kept rows come first.
+    done_ = false;
+    sqlite3_reset(statement_);
+}
+
+void OraResultCursor::Invalidate() {
+    gone_ = true;
+    kept_.clear();
+    keptError_ = nullptr;
+    sqlite3_reset(statement_);
+}
+
+bool OraResultCursor::Step(std::vector<OraValue>& row) {
+    row.clear();
     OraServerSession* previous = engine_ ? engine_->ActiveSession() : nullptr;
     if (engine_) engine_->SetActiveSession(session_);
     int rc = sqlite3_step(statement_);
@@ -882,12 +958,12 @@ bool OraResultCursor::Next() {
     for (size_t k = 0; k < columns_.size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row_.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            row.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
         else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row_.push_back(OraValue::Temporal(
+            row.push_back(OraValue::Temporal(
                 TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
         else
-            row_.push_back(ValueFromSqlite(value));
+            row.push_back(ValueFromSqlite(value));
     }
     return true;
 }
@@ -957,8 +1033,10 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
-    sqlite3_stmt* statementHandle = Prepare(engine_.Handle(), query.sql);
+    std::set<std::pair<std::string, std::string>> reads;
+    sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
+    cursor->SetReads(std::move(reads));
     cursor->SetSession(&engine_, this);
     OraDate now = OraDate::Now();
     const OraValue nowStamp = NowTimestamp();

@@ -448,7 +448,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
 
 void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
                                            const std::vector<std::string>& names, Status& status) {
-    cursor.rows.reset();
+    host_.WithEngine([&](OraEngine&) { cursor.rows.reset(); });
     for (const BindRow& row : rows) {
         if (row.failureCode) RaiseOra(row.failureCode, row.failure);
         OraBinds named;

@@ -188,6 +188,60 @@ TEST_F(OraEngineDmlTest, RowLocksBetweenSessions) {
     EXPECT_EQ(first.Execute("SELECT NAME FROM ITEMS WHERE ID = 1 FOR UPDATE")->FetchAll().size(), 1u);
 }
 
+// DDL while other cursors are open, as the server takes it: dropping a table one session is
+// fetching from succeeds, and that cursor's next fetch says the object no longer exists; a
+// cursor over another table fetches on to its end.
+TEST_F(OraEngineDmlTest, DroppingATableUnderAnOpenCursor) {
+    for (int id = 1; id <= 5; ++id)
+        first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
+                  {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
+    first.Run("CREATE TABLE NOTES (ID NUMBER(6), TXT VARCHAR2(10))");
+    first.Run("CREATE TABLE SCRATCH (ID NUMBER(6))");
+    first.Run("CREATE INDEX SCRATCH_ID ON SCRATCH (ID)");
+    for (int id = 1; id <= 4; ++id) first.Run("INSERT INTO NOTES (ID, TXT) VALUES (:id, 'x')", {{"id", OraValue::Integer(id)}});
+    first.Commit();
+
+    struct Case {
+        const char* query;
+        bool readsDropped;
+    } cases[] = {
+        {"SELECT ID, NAME FROM ITEMS", true},
+        {"SELECT ID, NAME FROM ITEMS ORDER BY NAME DESC", true},
+        {"SELECT I.NAME, N.TXT FROM NOTES N, ITEMS I WHERE I.ID = N.ID", true},
+        {"SELECT ID FROM NOTES ORDER BY ID", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::unique_ptr<OraResultCursor> cursor = second.Execute(c.query);
+        ASSERT_TRUE(cursor->Next());
+        ASSERT_TRUE(cursor->Next());
+        // Other DDL goes through too while the cursor is open.
+        EXPECT_EQ(ErrorOf(first, "DROP INDEX SCRATCH_ID"), 0) << lastError;
+        EXPECT_EQ(ErrorOf(first, "CREATE INDEX SCRATCH_ID ON SCRATCH (ID)"), 0) << lastError;
+        first.Run("CREATE TABLE DOOMED (ID NUMBER(6))");
+        EXPECT_EQ(ErrorOf(first, "DROP TABLE DOOMED"), 0) << lastError;
+        EXPECT_EQ(ErrorOf(first, "DROP TABLE ITEMS"), 0) << lastError;
+        if (c.readsDropped) {
+            try {
+                cursor->Next();
+                ADD_FAILURE() << "the fetch after the drop succeeded";
+            } catch (const EOraServerError& e) {
+                EXPECT_EQ(e.FullText(), "ORA-08103: object no longer exists");
+            }
+        } else {
+            int rest = 0;
+            while (cursor->Next()) ++rest;
+            EXPECT_EQ(rest, 2);
+            EXPECT_EQ(cursor->Row().size(), 0u);
+        }
+        cursor.reset();
+        first.Run("CREATE TABLE ITEMS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(5))");
+        for (int id = 1; id <= 5; ++id)
+            first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
+                      {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
+    }
+}
+
 TEST_F(OraEngineDmlTest, RollbackToASavepointLetsGoOfTheLocksTakenSinceIt) {
     first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a')");
     first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'b')");
