@@ -324,21 +324,25 @@ std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const
                     elements = 0;
                 }
                 for (Cardinal e = 0; e < elements; ++e) {
-                    // A value the server cannot take still has to be read to stay in step.
-                    try {
-                        OraValue v = ReadBindValue(d);
-                        if (e == 0) row.values[k] = v;
-                    } catch (const EOraServerError& error) {
-                        if (row.failureCode == 0) {
-                            row.failureCode = error.Code();
-                            row.failure = error.Text();
-                        }
-                    }
+                    OraValue v = ReadBindValueInStep(d, row);
+                    if (e == 0) row.values[k] = std::move(v);
                 }
             }
         }
     }
     return rows;
+}
+
+OraValue OraServerConnection::ReadBindValueInStep(const Descriptor& d, BindRow& row) {
+    try {
+        return ReadBindValue(d);
+    } catch (const EOraServerError& error) {
+        if (row.failureCode == 0) {
+            row.failureCode = error.Code();
+            row.failure = error.Text();
+        }
+    }
+    return OraValue::Null();
 }
 
 OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
@@ -562,18 +566,21 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         writeVector();
         SendReply();
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        // The whole row is read before a value the server cannot take fails the block.
+        BindRow failure;
         for (size_t k = 0; k < binds.size(); ++k) {
             if (!(directions[k] & kDirectionIn)) continue;
             if (!isArray(k)) {
-                values[names[k].name] = ReadBindValue(binds[k]);
+                values[names[k].name] = ReadBindValueInStep(binds[k], failure);
                 continue;
             }
             const Cardinal count = reader_.ReadUB4();
             if (count > binds[k].maxArray || count > kMaxIterations)
                 throw EOraProtocolError("array bind with more elements than announced");
             std::vector<OraValue>& elements = arrays[names[k].name];
-            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValue(binds[k]));
+            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValueInStep(binds[k], failure));
         }
+        if (failure.failureCode) RaiseOra(failure.failureCode, failure.failure);
     }
     OraPlsqlHost blockHost;
     for (size_t k = 0; k < binds.size(); ++k) {

@@ -186,6 +186,9 @@ private:
     Descriptor ReadDescriptor();
     std::vector<BindRow> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
     OraValue ReadBindValue(const Descriptor& d);
+    // A value the server cannot take is still read, to stay in step with the stream: NULL
+    // stands for it and the row keeps its first failure.
+    OraValue ReadBindValueInStep(const Descriptor& d, BindRow& row);
     void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
                  Status& status);
     // DML and the other statements that are not queries, once per bind row: the counts add

@@ -163,6 +163,26 @@ TEST_F(ListenerPlsqlTest, ABlockCountsItsSuccessfulExecution) {
     }
 }
 
+// An in-value the server cannot take, wherever it stands in the row of in-values, fails the
+// block with its error only after the whole row is read: the connection stays in step and
+// serves the next call.
+TEST_F(ListenerPlsqlTest, AnInValueThatFailsMidRowLeavesTheConnectionInStep) {
+    const TtcBind badNumber{2, {0xC1, 0x00}, 22};
+    for (size_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE("bad value at " + std::to_string(at));
+        std::vector<TtcBind> binds{TtcBind::Text("a"), TtcBind::Text("b"), TtcBind::Text("c")};
+        binds[at] = badNumber;
+        binds.insert(binds.begin(), OutText());
+        TtcStatus s = Block("begin :r := :x || :y || :z; INSERT INTO T (ID, TXT) VALUES (1, :r); end;", binds);
+        EXPECT_EQ(s.code, 1722) << s.text;
+        s = Block("begin SELECT COUNT(*) INTO :n FROM T; :r := 'next'; end;", {OutNumber(), OutText()});
+        ASSERT_EQ(s.code, 0) << s.text;
+        const TBytes zero = TNetNumber::FromInt(0);
+        EXPECT_EQ(out[0].bytes, std::vector<Byte>(zero.begin(), zero.end()));
+        EXPECT_EQ(out[1].Text(), "next");
+    }
+}
+
 TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     for (int k = 1; k <= 5; ++k)
         ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, :2)",
