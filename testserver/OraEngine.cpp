@@ -608,7 +608,12 @@ OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
 }
 
 bool OraEngine::NameInUse(const Schema& schema, const std::string& name) const {
-    return schema.tables.count(name) || schema.sequences.count(name) || schema.indexes.count(name);
+    if (schema.tables.count(name) || schema.sequences.count(name) || schema.indexes.count(name)) return true;
+    // The indexes behind keys share the name space.
+    for (const auto& [tableName, table] : schema.tables)
+        for (const ConstraintDef& c : table.def.constraints)
+            if (c.kind != 'C' && c.name == name) return true;
+    return false;
 }
 
 void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
@@ -653,8 +658,19 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
         if (c.kind == 'P')
             for (ColumnDef& column : info.def.columns)
                 if (std::find(c.columns.begin(), c.columns.end(), column.name) != c.columns.end()) column.notNull = true;
+        // The key's index takes the constraint's name.
+        if (c.kind != 'C' && (NameInUse(s, c.name) || c.name == def.name)) RaiseOra(kOraNameInUse);
     }
     Exec(sql + ")");
+    // Each key gets the index the server builds for it, so look-ups by key and the uniqueness
+    // check need not read the whole table. It is not UNIQUE in SQLite: the engine raises
+    // ORA-00001 itself, and a composite key with NULLs is unique by the server's rule.
+    for (const ConstraintDef& c : info.def.constraints) {
+        if (c.kind == 'C') continue;
+        std::string index = "CREATE INDEX " + QuoteName(schema) + "." + QuoteName(c.name) + " ON " + QuoteName(def.name) + " (";
+        for (size_t k = 0; k < c.columns.size(); ++k) index += (k ? ", " : "") + QuoteName(c.columns[k]);
+        Exec(index + ")");
+    }
     info.objectId = NewObjectId();
     info.created = OraDate::Now();
     s.tables[def.name] = std::move(info);

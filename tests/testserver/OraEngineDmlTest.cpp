@@ -2,6 +2,7 @@
 #include "testserver/OraEngine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -240,6 +241,34 @@ TEST_F(OraEngineDmlTest, DroppingATableUnderAnOpenCursor) {
             first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
                       {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
     }
+}
+
+// Keys have the indexes the server builds for them, named after their constraints: a look-up
+// by key reads the index instead of the table, and the names are taken.
+TEST_F(OraEngineDmlTest, KeysHaveTheirIndexes) {
+    first.Run("CREATE TABLE KEYED (A NUMBER(6), B VARCHAR2(5), C NUMBER(6), CONSTRAINT KEYED_PK PRIMARY KEY (A, B), "
+              "CONSTRAINT KEYED_C_UK UNIQUE (C))");
+    struct Case {
+        const char* where;
+        const char* index;
+    } cases[] = {{"A = 1 AND B = 'x'", "KEYED_PK"}, {"C = 7", "KEYED_C_UK"}};
+    for (const Case& c : cases) {
+        sqlite3_stmt* plan = nullptr;
+        const std::string sql = std::string("EXPLAIN QUERY PLAN SELECT * FROM \"SHOP\".\"KEYED\" WHERE ") + c.where;
+        ASSERT_EQ(sqlite3_prepare_v2(engine.Handle(), sql.c_str(), -1, &plan, nullptr), SQLITE_OK);
+        std::string detail;
+        while (sqlite3_step(plan) == SQLITE_ROW) detail += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        sqlite3_finalize(plan);
+        EXPECT_NE(detail.find(std::string("INDEX ") + c.index), std::string::npos) << c.where << ": " << detail;
+    }
+    EXPECT_EQ(ErrorOf(first, "CREATE INDEX KEYED_PK ON ITEMS (NAME)"), 955);
+    EXPECT_EQ(ErrorOf(first, "CREATE TABLE OTHER_KEYED (A NUMBER(6), CONSTRAINT ITEMS PRIMARY KEY (A))"), 955);
+    // The uniqueness check goes on as before.
+    first.Run("INSERT INTO KEYED (A, B, C) VALUES (1, 'x', 1)");
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO KEYED (A, B, C) VALUES (1, 'x', 2)"), 1);
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO KEYED (A, B, C) VALUES (2, 'x', 1)"), 1);
+    EXPECT_EQ(ErrorOf(first, "DROP TABLE KEYED"), 0) << lastError;
+    first.Run("CREATE TABLE KEYED (A NUMBER(6) CONSTRAINT KEYED_PK PRIMARY KEY)");
 }
 
 TEST_F(OraEngineDmlTest, RollbackToASavepointLetsGoOfTheLocksTakenSinceIt) {
