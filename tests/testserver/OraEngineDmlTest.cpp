@@ -1,5 +1,6 @@
 // DML, DDL and transactions of engine sessions, without the wire.
 #include "testserver/OraEngine.h"
+#include "testserver/OraTranslator.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -269,6 +270,57 @@ TEST_F(OraEngineDmlTest, KeysHaveTheirIndexes) {
     EXPECT_EQ(ErrorOf(first, "INSERT INTO KEYED (A, B, C) VALUES (2, 'x', 1)"), 1);
     EXPECT_EQ(ErrorOf(first, "DROP TABLE KEYED"), 0) << lastError;
     first.Run("CREATE TABLE KEYED (A NUMBER(6) CONSTRAINT KEYED_PK PRIMARY KEY)");
+}
+
+// A range on a number column is answered from the column's index, and still right for the
+// values a scaled number cannot hold (more than six decimals, beyond 9.2e12), which SQLite keeps
+// apart from the others.
+TEST_F(OraEngineDmlTest, NumberRangesOnAColumnUseItsIndexAndKeepEveryValue) {
+    first.Run("CREATE TABLE NUMS (V NUMBER, CONSTRAINT NUMS_PK UNIQUE (V))");
+    for (const char* v : {"-1E20", "-5", "-0.0000001", "0", "1.0000001", "2", "1E20"})
+        first.Run("INSERT INTO NUMS (V) VALUES (:v)", {{"v", OraValue::Number(OraNumber::Parse(v))}});
+    first.Run("INSERT INTO NUMS (V) VALUES (NULL)");
+    struct Case {
+        const char* where;
+        const char* bind;  // :b, when the condition has it
+        const char* rows;
+    } cases[] = {
+        {"V > 0", nullptr, "1.0000001 2 100000000000000000000"},
+        {"V >= 2", nullptr, "2 100000000000000000000"},
+        {"V < 0", nullptr, "-100000000000000000000 -5 -.0000001"},
+        {"V <= -5", nullptr, "-100000000000000000000 -5"},
+        {"V > 1.00000005", nullptr, "1.0000001 2 100000000000000000000"},
+        {"V < -0.00000005", nullptr, "-100000000000000000000 -5 -.0000001"},
+        {"V > -1E30", nullptr, "-100000000000000000000 -5 -.0000001 0 1.0000001 2 100000000000000000000"},
+        {"V < 1E30", nullptr, "-100000000000000000000 -5 -.0000001 0 1.0000001 2 100000000000000000000"},
+        {"V > 1E30", nullptr, ""},
+        {"V <= -1E30", nullptr, ""},
+        {"0 < V", nullptr, "1.0000001 2 100000000000000000000"},
+        {":b >= V", "1.0000001", "-100000000000000000000 -5 -.0000001 0 1.0000001"},
+        {"V > :b", "-0.0000001", "0 1.0000001 2 100000000000000000000"},
+        {"V < :b", "1E20", "-100000000000000000000 -5 -.0000001 0 1.0000001 2"},
+        {"V > :b", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        OraBinds binds;
+        if (std::string(c.where).find(":b") != std::string::npos)
+            binds["b"] = c.bind ? OraValue::Number(OraNumber::Parse(c.bind)) : OraValue();
+        std::string rows;
+        for (const auto& row : Rows(std::string("SELECT V FROM NUMS WHERE ") + c.where + " ORDER BY V", binds))
+            rows += (rows.empty() ? "" : " ") + row[0].ToText();
+        EXPECT_EQ(rows, c.rows) << c.where;
+    }
+    std::map<std::string, OraType> types{{"B", OraType::Number}};
+    for (const char* where : {"V > :b", "V <= :b", ":b < V"}) {
+        const std::string sql =
+            "EXPLAIN QUERY PLAN " + TranslateSelect(std::string("SELECT V FROM NUMS WHERE ") + where, engine, "SHOP", types).sql;
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(engine.Handle(), sql.c_str(), -1, &plan, nullptr), SQLITE_OK) << sql;
+        std::string detail;
+        while (sqlite3_step(plan) == SQLITE_ROW) detail += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        sqlite3_finalize(plan);
+        EXPECT_NE(detail.find("INDEX NUMS_PK (V"), std::string::npos) << where << ": " << detail;
+    }
 }
 
 TEST_F(OraEngineDmlTest, RollbackToASavepointLetsGoOfTheLocksTakenSinceIt) {
