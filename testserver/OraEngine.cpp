@@ -439,6 +439,18 @@ std::string TableName(const TableInfo& table) { return QuoteName(table.schema) +
 
 }  // namespace
 
+namespace {
+
+// Collects the tables a query reads while PrepareQuery prepares it. The callback stays in
+// place: changing it would make SQLite prepare every other statement again.
+int CollectReads(void* reads, int action, const char* table, const char*, const char* database, const char*) {
+    auto* into = *static_cast<std::set<std::pair<std::string, std::string>>**>(reads);
+    if (into && action == SQLITE_READ && table && database) into->emplace(database, table);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 // ---- OraEngine --------------------------------------------------------------------------
 
 OraEngine::OraEngine() {
@@ -449,6 +461,7 @@ OraEngine::OraEngine() {
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
     RegisterOraFunctions(db_);
+    sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
     CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
@@ -464,20 +477,9 @@ OraEngine::~OraEngine() {
     sqlite3_close_v2(db_);
 }
 
-namespace {
-
-// Collects the tables a statement reads while it is prepared.
-int CollectReads(void* reads, int action, const char* table, const char*, const char* database, const char*) {
-    if (action == SQLITE_READ && table && database)
-        static_cast<std::set<std::pair<std::string, std::string>>*>(reads)->emplace(database, table);
-    return SQLITE_OK;
-}
-
-}  // namespace
-
 sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads) {
-    sqlite3_set_authorizer(db_, CollectReads, &reads);
-    auto stop = Finally([this] { sqlite3_set_authorizer(db_, nullptr, nullptr); });
+    collectedReads_ = &reads;
+    auto stop = Finally([this] { collectedReads_ = nullptr; });
     return Prepare(db_, sql);
 }
 

@@ -189,6 +189,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::set<class OraResultCursor*> openCursors_;
+    std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
     std::map<std::string, Schema> schemas_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
