@@ -183,7 +183,7 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
         standIn += standInTime;
         next = next * 31 % LookupFixture::kRows + 1;
         if (found != nativeFound) state.SkipWithError("the stand-in and SQLite find different rows");
-        state.SetIterationTime(standInTime / kBatch);
+        state.SetIterationTime(standInTime);
     }
     const double n = double(state.iterations()) * kBatch;
     state.counters["standin_us"] = standIn * 1e6 / n;
@@ -192,6 +192,6 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
     state.counters["found"] = double(found) / n;
 }
 
-BENCHMARK(BM_KeyLookupIn100000Rows)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_KeyLookupIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
