@@ -123,4 +123,75 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
 
 BENCHMARK(BM_AggregationOver100000Invoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
+// A look-up by primary key in a table of 100,000 rows, through a session of the stand-in (parse,
+// translation, prepare, one row fetched) and as a user of SQLite would write the same one-off
+// query on the same rows (prepare, bind, step, finalize): batches of 200 keys spread over the
+// table, each batch run both ways in turn.
+struct LookupFixture {
+    static constexpr int kRows = 100000;
+    OraEngine engine;
+    LookupFixture() {
+        engine.CreateSchema("KEYS", "keys");
+        engine.CreateTable("KEYS", TableDef{"LOOKUP",
+                                            {{"ID", OraType::Number, 10, 0},
+                                             {"NAME", OraType::Varchar2, 30},
+                                             {"AMOUNT", OraType::Number, 12, 2}},
+                                            {ConstraintDef{"LOOKUP_PK", 'P', {"ID"}}}});
+        engine.InTransaction([&] {
+            OraTableWriter writer(engine, "KEYS", "LOOKUP");
+            for (int id = 1; id <= kRows; ++id)
+                writer.Append({OraValue::Integer(id), OraValue::String("name " + std::to_string(id)),
+                               OraValue::Float(id * 1.25)});
+        });
+    }
+};
+
+void BM_KeyLookupIn100000Rows(benchmark::State& state) {
+    static LookupFixture f;
+    OraServerSession session(f.engine);
+    session.Logon("KEYS", "keys");
+    const std::string sql = "SELECT NAME, AMOUNT FROM LOOKUP WHERE ID = :id";
+    const std::string native = "SELECT NAME, AMOUNT FROM \"KEYS\".\"LOOKUP\" WHERE ID = ?1";
+    constexpr int kBatch = 200;
+    double standIn = 0, sqlite = 0;
+    size_t found = 0, nativeFound = 0;
+    Int64 next = 1;
+    for (auto _ : state) {
+        const Int64 first = next;
+        double start = ThreadSeconds();
+        for (int k = 0; k < kBatch; ++k) {
+            const Int64 id = (first + Int64(k) * 7919) % LookupFixture::kRows + 1;
+            auto cursor = session.Execute(sql, {{"ID", OraValue::Integer(id)}});
+            if (cursor->Next()) ++found;
+            benchmark::DoNotOptimize(cursor->Row());
+        }
+        const double standInTime = ThreadSeconds() - start;
+        start = ThreadSeconds();
+        for (int k = 0; k < kBatch; ++k) {
+            const Int64 id = (first + Int64(k) * 7919) % LookupFixture::kRows + 1;
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+            sqlite3_bind_int64(statement, 1, id * OraNumber::kFactor);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                ++nativeFound;
+                benchmark::DoNotOptimize(sqlite3_column_bytes(statement, 0) + sqlite3_column_int64(statement, 1));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite += ThreadSeconds() - start;
+        standIn += standInTime;
+        next = next * 31 % LookupFixture::kRows + 1;
+        if (found != nativeFound) state.SkipWithError("the stand-in and SQLite find different rows");
+        state.SetIterationTime(standInTime);
+    }
+    const double n = double(state.iterations()) * kBatch;
+    state.counters["standin_us"] = standIn * 1e6 / n;
+    state.counters["sqlite_us"] = sqlite * 1e6 / n;
+    state.counters["ratio"] = standIn / sqlite;
+    state.counters["found"] = double(found) / n;
+}
+
+BENCHMARK(BM_KeyLookupIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+
 }  // namespace

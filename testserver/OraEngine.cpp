@@ -10,6 +10,7 @@
 #include "testserver/OraWireCharset.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Types.h"
 
 #include <sqlite3.h>
 
@@ -438,6 +439,18 @@ std::string TableName(const TableInfo& table) { return QuoteName(table.schema) +
 
 }  // namespace
 
+namespace {
+
+// Collects the tables a query reads while PrepareQuery prepares it. The callback stays in
+// place: changing it would make SQLite prepare every other statement again.
+int CollectReads(void* reads, int action, const char* table, const char*, const char* database, const char*) {
+    auto* into = *static_cast<std::set<std::pair<std::string, std::string>>**>(reads);
+    if (into && action == SQLITE_READ && table && database) into->emplace(database, table);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 // ---- OraEngine --------------------------------------------------------------------------
 
 OraEngine::OraEngine() {
@@ -448,6 +461,7 @@ OraEngine::OraEngine() {
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
     RegisterOraFunctions(db_);
+    sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
     CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
@@ -458,7 +472,23 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampOneArgFunction, nullptr, nullptr, nullptr);
 }
 
-OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
+OraEngine::~OraEngine() {
+    for (OraResultCursor* cursor : openCursors_) cursor->ForgetEngine();
+    sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads) {
+    collectedReads_ = &reads;
+    auto stop = Finally([this] { collectedReads_ = nullptr; });
+    return Prepare(db_, sql);
+}
+
+void OraEngine::SettleOpenCursors(const std::string& droppedSchema, const std::string& droppedTable) {
+    for (OraResultCursor* cursor : openCursors_) {
+        if (!droppedTable.empty() && cursor->Reads(droppedSchema, droppedTable)) cursor->Invalidate();
+        else cursor->Detach();
+    }
+}
 
 void OraEngine::Exec(const std::string& sql) {
     char* error = nullptr;
@@ -580,7 +610,12 @@ OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
 }
 
 bool OraEngine::NameInUse(const Schema& schema, const std::string& name) const {
-    return schema.tables.count(name) || schema.sequences.count(name) || schema.indexes.count(name);
+    if (schema.tables.count(name) || schema.sequences.count(name) || schema.indexes.count(name)) return true;
+    // The indexes behind keys share the name space.
+    for (const auto& [tableName, table] : schema.tables)
+        for (const ConstraintDef& c : table.def.constraints)
+            if (c.kind != 'C' && c.name == name) return true;
+    return false;
 }
 
 void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
@@ -625,8 +660,19 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
         if (c.kind == 'P')
             for (ColumnDef& column : info.def.columns)
                 if (std::find(c.columns.begin(), c.columns.end(), column.name) != c.columns.end()) column.notNull = true;
+        // The key's index takes the constraint's name.
+        if (c.kind != 'C' && (NameInUse(s, c.name) || c.name == def.name)) RaiseOra(kOraNameInUse);
     }
     Exec(sql + ")");
+    // Each key gets the index the server builds for it, so look-ups by key and the uniqueness
+    // check need not read the whole table. It is not UNIQUE in SQLite: the engine raises
+    // ORA-00001 itself, and a composite key with NULLs is unique by the server's rule.
+    for (const ConstraintDef& c : info.def.constraints) {
+        if (c.kind == 'C') continue;
+        std::string index = "CREATE INDEX " + QuoteName(schema) + "." + QuoteName(c.name) + " ON " + QuoteName(def.name) + " (";
+        for (size_t k = 0; k < c.columns.size(); ++k) index += (k ? ", " : "") + QuoteName(c.columns[k]);
+        Exec(index + ")");
+    }
     info.objectId = NewObjectId();
     info.created = OraDate::Now();
     s.tables[def.name] = std::move(info);
@@ -637,6 +683,7 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
     auto it = s.tables.find(table);
     if (it == s.tables.end()) RaiseOra(kOraTableNotFound);
     if (it->second.view) RaiseOra(kOraInsufficientPrivileges);
+    SettleOpenCursors(schema, table);
     Exec("DROP TABLE " + QuoteName(schema) + "." + QuoteName(table));
     for (auto index = s.indexes.begin(); index != s.indexes.end();)
         index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
@@ -666,6 +713,7 @@ void OraEngine::CreateIndex(const std::string& schema, const std::string& table,
 void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
     Schema& s = SchemaOf(schema);
     if (!s.indexes.count(name)) RaiseOra(kOraIndexNotFound);
+    SettleOpenCursors();
     Exec("DROP INDEX " + QuoteName(schema) + "." + QuoteName(name));
     s.indexes.erase(name);
 }
@@ -862,11 +910,57 @@ void OraTableWriter::Append(const std::vector<OraValue>& row) {
 OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnDesc> columns)
     : statement_(statement), columns_(std::move(columns)) {}
 
-OraResultCursor::~OraResultCursor() { sqlite3_finalize(statement_); }
+OraResultCursor::~OraResultCursor() {
+    if (engine_) engine_->RemoveCursor(this);
+    sqlite3_finalize(statement_);
+}
+
+void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
+    if (engine_ != engine) {
+        if (engine_) engine_->RemoveCursor(this);
+        if (engine) engine->AddCursor(this);
+    }
+    engine_ = engine;
+    session_ = session;
+}
 
 bool OraResultCursor::Next() {
     row_.clear();
     if (done_) return false;
+    if (gone_) RaiseOra(8103, "object no longer exists");
+    if (!detached_) return Step(row_);
+    if (!kept_.empty()) {
+        row_ = std::move(kept_.front());
+        kept_.pop_front();
+        return true;
+    }
+    done_ = true;
+    if (keptError_) std::rethrow_exception(std::exchange(keptError_, nullptr));
+    return false;
+}
+
+void OraResultCursor::Detach() {
+    if (detached_ || done_ || gone_ || !sqlite3_stmt_busy(statement_)) return;
+    detached_ = true;
+    try {
+        for (std::vector<OraValue> row; Step(row);) kept_.push_back(std::move(row));
+    } catch (...) {
+        keptError_ = std::current_exception();
+    }
+    // Step marked the end; the kept rows come first.
+    done_ = false;
+    sqlite3_reset(statement_);
+}
+
+void OraResultCursor::Invalidate() {
+    gone_ = true;
+    kept_.clear();
+    keptError_ = nullptr;
+    sqlite3_reset(statement_);
+}
+
+bool OraResultCursor::Step(std::vector<OraValue>& row) {
+    row.clear();
     OraServerSession* previous = engine_ ? engine_->ActiveSession() : nullptr;
     if (engine_) engine_->SetActiveSession(session_);
     int rc = sqlite3_step(statement_);
@@ -882,12 +976,12 @@ bool OraResultCursor::Next() {
     for (size_t k = 0; k < columns_.size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row_.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            row.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
         else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row_.push_back(OraValue::Temporal(
+            row.push_back(OraValue::Temporal(
                 TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
         else
-            row_.push_back(ValueFromSqlite(value));
+            row.push_back(ValueFromSqlite(value));
     }
     return true;
 }
@@ -957,8 +1051,10 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
-    sqlite3_stmt* statementHandle = Prepare(engine_.Handle(), query.sql);
+    std::set<std::pair<std::string, std::string>> reads;
+    sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
+    cursor->SetReads(std::move(reads));
     cursor->SetSession(&engine_, this);
     OraDate now = OraDate::Now();
     const OraValue nowStamp = NowTimestamp();

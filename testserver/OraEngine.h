@@ -16,6 +16,7 @@
 #include "testserver/OraValue.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +139,13 @@ public:
     bool FindPassword(const std::string& user, std::string& password) const;
 
     sqlite3* Handle() const { return db_; }
+    // Prepares a query and answers the tables it reads (schema, table).
+    sqlite3_stmt* PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads);
+
+    // The result cursors open on the engine. SQLite drops a table or an index only while no
+    // statement is in progress, so DDL settles them first (OraResultCursor::Detach, Invalidate).
+    void AddCursor(class OraResultCursor* cursor) { openCursors_.insert(cursor); }
+    void RemoveCursor(class OraResultCursor* cursor) { openCursors_.erase(cursor); }
 
     // The database character set (WE8MSWIN1252 at first), in which LENGTHB counts bytes.
     void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
@@ -157,6 +165,9 @@ public:
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
+    // Before DDL that SQLite refuses under a statement in progress: cursors that read the
+    // dropped table (if any) lose it, the others keep the rest of their rows.
+    void SettleOpenCursors(const std::string& droppedSchema = {}, const std::string& droppedTable = {});
 
     struct Sequence {
         Int64 next = 1;
@@ -177,6 +188,8 @@ private:
     Cardinal NewObjectId() { return ++lastObjectId_; }
 
     sqlite3* db_ = nullptr;
+    std::set<class OraResultCursor*> openCursors_;
+    std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
     std::map<std::string, Schema> schemas_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
@@ -272,19 +285,34 @@ public:
     const OraValue& Value(const std::string& name) const;
     const std::vector<OraValue>& Row() const { return row_; }
     std::vector<std::vector<OraValue>> FetchAll();
-    // Sequences read while fetching belong to this session.
-    void SetSession(OraEngine* engine, class OraServerSession* session) {
-        engine_ = engine;
-        session_ = session;
-    }
+    // Sequences read while fetching belong to this session; the engine knows the cursor is
+    // open until it is destroyed.
+    void SetSession(OraEngine* engine, class OraServerSession* session);
+    // The tables the statement reads (schema, table).
+    void SetReads(std::set<std::pair<std::string, std::string>> tables) { reads_ = std::move(tables); }
+    bool Reads(const std::string& schema, const std::string& table) const { return reads_.count({schema, table}) > 0; }
+    // Lets go of the database: a statement in progress reads the rest of its rows now and
+    // keeps them, with the error it met (if any) for its turn.
+    void Detach();
+    // The table it reads was dropped: the next fetch raises ORA-08103.
+    void Invalidate();
+    // The engine is going away first.
+    void ForgetEngine() { engine_ = nullptr; }
 
 private:
+    bool Step(std::vector<OraValue>& row);
+
     sqlite3_stmt* statement_;
     OraEngine* engine_ = nullptr;
     class OraServerSession* session_ = nullptr;
     std::vector<OraColumnDesc> columns_;
     std::vector<OraValue> row_;
     bool done_ = false;
+    std::set<std::pair<std::string, std::string>> reads_;
+    bool detached_ = false;
+    std::deque<std::vector<OraValue>> kept_;  // the rows read by Detach, not yet fetched
+    std::exception_ptr keptError_;
+    bool gone_ = false;
 };
 
 // Bind values by name, with or without the colon, in any letter case.

@@ -1,8 +1,10 @@
 #include "testserver/OraListener.h"
 
 #include "platform/net/WinSocket.h"
+#include "platform/rtl/Types.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -163,7 +165,24 @@ bool OraListener::AwaitSessions(const std::function<bool(const std::vector<OraSe
 
 void OraListener::WithEngine(const std::function<void(OraEngine&)>& work) {
     std::lock_guard lock(engineMutex_);
+    ++engineDepth_;
+    auto leave = Finally([this] { --engineDepth_; });
     work(engine_);
+}
+
+void OraListener::WithoutEngine(const std::function<void()>& wait) {
+    // The engine is let go as often as it is held and has no active session meanwhile: the
+    // sessions that run in between mark and restore their own.
+    const int depth = std::exchange(engineDepth_, 0);
+    OraServerSession* active = engine_.ActiveSession();
+    engine_.SetActiveSession(nullptr);
+    for (int k = 0; k < depth; ++k) engineMutex_.unlock();
+    auto retake = Finally([&] {
+        for (int k = 0; k < depth; ++k) engineMutex_.lock();
+        engineDepth_ = depth;
+        engine_.SetActiveSession(active);
+    });
+    wait();
 }
 
 bool OraListener::TakeFault(bool OraFaults::*flag) {

@@ -41,6 +41,7 @@ public:
 
     const OraServerOptions& Options() const override { return options_; }
     void WithEngine(const std::function<void(OraEngine&)>& work) override;
+    void WithoutEngine(const std::function<void()>& wait) override;
     bool TakeFault(bool OraFaults::*flag) override;
     std::function<void(std::vector<Byte>&)> TakeRewriter() override;
     bool RewriterArmed() override;
@@ -62,6 +63,7 @@ private:
     OraEngine& engine_;
     OraServerOptions options_;
     std::recursive_mutex engineMutex_;
+    int engineDepth_ = 0;  // how often the holder of engineMutex_ has it locked
     mutable std::mutex mutex_;  // faults, records, workers
     mutable std::condition_variable recordsChanged_;
     OraFaults faults_;

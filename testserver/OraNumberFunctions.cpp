@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <new>
 
 namespace {
@@ -69,6 +70,38 @@ void Compare(sqlite3_context* context, int, sqlite3_value** argv) {
         const int order = CompareValues(argv[0], argv[1], null);
         if (null) sqlite3_result_null(context);
         else sqlite3_result_int(context, order);
+    });
+}
+
+// ora_index_bound(x, direction): a scaled whole number (or a REAL beyond them) past which no
+// value the comparison with x keeps can lie, so a column of scaled numbers is compared with it
+// directly and an index on the column narrows the rows; ora_compare still decides each row.
+// Direction -1 bounds from below (for > and >=), 1 from above (for < and <=). A wide x, which a
+// scaled number cannot hold, is widened by one unit to the outside.
+void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
+    Guarded(context, [&] {
+        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
+            return;
+        }
+        OraNumber x;
+        if (!ReadNumber(argv[0], x)) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const int direction = sqlite3_value_int(argv[1]) < 0 ? -1 : 1;
+        if (!x.IsWide()) {
+            sqlite3_result_int64(context, x.Scaled());
+            return;
+        }
+        const OraNumber highest = OraNumber::FromScaled(std::numeric_limits<Int64>::max() - 1);
+        const OraNumber lowest = OraNumber::FromScaled(std::numeric_limits<Int64>::min() + 1);
+        if (x >= highest || x <= lowest) {
+            sqlite3_result_double(context, x.Sign() * 1e300);
+            return;
+        }
+        const Int64 whole = (x * OraNumber::FromInteger(OraNumber::kFactor)).Truncated();
+        sqlite3_result_int64(context, whole + direction);
     });
 }
 
@@ -231,6 +264,7 @@ size_t OraNumberKey(const OraNumber& n, unsigned char (&out)[kOraNumberKeyMax]) 
 void RegisterOraNumberFunctions(sqlite3* db) {
     RegisterScalar(db, "ora_compare", 2, Compare);
     RegisterScalar(db, "ora_between", 3, Between);
+    RegisterScalar(db, "ora_index_bound", 2, IndexBound);
     RegisterScalar(db, "ora_number_key", 1, NumberKey);
     RegisterAggregate(db, "ora_sum", SumStep, SumFinal);
     RegisterAggregate(db, "ora_min", ExtremeStep<-1>, ExtremeFinal);

@@ -324,21 +324,25 @@ std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const
                     elements = 0;
                 }
                 for (Cardinal e = 0; e < elements; ++e) {
-                    // A value the server cannot take still has to be read to stay in step.
-                    try {
-                        OraValue v = ReadBindValue(d);
-                        if (e == 0) row.values[k] = v;
-                    } catch (const EOraServerError& error) {
-                        if (row.failureCode == 0) {
-                            row.failureCode = error.Code();
-                            row.failure = error.Text();
-                        }
-                    }
+                    OraValue v = ReadBindValueInStep(d, row);
+                    if (e == 0) row.values[k] = std::move(v);
                 }
             }
         }
     }
     return rows;
+}
+
+OraValue OraServerConnection::ReadBindValueInStep(const Descriptor& d, BindRow& row) {
+    try {
+        return ReadBindValue(d);
+    } catch (const EOraServerError& error) {
+        if (row.failureCode == 0) {
+            row.failureCode = error.Code();
+            row.failure = error.Text();
+        }
+    }
+    return OraValue::Null();
 }
 
 OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
@@ -422,7 +426,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
+        case StatementKind::NullBlock: CountBlockExecution(status); return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
@@ -448,7 +452,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
 
 void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
                                            const std::vector<std::string>& names, Status& status) {
-    cursor.rows.reset();
+    host_.WithEngine([&](OraEngine&) { cursor.rows.reset(); });
     for (const BindRow& row : rows) {
         if (row.failureCode) RaiseOra(row.failureCode, row.failure);
         OraBinds named;
@@ -460,6 +464,16 @@ void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<Bin
         if (!result.rowid.IsNull()) status.rowid = result.rowid;
         ++status.iterations;
     }
+}
+
+// A PL/SQL block's row count is the number of its executions that ran to the end, as the
+// server counts them: one for a block that succeeded, whatever rows its statements touched
+// (a failing block raises before it is counted). The data-access layer's strict update
+// check reads exactly this count after an update statement that is a block.
+void OraServerConnection::CountBlockExecution(Status& status) {
+    status.commandType = kCommandPlsql;
+    status.rowCount = 1;
+    status.iterations = 1;
 }
 
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
@@ -485,7 +499,7 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.Value(EncodeValue(k < out.size() ? out[k] : OraValue::Null(), binds[k], returnCode));
         writer_.UB2(returnCode);
     }
-    status.rowCount = 1;
+    CountBlockExecution(status);
 }
 
 // The server sends the I/O vector first: binds the block reads are asked for (0x20) and
@@ -552,18 +566,21 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         writeVector();
         SendReply();
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        // The whole row is read before a value the server cannot take fails the block.
+        BindRow failure;
         for (size_t k = 0; k < binds.size(); ++k) {
             if (!(directions[k] & kDirectionIn)) continue;
             if (!isArray(k)) {
-                values[names[k].name] = ReadBindValue(binds[k]);
+                values[names[k].name] = ReadBindValueInStep(binds[k], failure);
                 continue;
             }
             const Cardinal count = reader_.ReadUB4();
             if (count > binds[k].maxArray || count > kMaxIterations)
                 throw EOraProtocolError("array bind with more elements than announced");
             std::vector<OraValue>& elements = arrays[names[k].name];
-            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValue(binds[k]));
+            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValueInStep(binds[k], failure));
         }
+        if (failure.failureCode) RaiseOra(failure.failureCode, failure.failure);
     }
     OraPlsqlHost blockHost;
     for (size_t k = 0; k < binds.size(); ++k) {
@@ -579,15 +596,18 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         c.rows = std::move(rows);
         return id;
     };
-    // The engine stays with this session while it sleeps; a break ends the wait.
+    // Other sessions use the engine while this one sleeps; a break ends the wait.
     blockHost.sleep = [this](double seconds) {
-        host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.sleeps; });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return;
-            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
-        }
+        host_.WithoutEngine([&] {
+            host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.sleeps; });
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+            for (;;) {
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) return;
+                if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+            }
+        });
     };
     // A block that fails takes back everything it changed, as one statement does.
     host_.WithEngine([&](OraEngine&) {
@@ -599,8 +619,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             throw;
         }
     });
-    status.rowCount = 1;
-    if (binds.empty()) return;
+    if (binds.empty()) return CountBlockExecution(status);
     // The out-values are made whole before any is written, so one that fails leaves none.
     OraTtcWriter out;
     out.UB1(7);
@@ -627,6 +646,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     }
     if (!wanted) writeVector();
     writer_.Raw(out.Bytes());
+    CountBlockExecution(status);
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,

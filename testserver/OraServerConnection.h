@@ -96,6 +96,9 @@ public:
     virtual const OraServerOptions& Options() const = 0;
     // Runs work with the engine, one caller at a time.
     virtual void WithEngine(const std::function<void(OraEngine&)>& work) = 0;
+    // Runs wait, from inside WithEngine, with the engine let go, so other sessions go on
+    // while a block waits (DBMS_LOCK.SLEEP); the engine is held again when it returns or raises.
+    virtual void WithoutEngine(const std::function<void()>& wait) { wait(); }
     // Hands a one-shot fault over (true once) or reads a lasting one.
     virtual bool TakeFault(bool OraFaults::*flag) = 0;
     virtual std::function<void(std::vector<Byte>&)> TakeRewriter() = 0;
@@ -186,12 +189,16 @@ private:
     Descriptor ReadDescriptor();
     std::vector<BindRow> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
     OraValue ReadBindValue(const Descriptor& d);
+    // A value the server cannot take is still read, to stay in step with the stream: NULL
+    // stands for it and the row keeps its first failure.
+    OraValue ReadBindValueInStep(const Descriptor& d, BindRow& row);
     void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
                  Status& status);
     // DML and the other statements that are not queries, once per bind row: the counts add
     // up, and the first failing execution ends the call with the earlier ones kept.
     void ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<std::string>& names,
                           Status& status);
+    void CountBlockExecution(Status& status);
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);

@@ -842,9 +842,30 @@ private:
     std::string Compare(const Expr& a, const std::string& op, const Expr& b) {
         if (a.rowid != b.rowid) return "(" + AsRowid(a) + " " + op + " " + AsRowid(b) + ")";
         OraType t = ComparisonType(a.type, b.type);
-        if (t == OraType::Number && op != "=" && op != "<>")
+        if (t == OraType::Number && op != "=" && op != "<>") {
+            if (IsNumberColumn(a)) return ColumnRange(a, op, b);
+            if (IsNumberColumn(b)) return ColumnRange(b, Flipped(op), a);
             return "(ora_compare(" + Convert(a, t) + ", " + Convert(b, t) + ") " + op + " 0)";
+        }
         return "(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")";
+    }
+
+    static bool IsNumberColumn(const Expr& e) {
+        return e.kind == ExprKind::Column && !e.rowid && e.type == OraType::Number && e.tableIndex >= 0;
+    }
+    static std::string Flipped(const std::string& op) {
+        return op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+    }
+
+    // A number column against a value: the column itself meets a bound SQLite can seek an index
+    // with (scaled numbers sort as numbers; wide ones, tagged BLOBs, sort after them all and are
+    // let through), and ora_compare decides each row that passes.
+    std::string ColumnRange(const Expr& column, const std::string& op, const Expr& other) {
+        const std::string c = Emit(column), x = Convert(other, OraType::Number);
+        const bool fromBelow = op[0] == '>';
+        std::string range = c + " " + op + " ora_index_bound(" + x + ", " + (fromBelow ? "-1" : "1") + ")";
+        if (!fromBelow) range = "(" + range + " OR " + c + " >= X'')";
+        return "(" + range + " AND ora_compare(" + c + ", " + x + ") " + op + " 0)";
     }
 
     // A number between two others is one call, which also reads the tested value once.

@@ -1,7 +1,9 @@
 // DML, DDL and transactions of engine sessions, without the wire.
 #include "testserver/OraEngine.h"
+#include "testserver/OraTranslator.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -186,6 +188,139 @@ TEST_F(OraEngineDmlTest, RowLocksBetweenSessions) {
     EXPECT_THROW(first.Execute("SELECT * FROM ITEMS WHERE ID = 1 FOR UPDATE"), EOraServerError);
     second.Commit();
     EXPECT_EQ(first.Execute("SELECT NAME FROM ITEMS WHERE ID = 1 FOR UPDATE")->FetchAll().size(), 1u);
+}
+
+// DDL while other cursors are open, as the server takes it: dropping a table one session is
+// fetching from succeeds, and that cursor's next fetch says the object no longer exists; a
+// cursor over another table fetches on to its end.
+TEST_F(OraEngineDmlTest, DroppingATableUnderAnOpenCursor) {
+    for (int id = 1; id <= 5; ++id)
+        first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
+                  {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
+    first.Run("CREATE TABLE NOTES (ID NUMBER(6), TXT VARCHAR2(10))");
+    first.Run("CREATE TABLE SCRATCH (ID NUMBER(6))");
+    first.Run("CREATE INDEX SCRATCH_ID ON SCRATCH (ID)");
+    for (int id = 1; id <= 4; ++id) first.Run("INSERT INTO NOTES (ID, TXT) VALUES (:id, 'x')", {{"id", OraValue::Integer(id)}});
+    first.Commit();
+
+    struct Case {
+        const char* query;
+        bool readsDropped;
+    } cases[] = {
+        {"SELECT ID, NAME FROM ITEMS", true},
+        {"SELECT ID, NAME FROM ITEMS ORDER BY NAME DESC", true},
+        {"SELECT I.NAME, N.TXT FROM NOTES N, ITEMS I WHERE I.ID = N.ID", true},
+        {"SELECT ID FROM NOTES ORDER BY ID", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::unique_ptr<OraResultCursor> cursor = second.Execute(c.query);
+        ASSERT_TRUE(cursor->Next());
+        ASSERT_TRUE(cursor->Next());
+        // Other DDL goes through too while the cursor is open.
+        EXPECT_EQ(ErrorOf(first, "DROP INDEX SCRATCH_ID"), 0) << lastError;
+        EXPECT_EQ(ErrorOf(first, "CREATE INDEX SCRATCH_ID ON SCRATCH (ID)"), 0) << lastError;
+        first.Run("CREATE TABLE DOOMED (ID NUMBER(6))");
+        EXPECT_EQ(ErrorOf(first, "DROP TABLE DOOMED"), 0) << lastError;
+        EXPECT_EQ(ErrorOf(first, "DROP TABLE ITEMS"), 0) << lastError;
+        if (c.readsDropped) {
+            try {
+                cursor->Next();
+                ADD_FAILURE() << "the fetch after the drop succeeded";
+            } catch (const EOraServerError& e) {
+                EXPECT_EQ(e.FullText(), "ORA-08103: object no longer exists");
+            }
+        } else {
+            int rest = 0;
+            while (cursor->Next()) ++rest;
+            EXPECT_EQ(rest, 2);
+            EXPECT_EQ(cursor->Row().size(), 0u);
+        }
+        cursor.reset();
+        first.Run("CREATE TABLE ITEMS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(5))");
+        for (int id = 1; id <= 5; ++id)
+            first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
+                      {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
+    }
+}
+
+// Keys have the indexes the server builds for them, named after their constraints: a look-up
+// by key reads the index instead of the table, and the names are taken.
+TEST_F(OraEngineDmlTest, KeysHaveTheirIndexes) {
+    first.Run("CREATE TABLE KEYED (A NUMBER(6), B VARCHAR2(5), C NUMBER(6), CONSTRAINT KEYED_PK PRIMARY KEY (A, B), "
+              "CONSTRAINT KEYED_C_UK UNIQUE (C))");
+    struct Case {
+        const char* where;
+        const char* index;
+    } cases[] = {{"A = 1 AND B = 'x'", "KEYED_PK"}, {"C = 7", "KEYED_C_UK"}};
+    for (const Case& c : cases) {
+        sqlite3_stmt* plan = nullptr;
+        const std::string sql = std::string("EXPLAIN QUERY PLAN SELECT * FROM \"SHOP\".\"KEYED\" WHERE ") + c.where;
+        ASSERT_EQ(sqlite3_prepare_v2(engine.Handle(), sql.c_str(), -1, &plan, nullptr), SQLITE_OK);
+        std::string detail;
+        while (sqlite3_step(plan) == SQLITE_ROW) detail += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        sqlite3_finalize(plan);
+        EXPECT_NE(detail.find(std::string("INDEX ") + c.index), std::string::npos) << c.where << ": " << detail;
+    }
+    EXPECT_EQ(ErrorOf(first, "CREATE INDEX KEYED_PK ON ITEMS (NAME)"), 955);
+    EXPECT_EQ(ErrorOf(first, "CREATE TABLE OTHER_KEYED (A NUMBER(6), CONSTRAINT ITEMS PRIMARY KEY (A))"), 955);
+    // The uniqueness check goes on as before.
+    first.Run("INSERT INTO KEYED (A, B, C) VALUES (1, 'x', 1)");
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO KEYED (A, B, C) VALUES (1, 'x', 2)"), 1);
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO KEYED (A, B, C) VALUES (2, 'x', 1)"), 1);
+    EXPECT_EQ(ErrorOf(first, "DROP TABLE KEYED"), 0) << lastError;
+    first.Run("CREATE TABLE KEYED (A NUMBER(6) CONSTRAINT KEYED_PK PRIMARY KEY)");
+}
+
+// A range on a number column is answered from the column's index, and still right for the
+// values a scaled number cannot hold (more than six decimals, beyond 9.2e12), which SQLite keeps
+// apart from the others.
+TEST_F(OraEngineDmlTest, NumberRangesOnAColumnUseItsIndexAndKeepEveryValue) {
+    first.Run("CREATE TABLE NUMS (V NUMBER, CONSTRAINT NUMS_PK UNIQUE (V))");
+    for (const char* v : {"-1E20", "-5", "-0.0000001", "0", "1.0000001", "2", "1E20"})
+        first.Run("INSERT INTO NUMS (V) VALUES (:v)", {{"v", OraValue::Number(OraNumber::Parse(v))}});
+    first.Run("INSERT INTO NUMS (V) VALUES (NULL)");
+    struct Case {
+        const char* where;
+        const char* bind;  // :b, when the condition has it
+        const char* rows;
+    } cases[] = {
+        {"V > 0", nullptr, "1.0000001 2 100000000000000000000"},
+        {"V >= 2", nullptr, "2 100000000000000000000"},
+        {"V < 0", nullptr, "-100000000000000000000 -5 -.0000001"},
+        {"V <= -5", nullptr, "-100000000000000000000 -5"},
+        {"V > 1.00000005", nullptr, "1.0000001 2 100000000000000000000"},
+        {"V < -0.00000005", nullptr, "-100000000000000000000 -5 -.0000001"},
+        {"V > -1E30", nullptr, "-100000000000000000000 -5 -.0000001 0 1.0000001 2 100000000000000000000"},
+        {"V < 1E30", nullptr, "-100000000000000000000 -5 -.0000001 0 1.0000001 2 100000000000000000000"},
+        {"V > 1E30", nullptr, ""},
+        {"V <= -1E30", nullptr, ""},
+        {"0 < V", nullptr, "1.0000001 2 100000000000000000000"},
+        {":b >= V", "1.0000001", "-100000000000000000000 -5 -.0000001 0 1.0000001"},
+        {"V > :b", "-0.0000001", "0 1.0000001 2 100000000000000000000"},
+        {"V < :b", "1E20", "-100000000000000000000 -5 -.0000001 0 1.0000001 2"},
+        {"V > :b", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        OraBinds binds;
+        if (std::string(c.where).find(":b") != std::string::npos)
+            binds["b"] = c.bind ? OraValue::Number(OraNumber::Parse(c.bind)) : OraValue();
+        std::string rows;
+        for (const auto& row : Rows(std::string("SELECT V FROM NUMS WHERE ") + c.where + " ORDER BY V", binds))
+            rows += (rows.empty() ? "" : " ") + row[0].ToText();
+        EXPECT_EQ(rows, c.rows) << c.where;
+    }
+    std::map<std::string, OraType> types{{"B", OraType::Number}};
+    for (const char* where : {"V > :b", "V <= :b", ":b < V"}) {
+        const std::string sql =
+            "EXPLAIN QUERY PLAN " + TranslateSelect(std::string("SELECT V FROM NUMS WHERE ") + where, engine, "SHOP", types).sql;
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(engine.Handle(), sql.c_str(), -1, &plan, nullptr), SQLITE_OK) << sql;
+        std::string detail;
+        while (sqlite3_step(plan) == SQLITE_ROW) detail += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        sqlite3_finalize(plan);
+        EXPECT_NE(detail.find("INDEX NUMS_PK (V"), std::string::npos) << where << ": " << detail;
+    }
 }
 
 TEST_F(OraEngineDmlTest, RollbackToASavepointLetsGoOfTheLocksTakenSinceIt) {

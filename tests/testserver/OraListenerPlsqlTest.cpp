@@ -134,6 +134,55 @@ TEST_F(ListenerPlsqlTest, BlocksTheConnectionAndTransactionsSend) {
     EXPECT_TRUE(out[0].bytes.empty());  // the rollback ended the transaction
 }
 
+// A block's row count is the number of times it ran to its end, as the server counts a PL/SQL
+// execution: one for every block that succeeds, whatever rows its statements touched, and none
+// for one that fails.
+TEST_F(ListenerPlsqlTest, ABlockCountsItsSuccessfulExecution) {
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, 'r')", {TtcBind::Number(k)}).code, 0);
+    struct Case {
+        std::string sql;
+        std::vector<TtcBind> binds;
+        int code;
+        Int64 rowCount;
+    } cases[] = {
+        {"begin null; end;", {}, 0, 1},
+        {"BEGIN NULL; END;", {}, 0, 1},
+        {"begin null; null; end;", {}, 0, 1},
+        {"begin UPDATE T SET TXT = 'u'; end;", {}, 0, 1},
+        {"begin DELETE FROM T WHERE ID = 99; end;", {}, 0, 1},
+        {"begin :n := :id * 2; end;", {OutNumber(), TtcBind::Number(4)}, 0, 1},
+        {"begin SELECT TXT INTO :t FROM T WHERE ID = 99; end;", {OutText()}, 1403, 0},
+        {"begin UPDATE T SET TXT = 'v'; SELECT TXT INTO :t FROM T; end;", {OutText()}, 1422, 0},
+    };
+    for (const Case& c : cases) {
+        TtcStatus s = Block(c.sql, c.binds);
+        EXPECT_EQ(s.code, c.code) << c.sql << ": " << s.text;
+        EXPECT_EQ(s.commandType, 47) << c.sql;
+        EXPECT_EQ(s.rowCount, c.rowCount) << c.sql;
+    }
+}
+
+// An in-value the server cannot take, wherever it stands in the row of in-values, fails the
+// block with its error only after the whole row is read: the connection stays in step and
+// serves the next call.
+TEST_F(ListenerPlsqlTest, AnInValueThatFailsMidRowLeavesTheConnectionInStep) {
+    const TtcBind badNumber{2, {0xC1, 0x00}, 22};
+    for (size_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE("bad value at " + std::to_string(at));
+        std::vector<TtcBind> binds{TtcBind::Text("a"), TtcBind::Text("b"), TtcBind::Text("c")};
+        binds[at] = badNumber;
+        binds.insert(binds.begin(), OutText());
+        TtcStatus s = Block("begin :r := :x || :y || :z; INSERT INTO T (ID, TXT) VALUES (1, :r); end;", binds);
+        EXPECT_EQ(s.code, 1722) << s.text;
+        s = Block("begin SELECT COUNT(*) INTO :n FROM T; :r := 'next'; end;", {OutNumber(), OutText()});
+        ASSERT_EQ(s.code, 0) << s.text;
+        const TBytes zero = TNetNumber::FromInt(0);
+        EXPECT_EQ(out[0].bytes, std::vector<Byte>(zero.begin(), zero.end()));
+        EXPECT_EQ(out[1].Text(), "next");
+    }
+}
+
 TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     for (int k = 1; k <= 5; ++k)
         ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, :2)",

@@ -9,10 +9,12 @@
 #include "dataaccess/oranet/NetCharset.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -124,6 +126,53 @@ TEST(ListenerSessions, TwentyConcurrentSessionsGetTheEnginesRows) {
     }
     listener.Stop();
     EXPECT_EQ(listener.Sessions().size(), size_t(kSessions));
+}
+
+// A block that sleeps lets the engine go: another session logs on and runs its query while
+// the first still sleeps, and the sleeper's call ends only by its break.
+TEST(ListenerSessions, ASleepingBlockHoldsNoOtherSessionBack) {
+    OraEngine engine;
+    engine.CreateSchema("SCOTT", "tiger");
+    OraListener listener(engine);
+    listener.Start();
+    TtcScriptClient sleeper;
+    sleeper.Open(listener.Port(), "scott", "tiger");
+    const Cardinal sleeping = sleeper.OpenCursor();
+    sleeper.SendExecute(sleeping, "begin DBMS_LOCK.SLEEP(3600); end;");
+    sleeper.Connection().FlushData(0);
+    ASSERT_TRUE(listener.AwaitSessions(
+        [](const std::vector<OraSessionRecord>& records) { return !records.empty() && records[0].sleeps > 0; },
+        qv::test::HangLimit()));
+
+    std::atomic<bool> answered{false};
+    TtcStatus queried;
+    std::vector<TtcRow> rows;
+    std::thread other([&] {
+        TtcScriptClient client;
+        client.Open(listener.Port(), "scott", "tiger");
+        const Cardinal cursor = client.OpenCursor();
+        queried = client.Execute(cursor, "SELECT 'awake' FROM DUAL");
+        if (queried.code == 0) client.Fetch(cursor, {{1, 10}}, 5, rows);
+        answered = true;
+        client.Disconnect();
+    });
+    const ::testing::AssertionResult answeredWhileSleeping =
+        qv::test::AwaitCondition("the other session's query while the first sleeps", [&] { return answered.load(); });
+
+    sleeper.Connection().SendBreak();
+    TtcStatus slept;
+    try {
+        slept = sleeper.ReadStatusMessage();
+    } catch (const EInternalError&) {
+        slept = sleeper.ReadStatusBody();
+    }
+    other.join();
+    EXPECT_TRUE(answeredWhileSleeping);
+    EXPECT_EQ(queried.code, 0) << queried.text;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Text(), "awake");
+    EXPECT_EQ(slept.code, 1013) << "the sleep ended before its break";
+    sleeper.Disconnect();
 }
 
 // Starts the program with its standard output on a pipe; answers the process id.

@@ -182,6 +182,24 @@ TEST_F(OraDescribeTest, NumberNoScaleAsScaleZeroLetsAnUnconstrainedNumberBeBCD) 
     RunCases(c, {{"NFREE", bcd, dcFMTBCD, 0, 32, 0, Cardinal(sizeof(TBcd))}});
 }
 
+// Text the statement computes has no declared length: the server describes it as the widest
+// VARCHAR2, so the client gives it a 4000-character field (a memo without long strings), never
+// an empty one that would cut every value.
+TEST_F(OraDescribeTest, ComputedTextIsDescribedAsTheWidestVarchar2) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TDescribeSwitches plain, memo;
+    memo.longStrings = false;
+    RunCases(c, {
+                    {"V31 || 'x'", plain, dcAnsiString, 0, 4000, 0, 4001},
+                    {"NVL(V31, 'x')", plain, dcAnsiString, 0, 4000, 0, 4001},
+                    {"SUBSTR(V100, 1, 3)", plain, dcAnsiString, 0, 4000, 0, 4001},
+                    {"TO_CHAR(N9)", plain, dcAnsiString, 0, 4000, 0, 4001},
+                    {"SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')", plain, dcAnsiString, 0, 4000, 0, 4001},
+                    {"DECODE(N4, 1, 'a', 'bb')", memo, dcMemo, dcAnsiString, 4000, 0, PointerSlot},
+                });
+}
+
 TEST_F(OraDescribeTest, TextRawAndLongColumnsPickTheirStorage) {
     StartListener();
     TOCIConnection* c = Connected();

@@ -61,6 +61,15 @@ TEST_F(OraSQLTest, ExecutesStatementsWithParametersAndCounts) {
     EXPECT_EQ(sql->SQLType(), 34);
     sql->Execute();
     EXPECT_EQ(sql->ParamByName(u"R")->AsInteger(), 42);
+    // A block counts as one execution, whatever rows it touched, the empty one too.
+    EXPECT_EQ(sql->RowsProcessed(), 1);
+    sql->SetText(u"begin null; end;");
+    sql->Execute();
+    EXPECT_EQ(sql->RowsProcessed(), 1);
+    sql->SetText(u"begin DELETE FROM PAYMENTS; end;");
+    sql->Execute();
+    EXPECT_EQ(sql->RowsProcessed(), 1);
+    EXPECT_EQ(RowsSeenBy(session), 0u);
     session->Rollback();
 }
 
