@@ -839,12 +839,14 @@ bool PublishDataAwareEditProperties() {
     TPropInfo text = PublishedPropertyOf<C>(u"Text", &TControl::Text, &E::SetText);
     text.StoredFunc = [](TObject* o) { return QvPropTarget<E>(o)->IsTextStored(); };
     // The control properties an edit shows: its colour is its own, it is a tab stop, and its
-    // hint switch is its own (ShowHint and Tooltips decide it).
+    // hint switch is its own (ShowHint and Tooltips decide it, turning ParentShowHint off once
+    // the edit is placed; an edit never placed keeps it on), so ParentShowHint is always
+    // written: no single default holds for both, and a default would drop the other value.
     PublishInherited(C::StaticClass(),
                      {u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
                       u"Enabled", u"Font", u"ImeMode", u"ImeName", u"ParentBiDiMode",
                       TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
-                      TInheritedProperty(u"ParentShowHint").Default(false), u"PopupMenu", u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"OnDragDrop",
+                      TInheritedProperty(u"ParentShowHint").NoDefault(), u"PopupMenu", u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"OnDragDrop",
                       u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
     return PublishProperties(C::StaticClass(), {
         StoredWhen<E>(PublishedPropertyOf<C>(u"Alignment", &E::Alignment, &E::SetAlignment),

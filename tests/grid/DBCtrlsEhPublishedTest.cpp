@@ -292,4 +292,22 @@ TEST(DBCtrlsEhPublishedTest, AFormWithEachControlComesBackWhole) {
     EXPECT_EQ(dynamic_cast<TDBCheckBoxEh*>(read.FindComponent(u"Box"))->DataSource(), read.FindComponent(u"Source"));
 }
 
+// An edit placed on a form turns ParentShowHint off through its own hint switch; one never
+// placed keeps it on. Either value, set by the user on an edit read as a stream's root, comes
+// back as it was written.
+TEST(DBCtrlsEhPublishedTest, AnEditKeepsItsParentHintSwitchEitherWay) {
+    for (const bool parentShowHint : {true, false}) {
+        SCOPED_TRACE(parentShowHint ? "on" : "off");
+        TDBEditEh written(nullptr);
+        written.SetName(u"Edit1");
+        written.SetParentShowHint(parentShowHint);
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &written);
+        TDBEditEh read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        EXPECT_EQ(read.ParentShowHint(), parentShowHint);
+    }
+}
+
 }  // namespace
