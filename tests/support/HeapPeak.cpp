@@ -1,7 +1,10 @@
 #include "tests/support/HeapPeak.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <fstream>
+#include <limits>
+#include <string>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -14,8 +17,6 @@
 
 #ifdef QV_HEAP_HOOKS
 #include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
 #endif
 
 namespace {
@@ -55,9 +56,22 @@ void InstallHooks() {
 
 #else
 
-long long InUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
+long long StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long long kilobytes = 0;
+    while (status >> name) {
+        if (name == std::string(field) + ":" && status >> kilobytes) return kilobytes * 1024;
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// Resets the kernel's resident peak to the resident size now, so VmHWM then holds the peak
+// reached since this moment, from every thread, without sampling.
+void ResetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 #endif
@@ -70,26 +84,15 @@ THeapPeak::THeapPeak() {
     start_ = held.load();
     peak = start_;
 #else
-    start_ = InUse();
+    ResetResidentPeak();
+    start_ = StatusBytes("VmRSS");
     peak = start_;
-    sampler_ = std::thread([this] {
-        while (!stop_) {
-            RaisePeak(InUse());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
 #endif
-}
-
-THeapPeak::~THeapPeak() {
-    stop_ = true;
-    if (sampler_.joinable())
-        sampler_.join();
 }
 
 std::size_t THeapPeak::Growth() const {
 #ifndef QV_HEAP_HOOKS
-    RaisePeak(InUse());
+    RaisePeak(StatusBytes("VmHWM"));
 #endif
     return static_cast<std::size_t>(std::max(0LL, peak.load() - start_));
 }

@@ -5,19 +5,16 @@
 // Under AddressSanitizer or ThreadSanitizer the allocator's hooks see every allocation and
 // release with its size, so the peak is exact; freed memory that the sanitizer keeps in its
 // quarantine and the process's resident size (which only ever grows under the quarantine)
-// do not count. Without a sanitizer the C library's count of bytes in use is sampled every
-// millisecond on a thread of its own: a growth that lasts less than that may be missed, one
-// that a hostile peer builds up over a call is not.
+// do not count. Without a sanitizer the kernel's resident peak is reset when a measure begins
+// and read when it is asked for: it counts every page the process touched at once, the
+// allocator's own included, so it errs only on the high side.
 
-#include <atomic>
 #include <cstddef>
-#include <thread>
 
 class THeapPeak {
 public:
     // Begins a measure at the heap's current size.
     THeapPeak();
-    ~THeapPeak();
     THeapPeak(const THeapPeak&) = delete;
     THeapPeak& operator=(const THeapPeak&) = delete;
 
@@ -26,6 +23,4 @@ public:
 
 private:
     long long start_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread sampler_;
 };
