@@ -1,5 +1,6 @@
 // A data grid scrolling an Oracle query whose server goes away in the middle of the rows: the
 // user sees the lost connection's error, and the grid stays usable once the session is back.
+#include "OraApplicationErrors.h"
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraDataSet.h"
@@ -32,10 +33,6 @@ protected:
     void SetUp() override {
         OraQueryTest::SetUp();
         UseTestClock(1000);
-        Application->SetOnException([this](TObject*, const std::exception& e) {
-            const auto* lost = dynamic_cast<const EOraError*>(&e);
-            shownCodes.push_back(lost ? lost->ErrorCode() : 0);
-        });
         form = new TForm(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(0, 0, 600, 400);
@@ -50,7 +47,6 @@ protected:
         // The window system is not reset: the session layer's utility window, which later
         // tests' worker completions go through, lives on.
         form->Free();
-        Application->SetOnException(nullptr);
         UseSystemClock();
         OraQueryTest::TearDown();
     }
@@ -63,7 +59,8 @@ protected:
     TForm* form = nullptr;
     TDataSource* source = nullptr;
     TDBGridEh* grid = nullptr;
-    std::vector<Integer> shownCodes;
+    // The errors shown to the user.
+    TApplicationErrors shown;
 };
 
 TEST_F(OraGridLostConnectionTest, ScrollingPastTheLostConnectionShowsItsErrorAndTheGridGoesOn) {
@@ -79,16 +76,16 @@ TEST_F(OraGridLostConnectionTest, ScrollingPastTheLostConnectionShowsItsErrorAnd
     Pump();
     // Every row arrow moves one row down until the fetch of rows 31 to 40 fails; a few more
     // than the rows there are end the walk should the error never come.
-    for (int k = 0; k < GridTableRows && shownCodes.empty(); ++k) Down();
-    ASSERT_EQ(shownCodes.size(), 1u) << "the lost connection's error never reached the user";
-    EXPECT_TRUE(EOraError(shownCodes.front(), u"").IsFatalError()) << shownCodes.front();
+    for (int k = 0; k < GridTableRows && shown.codes.empty(); ++k) Down();
+    ASSERT_EQ(shown.codes.size(), 1u) << "the lost connection's error never reached the user";
+    EXPECT_TRUE(EOraError(shown.codes.front(), u"").IsFatalError()) << shown.codes.front();
     EXPECT_FALSE(q->Active());
     // The closed query leaves the grid empty and alive: more keys and a repaint do nothing
     // harmful and show no further error.
     Down();
     grid->Repaint();
     Pump();
-    EXPECT_EQ(shownCodes.size(), 1u);
+    EXPECT_EQ(shown.codes.size(), 1u);
     // With the session back the grid scrolls the whole query.
     listener->SetFaults({});
     session->Connect();
@@ -97,7 +94,7 @@ TEST_F(OraGridLostConnectionTest, ScrollingPastTheLostConnectionShowsItsErrorAnd
     Pump();
     for (int k = 1; k < GridTableRows; ++k) Down();
     EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), GridTableRows);
-    EXPECT_EQ(shownCodes.size(), 1u);
+    EXPECT_EQ(shown.codes.size(), 1u);
 }
 
 }  // namespace

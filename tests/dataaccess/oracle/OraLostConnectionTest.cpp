@@ -1,6 +1,7 @@
 // The session component and its queries when the server goes away under them: a fetch that
 // loses the connection mid-walk, a break from another thread meeting that loss, and a session
 // freed by either road after it ran statements.
+#include "OraApplicationErrors.h"
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraDataSet.h"
@@ -169,12 +170,7 @@ TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFi
     std::vector<bool> results;
     cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
     // A failed non-blocking execution is the application's to report.
-    std::vector<Integer> reported;
-    Application->SetOnException([&](TObject*, const std::exception& e) {
-        const auto* error = dynamic_cast<const EOraError*>(&e);
-        reported.push_back(error ? error->ErrorCode() : 0);
-    });
-    auto quiet = Finally([] { Application->SetOnException(nullptr); });
+    TApplicationErrors errors;
     cmd->Prepare();
     server.Arm();
     cmd->Execute(1);
@@ -203,8 +199,8 @@ TEST_F(OraLostConnectionTest, ExecutingAgainAfterHardBreakGaveUpEndsTheOldCallFi
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
     EXPECT_FALSE(cmd->Executing());
     // Each execution reports its failure; the second meets the connection the break gave up.
-    ASSERT_EQ(reported.size(), 2u);
-    EXPECT_TRUE(EOraError(reported.back(), u"").IsFatalError()) << reported.back();
+    ASSERT_EQ(errors.codes.size(), 2u);
+    EXPECT_TRUE(EOraError(errors.codes.back(), u"").IsFatalError()) << errors.codes.back();
 }
 
 // --- Freeing a session -------------------------------------------------------------------------

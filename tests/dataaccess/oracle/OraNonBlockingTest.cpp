@@ -1,5 +1,6 @@
 // Non-blocking execution: workers, their completions on the user-interface thread, stopping
 // a worker, and commands executed on a worker against the stand-in (with breaks).
+#include "OraApplicationErrors.h"
 #include "OraDirectSupport.h"
 
 #include "platform/ui/Forms.h"
@@ -9,25 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-namespace {
-
-// What the application's exception handler saw.
-class TApplicationErrors {
-public:
-    TApplicationErrors() {
-        Application->SetOnException([this](TObject*, const std::exception& e) {
-            if (auto* o = dynamic_cast<const EOraError*>(&e)) codes.push_back(o->ErrorCode());
-            else codes.push_back(0);
-            if (auto* x = dynamic_cast<const Exception*>(&e)) texts.push_back(x->Message());
-        });
-    }
-    ~TApplicationErrors() { Application->SetOnException(nullptr); }
-    std::vector<Integer> codes;
-    std::vector<String> texts;
-};
-
-}  // namespace
 
 TEST(OraNonBlocking, WorkerErrorReachesEndMethodThenTheApplication) {
     TApplicationErrors errors;
