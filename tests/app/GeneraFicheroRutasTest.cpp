@@ -6,7 +6,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/PathBytes.h"
-#include "tests/support/TestDataSet.h"
+
+#include "ResultadoDeclaracion.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ protected:
         base_ = std::filesystem::temp_directory_path().string() + "/qv_rutas_" + std::to_string(::getpid());
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_);
-        for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
-            datos_.FieldDefs()->Add(name, ftString, 45);
-        for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
-                                 u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
-            datos_.FieldDefs()->Add(name, ftFloat);
-        datos_.Open();
+        AbreResultado(datos_);
         datos_.Append();
         datos_.FieldByName(u"CIF")->SetAsString(u"12345678Z");
         datos_.FieldByName(u"DESCRIPCION")->SetAsString(u"Peña");

@@ -8,6 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 
+#include "ResultadoDeclaracion.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -283,19 +285,11 @@ TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
 
 }  // namespace
 
-#include "platform/db/DB.h"
-#include "tests/support/TestDataSet.h"
-
 namespace {
 
 TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
     TArrayDataSet datos;
-    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
-        datos.FieldDefs()->Add(name, ftString, 45);
-    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
-                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
-        datos.FieldDefs()->Add(name, ftFloat);
-    datos.Open();
+    AbreResultado(datos);
     const Char* cifs[] = {u"12345678Z", u"B12345674", u"X1234567L"};
     for (const Char* cif : cifs) {
         datos.Append();
@@ -327,12 +321,7 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
 // written, the old file keeps its bytes and no temporary file is left beside it.
 TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
     TArrayDataSet datos;
-    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
-        datos.FieldDefs()->Add(name, ftString, 45);
-    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
-                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
-        datos.FieldDefs()->Add(name, ftFloat);
-    datos.Open();
+    AbreResultado(datos);
     for (const Char* cif : {u"12345678Z", u"B12345674"}) {
         datos.Append();
         datos.FieldByName(u"CIF")->SetAsString(cif);
@@ -367,12 +356,7 @@ TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
 // private, every hard link sees the new declaration, and a symbolic link stays a link.
 TEST_F(GeneraFicheroTest, RewritingKeepsTheFilesModeAndLinks) {
     TArrayDataSet datos;
-    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
-        datos.FieldDefs()->Add(name, ftString, 45);
-    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
-                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
-        datos.FieldDefs()->Add(name, ftFloat);
-    datos.Open();
+    AbreResultado(datos);
     datos.Append();
     datos.FieldByName(u"CIF")->SetAsString(u"12345678Z");
     datos.FieldByName(u"CP")->SetAsString(u"28001");
