@@ -657,7 +657,7 @@ Variant TMemDataSet::GetStateFieldValue(TDataSetState AState, TField* Field) {
 }
 
 TStream* TMemDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-    auto* blobField = dynamic_cast<TBlobField*>(Field);
+    auto* blobField = Field->BlobFieldOrNull();
     if (!blobField) DatabaseErrorFmt(SFieldAccessError, {Field->DisplayName(), u"BLOB"}, this);
     return new TBlobStream(blobField, Mode);
 }
@@ -783,7 +783,7 @@ void TMemDataSet::InternalDelete() {
 void TMemDataSet::InternalPost() {
     TDataSet::InternalPost();
     for (TField* field : FieldList()) {
-        auto* blobField = dynamic_cast<TBlobField*>(field);
+        auto* blobField = field->BlobFieldOrNull();
         if (!blobField || field->FieldNo() < 1) continue;
         TBlob* blob = GetBlob(field);
         if (blob && blob->CanRollback()) blobField->SetModified(true);

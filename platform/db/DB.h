@@ -51,6 +51,7 @@ class TFields;
 class TFieldDef;
 class TFieldDefs;
 class TObjectField;
+class TBlobField;
 class TDataSource;
 class TDataLink;
 class TParam;
@@ -469,6 +470,10 @@ class TField : public TComponent {
     void SetIndex(Integer Value);
     TObjectField* ParentField() const { return parentField_; }
     void SetParentField(TObjectField* Value);
+    // The field itself when it is an object field (a blob field), else null: the dataset asks
+    // this of every field at every post, where a dynamic_cast would cost more than the post.
+    TObjectField* ObjectFieldOrNull() const { return asObjectField_; }
+    TBlobField* BlobFieldOrNull() const { return asBlobField_; }
 
     String DisplayLabel() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
     void SetDisplayLabel(const String& Value);
@@ -530,6 +535,7 @@ protected:
     friend class TFields;
     friend class TFieldDef;
     friend class TObjectField;
+    friend class TBlobField;
 
     // Raises EDatabaseError "Cannot access field '%s' as type %s".
     [[noreturn]] void AccessError(const String& TypeName);
@@ -572,6 +578,8 @@ protected:
 private:
     TDataSet* dataSet_ = nullptr;
     TObjectField* parentField_ = nullptr;
+    TObjectField* asObjectField_ = nullptr;
+    TBlobField* asBlobField_ = nullptr;
     String fieldName_;
     String displayLabel_;
     String editMask_;

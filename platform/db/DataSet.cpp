@@ -654,7 +654,7 @@ void TDataSet::ClearFields() {
 void TDataSet::FreeFieldBuffers() {
     // Blob fields forget that they were written in the finished edit.
     for (TField* f : FieldList())
-        if (auto* b = dynamic_cast<TBlobField*>(f)) b->SetModified(false);
+        if (auto* b = f->BlobFieldOrNull()) b->SetModified(false);
 }
 
 void TDataSet::SetFields(const std::vector<Variant>& Values) {

@@ -39,7 +39,7 @@ void TDataSet::InitFieldDefsFromFields() {
                 if (f->FieldKind() == fkInternalCalc) def->SetInternalCalcField(true);
                 if (auto* bcd = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bcd->Precision());
                 else if (auto* fmt = dynamic_cast<TFMTBCDField*>(f)) def->SetPrecision(fmt->Precision());
-                if (auto* obj = dynamic_cast<TObjectField*>(f)) Add(def->ChildDefs(), obj->Fields());
+                if (auto* obj = f->ObjectFieldOrNull()) Add(def->ChildDefs(), obj->Fields());
             }
         }
     };
@@ -57,7 +57,7 @@ std::vector<TField*> TDataSet::FieldList() const {
             for (Integer i = 0; i < fields->Count(); ++i) {
                 TField* f = fields->Fields(i);
                 out.push_back(f);
-                if (auto* obj = dynamic_cast<TObjectField*>(f)) Walk(obj->Fields(), out);
+                if (auto* obj = f->ObjectFieldOrNull()) Walk(obj->Fields(), out);
             }
         }
     };

@@ -972,6 +972,7 @@ void TBinaryField::GetText(String& Text, bool /*DisplayText*/) { Text = GetAsStr
 // --- Blob fields --------------------------------------------------------------------------
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) {
+    asBlobField_ = this;
     SetDataType(ftBlob);
     SetSizeValue(0);
 }
@@ -1116,6 +1117,7 @@ TBcd TVariantField::GetAsBCD() { return VarToBcd(GetAsVariant()); }
 
 TObjectField::TObjectField(TComponent* AOwner) : TField(AOwner), fields_(std::make_unique<TFields>(nullptr)) {
     fields_->parentField_ = this;
+    asObjectField_ = this;
 }
 
 TObjectField::~TObjectField() {
