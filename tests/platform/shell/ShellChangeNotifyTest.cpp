@@ -147,6 +147,35 @@ TEST_F(ShellChangeNotifyTest, ARecursiveRegistrationSeesTheSubtreeAndNewFolders)
     EXPECT_EQ(nullptr, SHChangeNotification_Lock(reinterpret_cast<HANDLE>(NativeUInt(0x1234)), 0, nullptr, nullptr));
 }
 
+// A registered folder's path also goes when a folder above it is renamed or moved, which the
+// folder's own watch never hears of: the registration is told of the folder that went, with
+// its new name when the move stays within the folders it watches.
+TEST_F(ShellChangeNotifyTest, ARenameOrMoveOfTheRegisteredFolderOrOneAboveItIsTold) {
+    const std::string base = dir_ + "/base";
+    const struct {
+        const char* what;
+        std::string from, to;
+        TChange expected;
+    } cases[] = {
+        {"the folder itself renamed", base + "/up/shown", base + "/up/renamed", {SHCNE_RENAMEFOLDER, base + "/up/shown", base + "/up/renamed"}},
+        {"its parent renamed", base + "/up", base + "/over", {SHCNE_RENAMEFOLDER, base + "/up", base + "/over"}},
+        {"a folder two levels up renamed", base, dir_ + "/base2", {SHCNE_RENAMEFOLDER, base, dir_ + "/base2"}},
+        {"its parent moved into a folder not watched", base + "/up", dir_ + "/deep/up", {SHCNE_RMDIR, base + "/up", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& made : {base, dir_ + "/base2", dir_ + "/deep/up"}) std::filesystem::remove_all(made);
+        std::filesystem::create_directories(base + "/up/shown");
+        received.clear();
+        Watch(base + "/up/shown", false);
+        ASSERT_EQ(0, std::rename(c.from.c_str(), c.to.c_str()));
+        ASSERT_TRUE(WaitFor(1));
+        EXPECT_EQ(c.expected, received.front());
+        SHChangeNotifyDeregister(id_);
+        id_ = 0;
+    }
+}
+
 }  // namespace
 
 namespace {
