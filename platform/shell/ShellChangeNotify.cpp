@@ -238,12 +238,17 @@ BOOL SHChangeNotification_Unlock(HANDLE hLock) {
     return pending.erase(reinterpret_cast<NativeUInt>(hLock)) ? TRUE : FALSE;
 }
 
+void SHChangeNotify(LONG, UINT uFlags, const void*, const void*) {
+    if (uFlags & SHCNF_FLUSH) Poll(nullptr, 0, 0, 0);
+}
+
 void RegisterShellChangeNotifyExports() {
     static const bool exported = [] {
         RegisterModuleFunction(u"shell32", "SHChangeNotifyRegister", &SHChangeNotifyRegister, 2);
         RegisterModuleFunction(u"shell32", "SHChangeNotifyDeregister", &SHChangeNotifyDeregister, 4);
         RegisterModuleFunction(u"shell32", "SHChangeNotification_Lock", &SHChangeNotification_Lock, 644);
         RegisterModuleFunction(u"shell32", "SHChangeNotification_Unlock", &SHChangeNotification_Unlock, 645);
+        RegisterModuleFunction(u"shell32", "SHChangeNotify", &SHChangeNotify);
         return true;
     }();
     (void)exported;

@@ -573,6 +573,26 @@ TEST_F(ShellListViewTest, TheShownFolderOrOneAboveItChangedByAnotherProgramIsFol
     }
 }
 
+// A change already waits in the list's batch when another program renames a folder above the
+// shown one, and the batch is handled before the message loop reads the notifications again:
+// the list still learns of the rename first and follows it, instead of taking the folder it
+// shows for removed and giving it up for its parent.
+TEST_F(ShellListViewTest, ARenameNotYetReadWhenTheBatchIsHandledIsStillFollowed) {
+    ShellTree::Write(ShellTree::Path("work/up/shown/inside.txt"), "i");
+    list_->SetAbsolutePath(TreeText("work/up/shown"));
+    Show();
+    ASSERT_EQ(TreeText("work/up/shown"), list_->AbsolutePath());
+    TcxShellChangeRecord waiting;
+    waiting.PIDL1 = TreePidl("work/up/shown/inside.txt");
+    SendMessage(Inner()->Handle(), WM_CXSHELL_CHANGE, reinterpret_cast<WPARAM>(&waiting), SHCNE_UPDATEITEM);
+    ASSERT_EQ(1u, Inner()->ChangeBatch().PendingCount());
+    ASSERT_TRUE(RunOtherProgram({"mv", ShellTree::Path("work/up"), ShellTree::Path("work/renamed")}));
+    // The batch's window closes with no message read in between.
+    SendMessage(Inner()->Handle(), WM_TIMER, Inner()->ChangeBatch().TimerId(), 0);
+    EXPECT_EQ(TreeText("work/renamed/shown"), list_->AbsolutePath());
+    EXPECT_GE(RowOf(u"inside.txt"), 0);
+}
+
 // ---- Thumbnails, icon sizes, overlays, the header
 
 // A picture of one colour written as a PNG file.

@@ -499,7 +499,6 @@ TEST_F(ShellTreeChangeTest, TheRootFolderChangedByAnotherProgramTakesTheTreeAndI
         SCOPED_TRACE(c.what);
         for (const char* made : {"work/top", "work/renamed", "work-renamed"}) std::filesystem::remove_all(ShellTree::Path(made));
         std::filesystem::create_directories(ShellTree::Path(c.selected));
-        if (std::string(c.selected) != "work/top/inner") std::filesystem::create_directories(ShellTree::Path("work/top"));
         tree_->Root()->SetCustomPath(TreeText("work/top"));
         Show();
         tree_->SetAbsolutePath(TreeText(c.selected));
@@ -510,7 +509,9 @@ TEST_F(ShellTreeChangeTest, TheRootFolderChangedByAnotherProgramTakesTheTreeAndI
         ASSERT_NE(nullptr, RootNode());
         EXPECT_EQ(Utf8ToString(std::filesystem::path(ShellTree::Path(c.root)).filename().string()), RootNode()->Text());
     }
-    std::filesystem::rename(ShellTree::Path("work-renamed"), ShellTree::Path("work"));
+    // The fixture removes "work" after the test.
+    std::error_code ignored;
+    std::filesystem::rename(ShellTree::Path("work-renamed"), ShellTree::Path("work"), ignored);
 }
 
 TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {
