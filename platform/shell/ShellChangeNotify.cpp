@@ -115,17 +115,18 @@ void Post(TRegistration& r, LONG event, const std::string& first, const std::str
 // with the same cookie, told here or in another watched folder) or removed.
 void DeliverToAncestor(TRegistration& r, const inotify_event& e) {
     auto ancestor = r.ancestors.find(e.wd);
-    if (ancestor == r.ancestors.end() || e.len == 0 || !(e.mask & IN_ISDIR)) return;
+    if (ancestor == r.ancestors.end() || e.len == 0) return;
     const auto& [folder, names] = ancestor->second;
     const std::string path = ChildPath(folder, e.name);
     if (e.mask & IN_MOVED_TO) {
         auto from = r.movedFrom.find(e.cookie);
-        if (from == r.movedFrom.end()) return;  // a folder moved in that nothing here stood on
-        Post(r, SHCNE_RENAMEFOLDER, from->second.first, path);
+        if (from == r.movedFrom.end()) return;  // moved in, and nothing here stood on it
+        Post(r, from->second.second ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, from->second.first, path);
         r.movedFrom.erase(from);
         return;
     }
     if (!names.contains(e.name)) return;
+    // A name on the way down is a folder, or a link to one: either way the way is gone.
     if (e.mask & IN_MOVED_FROM) r.movedFrom[e.cookie] = {path, true};
     else if (e.mask & IN_DELETE) Post(r, SHCNE_RMDIR, path);
 }
