@@ -85,12 +85,14 @@ bool AddAncestorWatches(TRegistration& r, const std::string& APath) {
         if (slash == std::string::npos) break;
         const std::string folder = slash == 0 ? std::string("/") : below.substr(0, slash);
         const std::string name = below.substr(slash + 1);
-        const int wd = inotify_add_watch(r.fd, folder.c_str(), AncestorMask);
-        if (wd < 0) break;
-        auto& ancestor = r.ancestors[wd];
-        ancestor.first = folder;
-        ancestor.second.insert(name);
-        if (below == APath) parentWatched = true;
+        // A folder that cannot be watched (not readable) leaves its own child's moves untold;
+        // the folders above it are still watched.
+        if (const int wd = inotify_add_watch(r.fd, folder.c_str(), AncestorMask); wd >= 0) {
+            auto& ancestor = r.ancestors[wd];
+            ancestor.first = folder;
+            ancestor.second.insert(name);
+            if (below == APath) parentWatched = true;
+        }
         below = folder;
     }
     return parentWatched;
