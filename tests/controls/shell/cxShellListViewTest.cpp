@@ -552,7 +552,8 @@ TEST_F(ShellListViewTest, TheShownFolderOrOneAboveItChangedByAnotherProgramIsFol
     } cases[] = {
         {"the shown folder renamed", {"mv", ShellTree::Path("work/up/down/shown"), ShellTree::Path("work/up/down/moved")},
          "work/up/down/moved", true},
-        {"its parent renamed", {"mv", ShellTree::Path("work/up/down"), ShellTree::Path("work/up/lower")}, "work/up/lower/shown", true},
+        {"its parent renamed", {"mv", ShellTree::Path("work/up/down"), ShellTree::Path("work/up/lower")}, "work/up/lower/shown",
+         true},
         {"a folder two levels up renamed", {"mv", ShellTree::Path("work/up"), ShellTree::Path("work/renamed")},
          "work/renamed/down/shown", true},
         {"a folder above moved into a folder not watched", {"mv", ShellTree::Path("work/up"), ShellTree::Path("work/folder/up")},

@@ -452,10 +452,12 @@ TEST_F(ShellTreeChangeTest, TheSelectedFolderOrOneAboveItChangedByAnotherProgram
         // The folder selected first is "work/N/up/down/shown", N the case's number.
         {"the selected folder renamed", {"mv", ShellTree::Path("work/1/up/down/shown"), ShellTree::Path("work/1/up/down/moved")},
          "work/1/up/down/moved"},
-        {"its parent renamed", {"mv", ShellTree::Path("work/2/up/down"), ShellTree::Path("work/2/up/lower")}, "work/2/up/lower/shown"},
+        {"its parent renamed", {"mv", ShellTree::Path("work/2/up/down"), ShellTree::Path("work/2/up/lower")},
+         "work/2/up/lower/shown"},
         {"a folder two levels up renamed", {"mv", ShellTree::Path("work/3/up"), ShellTree::Path("work/3/renamed")},
          "work/3/renamed/down/shown"},
-        {"a folder above moved into a folder not watched", {"mv", ShellTree::Path("work/4/up"), ShellTree::Path("work/c/up")}, "work/4"},
+        {"a folder above moved into a folder not watched", {"mv", ShellTree::Path("work/4/up"), ShellTree::Path("work/c/up")},
+         "work/4"},
         {"the selected folder removed", {"rmdir", ShellTree::Path("work/5/up/down/shown")}, "work/5/up/down"},
     };
     for (const char* number : {"1", "2", "3", "4", "5"})
@@ -485,7 +487,8 @@ TEST_F(ShellTreeChangeTest, TheRootFolderChangedByAnotherProgramTakesTheTreeAndI
         const char* shown;
     } cases[] = {
         {"the root removed while selected", "work/top", {"rmdir", ShellTree::Path("work/top")}, "work", "work"},
-        {"the root removed with the folder selected in it", "work/top/inner", {"rm", "-r", ShellTree::Path("work/top")}, "work", "work"},
+        {"the root removed with the folder selected in it", "work/top/inner", {"rm", "-r", ShellTree::Path("work/top")}, "work",
+         "work"},
         {"the root renamed", "work/top/inner", {"mv", ShellTree::Path("work/top"), ShellTree::Path("work/renamed")}, "work/renamed",
          "work/renamed/inner"},
         {"the folder above the root renamed", "work/top", {"mv", ShellTree::Path("work"), ShellTree::Path("work-renamed")},
@@ -502,9 +505,12 @@ TEST_F(ShellTreeChangeTest, TheRootFolderChangedByAnotherProgramTakesTheTreeAndI
         tree_->Root()->SetCustomPath(TreeText("work/top"));
         Show();
         tree_->SetAbsolutePath(TreeText(c.selected));
-        ASSERT_TRUE(PumpUntil([&] { return tree_->AbsolutePath() == TreeText(c.selected) && list->AbsolutePath() == TreeText(c.selected); }));
+        auto bothShow = [&](const char* AFolder) {
+            return tree_->AbsolutePath() == TreeText(AFolder) && list->AbsolutePath() == TreeText(AFolder);
+        };
+        ASSERT_TRUE(PumpUntil([&] { return bothShow(c.selected); }));
         ASSERT_TRUE(RunOtherProgram(c.command));
-        ASSERT_TRUE(PumpUntil([&] { return tree_->AbsolutePath() == TreeText(c.shown) && list->AbsolutePath() == TreeText(c.shown); }));
+        ASSERT_TRUE(PumpUntil([&] { return bothShow(c.shown); }));
         EXPECT_EQ(TreeText(c.root), PidlToPath(Inner()->Root()->Pidl()));
         ASSERT_NE(nullptr, RootNode());
         EXPECT_EQ(Utf8ToString(std::filesystem::path(ShellTree::Path(c.root)).filename().string()), RootNode()->Text());

@@ -172,7 +172,8 @@ TEST(RowsetLoad, WideNumericColumnsKeepEveryDigit) {
         {"64", "30", "1234567890123456789012345678901234.123456789012345678901234567891"},
     };
     auto column = [](const char* precision, const char* scale) {
-        return Column("N", std::string("dt:type='number' rs:dbtype='numeric' rs:scale='") + scale + "' rs:precision='" + precision + "'");
+        return Column("N", std::string("dt:type='number' rs:dbtype='numeric' rs:scale='") + scale + "' rs:precision='" +
+                               precision + "'");
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

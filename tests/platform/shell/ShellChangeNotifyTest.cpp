@@ -161,7 +161,8 @@ TEST_F(ShellChangeNotifyTest, ARenameOrMoveOfTheRegisteredFolderOrOneAboveItIsTo
          {SHCNE_RENAMEFOLDER, base + "/up/shown", base + "/up/renamed"}},
         {"its parent renamed", base + "/up/shown", base + "/up", base + "/over", {SHCNE_RENAMEFOLDER, base + "/up", base + "/over"}},
         {"a folder two levels up renamed", base + "/up/shown", base, dir_ + "/base2", {SHCNE_RENAMEFOLDER, base, dir_ + "/base2"}},
-        {"its parent moved into a folder not watched", base + "/up/shown", base + "/up", dir_ + "/deep/up", {SHCNE_RMDIR, base + "/up", ""}},
+        {"its parent moved into a folder not watched", base + "/up/shown", base + "/up", dir_ + "/deep/up",
+         {SHCNE_RMDIR, base + "/up", ""}},
         {"a link on its way renamed", base + "/link/shown", base + "/link", base + "/link2",
          {SHCNE_RENAMEFOLDER, base + "/link", base + "/link2"}},
     };
