@@ -2,6 +2,8 @@
 
 #include "controls/shell/cxShellChangeBatch.h"
 
+#include "platform/shell/ShellChangeNotify.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Timers.h"
 
 TcxShellChangeBatch::TcxShellChangeBatch(TWinControl* AView, UINT_PTR ATimerId, THandler AHandler)
@@ -42,12 +44,21 @@ bool TcxShellChangeBatch::HandleTimer(WPARAM ATimerId) {
 
 void TcxShellChangeBatch::Flush() {
     if (InModal() || FChanges.empty()) return;
+    TakeChangesNotYetDelivered();
     if (FTimer && FView->HandleAllocated()) KillTimer(FView->Handle(), FTimerId);
     FTimer = 0;
     std::vector<TcxShellChange> changes;
     changes.swap(FChanges);
     auto free = Finally([&changes] { Free(changes); });
     FHandler(changes);
+}
+
+void TcxShellChangeBatch::TakeChangesNotYetDelivered() {
+    if (!FView->HandleAllocated()) return;
+    SHChangeNotify(0, SHCNF_FLUSH, nullptr, nullptr);
+    MSG message;
+    while (PeekMessage(&message, FView->Handle(), WM_CXSHELL_CHANGENOTIFY, WM_CXSHELL_CHANGENOTIFY, PM_REMOVE))
+        DispatchMessage(&message);
 }
 
 void TcxShellChangeBatch::EndModal() {

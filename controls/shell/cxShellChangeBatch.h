@@ -48,6 +48,11 @@ public:
 
 private:
     void StartWindow();
+    // Changes the system has seen but not yet handed to the view join the batch, through the
+    // view's own reading: the handler looks at the folders as they are now, so it must know of
+    // every change that made them so (a folder renamed a moment ago would otherwise look
+    // removed, and be given up for its parent before the rename is read).
+    void TakeChangesNotYetDelivered();
     static void Free(std::vector<TcxShellChange>& AChanges);
 
     TWinControl* FView;

@@ -1,7 +1,13 @@
 #include "controls/shell/cxShellControls.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/shell/ShellChangeNotify.h"
+#include "platform/shell/ShlObj.h"
 #include "platform/win/Windows.h"
+
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 void TcxShellListViewOptions::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TcxShellListViewOptions*>(Source)) {
@@ -120,6 +126,54 @@ bool ShellViewCanAddFolder(TWinControl* AView, TcxShellOptions* AOptions, const 
     bool canAdd = AFolder->IsFolder() || AOptions->IsFileNameValid(ExtractFileName(AFolder->PathName()));
     if (AOnAddFolder) AOnAddFolder(AView, AFolder, canAdd);
     return canAdd;
+}
+
+namespace {
+
+bool PathExists(const std::string& APath) { return access(APath.c_str(), F_OK) == 0; }
+
+// The path of a folder that has one and is not the desktop itself.
+std::optional<std::string> CheckedFolderPath(LPCITEMIDLIST AFolder) {
+    if (!AFolder || PidlSize(AFolder) == 0) return std::nullopt;
+    std::optional<std::string> path = ILToPath(AFolder);
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+// The path after the changes' folder renames, in their order, of it or of a folder above it.
+std::string PathAfterRenames(std::string APath, const std::vector<TcxShellChange>& AChanges) {
+    for (const TcxShellChange& change : AChanges) {
+        if (change.Event != SHCNE_RENAMEFOLDER || !change.Pidl1 || !change.Pidl2) continue;
+        const std::optional<std::string> from = ILToPath(change.Pidl1);
+        const std::optional<std::string> to = ILToPath(change.Pidl2);
+        if (!from || !to || from->empty()) continue;
+        if (APath == *from) APath = *to;
+        else if (APath.starts_with(*from + "/")) APath = *to + APath.substr(from->size());
+    }
+    return APath;
+}
+
+}  // namespace
+
+PItemIDList RenamedShellFolder(LPCITEMIDLIST AFolder, const std::vector<TcxShellChange>& AChanges) {
+    const std::optional<std::string> path = CheckedFolderPath(AFolder);
+    if (!path) return nullptr;
+    const std::string renamed = PathAfterRenames(*path, AChanges);
+    return renamed != *path && PathExists(renamed) ? ILFromPath(renamed) : nullptr;
+}
+
+PItemIDList ShellFolderAfterChanges(LPCITEMIDLIST AFolder, const std::vector<TcxShellChange>& AChanges) {
+    const std::optional<std::string> path = CheckedFolderPath(AFolder);
+    if (!path || PathExists(*path)) return nullptr;
+    if (PItemIDList renamed = RenamedShellFolder(AFolder, AChanges)) return renamed;
+    PItemIDList target = PidlCopy(AFolder);
+    for (;;) {
+        PItemIDList parent = PidlParent(target);
+        PidlFree(target);
+        target = parent;
+        const std::optional<std::string> parentPath = ILToPath(target);
+        if (PidlSize(target) == 0 || !parentPath || PathExists(*parentPath)) return target;
+    }
 }
 
 std::unique_ptr<TCustomImageList> NewSystemSmallImages() {

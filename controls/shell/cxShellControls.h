@@ -103,6 +103,14 @@ using TcxShellChangeHandler = std::function<void(LONG AEvent, PItemIDList APidl1
 // OnAddFolder, with the view as sender, may change the answer.
 bool ShellViewCanAddFolder(TWinControl* AView, TcxShellOptions* AOptions, const TcxShellAddFolderEvent& AOnAddFolder,
                            TcxShellFolder* AFolder);
+// Where a folder a view shows is once the changes are done: null while it still stands (or is
+// the desktop, or has no path to check); else the folder under its new name when a rename of
+// it or of a folder above it is among the changes and that folder exists; else its nearest
+// existing parent. A new list.
+PItemIDList ShellFolderAfterChanges(LPCITEMIDLIST AFolder, const std::vector<TcxShellChange>& AChanges);
+// The folder under its new name when a rename among the changes moved it (or a folder above
+// it) and that folder exists; null otherwise. A new list.
+PItemIDList RenamedShellFolder(LPCITEMIDLIST AFolder, const std::vector<TcxShellChange>& AChanges);
 // The system's small icons as an image list that shares them.
 std::unique_ptr<TCustomImageList> NewSystemSmallImages();
 // Whether the view's parent is still being read: linked views are not told of it meanwhile.
@@ -289,7 +297,11 @@ private:
     void UpdateChildNode(TTreeNode* ANode, TcxShellItemInfo* AItem);
     void CreateChangeNotification(TTreeNode* ANode);
     void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
-    void RebuildTree();
+    // Rebuilds the nodes after the changes, which may have renamed or removed the root, the
+    // selected folder or the expanded ones.
+    void RebuildTree(const std::vector<TcxShellChange>& AChanges);
+    // A list a rename among the changes moved becomes the list of its new name.
+    static void FollowRename(PItemIDList& APidl, const std::vector<TcxShellChange>& AChanges);
     void RestoreSelection(PItemIDList APidl);
     void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
     // Whether the tree rebuilds for the change: an item update only for an item it shows.
@@ -474,8 +486,9 @@ private:
     Integer FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap);
     void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
     void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
-    // The shown folder is gone (removed or renamed): its nearest existing parent is shown.
-    bool LeaveVanishedFolder();
+    // The shown folder is gone (removed or renamed, itself or a folder above it): the folder
+    // under its new name, or else its nearest existing parent, is shown.
+    bool LeaveVanishedFolder(const std::vector<TcxShellChange>& AChanges);
     // Copies of the selected rows' identifiers, read under the item lock.
     void SelectedPidls(TList& APidls);
     void ShowContextMenu(TMessage& Message);

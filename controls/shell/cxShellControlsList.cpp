@@ -891,25 +891,16 @@ void TcxCustomInnerShellListView::HandleShellChanges(const std::vector<TcxShellC
     FNotificationLock = true;
     auto unlock = Finally([this] { FNotificationLock = false; });
     // Every change of a batch is of the one folder shown: one reading serves them all.
-    if (!LeaveVanishedFolder()) Reload();
+    if (!LeaveVanishedFolder(AChanges)) Reload();
     if (!FOnShellChange) return;
     for (const TcxShellChange& change : AChanges)
         FOnShellChange(this, static_cast<Cardinal>(change.Event), change.Pidl1, change.Pidl2);
 }
 
-bool TcxCustomInnerShellListView::LeaveVanishedFolder() {
-    PItemIDList shown = FRoot->Pidl();
-    std::optional<std::string> path = shown ? ILToPath(shown) : std::nullopt;
-    if (!path || path->empty() || access(path->c_str(), F_OK) == 0) return false;
-    PItemIDList target = PidlCopy(shown);
+bool TcxCustomInnerShellListView::LeaveVanishedFolder(const std::vector<TcxShellChange>& AChanges) {
+    PItemIDList target = ShellFolderAfterChanges(FRoot->Pidl(), AChanges);
+    if (!target) return false;
     auto freeTarget = Finally([&target] { PidlFree(target); });
-    for (;;) {
-        PItemIDList parent = PidlParent(target);
-        PidlFree(target);
-        target = parent;
-        std::optional<std::string> parentPath = ILToPath(target);
-        if (PidlSize(target) == 0 || !parentPath || access(parentPath->c_str(), F_OK) == 0) break;
-    }
     Navigate(target);
     return true;
 }

@@ -670,10 +670,10 @@ void TcxCustomInnerShellTreeView::HandleShellChanges(const std::vector<TcxShellC
                 FOnShellChange(this, static_cast<Cardinal>(change->Event), change->Pidl1, change->Pidl2);
     });
     // One rebuild answers every change of the batch.
-    RebuildTree();
+    RebuildTree(AChanges);
 }
 
-void TcxCustomInnerShellTreeView::RebuildTree() {
+void TcxCustomInnerShellTreeView::RebuildTree(const std::vector<TcxShellChange>& AChanges) {
     // A drop under way still reads the nodes it is over.
     if (FIsDragging || (FDropTarget->Target() && FDropTarget->Target()->DraggedObject())) return;
     if (!HandleAllocated()) return;
@@ -705,9 +705,19 @@ void TcxCustomInnerShellTreeView::RebuildTree() {
     // nothing pending and are dropped.
     for (PItemIDList pidl : FPendingSelections) PidlFree(pidl);
     FPendingSelections.clear();
+    // Folders another program renamed (or moved a folder above) are restored under their new
+    // names.
+    for (PItemIDList& pidl : expanded) FollowRename(pidl, AChanges);
+    FollowRename(current, AChanges);
 
     Items()->Clear();
-    UpdateNode(nullptr, false);
+    // A root that went takes the tree to where it went, or to its nearest existing parent.
+    if (PItemIDList root = ShellFolderAfterChanges(FRoot->Pidl(), AChanges)) {
+        auto freeRoot = Finally([&root] { PidlFree(root); });
+        FRoot->SetPidl(root);
+    } else {
+        UpdateNode(nullptr, false);
+    }
 
     for (PItemIDList pidl : expanded)
         if (TTreeNode* node = FindNodeByPidl(pidl ? pidl : FRoot->Pidl())) node->Expand(false);
@@ -721,6 +731,13 @@ void TcxCustomInnerShellTreeView::RebuildTree() {
         }
         FPendingSelections.push_back(target);
         PostMessage(Handle(), WM_CXSHELL_RESTORESELECTION, reinterpret_cast<WPARAM>(target), 0);
+    }
+}
+
+void TcxCustomInnerShellTreeView::FollowRename(PItemIDList& APidl, const std::vector<TcxShellChange>& AChanges) {
+    if (PItemIDList renamed = RenamedShellFolder(APidl, AChanges)) {
+        PidlFree(APidl);
+        APidl = renamed;
     }
 }
 

@@ -240,8 +240,10 @@ void TVirtualTable::LoadFromXML(const AnsiString& Text, TFieldDefs* Defs, bool W
                 const TBcd bcd = StrToBcd(withLocaleSeparator(value));
                 const Integer scale = desc->Scale();
                 Integer precision = desc->Length();
+                // The column's own precision (at most 64 digits, never below its scale) bounds the
+                // value, whatever the scale: a value the column holds is never refused.
                 if (precision <= 0 || precision > MaxXmlBcdDigits) precision = MaxXmlBcdDigits;
-                precision = std::min(precision, scale + 34);
+                precision = std::max(precision, scale);
                 TBcd normal;
                 if (!NormalizeBcd(bcd, normal, static_cast<Word>(precision), static_cast<Word>(scale)))
                     DatabaseErrorFmt(SFieldValueError, {field->DisplayName()});

@@ -24,9 +24,13 @@ struct TRegistration {
     UINT message = 0;
     int fd = -1;
     std::map<int, std::pair<std::string, bool>> watches;  // descriptor -> folder, recursive
-    // The folders registered themselves (not those below them): their own removal or move is
-    // told, as nothing else watches them.
-    std::set<int> entries;
+    // The folders registered themselves (not those below them): their own removal is told,
+    // and their own move when no watched parent tells it (true: the parent is watched).
+    std::map<int, bool> entries;
+    // The folders above each registered one, each for the names of the next folder down: a
+    // rename or removal up there takes the registered folder's path away, and inotify tells
+    // nothing of it to the folder itself. Descriptor -> folder, names watched in it.
+    std::map<int, std::pair<std::string, std::set<std::string>>> ancestors;
     // A move's first half waits for its second by cookie.
     std::map<uint32_t, std::pair<std::string, bool>> movedFrom;
     ~TRegistration() {
@@ -69,6 +73,35 @@ int AddWatch(TRegistration& r, const std::string& folder, bool recursive) {
     return wd;
 }
 
+constexpr uint32_t AncestorMask = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_MASK_ADD;
+
+// Watches every folder above APath for the name of the next one down; true when its parent is
+// watched.
+bool AddAncestorWatches(TRegistration& r, const std::string& APath) {
+    bool parentWatched = false;
+    std::string below = APath;
+    while (below.size() > 1) {
+        const std::size_t slash = below.rfind('/');
+        if (slash == std::string::npos) break;
+        const std::string folder = slash == 0 ? std::string("/") : below.substr(0, slash);
+        const std::string name = below.substr(slash + 1);
+        // A folder that cannot be watched (not readable) leaves its own child's moves untold;
+        // the folders above it are still watched.
+        if (const int wd = inotify_add_watch(r.fd, folder.c_str(), AncestorMask); wd >= 0) {
+            auto& ancestor = r.ancestors[wd];
+            ancestor.first = folder;
+            ancestor.second.insert(name);
+            if (below == APath) parentWatched = true;
+        }
+        below = folder;
+    }
+    return parentWatched;
+}
+
+std::string ChildPath(const std::string& AFolder, const char* AName) {
+    return AFolder == "/" ? "/" + std::string(AName) : AFolder + "/" + AName;
+}
+
 void Post(TRegistration& r, LONG event, const std::string& first, const std::string& second = {}) {
     if (!(r.events & event)) return;
     auto p = std::make_unique<TPending>();
@@ -80,14 +113,37 @@ void Post(TRegistration& r, LONG event, const std::string& first, const std::str
     PostMessage(r.hwnd, r.message, static_cast<WPARAM>(lock), static_cast<LPARAM>(::getpid()));
 }
 
-void Deliver(TRegistration& r, const inotify_event& e) {
+// A folder above a registered one: the folder on the way down renamed (its new name comes
+// with the same cookie, told here or in another watched folder) or removed.
+void DeliverToAncestor(TRegistration& r, const inotify_event& e) {
+    auto ancestor = r.ancestors.find(e.wd);
+    if (ancestor == r.ancestors.end() || e.len == 0) return;
+    const auto& [folder, names] = ancestor->second;
+    const std::string path = ChildPath(folder, e.name);
+    if (e.mask & IN_MOVED_TO) {
+        auto from = r.movedFrom.find(e.cookie);
+        if (from == r.movedFrom.end()) return;  // moved in, and nothing here stood on it
+        Post(r, from->second.second ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, from->second.first, path);
+        r.movedFrom.erase(from);
+        return;
+    }
+    if (!names.contains(e.name)) return;
+    // A name on the way down is a folder, or a link to one: either way the way is gone.
+    if (e.mask & IN_MOVED_FROM) r.movedFrom[e.cookie] = {path, true};
+    else if (e.mask & IN_DELETE) Post(r, SHCNE_RMDIR, path);
+}
+
+void DeliverToWatch(TRegistration& r, const inotify_event& e) {
     auto watch = r.watches.find(e.wd);
     if (watch == r.watches.end()) return;
-    if ((e.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && r.entries.contains(e.wd)) {
-        // The registered folder itself went (removed, or moved to a name not watched).
-        r.entries.erase(e.wd);
-        Post(r, SHCNE_RMDIR, watch->second.first);
-        return;
+    if (auto entry = r.entries.find(e.wd); entry != r.entries.end()) {
+        // The registered folder itself went: removed, or moved where its watched parent cannot
+        // tell the new name.
+        if ((e.mask & IN_DELETE_SELF) || ((e.mask & IN_MOVE_SELF) && !entry->second)) {
+            r.entries.erase(entry);
+            Post(r, SHCNE_RMDIR, watch->second.first);
+            return;
+        }
     }
     if (e.len == 0) return;
     auto [folder, recursive] = watch->second;
@@ -113,6 +169,13 @@ void Deliver(TRegistration& r, const inotify_event& e) {
     } else if (e.mask & IN_CLOSE_WRITE) {
         Post(r, SHCNE_UPDATEITEM, path);
     }
+}
+
+// A folder may be both watched and above another registered folder: the watch's own reading
+// comes first, so a move it pairs is told once.
+void Deliver(TRegistration& r, const inotify_event& e) {
+    DeliverToWatch(r, e);
+    DeliverToAncestor(r, e);
 }
 
 void Poll(HWND, UINT, UINT_PTR, DWORD) {
@@ -148,7 +211,8 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int, LONG fEvents, UINT wMsg, int cEntri
     if (r->fd < 0) return 0;
     for (int i = 0; i < cEntries; ++i)
         if (auto path = ILToPath(pshcne[i].pidl))
-            if (int wd = AddWatch(*r, *path, pshcne[i].fRecursive != FALSE); wd >= 0) r->entries.insert(wd);
+            if (int wd = AddWatch(*r, *path, pshcne[i].fRecursive != FALSE); wd >= 0)
+                r->entries[wd] = AddAncestorWatches(*r, *path);
     if (r->watches.empty()) return 0;
     ULONG id = nextRegistration++;
     registrations[id] = std::move(r);
@@ -177,12 +241,17 @@ BOOL SHChangeNotification_Unlock(HANDLE hLock) {
     return pending.erase(reinterpret_cast<NativeUInt>(hLock)) ? TRUE : FALSE;
 }
 
+void SHChangeNotify(LONG, UINT uFlags, const void*, const void*) {
+    if (uFlags & SHCNF_FLUSH) Poll(nullptr, 0, 0, 0);
+}
+
 void RegisterShellChangeNotifyExports() {
     static const bool exported = [] {
         RegisterModuleFunction(u"shell32", "SHChangeNotifyRegister", &SHChangeNotifyRegister, 2);
         RegisterModuleFunction(u"shell32", "SHChangeNotifyDeregister", &SHChangeNotifyDeregister, 4);
         RegisterModuleFunction(u"shell32", "SHChangeNotification_Lock", &SHChangeNotification_Lock, 644);
         RegisterModuleFunction(u"shell32", "SHChangeNotification_Unlock", &SHChangeNotification_Unlock, 645);
+        RegisterModuleFunction(u"shell32", "SHChangeNotify", &SHChangeNotify);
         return true;
     }();
     (void)exported;

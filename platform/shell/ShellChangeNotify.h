@@ -26,6 +26,8 @@ inline constexpr int SHCNRF_ShellLevel = 0x0002;
 inline constexpr int SHCNRF_RecursiveInterrupt = 0x1000;
 inline constexpr int SHCNRF_NewDelivery = 0x8000;
 
+inline constexpr UINT SHCNF_FLUSH = 0x1000;
+
 // Watches of one recursive registration, at most.
 inline constexpr int MaxRecursiveWatches = 4096;
 
@@ -41,8 +43,13 @@ BOOL SHChangeNotifyDeregister(ULONG ulID);
 // Null for a handle that is not a pending change. The lists stay valid until Unlock.
 HANDLE SHChangeNotification_Lock(HANDLE hChange, DWORD dwProcId, LPITEMIDLIST** pppidl, LONG* plEvent);
 BOOL SHChangeNotification_Unlock(HANDLE hLock);
+// The system tells of every change on disk by itself, so a program's own report adds nothing;
+// with SHCNF_FLUSH every change the system has seen so far is posted to its windows before
+// this returns, so a window that then reads its queue misses none that came before.
+void SHChangeNotify(LONG wEventId, UINT uFlags, const void* dwItem1, const void* dwItem2);
 
-// Puts the four entry points above into the shell32 module (by name and by ordinal), once.
+// Puts the entry points above into the shell32 module (by name, and the first four by ordinal),
+// once.
 // The module's file-information part calls it, so programs that bind them only by ordinal
 // find them too.
 void RegisterShellChangeNotifyExports();

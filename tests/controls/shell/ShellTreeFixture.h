@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,24 @@ bool RunUnprivileged(F check) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program of the system (mv, rmdir, rm) in a process of its own, as another program
+// changing the folders would, and waits for its end. Answers whether it succeeded.
+inline bool RunOtherProgram(std::vector<std::string> AArguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : AArguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -540,26 +540,58 @@ TEST_F(ShellListViewTest, ABurstOfChangesReloadsOnceAndOneNewFileOnce) {
     }
 }
 
-TEST_F(ShellListViewTest, TheShownFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
+// Another program renames, moves or removes the shown folder or a folder above it: the list
+// follows a rename it can see (the new name is in a folder it watches), and otherwise gives way
+// to the nearest parent that still exists, instead of naming a folder that is no more.
+TEST_F(ShellListViewTest, TheShownFolderOrOneAboveItChangedByAnotherProgramIsFollowedOrLeftForTheNearestExistingParent) {
     const struct {
         const char* what;
-        std::function<void()> change;
+        std::vector<std::string> command;
+        const char* shown;
+        bool followed;
     } cases[] = {
-        {"renamed", [] { std::filesystem::rename(ShellTree::Path("work/gone/shown"), ShellTree::Path("work/gone/moved")); }},
-        {"removed with its parent", [] { std::filesystem::remove_all(ShellTree::Path("work/gone")); }},
+        {"the shown folder renamed", {"mv", ShellTree::Path("work/up/down/shown"), ShellTree::Path("work/up/down/moved")},
+         "work/up/down/moved", true},
+        {"its parent renamed", {"mv", ShellTree::Path("work/up/down"), ShellTree::Path("work/up/lower")}, "work/up/lower/shown",
+         true},
+        {"a folder two levels up renamed", {"mv", ShellTree::Path("work/up"), ShellTree::Path("work/renamed")},
+         "work/renamed/down/shown", true},
+        {"a folder above moved into a folder not watched", {"mv", ShellTree::Path("work/up"), ShellTree::Path("work/folder/up")},
+         "work", false},
+        {"the shown folder removed with its parent", {"rm", "-r", ShellTree::Path("work/up/down")}, "work/up", false},
     };
-    const char* parents[] = {"work/gone", "work"};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        std::filesystem::create_directories(ShellTree::Path("work/gone/shown"));
-        ShellTree::Write(ShellTree::Path("work/gone/shown/inside.txt"), "i");
-        list_->SetAbsolutePath(TreeText("work/gone/shown"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* made : {"work/up", "work/renamed", "work/folder/up"}) std::filesystem::remove_all(ShellTree::Path(made));
+        ShellTree::Write(ShellTree::Path("work/up/down/shown/inside.txt"), "i");
+        list_->SetAbsolutePath(TreeText("work/up/down/shown"));
         Show();
-        ASSERT_EQ(TreeText("work/gone/shown"), list_->AbsolutePath());
-        cases[i].change();
-        ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText(parents[i]); }));
-        EXPECT_LT(RowOf(u"inside.txt"), 0);
+        ASSERT_EQ(TreeText("work/up/down/shown"), list_->AbsolutePath());
+        ASSERT_GE(RowOf(u"inside.txt"), 0);
+        ASSERT_TRUE(RunOtherProgram(c.command));
+        ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText(c.shown); }));
+        EXPECT_EQ(c.followed, RowOf(u"inside.txt") >= 0);
     }
+}
+
+// A change already waits in the list's batch when another program renames a folder above the
+// shown one, and the batch is handled before the message loop reads the notifications again:
+// the list still learns of the rename first and follows it, instead of taking the folder it
+// shows for removed and giving it up for its parent.
+TEST_F(ShellListViewTest, ARenameNotYetReadWhenTheBatchIsHandledIsStillFollowed) {
+    ShellTree::Write(ShellTree::Path("work/up/shown/inside.txt"), "i");
+    list_->SetAbsolutePath(TreeText("work/up/shown"));
+    Show();
+    ASSERT_EQ(TreeText("work/up/shown"), list_->AbsolutePath());
+    TcxShellChangeRecord waiting;
+    waiting.PIDL1 = TreePidl("work/up/shown/inside.txt");
+    SendMessage(Inner()->Handle(), WM_CXSHELL_CHANGE, reinterpret_cast<WPARAM>(&waiting), SHCNE_UPDATEITEM);
+    ASSERT_EQ(1u, Inner()->ChangeBatch().PendingCount());
+    ASSERT_TRUE(RunOtherProgram({"mv", ShellTree::Path("work/up"), ShellTree::Path("work/renamed")}));
+    // The batch's window closes with no message read in between.
+    SendMessage(Inner()->Handle(), WM_TIMER, Inner()->ChangeBatch().TimerId(), 0);
+    EXPECT_EQ(TreeText("work/renamed/shown"), list_->AbsolutePath());
+    EXPECT_GE(RowOf(u"inside.txt"), 0);
 }
 
 // ---- Thumbnails, icon sizes, overlays, the header

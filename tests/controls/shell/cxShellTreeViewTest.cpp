@@ -439,19 +439,85 @@ TEST_F(ShellTreeChangeTest, TwoRebuildsInARowKeepTheUsersFolderInTheTreeAndTheLi
     EXPECT_EQ(TreeText("work/a/b"), list->AbsolutePath());
 }
 
-TEST_F(ShellTreeChangeTest, TheSelectedFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
-    for (const char* name : {"renamed", "removed"}) std::filesystem::create_directories(ShellTree::Path(std::string("work/a/b/") + name));
+// Another program renames, moves or removes the selected folder or a folder above it: the tree
+// selects the folder under its new name when it can see the rename (in a folder it watches),
+// and otherwise the nearest parent that still exists.
+TEST_F(ShellTreeChangeTest, TheSelectedFolderOrOneAboveItChangedByAnotherProgramIsFollowedOrLeftForTheNearestExistingParent) {
+    // Each case in a folder of its own, all made before the tree reads them.
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        const char* selected;
+    } cases[] = {
+        // The folder selected first is "work/N/up/down/shown", N the case's number.
+        {"the selected folder renamed", {"mv", ShellTree::Path("work/1/up/down/shown"), ShellTree::Path("work/1/up/down/moved")},
+         "work/1/up/down/moved"},
+        {"its parent renamed", {"mv", ShellTree::Path("work/2/up/down"), ShellTree::Path("work/2/up/lower")},
+         "work/2/up/lower/shown"},
+        {"a folder two levels up renamed", {"mv", ShellTree::Path("work/3/up"), ShellTree::Path("work/3/renamed")},
+         "work/3/renamed/down/shown"},
+        {"a folder above moved into a folder not watched", {"mv", ShellTree::Path("work/4/up"), ShellTree::Path("work/c/up")},
+         "work/4"},
+        {"the selected folder removed", {"rmdir", ShellTree::Path("work/5/up/down/shown")}, "work/5/up/down"},
+    };
+    for (const char* number : {"1", "2", "3", "4", "5"})
+        std::filesystem::create_directories(ShellTree::Path(std::string("work/") + number + "/up/down/shown"));
     Show();
-    for (bool removed : {false, true}) {
-        SCOPED_TRACE(removed ? "removed" : "renamed");
-        const std::string shown = std::string("work/a/b/") + (removed ? "removed" : "renamed");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string shown = "work/" + std::to_string(i + 1) + "/up/down/shown";
         tree_->SetAbsolutePath(TreeText(shown));
-        Application->ProcessMessages();
-        ASSERT_EQ(TreeText(shown), tree_->AbsolutePath());
-        if (removed) std::filesystem::remove_all(ShellTree::Path(shown));
-        else std::filesystem::rename(ShellTree::Path(shown), ShellTree::Path("work/a/b/moved"));
-        ASSERT_TRUE(PumpUntil([this] { return tree_->AbsolutePath() == TreeText("work/a/b"); }));
+        ASSERT_TRUE(PumpUntil([&] { return tree_->AbsolutePath() == TreeText(shown); }));
+        ASSERT_TRUE(RunOtherProgram(c.command));
+        ASSERT_TRUE(PumpUntil([&] { return tree_->AbsolutePath() == TreeText(c.selected); }));
+        EXPECT_NE(nullptr, Node(c.selected));
     }
+}
+
+// The tree's root folder removed or renamed by another program, with a list linked to the
+// tree: both go to the folder under its new name, or to the nearest parent that still exists,
+// together; the tree's root is that folder, not a blank node that still reads the old one.
+TEST_F(ShellTreeChangeTest, TheRootFolderChangedByAnotherProgramTakesTheTreeAndItsListToTheSameExistingFolder) {
+    const struct {
+        const char* what;
+        const char* selected;
+        std::vector<std::string> command;
+        const char* root;
+        const char* shown;
+    } cases[] = {
+        {"the root removed while selected", "work/top", {"rmdir", ShellTree::Path("work/top")}, "work", "work"},
+        {"the root removed with the folder selected in it", "work/top/inner", {"rm", "-r", ShellTree::Path("work/top")}, "work",
+         "work"},
+        {"the root renamed", "work/top/inner", {"mv", ShellTree::Path("work/top"), ShellTree::Path("work/renamed")}, "work/renamed",
+         "work/renamed/inner"},
+        {"the folder above the root renamed", "work/top", {"mv", ShellTree::Path("work"), ShellTree::Path("work-renamed")},
+         "work-renamed/top", "work-renamed/top"},
+    };
+    auto* list = new TcxShellListView(form_);
+    list->SetParent(form_);
+    list->SetBounds(330, 0, 60, 60);
+    tree_->SetShellListView(list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* made : {"work/top", "work/renamed", "work-renamed"}) std::filesystem::remove_all(ShellTree::Path(made));
+        std::filesystem::create_directories(ShellTree::Path(c.selected));
+        tree_->Root()->SetCustomPath(TreeText("work/top"));
+        Show();
+        tree_->SetAbsolutePath(TreeText(c.selected));
+        auto bothShow = [&](const char* AFolder) {
+            return tree_->AbsolutePath() == TreeText(AFolder) && list->AbsolutePath() == TreeText(AFolder);
+        };
+        ASSERT_TRUE(PumpUntil([&] { return bothShow(c.selected); }));
+        ASSERT_TRUE(RunOtherProgram(c.command));
+        ASSERT_TRUE(PumpUntil([&] { return bothShow(c.shown); }));
+        EXPECT_EQ(TreeText(c.root), PidlToPath(Inner()->Root()->Pidl()));
+        ASSERT_NE(nullptr, RootNode());
+        EXPECT_EQ(Utf8ToString(std::filesystem::path(ShellTree::Path(c.root)).filename().string()), RootNode()->Text());
+    }
+    // The fixture removes "work" after the test.
+    std::error_code ignored;
+    std::filesystem::rename(ShellTree::Path("work-renamed"), ShellTree::Path("work"), ignored);
 }
 
 TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {

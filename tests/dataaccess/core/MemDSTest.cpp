@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -112,6 +113,37 @@ TEST_F(MemDataSetTest, InsertEditCancelDelete) {
     t->Delete();
     EXPECT_EQ(Ids(), (std::vector<Integer>{2, 3}));
     EXPECT_THROW(t->FieldByName(u"ID")->SetAsInteger(5), EDatabaseError);  // browse state
+}
+
+// Whether an empty text is a null is the record cache's rule, not the field's: with empty
+// strings off (the data-access datasets) an empty text assigned to a string field makes it
+// null; the in-memory table keeps them on, and an empty text is an empty value there.
+TEST(MemDataSetEmptyText, IsNullOnlyWhereTheRecordCacheTurnsEmptyStringsOff) {
+    const struct {
+        const char* road;
+        std::function<void(TField*)> assign;
+    } roads[] = {
+        {"AsString", [](TField* F) { F->SetAsString(u""); }},
+        {"Text", [](TField* F) { F->SetText(u""); }},
+        {"Value", [](TField* F) { F->SetValue(Variant(String())); }},
+    };
+    for (bool enableEmptyStrings : {false, true})
+        for (const auto& road : roads)
+            for (TFieldType type : {ftString, ftWideString}) {
+                SCOPED_TRACE(std::string(road.road) + (type == ftString ? " 8-bit" : " wide") +
+                             (enableEmptyStrings ? ", empty strings on" : ", empty strings off"));
+                TVirtualTable t;
+                t.AddField(u"S", type, 10);
+                t.Open();
+                t.Data()->SetEnableEmptyStrings(enableEmptyStrings);
+                t.Append();
+                t.FieldByName(u"S")->SetAsString(u"x");
+                road.assign(t.FieldByName(u"S"));
+                EXPECT_EQ(!enableEmptyStrings, t.FieldByName(u"S")->IsNull());
+                t.Post();
+                EXPECT_EQ(!enableEmptyStrings, t.FieldByName(u"S")->IsNull());
+                EXPECT_EQ(u"", t.FieldByName(u"S")->AsString());
+            }
 }
 
 TEST_F(MemDataSetTest, BookmarksSurviveInsertsAndSorting) {

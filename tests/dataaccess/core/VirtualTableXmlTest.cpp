@@ -153,21 +153,46 @@ TEST(RowsetLoad, DocumentWrittenElsewhere) {
     EXPECT_TRUE(t.FieldByName(u"AT")->IsNull());
 }
 
-// A numeric column wider than 33 digits has a record slot wider than the value it stores:
-// storing copies the value, not the slot.
+// A numeric column keeps every digit its precision allows, up to 64 whatever its scale (a
+// column wider than 33 digits also has a record slot wider than the value it stores: storing
+// copies the value, not the slot). The value reads back equal from a document written
+// elsewhere and again from the table's own document; one digit more than the column holds is
+// refused.
 TEST(RowsetLoad, WideNumericColumnsKeepEveryDigit) {
     const struct {
         const char* precision;
+        const char* scale;
         const char* value;
-    } cases[] = {{"38", "-1234567890123456789012345678901234.56"}, {"64", "9876543210987654321098765432109876.5"}};
+    } cases[] = {
+        {"38", "2", "-1234567890123456789012345678901234.56"},
+        {"64", "2", "9876543210987654321098765432109876.5"},
+        {"40", "0", "1234567890123456789012345678901234567890"},
+        {"64", "2", "-12345678901234567890123456789012345678901234567890123456789012.25"},
+        {"64", "0", "9999999999999999999999999999999999999999999999999999999999999999"},
+        {"64", "30", "1234567890123456789012345678901234.123456789012345678901234567891"},
+    };
+    auto column = [](const char* precision, const char* scale) {
+        return Column("N", std::string("dt:type='number' rs:dbtype='numeric' rs:scale='") + scale + "' rs:precision='" +
+                               precision + "'");
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         TVirtualTable t;
-        Load(t, Doc(Column("N", std::string("dt:type='number' rs:dbtype='numeric' rs:scale='2' rs:precision='") +
-                                    c.precision + "'"),
-                    std::string("<z:row N='") + c.value + "' />"));
+        Load(t, Doc(column(c.precision, c.scale), std::string("<z:row N='") + c.value + "' />"));
         t.Open();
         EXPECT_EQ(t.FieldDefs()->Find(u"N")->Precision(), std::stoi(c.precision));
         EXPECT_EQ(StringToUtf8(BcdToStr(t.FieldByName(u"N")->AsBCD())), c.value);
+        TVirtualTable again;
+        Load(again, SaveXml(t));
+        again.Open();
+        EXPECT_EQ(StringToUtf8(BcdToStr(again.FieldByName(u"N")->AsBCD())), c.value);
+    }
+    TVirtualTable narrow;
+    try {
+        Load(narrow, Doc(column("40", "0"), "<z:row N='12345678901234567890123456789012345678901' />"));
+        ADD_FAILURE() << "a 41-digit number loaded into a 40-digit column";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Invalid value for field 'N'");
     }
 }
 

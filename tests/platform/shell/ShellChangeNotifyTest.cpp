@@ -147,17 +147,64 @@ TEST_F(ShellChangeNotifyTest, ARecursiveRegistrationSeesTheSubtreeAndNewFolders)
     EXPECT_EQ(nullptr, SHChangeNotification_Lock(reinterpret_cast<HANDLE>(NativeUInt(0x1234)), 0, nullptr, nullptr));
 }
 
+// A registered folder's path also goes when a folder above it is renamed or moved, which the
+// folder's own watch never hears of: the registration is told of the folder that went, with
+// its new name when the move stays within the folders it watches.
+TEST_F(ShellChangeNotifyTest, ARenameOrMoveOfTheRegisteredFolderOrOneAboveItIsTold) {
+    const std::string base = dir_ + "/base";
+    const struct {
+        const char* what;
+        std::string registered, from, to;
+        TChange expected;
+    } cases[] = {
+        {"the folder itself renamed", base + "/up/shown", base + "/up/shown", base + "/up/renamed",
+         {SHCNE_RENAMEFOLDER, base + "/up/shown", base + "/up/renamed"}},
+        {"its parent renamed", base + "/up/shown", base + "/up", base + "/over", {SHCNE_RENAMEFOLDER, base + "/up", base + "/over"}},
+        {"a folder two levels up renamed", base + "/up/shown", base, dir_ + "/base2", {SHCNE_RENAMEFOLDER, base, dir_ + "/base2"}},
+        {"its parent moved into a folder not watched", base + "/up/shown", base + "/up", dir_ + "/deep/up",
+         {SHCNE_RMDIR, base + "/up", ""}},
+        {"a link on its way renamed", base + "/link/shown", base + "/link", base + "/link2",
+         {SHCNE_RENAMEFOLDER, base + "/link", base + "/link2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& made : {base, dir_ + "/base2", dir_ + "/deep/up"}) std::filesystem::remove_all(made);
+        std::filesystem::create_directories(base + "/up/shown");
+        std::filesystem::create_directory_symlink("up", base + "/link");
+        received.clear();
+        Watch(c.registered, false);
+        ASSERT_EQ(0, std::rename(c.from.c_str(), c.to.c_str()));
+        ASSERT_TRUE(WaitFor(1));
+        EXPECT_EQ(c.expected, received.front());
+        SHChangeNotifyDeregister(id_);
+        id_ = 0;
+    }
+}
+
+// A flush posts what the system has seen so far before it returns: the window finds the change
+// in its queue at once, without waiting for the next reading.
+TEST_F(ShellChangeNotifyTest, AFlushPostsTheChangesSeenSoFarAtOnce) {
+    Watch(dir_, false);
+    Create(dir_ + "/now.txt");
+    SHChangeNotify(0, SHCNF_FLUSH, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessage(&msg, hwnd_, ChangeMessage, ChangeMessage, PM_REMOVE)) DispatchMessage(&msg);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ((TChange{SHCNE_CREATE, dir_ + "/now.txt", ""}), received.front());
+}
+
 }  // namespace
 
 namespace {
 
-TEST(ShellChangeNotifyExports, BoundByTheirOrdinals) {
+TEST(ShellChangeNotifyExports, FoundInTheShellModuleByOrdinalOrName) {
     HMODULE shell = LoadLibrary(u"shell32");
     ASSERT_NE(nullptr, shell);
     EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotifyRegister), GetProcAddress(shell, MAKEINTRESOURCEA(2)));
     EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotifyDeregister), GetProcAddress(shell, MAKEINTRESOURCEA(4)));
     EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotification_Lock), GetProcAddress(shell, MAKEINTRESOURCEA(644)));
     EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotification_Unlock), GetProcAddress(shell, MAKEINTRESOURCEA(645)));
+    EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotify), GetProcAddress(shell, "SHChangeNotify"));
     FreeLibrary(shell);
 }
 
