@@ -300,6 +300,10 @@ private:
     std::unique_ptr<TcxEditButtonFadingHelper> FFadingHelper;
 };
 
+// The skin painter's state and side of an editor button.
+TcxButtonState SkinButtonState(TcxEditButtonState AState);
+TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData);
+
 // What the editor tells the painting of one of its buttons in the classic looks.
 struct TcxEditButtonDrawContext {
     // The editor's border rectangle: a button reaching outside it is clipped to its visible part.

@@ -263,19 +263,6 @@ TcxEditBtnKind SkinButtonKind(TcxEditButtonKind AKind) {
     }
 }
 
-TcxButtonState SkinButtonState(TcxEditButtonState AState) {
-    switch (AState) {
-        case ebsDisabled: return cxbsDisabled;
-        case ebsPressed: return cxbsPressed;
-        case ebsSelected: return cxbsHot;
-        default: return cxbsNormal;
-    }
-}
-
-TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData) {
-    return AData.LeftAlignment ? cxbpLeft : cxbpRight;
-}
-
 HTHEME ButtonTheme(const TcxEditButtonViewInfoData& AData) {
     return OpenThemedObject(AData.ComboBoxStyle ? totComboBox : totButton);
 }
@@ -293,6 +280,19 @@ void ClassicBorder(TRect& ARect, TRect& AContentRect, TColor& APenColor, TColor&
 }
 
 }  // namespace
+
+TcxButtonState SkinButtonState(TcxEditButtonState AState) {
+    switch (AState) {
+        case ebsDisabled: return cxbsDisabled;
+        case ebsPressed: return cxbsPressed;
+        case ebsSelected: return cxbsHot;
+        default: return cxbsNormal;
+    }
+}
+
+TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData) {
+    return AData.LeftAlignment ? cxbpLeft : cxbpRight;
+}
 
 // ---- The looks' border steps
 
