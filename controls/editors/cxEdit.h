@@ -1464,6 +1464,12 @@ class TcxCustomEditContainer : public TcxContainer, public IcxTransparentBackgro
     explicit TcxCustomEditContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
 
     bool HasTransparentBackground() override { return IsTransparentBackground(); }
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    void ForwardGestureManager();
 };
 
 // The windowed control of every editor, standalone on a form or in place in a grid.
