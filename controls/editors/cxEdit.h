@@ -1740,6 +1740,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ReadState(TReader* Reader) override;
     bool CanResize(Integer& NewWidth, Integer& NewHeight) override;
+    // An alignment that no longer fixes a side gives it back to the auto size.
+    void RequestAlign() override;
     void CreateHandle() override;
     void Paint() override;
     void Click() override;
@@ -1827,6 +1829,7 @@ private:
     bool FFocused = false;
     bool FIsBarControl = false;
     bool FIsFirstSetSize = false;
+    bool FApplyingAlignAutoSize = false;
     bool FIsHiding = false;
     bool FIsInplace = false;
     bool FIsJustCreated = false;

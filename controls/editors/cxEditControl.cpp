@@ -1061,6 +1061,14 @@ void TcxCustomEdit::AdjustInnerEditPosition() {
     FInnerEdit->GetControl()->SetBoundsRect(ViewInfo()->InnerEditRect);
 }
 
+void TcxCustomEdit::RequestAlign() {
+    TcxCustomEditContainer::RequestAlign();
+    if (FApplyingAlignAutoSize || !IsAutoSizeActive() || IsLoading() || IsDestroying() || !Parent()) return;
+    FApplyingAlignAutoSize = true;
+    TScopeGuard done([this] { FApplyingAlignAutoSize = false; });
+    SetInnerControlBoundsToClient();
+}
+
 bool TcxCustomEdit::CanResize(Integer& NewWidth, Integer& NewHeight) {
     const bool result = TcxCustomEditContainer::CanResize(NewWidth, NewHeight);
     if (!IsAutoSizeActive() || IsLoading()) return result;

@@ -681,3 +681,26 @@ TEST_F(cxEditListenersTest, TheGestureManagerIsForwardedToTheInnerEdit) {
 }
 
 }  // namespace
+namespace {
+
+// An alignment that sets the height (left, right, client) holds it only while it lasts: back to
+// no alignment, or to one that leaves the height free, the editor takes its content's height.
+TEST_F(cxTextEditTest, AutoSizeTakesBackTheHeightWhenTheAlignmentLetsGo) {
+    auto* edit = AddEdit(10);
+    const Integer autoHeight = edit->Height();
+    ASSERT_LT(autoHeight, 40);
+    ShowForm();
+    struct TCase {
+        TAlign align;
+        bool fullHeight;
+    };
+    const TCase cases[] = {{alLeft, true},   {alNone, false},  {alClient, true},
+                           {alBottom, false}, {alRight, true}, {alTop, false}, {alNone, false}};
+    for (const TCase& c : cases) {
+        edit->SetAlign(c.align);
+        Pump();
+        EXPECT_EQ(edit->Height(), c.fullHeight ? form->ClientHeight() : autoHeight) << "align " << c.align;
+    }
+}
+
+}  // namespace
