@@ -268,10 +268,16 @@ void TcxFormatController::EndUpdate() {
     if (FLockCount > 0 && --FLockCount == 0) NotifyListeners();
 }
 
+// A listener told may add or remove others, and a removed one may be freed already: walk a
+// copy and tell only those still listed.
+bool TcxFormatController::IsListener(IcxFormatControllerListener* AListener) const {
+    return std::find(FList.begin(), FList.end(), AListener) != FList.end();
+}
+
 void TcxFormatController::NotifyListeners() {
-    // A copy, so a listener may leave while it is told.
     const std::vector<IcxFormatControllerListener*> listeners = FList;
-    for (IcxFormatControllerListener* listener : listeners) listener->FormatChanged();
+    for (IcxFormatControllerListener* listener : listeners)
+        if (IsListener(listener)) listener->FormatChanged();
 }
 
 void TcxFormatController::FormatChanged() {
@@ -626,6 +632,7 @@ void TcxFormatController::SettingsChanged(const Char*) {
 void TcxFormatController::TimeChangedNotify() {
     const std::vector<IcxFormatControllerListener*> listeners = FList;
     for (IcxFormatControllerListener* listener : listeners) {
+        if (!IsListener(listener)) continue;
         TInterfacePtr<IcxFormatControllerTimeListener> time;
         if (Supports<IcxFormatControllerTimeListener>(static_cast<IInterface*>(listener), time)) time->TimeChanged();
     }

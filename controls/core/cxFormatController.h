@@ -160,6 +160,7 @@ private:
     void ReadLocalSettings();
     void SettingsChanged(const Char* ASection);
     void TimeChangedNotify();
+    bool IsListener(IcxFormatControllerListener* AListener) const;
 
     String BuildCurrencyFormat() const;
     String BuildDateEditFormat() const;

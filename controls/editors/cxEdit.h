@@ -215,6 +215,7 @@ struct TcxEditButtonViewInfoData {
 };
 
 class TcxEditButtonViewInfo;
+class IcxEditOwner;
 
 // Fades an editor element between two looks; the editor gives the view info and repaints.
 class TcxCustomEditFadingHelper : public TdxFadingObjectHelper {
@@ -236,13 +237,17 @@ class TcxEditButtonFadingHelper : public TcxCustomEditFadingHelper {
     QV_CLASS(TcxEditButtonFadingHelper, TcxCustomEditFadingHelper)
     explicit TcxEditButtonFadingHelper(TcxEditButtonViewInfo* AViewInfo);
 
+    // Also asks the view info's OnCanStartButtonFading.
+    bool IsFadingAllowed() override;
     void PrepareFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) override;
     TcxCustomEditViewInfo* GetEditViewInfo() override;
+    // The owner repaints the button's bounds.
     void Invalidate() override;
     // The button's border and background in its own bitmap.
     void DrawButton(TcxCanvas* ACanvas);
     TRect GetButtonRect();
-    // A new bitmap of the button in AState; the caller owns it.
+    // A new bitmap of the button in AState, unless the view info's OnPrepareButtonFadingImage
+    // supplies one; the caller owns it.
     TcxBitmap32* CreateFadingImage(TcxEditButtonState AState);
     // Starts or stops fading when the button's state changed since the last call.
     void UpdateState();
@@ -252,6 +257,9 @@ protected:
     bool UsesFadingLook() override;
 
 private:
+    IcxEditOwner* EditOwner();
+    void UpdateNativeInfo();
+
     TcxEditButtonState FState = ebsNormal;
     TcxEditButtonViewInfo* FViewInfo;
 };
@@ -291,6 +299,10 @@ class TcxEditButtonViewInfo : public TPersistent {
 private:
     std::unique_ptr<TcxEditButtonFadingHelper> FFadingHelper;
 };
+
+// The skin painter's state and side of an editor button.
+TcxButtonState SkinButtonState(TcxEditButtonState AState);
+TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData);
 
 // What the editor tells the painting of one of its buttons in the classic looks.
 struct TcxEditButtonDrawContext {
@@ -1159,6 +1171,8 @@ bool IsShadowInForce(TcxCustomEditViewData* AViewData);
 class TcxCustomEditViewData : public TPersistent {
     QV_CLASS(TcxCustomEditViewData, TPersistent)
     using TCreateArg = TcxCustomEditProperties;
+    // The fading images of a button are drawn with the theme state of the state they show.
+    friend class TcxEditButtonFadingHelper;
     explicit TcxCustomEditViewData(TcxCustomEditProperties* AProperties);
 
     // The rest of creation: the style, the in-place flag and the cached settings.
@@ -1450,6 +1464,12 @@ class TcxCustomEditContainer : public TcxContainer, public IcxTransparentBackgro
     explicit TcxCustomEditContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
 
     bool HasTransparentBackground() override { return IsTransparentBackground(); }
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    void ForwardGestureManager();
 };
 
 // The windowed control of every editor, standalone on a form or in place in a grid.
@@ -1720,6 +1740,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ReadState(TReader* Reader) override;
     bool CanResize(Integer& NewWidth, Integer& NewHeight) override;
+    // An alignment that no longer fixes a side gives it back to the auto size.
+    void RequestAlign() override;
     void CreateHandle() override;
     void Paint() override;
     void Click() override;
@@ -1807,6 +1829,7 @@ private:
     bool FFocused = false;
     bool FIsBarControl = false;
     bool FIsFirstSetSize = false;
+    bool FApplyingAlignAutoSize = false;
     bool FIsHiding = false;
     bool FIsInplace = false;
     bool FIsJustCreated = false;

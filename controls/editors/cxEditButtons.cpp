@@ -344,11 +344,31 @@ TcxEditButtonFadingHelper::TcxEditButtonFadingHelper(TcxEditButtonViewInfo* AVie
 
 TcxCustomEditViewInfo* TcxEditButtonFadingHelper::GetEditViewInfo() { return FViewInfo->EditViewInfo; }
 
-// The classic looks never fade; native and skinned ones do once an editor paints the button.
-bool TcxEditButtonFadingHelper::UsesFadingLook() { return FViewInfo->Data.NativeStyle || FViewInfo->Data.UseSkins; }
+// The look of the editor's view info decides: the classic looks never fade.
+bool TcxEditButtonFadingHelper::UsesFadingLook() {
+    TcxCustomEditViewInfo* viewInfo = GetEditViewInfo();
+    return viewInfo && viewInfo->FadingAvailable();
+}
 
-// The editor that paints the button repaints it; a button without one has nothing to repaint.
-void TcxEditButtonFadingHelper::Invalidate() {}
+// The editor that paints the button, or the object that owns its view info (a grid cell).
+IcxEditOwner* TcxEditButtonFadingHelper::EditOwner() {
+    TcxCustomEditViewInfo* viewInfo = GetEditViewInfo();
+    if (!viewInfo) return nullptr;
+    if (viewInfo->Edit()) return viewInfo->Edit();
+    return dynamic_cast<IcxEditOwner*>(viewInfo->Owner);
+}
+
+// A fade needs someone to repaint the button, and the view info's handler may refuse it.
+bool TcxEditButtonFadingHelper::IsFadingAllowed() {
+    if (!TcxCustomEditFadingHelper::IsFadingAllowed() || !EditOwner()) return false;
+    bool canStart = true;
+    if (GetEditViewInfo()->OnCanStartButtonFading) GetEditViewInfo()->OnCanStartButtonFading(FViewInfo, canStart);
+    return canStart;
+}
+
+void TcxEditButtonFadingHelper::Invalidate() {
+    if (IcxEditOwner* owner = EditOwner()) owner->InvalidateArea(FViewInfo->Bounds, FViewInfo->HasBackground);
+}
 
 TRect TcxEditButtonFadingHelper::GetButtonRect() { return FViewInfo->Bounds; }
 
@@ -373,10 +393,29 @@ void TcxEditButtonFadingHelper::DrawButton(TcxCanvas* ACanvas) {
     plain.DrawButtonFrame(ACanvas, FViewInfo);
 }
 
+// The theme part and state follow the button's state, so the owner's view data works them
+// out again for the state drawn.
+void TcxEditButtonFadingHelper::UpdateNativeInfo() {
+    IcxEditOwner* owner = EditOwner();
+    if (!owner) return;
+    bool created = false;
+    TcxCustomEditViewData* viewData = owner->CreateOwnerViewData(created);
+    std::unique_ptr<TcxCustomEditViewData> ownedViewData(created ? viewData : nullptr);
+    if (viewData) viewData->UpdateButtonNativeInfo(FViewInfo);
+}
+
 TcxBitmap32* TcxEditButtonFadingHelper::CreateFadingImage(TcxEditButtonState AState) {
+    if (TcxCustomEditViewInfo* viewInfo = GetEditViewInfo(); viewInfo && viewInfo->OnPrepareButtonFadingImage) {
+        TcxBitmap32* prepared = nullptr;
+        bool handled = false;
+        viewInfo->OnPrepareButtonFadingImage(FViewInfo, AState, prepared, handled);
+        if (handled) return prepared;
+        delete prepared;
+    }
     const TRect bounds = GetButtonRect();
-    auto* image = new TcxBitmap32(bounds.Width(), bounds.Height(), true);
     FViewInfo->Data.State = AState;
+    UpdateNativeInfo();
+    auto* image = new TcxBitmap32(bounds.Width(), bounds.Height(), true);
     TcxCanvas* canvas = image->cxCanvas();
     const TPoint origin = canvas->WindowOrg();
     canvas->SetWindowOrg(bounds.TopLeft());

@@ -263,19 +263,6 @@ TcxEditBtnKind SkinButtonKind(TcxEditButtonKind AKind) {
     }
 }
 
-TcxButtonState SkinButtonState(TcxEditButtonState AState) {
-    switch (AState) {
-        case ebsDisabled: return cxbsDisabled;
-        case ebsPressed: return cxbsPressed;
-        case ebsSelected: return cxbsHot;
-        default: return cxbsNormal;
-    }
-}
-
-TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData) {
-    return AData.LeftAlignment ? cxbpLeft : cxbpRight;
-}
-
 HTHEME ButtonTheme(const TcxEditButtonViewInfoData& AData) {
     return OpenThemedObject(AData.ComboBoxStyle ? totComboBox : totButton);
 }
@@ -293,6 +280,19 @@ void ClassicBorder(TRect& ARect, TRect& AContentRect, TColor& APenColor, TColor&
 }
 
 }  // namespace
+
+TcxButtonState SkinButtonState(TcxEditButtonState AState) {
+    switch (AState) {
+        case ebsDisabled: return cxbsDisabled;
+        case ebsPressed: return cxbsPressed;
+        case ebsSelected: return cxbsHot;
+        default: return cxbsNormal;
+    }
+}
+
+TcxEditBtnPosition SkinButtonPosition(const TcxEditButtonViewInfoData& AData) {
+    return AData.LeftAlignment ? cxbpLeft : cxbpRight;
+}
 
 // ---- The looks' border steps
 
@@ -488,9 +488,24 @@ void TcxCustomEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButt
     TScopeGuard restoreClip([&] {
         if (clipped) ACanvas->RestoreClipRegion();
     });
+    // A running fade shows its frame in place of the border and background; they are still
+    // worked out behind a clip, since the content's place and colour come from them.
+    TcxEditButtonFadingHelper* fading = button->FadingHelper();
+    const bool fadeDrawn = fading && fading->DrawImage(ACanvas->Handle(), button->Bounds);
     TRect background = button->Bounds, content = button->Bounds;
-    TColor pen = clBtnText, brush = clBtnFace;
-    DrawButtonBorder(ACanvas, button, background, content, pen, brush);
-    DrawButtonBackground(ACanvas, button, background, brush);
+    TColor pen = clBtnText, brush = 0;
+    {
+        if (fadeDrawn) {
+            ACanvas->SaveClipRegion();
+            ACanvas->ExcludeClipRect(button->Bounds);
+        } else {
+            brush = clBtnFace;
+        }
+        TScopeGuard restoreFadeClip([&] {
+            if (fadeDrawn) ACanvas->RestoreClipRegion();
+        });
+        DrawButtonBorder(ACanvas, button, background, content, pen, brush);
+        DrawButtonBackground(ACanvas, button, background, brush);
+    }
     if (!IsRectEmpty(&content)) DrawButtonContent(ACanvas, button, content, pen, brush);
 }

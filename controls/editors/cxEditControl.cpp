@@ -36,6 +36,19 @@ void StepLockCount(Integer& ACount, bool ALock) {
 
 }  // namespace
 
+// ---- The container of every editor
+
+void TcxCustomEditContainer::WndProc(TMessage& Message) {
+    if (Message.Msg == CM_GESTUREMANAGERCHANGED) ForwardGestureManager();
+    TcxContainer::WndProc(Message);
+}
+
+// The inner control takes the touches, so it needs the gesture manager too.
+void TcxCustomEditContainer::ForwardGestureManager() {
+    if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csDesigning)) return;
+    if (TWinControl* inner = InnerControl()) inner->Touch()->SetGestureManager(Touch()->GestureManager());
+}
+
 // ---- Creation and destruction
 
 TcxCustomEdit::TcxCustomEdit(TComponent* AOwner) : TcxCustomEdit(AOwner, std::exchange(EditCreatingInplace(), false)) {}
@@ -121,6 +134,7 @@ void TcxCustomEdit::AttachToProperties(TcxCustomEditProperties* AProperties, boo
 }
 
 TcxCustomEdit::~TcxCustomEdit() {
+    if (IcxEditorListener* listener = cxEditorListener()) listener->EditorLeft(this);
     if (GetFader()) GetFader()->Remove(this, true);
     if (FDblClickTimer) FDblClickTimer->SetEnabled(false);
     FDblClickTimer.reset();
@@ -514,6 +528,7 @@ void TcxCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (!IsButtonShortCut(Key, Shift)) TcxCustomEditContainer::KeyDown(Key, Shift);
     DoEditKeyDown(Key, Shift);
     if (Key != 0 && WantsAfterKeyDownEvent()) FireAfterKeyDown(Key, Shift);
+    if (IcxKeyboardListener* listener = cxKeyboardListener(); listener && Key != 0) listener->KeyDown(Key, Shift);
 }
 
 void TcxCustomEdit::FireAfterKeyDown(Word& Key, TShiftState Shift) {
@@ -599,6 +614,7 @@ void TcxCustomEdit::KeyPress(Char& Key) {
     }
     TcxCustomEditContainer::KeyPress(Key);
     if (Key != 0) DoEditKeyPress(Key);
+    if (IcxEditorListener* listener = cxEditorListener()) listener->EditorKeyPressed(this, Key);
 }
 
 void TcxCustomEdit::DoEditKeyPress(Char& Key) { CanProcessChar(Key); }
@@ -606,6 +622,7 @@ void TcxCustomEdit::DoEditKeyPress(Char& Key) { CanProcessChar(Key); }
 void TcxCustomEdit::KeyUp(Word& Key, TShiftState Shift) {
     TcxCustomEditContainer::KeyUp(Key, Shift);
     DoEditKeyUp(Key, Shift);
+    if (IcxKeyboardListener* listener = cxKeyboardListener()) listener->KeyUp(Key, Shift);
 }
 
 // ---- Buttons
@@ -938,6 +955,7 @@ void TcxCustomEdit::DoEnter() {
     // it lands instead.
     if (!IsInplace() && ActiveProperties()->AutoSelect() && GetKeyState(VK_LBUTTON) >= 0) SelectAll();
     ShortRefreshContainer(false);
+    if (IcxEditorListener* listener = cxEditorListener()) listener->EditorEntered(this, InnerControl());
 }
 
 void TcxCustomEdit::HandleEnter() {
@@ -975,6 +993,7 @@ void TcxCustomEdit::DoExit() {
     const bool saved = FIsUserAction;
     FIsUserAction = false;
     TScopeGuard restore([this, saved] { FIsUserAction = saved; });
+    if (IcxEditorListener* listener = cxEditorListener()) listener->EditorLeft(this);
     HandleExit();
 }
 
@@ -1040,6 +1059,14 @@ void TcxCustomEdit::SetInnerControlBoundsToClient() {
 void TcxCustomEdit::AdjustInnerEditPosition() {
     if (!FInnerEdit) return;
     FInnerEdit->GetControl()->SetBoundsRect(ViewInfo()->InnerEditRect);
+}
+
+void TcxCustomEdit::RequestAlign() {
+    TcxCustomEditContainer::RequestAlign();
+    if (FApplyingAlignAutoSize || !IsAutoSizeActive() || IsLoading() || IsDestroying() || !Parent()) return;
+    FApplyingAlignAutoSize = true;
+    TScopeGuard done([this] { FApplyingAlignAutoSize = false; });
+    SetInnerControlBoundsToClient();
 }
 
 bool TcxCustomEdit::CanResize(Integer& NewWidth, Integer& NewHeight) {

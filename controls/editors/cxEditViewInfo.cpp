@@ -470,7 +470,7 @@ bool TcxCustomEditViewInfo::Repaint(TWinControl* AControl, const TRect& AInnerEd
     }
     if (ButtonCount() == old->ButtonCount())
         for (Integer i = 0; i < ButtonCount(); ++i)
-            if (Buttons(i)->LooksDifferentFrom(old->Buttons(i))) {
+            if (Buttons(i)->LooksDifferentFrom(old->Buttons(i)) || Buttons(i)->FadingHelper()->Active()) {
                 TRect bounds = Buttons(i)->Bounds;
                 OffsetRect(&bounds, Left, Top);
                 ::InvalidateRect(AControl->Handle(), &bounds, FALSE);

@@ -176,6 +176,7 @@ void TcxRegExpr::Clear() {
     FLexemIndex = 0;
     FChar = 0;
     FLine = 1;
+    FErrorRunChar = 0;
     FCompiled = false;
     FPattern.clear();
     FNestLevel = 0;

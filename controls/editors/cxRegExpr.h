@@ -18,6 +18,7 @@
 inline constexpr Integer cxRegExprMaxCount = 255;          // a repeat count "{n,m}"
 inline constexpr Integer cxRegExprMaxSimpleStates = 10000; // states an expansion may reach
 inline constexpr Integer cxRegExprMaxNesting = 512;        // blocks inside blocks
+inline constexpr Integer cxRegExprMaxErrors = 10;          // errors one compilation reports
 
 // ==== Lexemes
 
@@ -582,6 +583,8 @@ private:
     Integer FLexemIndex = 0;
     std::unique_ptr<TcxLexems> FLexems;
     Integer FLine = 1;
+    // The column of the last error of a run of equal errors at consecutive columns.
+    Integer FErrorRunChar = 0;
     TcxSymbolDeleteEvent FOnSymbolDelete;
     TcxSymbolUpdateEvent FOnSymbolUpdate;
     std::unique_ptr<TMemoryStream> FStream;

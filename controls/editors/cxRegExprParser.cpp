@@ -56,8 +56,20 @@ std::unique_ptr<TcxRegExprItem> NewRegExprClassItem(const TcxLexem& ALexem) {
 
 }  // namespace
 
+// A pattern may hold thousands of faults (a long run of refused quantifiers, say): the same
+// error at each next column is one fault, reported at the run's start, and a compilation
+// reports its first few faults, enough to mend the pattern by.
 void TcxRegExpr::AddError(Integer ALine, Integer AChar, const String& AMessage) {
+    if (FErrors->Count() > 0) {
+        const TcxRegExprError& last = *FErrors->Items(FErrors->Count() - 1);
+        if (AChar > 0 && last.Line() == ALine && last.Message() == AMessage && AChar == FErrorRunChar + 1) {
+            FErrorRunChar = AChar;
+            return;
+        }
+    }
+    if (FErrors->Count() >= cxRegExprMaxErrors) return;
     FErrors->Add(std::make_unique<TcxRegExprError>(ALine, AMessage, AChar));
+    FErrorRunChar = AChar;
 }
 
 // ==== Lexer

@@ -624,10 +624,30 @@ bool TcxSpinEditViewInfo::IsPlacedSpinButton(TcxEditButtonViewInfo* AButton) {
            (data.Style == btsHotFlat || data.Style == btsUltraFlat || data.Style == btsOffice11);
 }
 
+// A skin draws a spin button's arrow as its glyph of the spin kind, by the button's direction.
+void TcxSpinEditViewInfo::DrawSkinSpinGlyph(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
+                                            const TRect& AContentRect) {
+    const bool forward = IsForwardButton(AButton->ButtonIndex);
+    TcxEditBtnKind kind;
+    if (ButtonsPosition == sbpVert)
+        kind = forward ? cxbkSpinUpBtn : cxbkSpinDownBtn;
+    else
+        kind = forward ? cxbkSpinRightBtn : cxbkSpinLeftBtn;
+    ACanvas->SaveClipRegion();
+    ACanvas->IntersectClipRect(AContentRect);
+    TScopeGuard restoreClip([ACanvas] { ACanvas->RestoreClipRegion(); });
+    Painter->DrawEditorButtonGlyph(ACanvas, AContentRect, kind, SkinButtonState(AButton->Data.State),
+                                   SkinButtonPosition(AButton->Data));
+}
+
 // A spin button shows its arrows: in the content its shared sides leave in the flat looks, two
 // pixels in from its bounds in the others.
 void TcxSpinEditViewInfo::DrawButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton,
                                             const TRect& AContentRect, TColor APenColor, TColor ABrushColor) {
+    if (IsSpinButton(AButton->ButtonIndex) && AButton->Data.UseSkins && Painter) {
+        DrawSkinSpinGlyph(ACanvas, AButton, AContentRect);
+        return;
+    }
     const bool placed = IsPlacedSpinButton(AButton);
     if (!placed) TcxCustomTextEditViewInfo::DrawButtonContent(ACanvas, AButton, AContentRect, APenColor, ABrushColor);
     if (!IsSpinButton(AButton->ButtonIndex)) return;

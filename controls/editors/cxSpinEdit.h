@@ -212,6 +212,7 @@ private:
     Integer SpinButtonPlaceOf(TcxEditButtonViewInfo* AButton);
     // A spin button drawn with shared sides in a flat look.
     bool IsPlacedSpinButton(TcxEditButtonViewInfo* AButton);
+    void DrawSkinSpinGlyph(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TRect& AContentRect);
 };
 
 // ==== Control

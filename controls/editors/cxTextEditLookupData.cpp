@@ -325,17 +325,9 @@ TcxCustomEditListBox::TcxCustomEditListBox(TComponent* AOwner) : TcxCustomInnerL
     SetBorderStyle(bsNone);
 }
 
-Integer TcxCustomEditListBox::GetItemHeight(Integer) {
-    TCanvas* canvas = Canvas();
-    Integer height = 0;
-    if (canvas && HandleAllocated()) {
-        canvas->Font()->Assign(Font());
-        height = GetDCFontHeight(canvas->Handle());
-    } else {
-        height = GetFontTextExtent(Font(), u"Wg").cy;
-    }
-    return CheckTouchModeMinSize(height);
-}
+// From the list's font itself: the same with or without a window, and the list's canvas, which
+// may be in the middle of drawing an item, is left as it is.
+Integer TcxCustomEditListBox::GetItemHeight(Integer) { return CheckTouchModeMinSize(GetFontHeight(Font())); }
 
 Integer TcxCustomEditListBox::GetHeight(Integer ARowCount, Integer) { return ARowCount * GetItemHeight(-1); }
 

@@ -159,6 +159,34 @@ Integer MouseTrackingCount();
 void BeginHourglassCursor();
 void EndHourglassCursor();
 
+// ==== Optional process-wide listeners
+//
+// Empty unless a unit installs one (a spell checker or an input recorder, say); whoever installs
+// a listener takes it out again before freeing it.
+
+// Told what the user does in an editor: its entry (with the inner control that takes the keys),
+// each key press (with the character), and its exit or destruction.
+class IcxEditorListener : public virtual IInterface {
+    QV_INTERFACE(IcxEditorListener, "{8E2A41C7-5B0D-4F63-9C1E-3D7A6B2F0E94}")
+public:
+    virtual void EditorEntered(TWinControl* AEditor, TWinControl* AInnerControl) = 0;
+    virtual void EditorKeyPressed(TWinControl* AEditor, Char AKey) = 0;
+    virtual void EditorLeft(TWinControl* AEditor) = 0;
+};
+
+// Told the keys that go down and come up in the library's editors.
+class IcxKeyboardListener : public virtual IInterface {
+    QV_INTERFACE(IcxKeyboardListener, "{1F6C8B3D-7A24-4E95-B0D8-52C9E4A7F316}")
+public:
+    virtual void KeyDown(Word& Key, TShiftState Shift) = 0;
+    virtual void KeyUp(Word& Key, TShiftState Shift) = 0;
+};
+
+IcxEditorListener* cxEditorListener();
+void SetcxEditorListener(IcxEditorListener* AListener);
+IcxKeyboardListener* cxKeyboardListener();
+void SetcxKeyboardListener(IcxKeyboardListener* AListener);
+
 // ==== Child components
 
 // A component that belongs to a library control and is streamed as its child.

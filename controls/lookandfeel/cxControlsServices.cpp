@@ -223,6 +223,27 @@ bool IsMouseTracking(IcxMouseTrackingCaller* ACaller) {
 
 Integer MouseTrackingCount() { return static_cast<Integer>(ControlsUnit().MouseTrackingTimers.size()); }
 
+// ---- Optional process-wide listeners
+
+namespace {
+
+IcxEditorListener*& EditorListenerSlot() {
+    static IcxEditorListener* listener = nullptr;
+    return listener;
+}
+
+IcxKeyboardListener*& KeyboardListenerSlot() {
+    static IcxKeyboardListener* listener = nullptr;
+    return listener;
+}
+
+}  // namespace
+
+IcxEditorListener* cxEditorListener() { return EditorListenerSlot(); }
+void SetcxEditorListener(IcxEditorListener* AListener) { EditorListenerSlot() = AListener; }
+IcxKeyboardListener* cxKeyboardListener() { return KeyboardListenerSlot(); }
+void SetcxKeyboardListener(IcxKeyboardListener* AListener) { KeyboardListenerSlot() = AListener; }
+
 // ---- Hourglass
 
 void BeginHourglassCursor() {

@@ -242,6 +242,14 @@ bool TControl::IsTouchPropertyStored(TTouchProperty AProperty) const {
     return true;
 }
 
+void TTouchManager::SetGestureManager(TComponent* Value) {
+    if (gestureManager_ == Value) return;
+    if (gestureManager_ && control_) gestureManager_->RemoveFreeNotification(control_);
+    gestureManager_ = Value;
+    if (gestureManager_ && control_) gestureManager_->FreeNotification(control_);
+    if (control_) control_->Perform(CM_GESTUREMANAGERCHANGED);
+}
+
 void TTouchManager::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TTouchManager*>(Source)) {
         gestures_ = source->gestures_;
@@ -294,6 +302,7 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(popupMenu_)) popupMenu_ = nullptr;
+    if (Operation == opRemove && AComponent == touch_.GestureManager()) touch_.SetGestureManager(nullptr);
     // A freed action cuts its links before its free notification arrives.
     if (Operation == opRemove && actionLink_ && (AComponent == Action() || !Action())) SetAction(nullptr);
 }

@@ -74,6 +74,10 @@ class TTouchManager : public TPersistent {
         igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia, igoPanGutter};
 
     TControl* Control() const { return control_; }
+    // The component that recognises the control's custom gestures, or none. A change is told
+    // to the control (CM_GESTUREMANAGERCHANGED); a freed manager is dropped.
+    TComponent* GestureManager() const { return gestureManager_; }
+    void SetGestureManager(TComponent* Value);
     TInteractiveGestures InteractiveGestures() const { return gestures_; }
     void SetInteractiveGestures(TInteractiveGestures Value) { gestures_ = Value; }
     TInteractiveGestureOptions InteractiveGestureOptions() const { return options_; }
@@ -82,6 +86,7 @@ class TTouchManager : public TPersistent {
 
 private:
     TControl* control_;
+    TComponent* gestureManager_ = nullptr;
     TInteractiveGestures gestures_ = DefaultInteractiveGestures;
     TInteractiveGestureOptions options_ = DefaultInteractiveGestureOptions;
 };

@@ -244,6 +244,49 @@ TEST(cxFormatController, UpdatesAndAssignedValues) {
     EXPECT_EQ(listener.Changes, 5);
 }
 
+// A listener that, when told, takes others out of the controller as their owner would before
+// freeing them.
+class TRemovingListener : public TListener {
+public:
+    TcxFormatController* Controller = nullptr;
+    std::vector<TListener*> Victims;
+    void FormatChanged() override {
+        TListener::FormatChanged();
+        for (TListener* victim : Victims) Controller->RemoveListener(victim);
+    }
+};
+
+class TRemovingTimeListener : public TRemovingListener, public IcxFormatControllerTimeListener {
+public:
+    Integer Times = 0;
+    void TimeChanged() override {
+        ++Times;
+        for (TListener* victim : Victims) Controller->RemoveListener(victim);
+    }
+};
+
+TEST(cxFormatController, AListenerRemovedWhileOthersAreToldIsNotToldAfterwards) {
+    TLocaleScope locale("es_ES.UTF-8");
+    TcxFormatController controller;
+    TRemovingTimeListener remover;
+    TTimeListener before, after;
+    remover.Controller = &controller;
+    remover.Victims = {&after};
+    controller.AddListener(&before);
+    controller.AddListener(&remover);
+    controller.AddListener(&after);
+    controller.SetCurrencyFormat(u"0.00");
+    EXPECT_EQ(before.Changes, 1);
+    EXPECT_EQ(remover.Changes, 1);
+    EXPECT_EQ(after.Changes, 0) << "taken out by the listener told before it";
+
+    controller.AddListener(&after);
+    SendMessage(controller.Handle(), WM_TIMECHANGE, 0, 0);
+    EXPECT_EQ(before.TimeChanges, 1);
+    EXPECT_EQ(remover.Times, 1);
+    EXPECT_EQ(after.TimeChanges, 0) << "the clock change too";
+}
+
 TEST(cxFormatController, SettingsChangesByKind) {
     TLocaleScope locale("es_ES.UTF-8");
     TcxFormatController controller;

@@ -63,6 +63,7 @@ class TFixedRowsCheckListBox : public TcxCheckListBox {
     explicit TFixedRowsCheckListBox(TComponent* AOwner) : TcxCheckListBox(AOwner) { InitializeCheckListBox(); }
     TTestDataBinding* Binding() const { return static_cast<TTestDataBinding*>(DataBinding()); }
     using TcxCustomCheckListBox::IsValidEditValue;
+    using TcxCustomCheckListBox::GetHeight;
     void DoExitForTest() { DoExit(); }
 
 protected:
@@ -672,6 +673,37 @@ TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode, TcxLookAndFeelK
     list->InnerCheckListBox()->Repaint();
     Pump();
     return list;
+}
+
+}  // namespace
+namespace {
+
+// The inner list sits inside the border the look draws: one pixel in the ultra-flat and
+// Office 11 looks, two in the flat and standard ones; a transparent border keeps two in every
+// look, so that the list does not move when the look changes.
+TEST_F(cxCheckListBoxTest, TheBorderExtentFollowsTheLookUnlessTheBorderIsTransparent) {
+    auto* list = AddList<TFixedRowsCheckListBox>(TRect{10, 10, 160, 100});
+    list->AddItem(u"abc");
+    ShowForm();
+    EXPECT_TRUE(list->Style()->TransparentBorder()) << "the default";
+    struct TCase {
+        TcxLookAndFeelKind kind;
+        bool transparent;
+        Integer extent;
+    };
+    const TCase cases[] = {{lfFlat, false, 2},     {lfStandard, false, 2}, {lfUltraFlat, false, 1},
+                           {lfOffice11, false, 1}, {lfFlat, true, 2},      {lfUltraFlat, true, 2},
+                           {lfOffice11, true, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.transparent ? " transparent" : ""));
+        list->Style()->LookAndFeel()->SetKind(c.kind);
+        list->Style()->SetTransparentBorder(c.transparent);
+        Pump();
+        EXPECT_EQ(list->GetHeight(0), 2 * c.extent);
+        EXPECT_EQ(list->InnerCheckListBox()->Left(), c.extent);
+        EXPECT_EQ(list->InnerCheckListBox()->Top(), c.extent);
+        EXPECT_EQ(list->Width() - list->InnerCheckListBox()->Width(), 2 * c.extent);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -763,6 +764,88 @@ TEST_F(cxSpinEditTest, FlatStyleSpinButtonsAsDrawn) {
     Pump();
     DeleteObject(shot);
     for (HBITMAP s : shots) DeleteObject(s);
+}
+
+// A skin that fills each editor button with one colour and notes the glyphs it is asked for.
+class TSpinTestSkinPainter : public TcxStandardLookAndFeelPainter {
+public:
+    static constexpr TColor Fill = TColor(0x00336699);
+    std::vector<std::string> Glyphs;
+    String LookAndFeelName() override { return u"SpinTestSkin"; }
+    TcxLookAndFeelStyle LookAndFeelStyle() override { return lfsSkin; }
+    void DrawEditorButton(TcxCanvas* ACanvas, const TRect& ARect, TcxEditBtnKind, TcxButtonState,
+                          TcxEditBtnPosition) override {
+        ACanvas->FillRect(ARect, Fill);
+    }
+    void DrawEditorButtonGlyph(TcxCanvas*, const TRect&, TcxEditBtnKind AKind, TcxButtonState,
+                               TcxEditBtnPosition APosition) override {
+        Glyphs.push_back(KindName(AKind) + (APosition == cxbpLeft ? " at left" : " at right"));
+    }
+    static std::string KindName(TcxEditBtnKind AKind) {
+        switch (AKind) {
+            case cxbkSpinUpBtn: return "spin up";
+            case cxbkSpinDownBtn: return "spin down";
+            case cxbkSpinLeftBtn: return "spin left";
+            case cxbkSpinRightBtn: return "spin right";
+            default: return "other " + std::to_string(AKind);
+        }
+    }
+};
+
+// The skin draws a spin button's arrow as its glyph, and the editor adds no arrow of its own.
+TEST_F(cxSpinEditTest, ASkinDrawsTheSpinGlyphsAndTheEditorNoArrows) {
+    auto* painter = new TSpinTestSkinPainter;
+    ASSERT_TRUE(cxLookAndFeelPaintersManager->Register(painter));
+    TScopeGuard unregister([] { cxLookAndFeelPaintersManager->Unregister(u"SpinTestSkin"); });
+    struct TCase {
+        TcxSpinEditButtonsPosition position;
+        bool fast;
+        std::vector<std::string> glyphs;  // sorted
+    };
+    const TCase cases[] = {
+        {sbpVert, false, {"spin down at right", "spin up at right"}},
+        {sbpVert, true, {"spin down at right", "spin down at right", "spin up at right", "spin up at right"}},
+        {sbpHorzRight, true, {"spin left at right", "spin left at right", "spin right at right", "spin right at right"}},
+        {sbpHorzLeftRight, true, {"spin left at left", "spin left at left", "spin right at right", "spin right at right"}},
+    };
+    std::vector<TcxSpinEdit*> edits;
+    Integer top = 8;
+    for (const TCase& c : cases) {
+        TcxSpinEdit* edit = AddSpin(top);
+        edit->Style()->LookAndFeel()->SetSkinName(u"SpinTestSkin");
+        edit->Properties()->SpinButtons()->SetPosition(c.position);
+        edit->Properties()->SpinButtons()->SetShowFastButtons(c.fast);
+        edit->SetValue(Variant(7));
+        edits.push_back(edit);
+        top += 30;
+    }
+    form->SetBounds(100, 100, 220, top + 4);
+    ShowForm();
+    InjectMouseMove(TPoint{0, 0});
+    Pump();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TcxSpinEdit* edit = edits[i];
+        TcxCustomEditViewInfo* viewInfo = edit->ViewInfo();
+        ASSERT_TRUE(viewInfo->UseSkins);
+        painter->Glyphs.clear();
+        edit->Repaint();
+        Pump();
+        std::vector<std::string> glyphs = painter->Glyphs;
+        std::sort(glyphs.begin(), glyphs.end());
+        EXPECT_EQ(glyphs, cases[i].glyphs);
+        // Every pixel of every button is the skin's fill: no arrow drawn over it.
+        HDC dc = GetDC(edit->Handle());
+        Integer foreign = 0;
+        for (Integer b = 0; b < viewInfo->ButtonCount(); ++b) {
+            const TRect r = viewInfo->Buttons(b)->VisibleBounds;
+            for (Integer y = r.Top; y < r.Bottom; ++y)
+                for (Integer x = r.Left; x < r.Right; ++x)
+                    if (GetPixel(dc, x, y) != ColorToRGB(TSpinTestSkinPainter::Fill)) ++foreign;
+        }
+        ReleaseDC(edit->Handle(), dc);
+        EXPECT_EQ(foreign, 0);
+    }
 }
 
 }  // namespace

@@ -337,4 +337,26 @@ TEST_F(cxTextEditLookupListTest, TheListHotTracksAndKeepsOneHeightPerItem) {
     EXPECT_EQ(list->ItemIndex(), 1);
 }
 
+// Rows are measured from the list's font, the same before and after its window exists, and
+// measuring leaves the canvas alone: an item being drawn keeps its font and colour.
+TEST_F(cxTextEditLookupListTest, RowsAreMeasuredFromTheListsFontWithoutTouchingTheCanvas) {
+    auto* list = new TcxCustomEditListBox(form);
+    list->Font()->SetSize(14);
+    list->SetBounds(0, 0, 150, 120);
+    const Integer withoutWindow = list->GetItemHeight();
+    list->SetParent(form);
+    list->AdjustItemCount(2);
+    ShowForm();
+    ASSERT_TRUE(list->HandleAllocated());
+    TCanvas* canvas = list->Canvas();
+    canvas->Font()->SetSize(30);
+    canvas->Font()->SetColor(clRed);
+    EXPECT_EQ(list->GetItemHeight(), withoutWindow);
+    EXPECT_EQ(canvas->Font()->Size(), 30) << "the drawing's font is kept";
+    EXPECT_EQ(canvas->Font()->Color(), clRed);
+    // A larger font makes taller rows.
+    list->Font()->SetSize(20);
+    EXPECT_GT(list->GetItemHeight(), withoutWindow);
+}
+
 }  // namespace

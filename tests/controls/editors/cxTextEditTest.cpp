@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -604,6 +605,102 @@ TEST_F(cxTextEditTest, ARightAlignedEditorKeepsItsInnerEditFullWidth) {
     EXPECT_GT(inner->Width(), name->Width() / 2);
     // Kept left-aligned while editing: the window has no right-alignment style.
     EXPECT_EQ(GetWindowLong(inner->Handle(), GWL_STYLE) & ES_RIGHT, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Notes what the process-wide editor and keyboard listeners are told, in order.
+class TRecordingEditorListener : public TcxIUnknownObject, public IcxEditorListener, public IcxKeyboardListener {
+public:
+    std::vector<std::string> Notes;
+    std::map<TWinControl*, std::string> Names;
+
+    void EditorEntered(TWinControl* AEditor, TWinControl* AInnerControl) override {
+        Notes.push_back("enter " + Names[AEditor] + (AInnerControl ? " inner " + Names[AInnerControl] : ""));
+    }
+    void EditorKeyPressed(TWinControl* AEditor, Char AKey) override {
+        Notes.push_back("press " + Names[AEditor] + " " + std::string(1, char(AKey)));
+    }
+    void EditorLeft(TWinControl* AEditor) override { Notes.push_back("leave " + Names[AEditor]); }
+    void KeyDown(Word& Key, TShiftState) override { Notes.push_back("down " + std::string(1, char(Key))); }
+    void KeyUp(Word& Key, TShiftState) override { Notes.push_back("up " + std::string(1, char(Key))); }
+};
+
+class cxEditListenersTest : public TTextEditFormTest {
+protected:
+    void SetUp() override {
+        TTextEditFormTest::SetUp();
+        SetcxEditorListener(&listener);
+        SetcxKeyboardListener(&listener);
+    }
+    void TearDown() override {
+        SetcxEditorListener(nullptr);
+        SetcxKeyboardListener(nullptr);
+        TTextEditFormTest::TearDown();
+    }
+    TRecordingEditorListener listener;
+};
+
+TEST_F(cxEditListenersTest, InstalledListenersHearEntryKeysExitAndDestruction) {
+    auto* first = AddEdit(10);
+    auto* second = AddEdit(40);
+    listener.Names = {{first, "first"}, {second, "second"}, {first->InnerControl(), "inner1"},
+                      {second->InnerControl(), "inner2"}};
+    ShowForm();
+    Focus(first);
+    Type(u"ab");
+    Focus(second);
+    second->Free();
+    const std::vector<std::string> expected{
+        "enter first inner inner1",
+        "down A", "press first a", "up A",
+        "down B", "press first b", "up B",
+        "leave first", "enter second inner inner2",
+        "leave second",
+    };
+    EXPECT_EQ(listener.Notes, expected);
+    EXPECT_EQ(first->Text(), u"ab");
+}
+
+TEST_F(cxEditListenersTest, TheGestureManagerIsForwardedToTheInnerEdit) {
+    auto* edit = AddEdit(10);
+    TWinControl* inner = edit->InnerControl();
+    ASSERT_NE(inner, nullptr);
+    auto* manager = new TComponent(nullptr);
+    edit->Touch()->SetGestureManager(manager);
+    EXPECT_EQ(inner->Touch()->GestureManager(), manager);
+    edit->Touch()->SetGestureManager(nullptr);
+    EXPECT_EQ(inner->Touch()->GestureManager(), nullptr);
+    // A freed manager leaves both.
+    edit->Touch()->SetGestureManager(manager);
+    manager->Free();
+    EXPECT_EQ(edit->Touch()->GestureManager(), nullptr);
+    EXPECT_EQ(inner->Touch()->GestureManager(), nullptr);
+}
+
+}  // namespace
+namespace {
+
+// An alignment that sets the height (left, right, client) holds it only while it lasts: back to
+// no alignment, or to one that leaves the height free, the editor takes its content's height.
+TEST_F(cxTextEditTest, AutoSizeTakesBackTheHeightWhenTheAlignmentLetsGo) {
+    auto* edit = AddEdit(10);
+    const Integer autoHeight = edit->Height();
+    ASSERT_LT(autoHeight, 40);
+    ShowForm();
+    struct TCase {
+        TAlign align;
+        bool fullHeight;
+    };
+    const TCase cases[] = {{alLeft, true},   {alNone, false},  {alClient, true},
+                           {alBottom, false}, {alRight, true}, {alTop, false}, {alNone, false}};
+    for (const TCase& c : cases) {
+        edit->SetAlign(c.align);
+        Pump();
+        EXPECT_EQ(edit->Height(), c.fullHeight ? form->ClientHeight() : autoHeight) << "align " << c.align;
+    }
 }
 
 }  // namespace

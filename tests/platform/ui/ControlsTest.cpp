@@ -178,6 +178,7 @@ TEST_F(ControlsTest, ParentFontAndColourFlowDownUntilAChildSetsItsOwn) {
 
 TEST_F(ControlsTest, PropertyChangesSendTheirComponentMessages) {
     auto* c = Child<TRecorder>(form, Bounds(0, 0, 50, 50));
+    auto* gestureManager = new TComponent(form);
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -191,6 +192,7 @@ TEST_F(ControlsTest, PropertyChangesSendTheirComponentMessages) {
         {"Cursor", [&] { c->SetCursor(crHandPoint); }, CM_CURSORCHANGED},
         {"ParentFont", [&] { c->SetParentFont(true); }, CM_PARENTFONTCHANGED},
         {"ParentColor", [&] { c->SetParentColor(true); }, CM_PARENTCOLORCHANGED},
+        {"GestureManager", [&] { c->Touch()->SetGestureManager(gestureManager); }, CM_GESTUREMANAGERCHANGED},
     };
     for (auto& k : cases) {
         c->seen.clear();
@@ -202,8 +204,13 @@ TEST_F(ControlsTest, PropertyChangesSendTheirComponentMessages) {
     c->SetEnabled(false);
     c->SetColor(c->Color());
     c->SetText(u"abc");
+    c->Touch()->SetGestureManager(gestureManager);
     EXPECT_TRUE(c->seen.empty());
     EXPECT_EQ(c->Text(), u"abc");
+    // A freed gesture manager is dropped, and the control told.
+    gestureManager->Free();
+    EXPECT_EQ(c->Touch()->GestureManager(), nullptr);
+    EXPECT_EQ(c->seen, std::vector<UINT>{CM_GESTUREMANAGERCHANGED});
 }
 
 TEST_F(ControlsTest, WindowMessagesReachTheControlsHandlersAndEvents) {
