@@ -18,7 +18,6 @@
 inline constexpr Integer cxRegExprMaxCount = 255;          // a repeat count "{n,m}"
 inline constexpr Integer cxRegExprMaxSimpleStates = 10000; // states an expansion may reach
 inline constexpr Integer cxRegExprMaxNesting = 512;        // blocks inside blocks
-inline constexpr Integer cxRegExprMaxErrors = 10;          // errors one compilation reports
 
 // ==== Lexemes
 

@@ -57,8 +57,8 @@ std::unique_ptr<TcxRegExprItem> NewRegExprClassItem(const TcxLexem& ALexem) {
 }  // namespace
 
 // A pattern may hold thousands of faults (a long run of refused quantifiers, say): the same
-// error at each next column is one fault, reported at the run's start, and a compilation
-// reports its first few faults, enough to mend the pattern by.
+// error at each next column is one fault, reported at the run's start. Faults apart from one
+// another are each reported: a compilation tells every finding.
 void TcxRegExpr::AddError(Integer ALine, Integer AChar, const String& AMessage) {
     if (FErrors->Count() > 0) {
         const TcxRegExprError& last = *FErrors->Items(FErrors->Count() - 1);
@@ -67,7 +67,6 @@ void TcxRegExpr::AddError(Integer ALine, Integer AChar, const String& AMessage) 
             return;
         }
     }
-    if (FErrors->Count() >= cxRegExprMaxErrors) return;
     FErrors->Add(std::make_unique<TcxRegExprError>(ALine, AMessage, AChar));
     FErrorRunChar = AChar;
 }
