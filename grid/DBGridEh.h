@@ -1146,6 +1146,9 @@ private:
     void NullValueCellOnDelete(Word Key, TShiftState Shift);
     bool CycleValueOnSpace(Char Ch);
     void DeleteCurrentRecords();
+    // The edited text fills the cell's mask, or EDBEditError: checked by the shown editor
+    // (which takes the caret there), else on the text the hidden editor left behind.
+    void ValidateEditText();
     void UpdateKeyPickListData(TColumnEh* Column);
     void UpdateLookupData(TColumnEh* Column, TField* Field);
     // Mouse over records (DBGridEhMouse.cpp)
