@@ -587,6 +587,13 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
 }
 
 bool TCustomDBGridEh::FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y) {
+    // A press among the data leaves the filter row first: the grid then keeps the focus it
+    // takes for the press instead of handing it to the filter editor.
+    const TRect data = FFilterEditMode ? DataRect() : TRect{};
+    if (FFilterEditMode && PtInRect(&data, TPoint{X, Y})) {
+        StopFilterEdit();
+        return false;
+    }
     if ((Button != mbLeft && Button != mbRight) || ComponentState().Contains(csDesigning)) return false;
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= FullRowCount()) return false;

@@ -499,6 +499,29 @@ TEST_F(FilterEditTest, WithRowSelectTheFilterCellScrollsIntoViewAndTheColumnStay
     EXPECT_EQ(grid->LeftCol(), grid->DataToRawColumn(0));
 }
 
+TEST_F(FilterEditTest, APressInTheDataAreaEndsFilterEditing) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 3");
+    Pump();
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + 2);
+    const TRect data = grid->DataRect();
+    ASSERT_TRUE(PtInRect(&data, TPoint{cell.Left + 3, cell.Top + 3}));
+    const TPoint p = grid->ClientToScreen({cell.Left + 3, cell.Top + 3});
+    AdvanceTestClock(1000);
+    InjectMouseMove(p);
+    InjectMouseButton(VK_LBUTTON, true, p);
+    InjectMouseButton(VK_LBUTTON, false, p);
+    Pump();
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 3") << "the typed text is kept";
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(CurrentNumber(), 3) << "the pressed record is the current one";
+    EXPECT_EQ(GetFocus(), grid->Handle());
+}
+
 TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
     auto* list = new TDataSource(form);
     Filter(1)->SetListSource(list);
