@@ -825,6 +825,10 @@ protected:
     // A filter cell: its text in blue on the brightened fixed colour, with a drop-down
     // button at the right when its filter has a value list.
     virtual void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
+    // The filter editor goes wherever the cell editor is placed again: with its cell when
+    // columns change size or the grid scrolls.
+    void UpdateEditor() override;
+    void UpdateInplaceEditLoc() override;
     using TCustomGridEh::CMHintShow;
     virtual bool AcquireFocus();
     virtual void InternalLayout();
@@ -1134,8 +1138,10 @@ private:
     bool FilterRowKeyDown(Word& Key, TShiftState Shift);
     // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
     Integer NextFilterColumn(Integer From, Integer Step);
-    // Places the editor over the filter cell being edited, initialised for its column.
-    void PlaceFilterEdit();
+    // Places the editor over the filter cell being edited (hidden while the cell is out of
+    // view); re-initialised, it is prepared for its column, focused and all its text selected.
+    void PlaceFilterEdit(bool Reinitialise);
+    void HideFilterEdit();
     // Filter row: the editor's text kept on every change; what the grid passes on to it.
     void StoreTypedFilterText();
     void ScrollColumnIntoView(Integer RawCol);

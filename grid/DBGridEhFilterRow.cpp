@@ -285,9 +285,12 @@ void TCustomDBGridEh::DefaultApplyFilter() {
 }
 
 void TCustomDBGridEh::ApplyFilter() {
+    // What the editor shows is what is applied: a text refused on the way raises here.
+    if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible()) ApplyFilterEditText(FFilterCol);
     const Integer leftCol = LeftCol();
     TScopeGuard after([this, leftCol] {
         if (leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
+        if (FFilterEditMode) PlaceFilterEdit(false);
         if (FSumList->Active()) FSumList->RecalcAll();
         Invalidate();
     });
@@ -453,25 +456,41 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
         ScrollColumnIntoView(DataToRawColumn(DataCol));
     else
         SetSelectedIndex(DataCol);
-    PlaceFilterEdit();
+    PlaceFilterEdit(true);
 }
 
-void TCustomDBGridEh::PlaceFilterEdit() {
+void TCustomDBGridEh::PlaceFilterEdit(bool Reinitialise) {
     if (!FFilterEdit || FSTFilter->UpdateCount() > 0) return;
     if (!FFilterEditMode || !HasFilterCell(FFilterCol)) return StopFilterEdit();
-    if (!CanShowFilterEdit()) {
-        const bool hadFocus = FFilterEdit->Focused();
-        FFilterEdit->SetVisible(false);
-        if (hadFocus && CanFocus()) SetFocus();
-        return;
-    }
     TRect cell = CalcCellRect(DataToRawColumn(FFilterCol), GetTitleRowCount());
+    if (!CanShowFilterEdit() || cell.Width() <= 1 || cell.Height() <= 0) return HideFilterEdit();
     cell.Left += 1;
-    InitFilterEdit(FFilterCol);
+    const bool wasShown = FFilterEdit->Visible();
+    if (Reinitialise) InitFilterEdit(FFilterCol);
     FFilterEdit->SetBounds(cell.Left, cell.Top, cell.Width(), cell.Height());
     FFilterEdit->SetVisible(true);
-    if (CanFocus()) FFilterEdit->SetFocus();
-    FFilterEdit->SelectAll();
+    if (Reinitialise) {
+        if (CanFocus()) FFilterEdit->SetFocus();
+        FFilterEdit->SelectAll();
+    } else if (!wasShown && Focused() && FFilterEdit->CanFocus()) {
+        FFilterEdit->SetFocus();
+    }
+}
+
+void TCustomDBGridEh::HideFilterEdit() {
+    const bool hadFocus = FFilterEdit->Focused();
+    FFilterEdit->SetVisible(false);
+    if (hadFocus && CanFocus()) SetFocus();
+}
+
+void TCustomDBGridEh::UpdateEditor() {
+    TCustomGridEh::UpdateEditor();
+    if (FFilterEditMode) PlaceFilterEdit(false);
+}
+
+void TCustomDBGridEh::UpdateInplaceEditLoc() {
+    TCustomGridEh::UpdateInplaceEditLoc();
+    if (FFilterEditMode) PlaceFilterEdit(false);
 }
 
 // A filter with a value list drops its values and commands down, in the size the user
@@ -520,9 +539,7 @@ void TCustomDBGridEh::InitFilterEdit(Integer DataCol) {
 void TCustomDBGridEh::StopFilterEdit() {
     if (!FFilterEditMode || FSTFilter->UpdateCount() > 0) return;
     FFilterEditMode = false;
-    const bool hadFocus = FFilterEdit->Focused();
-    FFilterEdit->SetVisible(false);
-    if (hadFocus && CanFocus()) SetFocus();
+    HideFilterEdit();
     InvalidateTitle();
     ApplyFilterEditText(FFilterCol);
     if (FOptions.Contains(dgAlwaysShowEditor))

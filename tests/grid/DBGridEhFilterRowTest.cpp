@@ -363,6 +363,22 @@ TEST_F(FilterEditTest, ARefusedTextInTheEditorFiltersNothing) {
     EXPECT_EQ(Records(), 6);
 }
 
+TEST_F(FilterEditTest, ApplyingFromCodeTakesTheEditorsTextAndReportsARefusedOne) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 2");
+    grid->FilterEdit()->SetText(u"> many");
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 2") << "typing keeps the last text that reads";
+    EXPECT_THROW(grid->ApplyFilter(), Exception);
+    EXPECT_EQ(applied, 0) << "not the condition before it";
+    grid->FilterEdit()->SetText(u"> 5");
+    grid->ApplyFilter();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+    EXPECT_TRUE(grid->FilterEdit()->Visible());
+}
+
 TEST_F(FilterEditTest, TheCaretKeepsArrowKeysInsideATypedText) {
     grid->SetFocus();
     Pump();
@@ -520,6 +536,49 @@ TEST_F(FilterEditTest, APressInTheDataAreaEndsFilterEditing) {
     EXPECT_EQ(grid->SelectedIndex(), 1);
     EXPECT_EQ(CurrentNumber(), 3) << "the pressed record is the current one";
     EXPECT_EQ(GetFocus(), grid->Handle());
+}
+
+TEST_F(FilterEditTest, TheEditorFollowsItsCellWhenColumnsChangeOrTheGridScrolls) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    grid->FilterEdit()->SetText(u"row");
+    auto expectOverCell = [&](const char* What) {
+        const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), grid->GetTitleRowCount());
+        EXPECT_EQ(grid->FilterEdit()->Left(), cell.Left + 1) << What;
+        EXPECT_EQ(grid->FilterEdit()->Width(), cell.Width() - 1) << What;
+        EXPECT_EQ(grid->FilterEdit()->Text(), u"row") << What;
+    };
+    grid->Columns()->Items(0)->SetWidth(150);
+    Pump();
+    expectOverCell("a wider column before it");
+    grid->Columns()->Items(1)->SetWidth(90);
+    Pump();
+    expectOverCell("its own column narrower");
+    grid->Columns()->Items(0)->SetWidth(400);
+    grid->Columns()->Items(2)->SetWidth(300);
+    Pump();
+    grid->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+    Pump();
+    ASSERT_GT(grid->LeftCol(), grid->DataToRawColumn(0));
+    expectOverCell("scrolled sideways");
+    EXPECT_TRUE(grid->FilterEditMode());
+}
+
+TEST_F(FilterEditTest, TheEditorHidesWhileCellsAreSelected) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 2");
+    grid->Selection()->SelectAll();
+    Pump();
+    EXPECT_TRUE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible()) << "a selection takes the editor's place";
+    grid->Selection()->Clear();
+    Pump();
+    EXPECT_TRUE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"> 2");
 }
 
 TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
