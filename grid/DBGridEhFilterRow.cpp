@@ -555,7 +555,6 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     switch (Key) {
     case VK_RETURN:
         if (!plain) return;
-        ApplyFilterEditText(FFilterCol);
         ApplyFilter();
         break;
     case VK_TAB:
@@ -606,10 +605,12 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
 bool TCustomDBGridEh::FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y) {
     // A press among the data leaves the filter row first: the grid then keeps the focus it
     // takes for the press instead of handing it to the filter editor.
-    const TRect data = FFilterEditMode ? DataRect() : TRect{};
-    if (FFilterEditMode && PtInRect(&data, TPoint{X, Y})) {
-        StopFilterEdit();
-        return false;
+    if (FFilterEditMode) {
+        const TRect data = DataRect();
+        if (PtInRect(&data, TPoint{X, Y})) {
+            StopFilterEdit();
+            return false;
+        }
     }
     if ((Button != mbLeft && Button != mbRight) || ComponentState().Contains(csDesigning)) return false;
     const TGridCoord cell = MouseCoord(X, Y);
