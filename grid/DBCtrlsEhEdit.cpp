@@ -255,6 +255,8 @@ Variant TCustomDBEditEh::InternalGetValue() { return Variant(Text()); }
 void TCustomDBEditEh::PostTextToLink() { FDataLink->SetText(DataIndependent() ? EditText() : Text()); }
 
 void TCustomDBEditEh::UpdateData() {
+    // What the user is typing goes to the field only once it fills the mask.
+    if (FFocused) ValidateEdit();
     bool handled = false;
     if (FOnUpdateData) {
         FDataPosting = true;

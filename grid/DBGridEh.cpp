@@ -382,6 +382,15 @@ TCellAreaEh TCustomDBGridEh::GetCellType(Integer ACol, Integer ARow) {
     return area;
 }
 
+TCellRectEh TCustomDBGridEh::DataBox() {
+    return TCellRectEh{IndicatorOffset(), TopDataOffset(), ColCount() - 1, RowCount() - 1};
+}
+
+TRect TCustomDBGridEh::DataRect() {
+    const TCellRectEh box = DataBox();
+    return CellRangeRect(box.Left, box.Top, box.Right, box.Bottom);
+}
+
 void TCustomDBGridEh::SetDataRowActive(Integer Row) {
     if (FIntMemTable) {
         FOldActiveRecord = FIntMemTable->MemTableActiveRecord();

@@ -283,6 +283,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     // "Algorithm error in TCustomDBGridEh.GetCellType" for a row that fits no area.
     TCellAreaEh GetCellType(Integer ACol, Integer ARow);
     Integer DataRowCount() { return FRowCount - TopDataOffset(); }
+    // The data area as a cell block (the data columns, indicator left out, and the data
+    // rows) and as the client rectangle of its shown part.
+    TCellRectEh DataBox();
+    virtual TRect DataRect();
     // The base grid's visible rows; the footer rows do not change the answer.
     Integer VisibleDataRowCount();
 
@@ -688,6 +692,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // Closes it; its text goes into the column's filter.
     void StopFilterEdit();
     TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
+    // Ends filter-row editing, then shows the cell editor.
+    virtual void ShowCellEditor();
     // The data column of the filter cell being edited, -1 none.
     Integer FilterCol() const { return FFilterCol; }
     bool HasFilterCell(Integer DataCol);
@@ -729,8 +735,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetTitleImages(TCustomImageList* Value);
     const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
     void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
-    // Whether a cell gets a raised frame, by its area and the 3D options.
-    bool CellUses3DFrame(Integer ACol, Integer ARow, const TCellAreaEh& Area);
+    // Whether a cell gets a raised frame, by its area, its fixed state and the 3D options.
+    virtual bool CellUses3DFrame(Integer ACol, Integer ARow, TGridDrawState AState, const TRect& ARect);
     // The style's rule, or without a style the current cell of a focused grid.
     virtual bool HighlightDataCellColor(Integer DataCol, Integer DataRow, const String& Value, TGridDrawState AState,
                                         TColor& AColor, TFont* AFont);
@@ -805,6 +811,24 @@ class TCustomDBGridEh : public TCustomGridEh {
     void Loaded() override;
 
 protected:
+    // ---- Filter row's editor and cells (DBGridEhFilterRow.cpp)
+    // Makes the filter editor, hidden, over the grid: the grid's font in blue on the fixed
+    // colour brightened, flat with the grid; Enter in it applies the filter.
+    virtual void CreateFilterEdit();
+    // Prepares the editor for a column: its list and drop-down button when the column's
+    // filter has values to choose from, and the column's filter text.
+    virtual void InitFilterEdit(Integer DataCol);
+    // The editor's text into that column's filter (a refused text raises; no repaint).
+    virtual void ApplyFilterEditText(Integer DataCol);
+    // The editor shows while the filter row is edited and nothing is selected.
+    virtual bool CanShowFilterEdit();
+    // A filter cell: its text in blue on the brightened fixed colour, with a drop-down
+    // button at the right when its filter has a value list.
+    virtual void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
+    // The filter editor goes wherever the cell editor is placed again: with its cell when
+    // columns change size or the grid scrolls.
+    void UpdateEditor() override;
+    void UpdateInplaceEditLoc() override;
     using TCustomGridEh::CMHintShow;
     virtual bool AcquireFocus();
     virtual void InternalLayout();
@@ -1114,8 +1138,10 @@ private:
     bool FilterRowKeyDown(Word& Key, TShiftState Shift);
     // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
     Integer NextFilterColumn(Integer From, Integer Step);
-    void StoreFilterEditText();
-    void InitFilterEditList(Integer DataCol);
+    // Places the editor over the filter cell being edited (hidden while the cell is out of
+    // view); re-initialised, it is prepared for its column, focused and all its text selected.
+    void PlaceFilterEdit(bool Reinitialise);
+    void HideFilterEdit();
     // Filter row: the editor's text kept on every change; what the grid passes on to it.
     void StoreTypedFilterText();
     void ScrollColumnIntoView(Integer RawCol);
@@ -1146,6 +1172,9 @@ private:
     void NullValueCellOnDelete(Word Key, TShiftState Shift);
     bool CycleValueOnSpace(Char Ch);
     void DeleteCurrentRecords();
+    // The edited text fills the cell's mask, or EDBEditError: checked by the shown editor
+    // (which takes the caret there), else on the text the hidden editor left behind.
+    void ValidateEditText();
     void UpdateKeyPickListData(TColumnEh* Column);
     void UpdateLookupData(TColumnEh* Column, TField* Field);
     // Mouse over records (DBGridEhMouse.cpp)

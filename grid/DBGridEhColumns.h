@@ -238,6 +238,8 @@ class TSTColumnFilterEh : public TPersistent {
     void SetExpression(const TSTFilterExpressionEh& Value);
     // The chosen key or keys when a key field is in use; Null otherwise.
     const Variant& KeyValues() const { return FKeyValues; }
+    // The same keys as a comma text ("20,30"); empty when none is chosen.
+    const String& KeyCommaText() const { return FKeyCommaText; }
     void Clear();
     virtual String GetFilterFieldName() { return CurrentDataField(); }
     virtual Variant GetOperand1() { return CurrentKeyField().empty() ? FExpression.Operand1 : FKeyValues; }
@@ -264,8 +266,9 @@ private:
     String FMemTableValueListField;
     TField* LookupField();
     void TranslatePickListOperands();
+    void SetKeyValues(const Variant& Value);
     TColumnEh* FColumn;
-    String FDataField, FKeyField, FListField;
+    String FDataField, FKeyCommaText, FKeyField, FListField;
     std::unique_ptr<TStringList> FList, FKeys;
     std::unique_ptr<TSTFilterListLinkEh> FListLink;
     TSTFilterExpressionEh FExpression;

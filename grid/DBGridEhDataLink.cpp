@@ -100,7 +100,7 @@ void TGridDataLinkEh::FocusControl(TFieldRef Field) {
     FGrid->SetSelectedField(*Field);
     if (FGrid->SelectedField() == *Field && FGrid->AcquireFocus()) {
         *Field = nullptr;
-        FGrid->ShowEditor();
+        FGrid->ShowCellEditor();
     }
 }
 

@@ -1,7 +1,8 @@
 // The filter row's model: what each column's filter cell holds (the typed text and the
 // conditions read from it, keys looked up for a column filtered through a list), the
 // conditions written back as text, the entries and commands of a filter cell's list,
-// and applying or clearing the grid's filter through its handler or the centre.
+// and applying or clearing the grid's filter through its handler or the centre; the
+// filter cells' painting and the editor that opens over them.
 #include "grid/DBGridEh.h"
 
 #include "platform/rtl/DateTime.h"
@@ -98,7 +99,7 @@ void TSTColumnFilterEh::ListLinkActiveChanged() {
 void TSTColumnFilterEh::SetKeyListValues(const String& AText, const Variant& KeyVals) {
     FExpressionStr = String();
     if (VarIsNullOrEmpty(KeyVals)) {
-        FKeyValues = Null();
+        SetKeyValues(Null());
         return;
     }
     ClearSTFilterExpression(FExpression);
@@ -106,7 +107,7 @@ void TSTColumnFilterEh::SetKeyListValues(const String& AText, const Variant& Key
     FExpression.Operator1 = foIn;
     FExpression.Operand1 = Variant(AText);
     FExpressionStr = ExpressionAsText();
-    FKeyValues = KeyVals;
+    SetKeyValues(KeyVals);
     if (TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr) grid->InvalidateTitle();
 }
 
@@ -123,6 +124,16 @@ void TSTColumnFilterEh::SetKeysFromListValues(TStrings* ss) {
         text += (text.empty() ? u"'" : u",'") + ss->Strings(i) + u"'";
     }
     SetKeyListValues(text, keys.empty() ? Null() : VarArrayOf(keys));
+}
+
+void TSTColumnFilterEh::SetKeyValues(const Variant& Value) {
+    FKeyValues = Value;
+    TStringList keys;
+    if (VarIsArray(Value))
+        for (const Variant& key : FilterArrayItemsEh(Value)) keys.Add(VarToStr(key));
+    else if (!VarIsNullOrEmpty(Value))
+        keys.Add(VarToStr(Value));
+    FKeyCommaText = keys.CommaText();
 }
 
 TField* TSTColumnFilterEh::LookupField() {
@@ -188,7 +199,7 @@ void TSTColumnFilterEh::ParseExpressionText(const String& Text) {
         Variant key = Null();
         TDataSet* list = CurrentListDataSet();
         if (!Text.empty() && list && list->Active()) key = list->Lookup(CurrentListField(), Variant(Text), keyField);
-        FKeyValues = Text.empty() ? Null() : key;
+        SetKeyValues(Text.empty() ? Null() : key);
         ClearSTFilterExpression(parsed);
         parsed.ExpressionType = botString;
         if (!Text.empty()) {
@@ -228,7 +239,7 @@ void TSTColumnFilterEh::SetExpression(const TSTFilterExpressionEh& Value) {
 }
 
 void TSTColumnFilterEh::Clear() {
-    FKeyValues = Null();
+    SetKeyValues(Null());
     SetExpressionStr(String());
 }
 
@@ -274,9 +285,12 @@ void TCustomDBGridEh::DefaultApplyFilter() {
 }
 
 void TCustomDBGridEh::ApplyFilter() {
+    // What the editor shows is what is applied: a text refused on the way raises here.
+    if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible()) ApplyFilterEditText(FFilterCol);
     const Integer leftCol = LeftCol();
     TScopeGuard after([this, leftCol] {
         if (leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
+        if (FFilterEditMode) PlaceFilterEdit(false);
         if (FSumList->Active()) FSumList->RecalcAll();
         Invalidate();
     });
@@ -357,6 +371,36 @@ bool TCustomDBGridEh::FilterListCommand(Integer DataCol, Integer Code) {
 
 // --- the filter row's editor ----------------------------------------------------------------
 
+// The cell's parameters (selection colours, OnGetCellParams) act on the blue text and the
+// brightened fixed colour; a value list gets the editor's drop-down button, and below a
+// button shorter than the cell the background goes on.
+void TCustomDBGridEh::DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+    const Integer dataCol = RawToDataColumn(ACol);
+    TColumnEh* column = FColumns->Items(dataCol);
+    TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(Font());
+    canvas->Font()->SetColor(clBlue);
+    TColor background = BrightenColor(FixedColor(), kFilterRowBrightenFactorEh);
+    const bool selected = IsDataCellSelected(ACol, ARow, TBookmark{}, dataCol);
+    GetSelectedCellColors(ACol, ARow, GetCellType(ACol, ARow), AState, selected, background, canvas->Font());
+    if (FOnGetCellParams) FOnGetCellParams(this, column, canvas->Font(), background, AState);
+    canvas->Brush()->SetColor(background);
+    TRect textRect = ARect;
+    if (column->STFilter()->HasValueList()) {
+        const Integer width = FInplaceEditorButtonWidth + (Flat() ? 1 : 0);
+        const Integer height = FInplaceEditorButtonHeight > 0 ? std::min(FInplaceEditorButtonHeight, ARect.Height())
+                                                              : ARect.Height();
+        textRect.Right = std::max(ARect.Left, ARect.Right - width);
+        const TRect button{textRect.Right, ARect.Top, ARect.Right, ARect.Top + height};
+        DrawEditButton(column, canvas, ebsDropDownEh, button, ARect, 0, false, Flat(), FDataLink->Active(),
+                       background, nullptr);
+        if (height < ARect.Height()) canvas->FillRect(TRect{button.Left, button.Bottom, ARect.Right, ARect.Bottom});
+    }
+    const String text = column->FieldName().empty() ? String() : column->STFilter()->ExpressionStr();
+    WriteCellTextEh(column, canvas, textRect, true, 2, Flat() ? 1 : 2, text, taLeftJustify, column->Layout(), false,
+                    false, 0, 0);
+}
+
 bool TCustomDBGridEh::HasFilterCell(Integer DataCol) {
     if (!FSTFilter->Visible() || DataCol < 0 || DataCol >= FColumns->Count()) return false;
     TColumnEh* column = FColumns->Items(DataCol);
@@ -372,28 +416,38 @@ Integer TCustomDBGridEh::NextFilterColumn(Integer From, Integer Step) {
     return From;
 }
 
-void TCustomDBGridEh::StoreFilterEditText() {
-    if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
-    TSTColumnFilterEh* filter = FColumns->Items(FFilterCol)->STFilter();
+void TCustomDBGridEh::ApplyFilterEditText(Integer DataCol) {
+    if (!FFilterEdit || DataCol < 0 || DataCol >= FColumns->Count()) return;
+    TSTColumnFilterEh* filter = FColumns->Items(DataCol)->STFilter();
     if (filter->ExpressionStr() != FFilterEdit->Text()) filter->ParseExpressionText(FFilterEdit->Text());
+}
+
+bool TCustomDBGridEh::CanShowFilterEdit() { return FFilterEditMode && FSelection->SelectionType() == gstNon; }
+
+void TCustomDBGridEh::CreateFilterEdit() {
+    FFilterEdit = new TInplaceFilterEditEh(this);
+    FFilterEdit->SetGrid(this);
+    FFilterEdit->SetVisible(false);
+    FFilterEdit->SetParent(this);
+    FFilterEdit->Font()->Assign(Font());
+    FFilterEdit->Font()->SetColor(clBlue);
+    FFilterEdit->SetColor(BrightenColor(FixedColor(), kFilterRowBrightenFactorEh));
+    FFilterEdit->SetFlat(Flat());
+    FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
+    FFilterEdit->SetOnChange([this](TObject*) { StoreTypedFilterText(); });
+}
+
+void TCustomDBGridEh::ShowCellEditor() {
+    StopFilterEdit();
+    ShowEditor();
 }
 
 void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
     if (!HasFilterCell(DataCol)) return;
     if (FDataLink->Active()) FDataLink->DataSet()->CheckBrowseMode();
-    if (!FFilterEdit) {
-        FFilterEdit = new TInplaceFilterEditEh(this);
-        FFilterEdit->SetGrid(this);
-        FFilterEdit->SetVisible(false);
-        FFilterEdit->SetParent(this);
-        FFilterEdit->Font()->Assign(Font());
-        FFilterEdit->Font()->SetColor(clBlue);
-        FFilterEdit->SetColor(FixedColor());
-        FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
-        FFilterEdit->SetOnChange([this](TObject*) { StoreTypedFilterText(); });
-    }
+    if (!FFilterEdit) CreateFilterEdit();
     // The text of the cell left behind is kept first: a refused one stops the move.
-    if (FFilterEditMode && FFilterCol != DataCol) StoreFilterEditText();
+    if (FFilterEditMode && FFilterCol != DataCol) ApplyFilterEditText(FFilterCol);
     InvalidateTitle();
     FFilterCol = DataCol;
     FFilterEditMode = true;
@@ -402,24 +456,55 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
         ScrollColumnIntoView(DataToRawColumn(DataCol));
     else
         SetSelectedIndex(DataCol);
-    TColumnEh* column = FColumns->Items(DataCol);
-    TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
+    PlaceFilterEdit(true);
+}
+
+void TCustomDBGridEh::PlaceFilterEdit(bool Reinitialise) {
+    if (!FFilterEdit || FSTFilter->UpdateCount() > 0) return;
+    if (!FFilterEditMode || !HasFilterCell(FFilterCol)) return StopFilterEdit();
+    TRect cell = CalcCellRect(DataToRawColumn(FFilterCol), GetTitleRowCount());
+    if (!CanShowFilterEdit() || cell.Width() <= 1 || cell.Height() <= 0) return HideFilterEdit();
     cell.Left += 1;
-    FFilterEdit->SetColumn(column);
-    InitFilterEditList(DataCol);
+    const bool wasShown = FFilterEdit->Visible();
+    if (Reinitialise) InitFilterEdit(FFilterCol);
     FFilterEdit->SetBounds(cell.Left, cell.Top, cell.Width(), cell.Height());
-    FFilterEdit->SetText(column->STFilter()->ExpressionStr());
     FFilterEdit->SetVisible(true);
-    if (CanFocus()) FFilterEdit->SetFocus();
-    FFilterEdit->SelectAll();
+    if (Reinitialise) {
+        if (CanFocus()) FFilterEdit->SetFocus();
+        FFilterEdit->SelectAll();
+    } else if (!wasShown && Focused() && FFilterEdit->CanFocus()) {
+        FFilterEdit->SetFocus();
+    }
+}
+
+void TCustomDBGridEh::HideFilterEdit() {
+    const bool hadFocus = FFilterEdit->Focused();
+    FFilterEdit->SetVisible(false);
+    if (hadFocus && CanFocus()) SetFocus();
+}
+
+void TCustomDBGridEh::UpdateEditor() {
+    TCustomGridEh::UpdateEditor();
+    if (FFilterEditMode) PlaceFilterEdit(false);
+}
+
+void TCustomDBGridEh::UpdateInplaceEditLoc() {
+    TCustomGridEh::UpdateInplaceEditLoc();
+    if (FFilterEditMode) PlaceFilterEdit(false);
 }
 
 // A filter with a value list drops its values and commands down, in the size the user
-// last gave that column's list; a chosen command acts at once.
-void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
-    TSTColumnFilterEh* filter = FColumns->Items(DataCol)->STFilter();
+// last gave that column's list; a chosen command acts at once. Without one the editor
+// has no button.
+void TCustomDBGridEh::InitFilterEdit(Integer DataCol) {
+    TColumnEh* column = FColumns->Items(DataCol);
+    TSTColumnFilterEh* filter = column->STFilter();
+    FFilterEdit->SetColumn(column);
     FFilterEdit->Items()->Clear();
-    if (!filter->HasValueList()) {
+    const bool hasList = filter->HasValueList();
+    FFilterEdit->EditButton()->SetVisible(hasList);
+    FFilterEdit->SetText(filter->ExpressionStr());
+    if (!hasList) {
         FFilterEdit->SetOnDropDown(nullptr);
         FFilterEdit->SetOnCloseUp(nullptr);
         return;
@@ -445,7 +530,7 @@ void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
             FFilterEdit->SetText(closing->ExpressionStr());
             return;
         }
-        StoreFilterEditText();
+        ApplyFilterEditText(DataCol);
         TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
         if (center && center->FilterEditCloseUpApplyFilter()) ApplyFilter();
     });
@@ -454,11 +539,9 @@ void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
 void TCustomDBGridEh::StopFilterEdit() {
     if (!FFilterEditMode || FSTFilter->UpdateCount() > 0) return;
     FFilterEditMode = false;
-    const bool hadFocus = FFilterEdit->Focused();
-    FFilterEdit->SetVisible(false);
-    if (hadFocus && CanFocus()) SetFocus();
+    HideFilterEdit();
     InvalidateTitle();
-    StoreFilterEditText();
+    ApplyFilterEditText(FFilterCol);
     if (FOptions.Contains(dgAlwaysShowEditor))
         ShowEditor();
     else
@@ -472,7 +555,6 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     switch (Key) {
     case VK_RETURN:
         if (!plain) return;
-        StoreFilterEditText();
         ApplyFilter();
         break;
     case VK_TAB:
@@ -521,6 +603,15 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
 }
 
 bool TCustomDBGridEh::FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y) {
+    // A press among the data leaves the filter row first: the grid then keeps the focus it
+    // takes for the press instead of handing it to the filter editor.
+    if (FFilterEditMode) {
+        const TRect data = DataRect();
+        if (PtInRect(&data, TPoint{X, Y})) {
+            StopFilterEdit();
+            return false;
+        }
+    }
     if ((Button != mbLeft && Button != mbRight) || ComponentState().Contains(csDesigning)) return false;
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= FullRowCount()) return false;
@@ -559,7 +650,7 @@ bool TCustomDBGridEh::FilterRowKeyDown(Word& Key, TShiftState Shift) {
 // and a text the parser refuses waits for Enter, which reports it.
 void TCustomDBGridEh::StoreTypedFilterText() {
     try {
-        StoreFilterEditText();
+        ApplyFilterEditText(FFilterCol);
     } catch (const Exception&) {
     }
 }

@@ -340,7 +340,7 @@ void TCustomDBGridEh::DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, 
 void TCustomDBGridEh::DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
                                      TGridDrawState AState, const TCellAreaEh& CellType) {
     TCanvas* canvas = Canvas();
-    const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
+    const bool is3D = CellUses3DFrame(ACol, ARow, AState, ARect);
     if (AreaCol < 0 || AreaCol >= FColumns->Count()) {
         canvas->Brush()->SetColor(FFooterColor);
         canvas->FillRect(ARect);

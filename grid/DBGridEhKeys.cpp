@@ -493,6 +493,8 @@ void TCustomDBGridEh::SetCellEditText(Integer, Integer, const String& Value) { F
 void TCustomDBGridEh::UpdateData() {
     TColumnEh* column = SelectedColumnEh();
     if (!column) return;
+    // A typed text reaches the field only once it fills the cell's mask.
+    ValidateEditText();
     TField* field = column->Field();
     if (!field) return column->UpdateDataValues(FEditText, Variant(FEditText), true);
     switch (column->GetColumnType()) {
@@ -507,6 +509,15 @@ void TCustomDBGridEh::UpdateData() {
     }
     if (field->FieldKind() == fkLookup && !field->KeyFields().empty()) return UpdateLookupData(column, field);
     column->UpdateDataValues(FEditText, Variant(FEditText), true);
+}
+
+void TCustomDBGridEh::ValidateEditText() {
+    TInplaceEdit* editor = InplaceEditor();
+    if (editor && editor->Visible()) return editor->ValidateEdit();
+    const String mask = GetCellEditMask(Col(), Row());
+    if (mask.empty()) return;
+    const TEditMaskEh parsed = TEditMaskEh::Parse(mask);
+    if (parsed.FirstMissing(parsed.Format(FEditText)) != String::npos) throw EDBEditError(SMaskEditErr);
 }
 
 void TCustomDBGridEh::UpdateKeyPickListData(TColumnEh* Column) {

@@ -593,16 +593,18 @@ bool TDBLookupGridEh::HighlightDataCellColor(Integer /*DataCol*/, Integer /*Data
 void TDBLookupGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow,
                                     const TRect& ARect, TGridDrawState AState, const TCellAreaEh& CellType) {
     if (CellType.RowArea == 1 && CellType.ColArea == 1 && FSpecRow->Visible()) {
-        DrawSTFilterCell(AreaCol, ARect);
+        DrawSTFilterCell(ACol, ARow, ARect, AState);
         return;
     }
     TCustomDBGridEh::DrawTitleCell(ACol, ARow, AreaCol, AreaRow, ARect, AState, CellType);
 }
 
-void TDBLookupGridEh::DrawSTFilterCell(Integer AreaCol, const TRect& ARect) {
+void TDBLookupGridEh::DrawSTFilterCell(Integer ACol, Integer /*ARow*/, const TRect& ARect,
+                                       TGridDrawState /*AState*/) {
+    const Integer areaCol = RawToDataColumn(ACol);
     TCanvas* canvas = Canvas();
-    auto* column = AreaCol >= 0 && AreaCol < Columns()->Count()
-                       ? dynamic_cast<TDBLookupGridColumnEh*>(Columns()->Items(AreaCol))
+    auto* column = areaCol >= 0 && areaCol < Columns()->Count()
+                       ? dynamic_cast<TDBLookupGridColumnEh*>(Columns()->Items(areaCol))
                        : nullptr;
     canvas->Font()->Assign(FSpecRow->Font());
     canvas->Brush()->SetColor(column ? column->SpecCell()->Color() : FSpecRow->Color());
@@ -616,7 +618,7 @@ void TDBLookupGridEh::DrawSTFilterCell(Integer AreaCol, const TRect& ARect) {
     WriteTextEh(canvas, ARect, true, 2, 1, text, alignment, tlTop, false, false, 0, 0, false);
     if (!selected) return;
     // The focus rectangle goes once across the whole row, drawn with the last column.
-    if (AreaCol != Columns()->Count() - 1 && AreaCol != VisibleColumns()->Count() - 1) return;
+    if (areaCol != Columns()->Count() - 1 && areaCol != VisibleColumns()->Count() - 1) return;
     canvas->Brush()->SetColor(clWindow);
     canvas->Font()->SetColor(clWindowText);
     const TRect first = CalcCellRect(IndicatorOffset(), TopDataOffset() - 1);

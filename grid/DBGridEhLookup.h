@@ -175,7 +175,8 @@ protected:
     void ColWidthsChanged() override;
     void DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
                        TGridDrawState AState, const TCellAreaEh& CellType) override;
-    virtual void DrawSTFilterCell(Integer AreaCol, const TRect& ARect);
+    // The special row's cell, in the place of a filter cell.
+    void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;

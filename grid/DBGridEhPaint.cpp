@@ -246,16 +246,17 @@ void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACa
 // Fixed cells by dghFixed3D, footers by dghFooter3D, data cells by dghData3D, and
 // the title and data cells of frozen columns also by dghFrozen3D; a filter cell of
 // a column that filters is never framed.
-bool TCustomDBGridEh::CellUses3DFrame(Integer /*ACol*/, Integer /*ARow*/, const TCellAreaEh& Area) {
-    if (Area.RowArea == 1 && Area.ColArea == 1 && Area.Col < FColumns->Count() &&
-        FColumns->Items(Area.Col)->STFilter()->Visible())
+bool TCustomDBGridEh::CellUses3DFrame(Integer ACol, Integer ARow, TGridDrawState AState, const TRect& /*ARect*/) {
+    const TCellAreaEh area = GetCellType(ACol, ARow);
+    if (area.RowArea == 1 && area.ColArea == 1 && area.Col < FColumns->Count() &&
+        FColumns->Items(area.Col)->STFilter()->Visible())
         return false;
-    const bool fixed = Area.ColArea == 0 || Area.RowArea == 0 || Area.RowArea == 1;
-    if (fixed && FOptionsEh.Contains(dghFixed3D)) return true;
-    if (Area.RowArea == 4) return FOptionsEh.Contains(dghFooter3D);
+    const bool fixed = area.ColArea == 0 || area.RowArea == 0 || area.RowArea == 1;
+    if (fixed && AState.Contains(gdFixed) && FOptionsEh.Contains(dghFixed3D)) return true;
+    if (area.RowArea == 4) return FOptionsEh.Contains(dghFooter3D);
     if (!fixed && FOptionsEh.Contains(dghData3D)) return true;
-    const bool frozen = Area.ColArea == 1 && Area.Col < FFrozenCols;
-    return frozen && (Area.RowArea == 0 || Area.RowArea == 2) && FOptionsEh.Contains(dghFrozen3D);
+    const bool frozen = area.ColArea == 1 && area.Col < FFrozenCols;
+    return frozen && (area.RowArea == 0 || area.RowArea == 2) && FOptionsEh.Contains(dghFrozen3D);
 }
 
 void TCustomDBGridEh::CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY) {
@@ -374,7 +375,7 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
     TCanvas* canvas = Canvas();
     canvas->Brush()->SetColor(FixedColor());
     canvas->Font()->Assign(Font());
-    const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
+    const bool is3D = CellUses3DFrame(ACol, ARow, AState, ARect);
     Integer imageWidth = FOptions.Contains(dgIndicator) ? 11 : 0;
     if (FOptionsEh.Contains(dghShowRecNo) && imageWidth > 0) imageWidth -= 2;
     const TRect imageRect{ARect.Right - imageWidth, ARect.Top, ARect.Right, ARect.Bottom};
@@ -469,14 +470,11 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
     if (multiLevel) ARect.Top = DrawTitleAncestors(column, ACellRect);
     canvas->Font()->Assign(title->Font());
     canvas->Brush()->SetColor(title->Color());
-    const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
+    const bool is3D = CellUses3DFrame(ACol, ARow, AState, ARect);
     TRect textRect = is3D ? TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1} : ARect;
     if (CellType.RowArea == 1) {
+        if (HasFilterCell(AreaCol)) return DrawSTFilterCell(ACol, ARow, ARect, AState);
         canvas->FillRect(ARect);
-        // The filter cell shows the column's typed filter.
-        if (!column->FieldName().empty() && column->STFilter()->Visible())
-            WriteCellTextEh(column, canvas, textRect, true, 2, Flat() ? 1 : 2, column->STFilter()->ExpressionStr(),
-                            taLeftJustify, tlTop, false, false, 0, 0);
         if (is3D) DrawRaisedFrame(ARect, false);
         return;
     }
@@ -716,8 +714,7 @@ void TCustomDBGridEh::DrawEditButton(TColumnEh* /*Column*/, TCanvas* ACanvas, TE
 void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord AreaCell, TColumnEh* Column,
                                                 const TRect& AreaRect, TColCellParamsEh* Params) {
     TCanvas* canvas = Canvas();
-    const TCellAreaEh area = GetCellType(Cell.X, Cell.Y);
-    bool is3D = CellUses3DFrame(Cell.X, Cell.Y, area);
+    bool is3D = CellUses3DFrame(Cell.X, Cell.Y, Params->State, AreaRect);
     if (Params->BlankCell && !is3D) is3D = FOptionsEh.Contains(dghFixed3D);
     const TRect outer = AreaRect;
     TRect textRect = AreaRect;

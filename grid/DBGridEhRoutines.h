@@ -38,6 +38,8 @@ inline TCellRectEh MakeGridRect(Integer Left, Integer Top, Integer Right, Intege
 [[noreturn]] void RaiseGridOperationError(const String& Message);
 // Each channel c of the colour becomes min(255, c + c / Factor rounded half to even).
 TColor BrightenColor(TColor AColor, Integer Factor);
+// The filter row's cells and editor stand out from the titles by this much.
+inline constexpr Integer kFilterRowBrightenFactorEh = 8;
 // Takes one pending Msg of Window out of the queue; a WM_QUIT taken is posted again.
 void DiscardPendingMessage(HWND Window, UINT Msg);
 // The storage section of a component: owners' names up to the form, behind the

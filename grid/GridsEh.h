@@ -214,6 +214,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     bool EditCanModify() override;
     void Dispatch(TMessage& Message) override;
+    // The focus going to the grid itself does not leave the cell's text: the grid checks it
+    // against the mask when it posts it.
+    void CMExit(TMessage& Message) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;

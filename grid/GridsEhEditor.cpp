@@ -194,6 +194,11 @@ bool TInplaceEdit::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint Mo
 
 void TInplaceEdit::DblClick() { FGrid->DblClick(); }
 
+void TInplaceEdit::CMExit(TMessage& Message) {
+    if (FGrid && FGrid->HandleAllocated() && GetFocus() == FGrid->Handle()) return TWinControl::CMExit(Message);
+    inherited::CMExit(Message);
+}
+
 void TInplaceEdit::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case WM_SETFOCUS: {

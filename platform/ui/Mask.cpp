@@ -132,10 +132,10 @@ String TEditMaskEh::Strip(const String& EditText) const {
     return LeadingBlanks ? Trim(text) : TrimRight(text);
 }
 
-bool TEditMaskEh::Complete(const String& EditText) const {
+std::size_t TEditMaskEh::FirstMissing(const String& EditText) const {
     for (std::size_t i = 0; i < Positions.size(); ++i)
-        if (Required(i) && (i >= EditText.size() || EditText[i] == Blank)) return false;
-    return true;
+        if (Required(i) && (i >= EditText.size() || EditText[i] == Blank)) return i;
+    return String::npos;
 }
 
 // ---- Control
@@ -164,6 +164,22 @@ void TCustomMaskEdit::SetEditText(const String& Value) {
 }
 
 bool TCustomMaskEdit::IsInputComplete() { return !IsMasked() || mask_.Complete(EditText()); }
+
+void TCustomMaskEdit::ValidateEdit() {
+    if (!IsMasked() || !HandleAllocated() || !Modified()) return;
+    const std::size_t missing = mask_.FirstMissing(EditText());
+    if (missing == String::npos) return;
+    // Back into the control first: entering it may select its text, the caret goes after.
+    if (!ComponentState().Contains(csDesigning) && GetFocus() != Handle() && IsWindowVisible(Handle()) && CanFocus())
+        ::SetFocus(Handle());
+    SetCaret(missing);
+    throw EDBEditError(SMaskEditErr);
+}
+
+void TCustomMaskEdit::CMExit(TMessage& Message) {
+    if (IsMasked() && !ComponentState().Contains(csDesigning)) ValidateEdit();
+    inherited::CMExit(Message);
+}
 
 String TCustomMaskEdit::GetText() {
     const String raw = inherited::GetText();

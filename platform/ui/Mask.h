@@ -14,7 +14,8 @@
 // (with a beep) characters the position does not take; Backspace and Delete blank positions.
 // Text answers the filled text (literals left out when the mask says so, empty optional
 // positions trimmed);
-// EditText is what the control shows.
+// EditText is what the control shows. A text the user changed is checked when the control is
+// left (ValidateEdit): with a required position still empty the control keeps the focus.
 
 #include "platform/ui/StdCtrls.h"
 
@@ -44,8 +45,14 @@ struct TEditMaskEh {
     // The text of an edit text.
     String Strip(const String& EditText) const;
     // Every required position is filled.
-    bool Complete(const String& EditText) const;
+    bool Complete(const String& EditText) const { return FirstMissing(EditText) == String::npos; }
+    // The first required position left empty, npos when there is none.
+    std::size_t FirstMissing(const String& EditText) const;
 };
+
+// A masked text left with a required position empty.
+QV_DECLARE_EXCEPTION(EDBEditError, Exception);
+inline constexpr const Char* SMaskEditErr = u"Invalid input value. Use escape key to abandon changes";
 
 class TCustomMaskEdit : public TCustomEdit {
     QV_CLASS(TCustomMaskEdit, TCustomEdit)
@@ -58,8 +65,14 @@ class TCustomMaskEdit : public TCustomEdit {
     void SetEditText(const String& Value);
     // Every required position of the mask is filled (always true without a mask).
     bool IsInputComplete();
+    // A text the user changed (Modified) that leaves a required position empty is refused:
+    // the control takes the focus back, the caret goes to that position and EDBEditError
+    // SMaskEditErr is raised.
+    virtual void ValidateEdit();
 
 protected:
+    // Leaving the control checks its text first (not while designing).
+    void CMExit(TMessage& Message) override;
     // Whether the user may change the text now; the plain answer is "unless read-only".
     virtual bool EditCanModify() { return !ReadOnly(); }
     String GetText() override;

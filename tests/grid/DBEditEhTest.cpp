@@ -315,6 +315,43 @@ TEST_F(DBEditTest, BadInputReachesTheUserAsTheFieldsErrorAndLeavesNothingHalfWri
     EXPECT_EQ(table->FieldByName(u"DUE")->DisplayText(), before);
 }
 
+// A mask of five required digits: two typed digits are refused when the edit is left and
+// when the record is posted; the focus and the field stay as they were until the mask is filled.
+TEST_F(DBEditTest, AMaskLeftHalfFilledIsRefusedOnLeavingAndOnPosting) {
+    const String refused = u"Invalid input value. Use escape key to abandon changes";
+    TDBEditEh* edit = Edit(u"NAME");
+    edit->SetEditMask(u"00000");
+    Show();
+    CatchErrors();
+    Focus(edit);
+    Focus(other);
+    EXPECT_TRUE(errors.empty()) << "a text the user did not touch is not checked";
+
+    Focus(edit);
+    Type("12");
+    ASSERT_EQ(edit->EditText(), u"12___");
+    Focus(other);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], refused);
+    EXPECT_EQ(GetFocus(), edit->Handle()) << "the user stays in the edit";
+    EXPECT_EQ(Selection(edit), std::make_pair(2, 2)) << "the caret waits at the first empty position";
+    EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"uno");
+
+    try {
+        table->Post();
+        ADD_FAILURE() << "posted";
+    } catch (const EDBEditError& e) {
+        EXPECT_EQ(e.Message(), refused);
+    }
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"uno");
+
+    Type("345");
+    Focus(other);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"12345");
+}
+
 TEST_F(DBEditTest, ARequiredFieldLeftEmptyIsMarkedAndRefusedByTheDataset) {
     TDBEditEh* edit = Edit(u"NAME");
     edit->SetHighlightRequired(true);

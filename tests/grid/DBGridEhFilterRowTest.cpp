@@ -3,8 +3,15 @@
 // a filter cell's list, and applying the filter through the grid's handler.
 #include "DBGridEhGridFixture.h"
 
+#include "grid/EditButtonsEh.h"
 #include "platform/win/Input.h"
+#include "platform/win/Paint.h"
+#include "platform/win/SysMetrics.h"
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,6 +363,22 @@ TEST_F(FilterEditTest, ARefusedTextInTheEditorFiltersNothing) {
     EXPECT_EQ(Records(), 6);
 }
 
+TEST_F(FilterEditTest, ApplyingFromCodeTakesTheEditorsTextAndReportsARefusedOne) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 2");
+    grid->FilterEdit()->SetText(u"> many");
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 2") << "typing keeps the last text that reads";
+    EXPECT_THROW(grid->ApplyFilter(), Exception);
+    EXPECT_EQ(applied, 0) << "not the condition before it";
+    grid->FilterEdit()->SetText(u"> 5");
+    grid->ApplyFilter();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+    EXPECT_TRUE(grid->FilterEdit()->Visible());
+}
+
 TEST_F(FilterEditTest, TheCaretKeepsArrowKeysInsideATypedText) {
     grid->SetFocus();
     Pump();
@@ -492,6 +515,72 @@ TEST_F(FilterEditTest, WithRowSelectTheFilterCellScrollsIntoViewAndTheColumnStay
     EXPECT_EQ(grid->LeftCol(), grid->DataToRawColumn(0));
 }
 
+TEST_F(FilterEditTest, APressInTheDataAreaEndsFilterEditing) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 3");
+    Pump();
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + 2);
+    const TRect data = grid->DataRect();
+    ASSERT_TRUE(PtInRect(&data, TPoint{cell.Left + 3, cell.Top + 3}));
+    const TPoint p = grid->ClientToScreen({cell.Left + 3, cell.Top + 3});
+    AdvanceTestClock(1000);
+    InjectMouseMove(p);
+    InjectMouseButton(VK_LBUTTON, true, p);
+    InjectMouseButton(VK_LBUTTON, false, p);
+    Pump();
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 3") << "the typed text is kept";
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(CurrentNumber(), 3) << "the pressed record is the current one";
+    EXPECT_EQ(GetFocus(), grid->Handle());
+}
+
+TEST_F(FilterEditTest, TheEditorFollowsItsCellWhenColumnsChangeOrTheGridScrolls) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    grid->FilterEdit()->SetText(u"row");
+    auto expectOverCell = [&](const char* What) {
+        const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), grid->GetTitleRowCount());
+        EXPECT_EQ(grid->FilterEdit()->Left(), cell.Left + 1) << What;
+        EXPECT_EQ(grid->FilterEdit()->Width(), cell.Width() - 1) << What;
+        EXPECT_EQ(grid->FilterEdit()->Text(), u"row") << What;
+    };
+    grid->Columns()->Items(0)->SetWidth(150);
+    Pump();
+    expectOverCell("a wider column before it");
+    grid->Columns()->Items(1)->SetWidth(90);
+    Pump();
+    expectOverCell("its own column narrower");
+    grid->Columns()->Items(0)->SetWidth(400);
+    grid->Columns()->Items(2)->SetWidth(300);
+    Pump();
+    grid->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+    Pump();
+    ASSERT_GT(grid->LeftCol(), grid->DataToRawColumn(0));
+    expectOverCell("scrolled sideways");
+    EXPECT_TRUE(grid->FilterEditMode());
+}
+
+TEST_F(FilterEditTest, TheEditorHidesWhileCellsAreSelected) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> 2");
+    grid->Selection()->SelectAll();
+    Pump();
+    EXPECT_TRUE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible()) << "a selection takes the editor's place";
+    grid->Selection()->Clear();
+    Pump();
+    EXPECT_TRUE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"> 2");
+}
+
 TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
     auto* list = new TDataSource(form);
     Filter(1)->SetListSource(list);
@@ -504,3 +593,304 @@ TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
 }
 
 }  // namespace
+
+// --- the filter row's cells on the screen ----------------------------------------------------
+
+namespace {
+
+// A pixel of the grid's client area as the form's surface shows it after every pending paint.
+COLORREF GridPixel(TForm* Form, TCustomDBGridEh* Grid, Integer X, Integer Y) {
+    TPoint p{X, Y};
+    MapWindowPoints(Grid->Handle(), Form->Handle(), &p, 1);
+    return GetWindowSurfacePixel(Form->Handle(), p.X, p.Y);
+}
+
+class FilterCellPixelsTest : public FilterRowTest {
+protected:
+    void Paint() {
+        Pump();
+        UpdateWindow(grid->Handle());
+    }
+    TRect FilterCell(Integer DataCol) {
+        return grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->GetTitleRowCount());
+    }
+    COLORREF At(Integer X, Integer Y) { return GridPixel(form, grid, X, Y); }
+    // A list of names to choose from in NAME's filter cell.
+    void GiveNameAList() {
+        auto* names = new TVirtualTable(form);
+        names->AddField(u"NAME", ftString, 20);
+        names->Open();
+        names->AppendRecord({String(u"row1")});
+        auto* namesSource = new TDataSource(form);
+        namesSource->SetDataSet(names);
+        Filter(1)->SetListSource(namesSource);
+    }
+    // Pixels of R that are exactly Colour.
+    Integer Count(const TRect& R, COLORREF Colour) {
+        Integer n = 0;
+        for (Integer y = R.Top; y < R.Bottom; ++y)
+            for (Integer x = R.Left; x < R.Right; ++x) n += At(x, y) == Colour ? 1 : 0;
+        return n;
+    }
+};
+
+// The fixed colour (100, 20, 36) brightened by an eighth of each channel, halves to even:
+// 100 + 12 (12.5), 20 + 2 (2.5), 36 + 4 (4.5).
+constexpr COLORREF kBrightenedFixed = RGB(112, 22, 40);
+constexpr TColor kFixed = static_cast<TColor>(RGB(100, 20, 36));
+
+TEST_F(FilterCellPixelsTest, AFilterCellWritesItsTextInBlueOnTheBrightenedFixedColour) {
+    grid->WriteFixedColor(kFixed);
+    grid->Columns()->Items(0)->STFilter()->SetVisible(false);
+    Filter(2)->SetExpressionStr(u">= 4444");
+    Paint();
+    const TRect cell = FilterCell(2);
+    // Text of any other colour, or another background, leaves the blend of blue over it.
+    Integer background = 0, ink = 0, stray = 0;
+    for (Integer y = cell.Top; y < cell.Bottom; ++y)
+        for (Integer x = cell.Left; x < cell.Right; ++x) {
+            const COLORREF p = At(x, y);
+            if (p == kBrightenedFixed)
+                ++background;
+            else if (GetRValue(p) <= 112 && GetGValue(p) <= 22 && GetBValue(p) > 40)
+                ++ink;
+            else
+                ++stray;
+        }
+    EXPECT_EQ(stray, 0) << "pixels neither background nor blue text";
+    EXPECT_GT(background, cell.Width() * cell.Height() / 2);
+    EXPECT_GT(Count(cell, RGB(0, 0, 255)), 0) << "the strokes of the text are blue";
+    EXPECT_GT(ink, 10);
+    const TRect cell0 = FilterCell(0);
+    const TRect plain{cell0.Left + 1, cell0.Top + 1, cell0.Right - 1, cell0.Bottom - 1};
+    EXPECT_EQ(Count(plain, RGB(100, 20, 36)), plain.Width() * plain.Height())
+        << "a column without a filter cell shows the title colour inside its raised frame";
+
+    grid->StartFilterEdit(2);
+    EXPECT_EQ(ColorToRGB(grid->FilterEdit()->Color()), kBrightenedFixed) << "the editor over it looks the same";
+    EXPECT_EQ(ColorToRGB(grid->FilterEdit()->Font()->Color()), RGB(0, 0, 255));
+}
+
+TEST_F(FilterCellPixelsTest, AFilterWithAValueListHasADropDownButtonAtTheEditorsHeight) {
+    grid->WriteFixedColor(kFixed);
+    GiveNameAList();
+    Paint();
+    // The button is as wide as a vertical scroll bar and as high as the editor's buttons.
+    const Integer width = GetSystemMetrics(SM_CXVSCROLL);
+    const TRect cell = FilterCell(1);
+    const Integer height = std::min(grid->InplaceEditorButtonHeight(), cell.Height());
+    const TRect button{cell.Right - width, cell.Top, cell.Right, cell.Top + height};
+    const COLORREF face = ColorToRGB(clBtnFace), arrow = RGB(0, 0, 0);
+    EXPECT_GT(Count(button, face), button.Width() * button.Height() / 2) << "a button face";
+    EXPECT_GT(Count(button, arrow), 3) << "with its arrow";
+    const TRect left{cell.Left, cell.Top, button.Left, cell.Bottom};
+    EXPECT_EQ(Count(left, kBrightenedFixed), left.Width() * left.Height()) << "the empty text part";
+    if (height < cell.Height()) {
+        const TRect below{button.Left, button.Bottom, cell.Right, cell.Bottom};
+        EXPECT_EQ(Count(below, kBrightenedFixed), below.Width() * below.Height());
+    }
+    const TRect other = FilterCell(2);
+    EXPECT_EQ(Count(other, kBrightenedFixed), other.Width() * other.Height()) << "no list, no button";
+
+    grid->StartFilterEdit(1);
+    EXPECT_TRUE(grid->FilterEdit()->EditButton()->Visible());
+    grid->StartFilterEdit(2);
+    EXPECT_FALSE(grid->FilterEdit()->EditButton()->Visible()) << "the editor of a cell without a list has none";
+
+    grid->StopFilterEdit();
+    grid->WriteFlat(true);
+    Paint();
+    const TRect flatCell = FilterCell(1);
+    const TRect flatButton{flatCell.Right - FlatButtonWidth(), flatCell.Top, flatCell.Right,
+                           flatCell.Top + std::min(grid->InplaceEditorButtonHeight(), flatCell.Height())};
+    EXPECT_GT(Count(flatButton, arrow), 3) << "a flat grid's narrower button";
+    const Integer separator = flatCell.Right - FlatButtonWidth() - 1;
+    EXPECT_EQ(At(separator, flatCell.Top + 2), kBrightenedFixed) << "one pixel more, a line in the cell's colour";
+}
+
+}  // namespace
+
+// --- the filter row's overridable steps and the grid's data area ---------------------------
+
+namespace {
+
+// A grid of the program's own that watches the filter row's steps and may keep the
+// filter editor hidden.
+class TFilterWatchGridEh : public TDBGridEh {
+    QV_CLASS(TFilterWatchGridEh, TDBGridEh)
+    explicit TFilterWatchGridEh(TComponent* AOwner) : TDBGridEh(AOwner) {}
+    Integer Created = 0, CellEditorsShown = 0;
+    std::vector<Integer> Initialised, Applied, DrawnFilterCells, FramesAsked;
+    bool EditorAllowed = true;
+
+protected:
+    void CreateFilterEdit() override {
+        ++Created;
+        TDBGridEh::CreateFilterEdit();
+    }
+    void InitFilterEdit(Integer DataCol) override {
+        Initialised.push_back(DataCol);
+        TDBGridEh::InitFilterEdit(DataCol);
+    }
+    void ApplyFilterEditText(Integer DataCol) override {
+        Applied.push_back(DataCol);
+        TDBGridEh::ApplyFilterEditText(DataCol);
+    }
+    bool CanShowFilterEdit() override { return EditorAllowed && TDBGridEh::CanShowFilterEdit(); }
+    void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override {
+        DrawnFilterCells.push_back(ACol);
+        TDBGridEh::DrawSTFilterCell(ACol, ARow, ARect, AState);
+    }
+
+public:
+    bool CellUses3DFrame(Integer ACol, Integer ARow, TGridDrawState AState, const TRect& ARect) override {
+        if (ARow == GetTitleRowCount()) FramesAsked.push_back(ACol);
+        return TDBGridEh::CellUses3DFrame(ACol, ARow, AState, ARect);
+    }
+    void ShowCellEditor() override {
+        ++CellEditorsShown;
+        TDBGridEh::ShowCellEditor();
+    }
+};
+
+class FilterRowStepsTest : public FilterRowTest {
+protected:
+    void SetUp() override {
+        FilterRowTest::SetUp();
+        watched = new TFilterWatchGridEh(form);
+        watched->SetBounds(0, 0, 500, 300);
+        watched->SetParent(form);
+        watched->SetDataSource(source);
+        watched->STFilter()->SetVisible(true);
+        grid->SetVisible(false);
+        grid->SetDataSource(nullptr);
+        Pump();
+    }
+    TFilterWatchGridEh* watched = nullptr;
+};
+
+TEST_F(FilterRowStepsTest, TheGridGoesThroughItsOverridableSteps) {
+    watched->SetFocus();
+    Pump();
+    watched->StartFilterEdit(2);
+    watched->StartFilterEdit(0);
+    EXPECT_EQ(watched->Created, 1) << "one editor, made on first use";
+    EXPECT_EQ(watched->Initialised, (std::vector<Integer>{2, 0}));
+    EXPECT_EQ(std::count(watched->Applied.begin(), watched->Applied.end(), 2), 1)
+        << "the text of the cell left behind is kept";
+    watched->Applied.clear();
+    Key('5');
+    EXPECT_EQ(watched->Applied, std::vector<Integer>{0}) << "and so is each typed text";
+    EXPECT_EQ(watched->Columns()->Items(0)->STFilter()->ExpressionStr(), u"5");
+
+    watched->EditorAllowed = false;
+    watched->StartFilterEdit(2);
+    EXPECT_TRUE(watched->FilterEditMode());
+    EXPECT_FALSE(watched->FilterEdit()->Visible()) << "the grid's answer keeps the editor hidden";
+
+    watched->DrawnFilterCells.clear();
+    watched->FramesAsked.clear();
+    watched->Invalidate();
+    Pump();
+    UpdateWindow(watched->Handle());
+    std::sort(watched->DrawnFilterCells.begin(), watched->DrawnFilterCells.end());
+    watched->DrawnFilterCells.erase(std::unique(watched->DrawnFilterCells.begin(), watched->DrawnFilterCells.end()),
+                                    watched->DrawnFilterCells.end());
+    EXPECT_EQ(watched->DrawnFilterCells, (std::vector<Integer>{1, 2, 3})) << "every filter cell, not the indicator";
+    EXPECT_NE(std::find(watched->FramesAsked.begin(), watched->FramesAsked.end(), 0), watched->FramesAsked.end())
+        << "the indicator's cell of the filter row asks for its frame";
+
+    table->FieldByName(u"NAME")->FocusControl();
+    EXPECT_EQ(watched->CellEditorsShown, 1) << "a field that asks for the focus opens its cell";
+    EXPECT_FALSE(watched->FilterEditMode());
+    EXPECT_TRUE(watched->EditorVisible());
+    EXPECT_EQ(watched->SelectedIndex(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Six records in three columns: the data area's cells and pixels as the grid's parts come and go.
+TEST_F(FilterRowTest, TheDataAreaLeavesOutTheIndicatorTitlesAndFilterRow) {
+    struct Case {
+        const char* what;
+        bool indicator, titles, filterRow;
+        TCellRectEh box;
+    };
+    const Case cases[] = {
+        {"indicator, titles and filter row", true, true, true, {1, 2, 3, 7}},
+        {"no filter row", true, true, false, {1, 1, 3, 6}},
+        {"no indicator", false, true, true, {0, 2, 2, 7}},
+        {"data rows only", true, false, false, {1, 0, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        TDBGridOptions options = grid->Options();
+        options = c.indicator ? options + TDBGridOptions{dgIndicator} : options - TDBGridOptions{dgIndicator};
+        options = c.titles ? options + TDBGridOptions{dgTitles} : options - TDBGridOptions{dgTitles};
+        grid->SetOptions(options);
+        grid->STFilter()->SetVisible(c.filterRow);
+        Pump();
+        const TCellRectEh box = grid->DataBox();
+        EXPECT_EQ(box, c.box) << c.what << ": " << box.Left << "," << box.Top << "," << box.Right << ","
+                              << box.Bottom;
+        const TRect first = grid->CalcCellRect(c.box.Left, c.box.Top);
+        const TRect last = grid->CalcCellRect(c.box.Right, c.box.Bottom);
+        EXPECT_EQ(grid->DataRect(), (TRect{first.Left, first.Top, last.Right, last.Bottom})) << c.what;
+    }
+}
+
+TEST_F(FilterRowTest, TheChosenKeysReadAsACommaText) {
+    auto* countries = new TVirtualTable(form);
+    countries->AddField(u"CODE", ftInteger);
+    countries->AddField(u"COUNTRY", ftString, 20);
+    countries->Open();
+    countries->AppendRecord({10, u"Spain"});
+    countries->AppendRecord({20, u"France"});
+    countries->AppendRecord({30, u"Japan"});
+    auto* countriesSource = new TDataSource(form);
+    countriesSource->SetDataSet(countries);
+    TSTColumnFilterEh* filter = Filter(1);
+    filter->SetKeyField(u"CODE");
+    filter->SetListField(u"COUNTRY");
+    filter->SetListSource(countriesSource);
+    auto chosen = [](std::initializer_list<const char16_t*> Texts) {
+        auto list = std::make_unique<TStringList>();
+        for (const char16_t* t : Texts) list->Add(t);
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        const char16_t* keys;
+    };
+    const Case cases[] = {
+        {"one typed text", [&] { filter->SetExpressionStr(u"France"); }, u"20"},
+        {"a text without a record", [&] { filter->SetExpressionStr(u"Atlantis"); }, u""},
+        {"texts chosen in the list", [&] { filter->SetKeysFromListValues(chosen({u"Japan", u"Spain"}).get()); },
+         u"30,10"},
+        {"cleared", [&] { filter->Clear(); }, u""},
+        {"chosen again, one unknown", [&] { filter->SetKeysFromListValues(chosen({u"Mars", u"France"}).get()); },
+         u"20"},
+        {"none chosen", [&] { filter->SetKeyListValues(u"", Null()); }, u""},
+    };
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(filter->KeyCommaText(), String(c.keys)) << c.what;
+    }
+}
+
+TEST_F(FilterRowTest, ShowingTheCellEditorEndsFilterRowEditing) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    grid->FilterEdit()->SetText(u"row2");
+    grid->ShowCellEditor();
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(Filter(1)->ExpressionStr(), u"row2") << "the filter text is kept";
+    EXPECT_TRUE(grid->EditorVisible());
+}
+
+}  // namespace
+

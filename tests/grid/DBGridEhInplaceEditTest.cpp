@@ -127,6 +127,16 @@ protected:
         InjectMouseButton(VK_LBUTTON, false, p);
         Pump();
     }
+    // A click on data column DataCol of the grid's row Row.
+    void ClickCell(Integer Row, Integer DataCol) {
+        const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), Row);
+        const TPoint p = grid->ClientToScreen(TPoint{r.Left + 5, r.Top + 5});
+        AdvanceTestClock(1000);
+        InjectMouseMove(p);
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+        Pump();
+    }
     Variant FieldOf(Integer Number, const char16_t* Field) {
         const TBookmark kept = orders->Bookmark();
         orders->First();
@@ -522,6 +532,63 @@ TEST_F(DBGridEhInplaceEditTest, TheCalculatorOfANumberColumnTakesTheTypedKeysAnd
     EXPECT_EQ(grid->EditText(), u"6");
     Key(VK_DOWN);
     EXPECT_DOUBLE_EQ(FieldOf(1, u"AMOUNT").AsDouble(), 6.0);
+}
+
+// A cell mask of five required digits: two typed digits are refused when the focus leaves
+// the grid, when another cell is clicked, when the grid moves to another record and when the
+// record is posted from code;
+// the record keeps its text until the mask is filled.
+TEST_F(DBGridEhInplaceEditTest, AMaskLeftHalfFilledIsRefusedOnLeavingAndOnPosting) {
+    const String refused = u"Invalid input value. Use escape key to abandon changes";
+    std::vector<String> errors;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        auto* known = dynamic_cast<const Exception*>(&e);
+        errors.push_back(known ? known->Message() : String(u"?"));
+    });
+    auto forget = Finally([] { Application->SetOnException(nullptr); });
+    auto* other = new TEdit(form);
+    other->SetBounds(0, 250, 100, 21);
+    other->SetParent(form);
+    Column(kName)->SetEditMask(u"00000");
+    EditCell(1, kName);
+    other->SetFocus();
+    Pump();
+    EXPECT_TRUE(errors.empty()) << "a text the user did not touch is not checked";
+
+    EditCell(1, kName);
+    Type("12");
+    ASSERT_EQ(Editor()->EditText(), u"12___");
+    other->SetFocus();
+    Pump();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], refused);
+    EXPECT_EQ(GetFocus(), Editor()->Handle()) << "the user stays in the cell";
+    EXPECT_EQ(Editor()->SelStart(), 2) << "the caret waits at the first empty position";
+
+    ClickCell(grid->Row(), kAmount);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(grid->SelectedIndex(), kName) << "a click on another cell leaves the column as it was";
+    EXPECT_TRUE(grid->EditorVisible());
+    Key(VK_DOWN);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2], refused);
+    EXPECT_EQ(orders->FieldByName(u"ID")->AsInteger(), 1) << "the grid stays on the record";
+    EXPECT_EQ(orders->FieldByName(u"NAME")->AsString(), u"alpha");
+    EXPECT_THROW(orders->Post(), EDBEditError);
+    EXPECT_EQ(orders->State(), dsEdit);
+
+    Editor()->SetSelStart(2);
+    Type("345");
+    Key(VK_DOWN);
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(VarToStr(FieldOf(1, u"NAME")), u"12345");
+
+    EditCell(2, kName);
+    Type("9");
+    grid->HideEditor();
+    EXPECT_THROW(orders->Post(), EDBEditError) << "the text a hidden editor left behind is checked too";
+    EXPECT_EQ(orders->FieldByName(u"NAME")->AsString(), u"beta");
+    orders->Cancel();
 }
 
 TEST_F(DBGridEhInplaceEditTest, AnEmptyRequiredFieldIsMarkedWhileTheRecordIsEdited) {

@@ -19,40 +19,45 @@ namespace {
 
 using ServicesTest = DBGridEhGridFixture;
 
-TEST_F(ServicesTest, RaisedFramesFollowTheAreaAndTheOptions) {
+// Grid cells: indicator column 0, the frozen ID column 1, NAME 2 (its filter cell hidden),
+// AMOUNT 3; title row 0, filter row 1, data rows from 2, the footer row after them.
+TEST_F(ServicesTest, RaisedFramesFollowTheAreaTheFixedStateAndTheOptions) {
     Open(3, 3);
     grid->SetFrozenCols(1);
-    const TCellAreaEh indicator{0, 2, -1, 0}, title{1, 0, 1, 0}, frozenTitle{1, 0, 0, 0}, data{1, 2, 1, 0},
-        frozenData{1, 2, 0, 0}, footer{1, 4, 1, 0}, filter{1, 1, 1, 0};
+    grid->STFilter()->SetVisible(true);
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(1)->STFilter()->SetVisible(false);
+    const Integer footer = grid->RowCount();
+    const TGridDrawState fixed{gdFixed};
     struct Case {
         const char* what;
         TDBGridEhOptions options;
-        TCellAreaEh area;
+        Integer col, row;
+        TGridDrawState state;
         bool framed;
     };
     const Case cases[] = {
-        {"indicator, fixed 3D", {dghFixed3D}, indicator, true},
-        {"title, fixed 3D", {dghFixed3D}, title, true},
-        {"title without options", {}, title, false},
-        {"frozen title, frozen 3D", {dghFrozen3D}, frozenTitle, true},
-        {"other title, frozen 3D", {dghFrozen3D}, title, false},
-        {"frozen data, frozen 3D", {dghFrozen3D}, frozenData, true},
-        {"frozen data, data 3D", {dghData3D}, frozenData, true},
-        {"data, data 3D", {dghData3D}, data, true},
-        {"data, fixed 3D", {dghFixed3D}, data, false},
-        {"footer, footer 3D", {dghFooter3D}, footer, true},
-        {"footer, data 3D", {dghData3D}, footer, false},
-        {"footer, fixed 3D", {dghFixed3D}, footer, false},
-        {"filter row, fixed 3D", {dghFixed3D}, filter, true},
+        {"indicator, fixed 3D", {dghFixed3D}, 0, 2, fixed, true},
+        {"title, fixed 3D", {dghFixed3D}, 2, 0, fixed, true},
+        {"title not drawn as fixed, fixed 3D", {dghFixed3D}, 2, 0, {}, false},
+        {"title without options", {}, 2, 0, fixed, false},
+        {"frozen title, frozen 3D", {dghFrozen3D}, 1, 0, fixed, true},
+        {"other title, frozen 3D", {dghFrozen3D}, 2, 0, fixed, false},
+        {"frozen data, frozen 3D", {dghFrozen3D}, 1, 2, {}, true},
+        {"frozen data, data 3D", {dghData3D}, 1, 2, {}, true},
+        {"data, data 3D", {dghData3D}, 2, 2, {}, true},
+        {"data, fixed 3D", {dghFixed3D}, 2, 2, {}, false},
+        {"footer, footer 3D", {dghFooter3D}, 2, footer, {}, true},
+        {"footer, data 3D", {dghData3D}, 2, footer, {}, false},
+        {"footer, fixed 3D", {dghFixed3D}, 2, footer, fixed, false},
+        {"filter row without a filter cell, fixed 3D", {dghFixed3D}, 2, 1, fixed, true},
+        {"a filtering column's filter cell, fixed 3D", {dghFixed3D}, 3, 1, fixed, false},
     };
-    grid->Columns()->Items(1)->STFilter()->SetVisible(false);
     for (const Case& c : cases) {
         grid->SetOptionsEh(c.options);
-        EXPECT_EQ(grid->CellUses3DFrame(c.area.Col + 1, 0, c.area), c.framed) << c.what;
+        const TRect rect = grid->CalcCellRect(c.col, c.row);
+        EXPECT_EQ(grid->CellUses3DFrame(c.col, c.row, c.state, rect), c.framed) << c.what;
     }
-    grid->SetOptionsEh(TDBGridEhOptions{dghFixed3D});
-    grid->Columns()->Items(1)->STFilter()->SetVisible(true);
-    EXPECT_FALSE(grid->CellUses3DFrame(2, 1, filter)) << "a filtering column's filter cell";
 }
 
 TEST(DBGridEhBrightenColor, EachChannelGrowsByItsShare) {

@@ -91,4 +91,47 @@ TEST_F(MaskedEditTest, CaseConversionAndNoMask) {
     EXPECT_EQ(edit->Text().size(), 10u);
 }
 
+TEST(EditMaskTest, FirstMissingIsTheFirstRequiredBlank) {
+    FormatSettings().DateSeparator = u'/';
+    struct Case {
+        String mask, edit;
+        std::size_t missing;
+    };
+    const Case cases[] = {
+        {u"00000", u"12___", 2},
+        {u"00000", u"12345", String::npos},
+        {u"00000", u"_____", 0},
+        {u"00/00/0000;1;_", u"12/0_/2026", 4},       // literals are never missing
+        {u"99900", u"__1__", 3},                     // optional positions may stay blank
+        {u"LLaa;1;*", u"AB**", String::npos},        // another blank character
+        {u"LLaa;1;*", u"A***", 1},
+        {u"CC", u"a", 1},                            // a short text misses its end
+    };
+    for (const Case& c : cases) {
+        const std::size_t missing = TEditMaskEh::Parse(c.mask).FirstMissing(c.edit);
+        EXPECT_EQ(missing, c.missing) << std::string(c.mask.begin(), c.mask.end()) << " over "
+                                      << std::string(c.edit.begin(), c.edit.end());
+    }
+}
+
+TEST_F(MaskedEditTest, AChangedTextThatLeavesARequiredBlankIsRefused) {
+    edit->SetEditMask(u"00000");
+    edit->SetText(u"12");
+    EXPECT_NO_THROW(edit->ValidateEdit()) << "a text set from code is not the user's";
+    SendMessage(edit->Handle(), EM_SETSEL, 2, 2);
+    Type(u"3");
+    EXPECT_EQ(edit->EditText(), u"123__");
+    try {
+        edit->ValidateEdit();
+        ADD_FAILURE() << "accepted";
+    } catch (const EDBEditError& e) {
+        EXPECT_EQ(e.Message(), u"Invalid input value. Use escape key to abandon changes");
+    }
+    EXPECT_EQ(edit->SelStart(), 3) << "the caret waits at the first blank";
+    EXPECT_THROW(edit->Perform(CM_EXIT), EDBEditError) << "leaving checks it too";
+    Type(u"45");
+    EXPECT_NO_THROW(edit->ValidateEdit());
+    EXPECT_NO_THROW(edit->Perform(CM_EXIT));
+}
+
 }  // namespace
