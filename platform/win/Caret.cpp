@@ -23,7 +23,7 @@ struct TCaret {
 };
 
 TCaret& Caret() {
-    static TCaret caret;
+    static auto& caret = *new TCaret;  // never destroyed: exit handlers may still use it
     return caret;
 }
 

@@ -58,7 +58,7 @@ struct TDCs {
 };
 
 TDCs& DCs() {
-    static TDCs dcs;
+    static auto& dcs = *new TDCs;  // never destroyed: exit handlers may still use it
     return dcs;
 }
 

@@ -51,7 +51,7 @@ struct TRegistry {
 };
 
 TRegistry& Registry() {
-    static TRegistry registry;
+    static auto& registry = *new TRegistry;  // never destroyed: exit handlers may still use it
     return registry;
 }
 

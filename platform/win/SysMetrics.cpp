@@ -101,7 +101,7 @@ struct TNonClientSetting {
 };
 
 TNonClientSetting& NonClientSetting() {
-    static TNonClientSetting setting;
+    static auto& setting = *new TNonClientSetting;  // never destroyed: exit handlers may still use it
     return setting;
 }
 

@@ -91,7 +91,7 @@ struct TJustifications {
 };
 
 TJustifications& Justifications() {
-    static TJustifications table;
+    static auto& table = *new TJustifications;  // never destroyed: exit handlers may still use it
     return table;
 }
 
