@@ -177,12 +177,12 @@ private:
     int tabWidth_;
 };
 
-// The cells of a line in the order they are shown, for a paragraph that reads right to left or
-// left to right: runs of right-to-left scripts reversed, brackets among them mirrored.
-TCells VisualCells(const TCells& cells, bool rightToLeft) {
+// Puts the cells of a line in the order they are shown, for a paragraph that reads right to
+// left or left to right: runs of right-to-left scripts reversed, brackets among them mirrored.
+void ShowInVisualOrder(TCells& cells, bool rightToLeft) {
     String s = TLayout::Text(cells);
     int count = static_cast<int>(s.size());
-    if (!rightToLeft && BiDiLayout::ReadsLeftToRightAsIs(s.data(), count)) return cells;
+    if (!rightToLeft && BiDiLayout::ReadsLeftToRightAsIs(s.data(), count)) return;
     BiDiLayout::TVisualLine visual = BiDiLayout::VisualLine(s.data(), count, rightToLeft);
     TCells shown;
     shown.reserve(cells.size());
@@ -191,7 +191,7 @@ TCells VisualCells(const TCells& cells, bool rightToLeft) {
         cell.ch = visual.text[k];
         shown.push_back(cell);
     }
-    return shown;
+    cells = std::move(shown);
 }
 
 // The text as cells: '&' marks the next character and "&&" gives one '&'.
@@ -311,7 +311,8 @@ int DrawTextImpl(HDC dc, const Char* text, Char* modifiable, int count, TRect* r
             drawn = static_cast<UINT>(std::max(lines[i].srcStart, 0));
             break;
         }
-        const TCells cells = VisualCells(lines[i].cells, format & DT_RTLREADING);
+        TCells& cells = lines[i].cells;
+        ShowInVisualOrder(cells, format & DT_RTLREADING);
         std::vector<int> advances = layout.Advances(cells);
         long long lineWidth = 0;
         for (int a : advances) lineWidth += a;

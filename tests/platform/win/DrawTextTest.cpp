@@ -311,6 +311,17 @@ TEST(RightToLeftText, AdvancesTravelWithTheirCharacters) {
     EXPECT_EQ(drawn.Pixels(), expected.Pixels());
 }
 
+// The text written back after shortening is the caller's text in reading order, whichever way
+// it is read: right-to-left reading changes only where the characters are drawn.
+TEST_F(DrawTextTest, RightToLeftReadingWritesBackTheShortenedTextInReadingOrder) {
+    const String text = u"(UE) one two three four five";
+    const UINT flags = DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+    const LONG width = W(u"(UE) one two");
+    String leftToRight = Modified(text, flags, width);
+    ASSERT_NE(leftToRight, text) << "the text must be shortened";
+    EXPECT_EQ(Modified(text, flags | DT_RTLREADING, width), leftToRight);
+}
+
 TEST_F(DrawTextTest, ParametersMarginsAndTabs) {
     DRAWTEXTPARAMS params;
     params.iLeftMargin = 5;
