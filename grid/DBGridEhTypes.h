@@ -67,7 +67,13 @@ enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
 QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
 QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
+// Enumerations whose names other units share live in this unit's namespace, reached from
+// here and from any unit that includes only this one by the using-directive below, and
+// through the unit's name where two such units meet.
+namespace DBGridEhTypes {
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
+}  // namespace DBGridEhTypes
+using namespace DBGridEhTypes;
 QV_ENUM_NAMES(TColumnButtonStyleEh, u"cbsAuto", u"cbsEllipsis", u"cbsNone", u"cbsUpDown", u"cbsDropDown")
 // How a column's cells show and edit their value.
 enum TColumnEhType { ctCommon, ctPickList, ctLookupField, ctKeyPickList, ctKeyImageList, ctCheckboxes, ctGraphicData };

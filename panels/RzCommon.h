@@ -23,9 +23,15 @@ enum TFrameStyleEx {
 };
 // The subrange fsNone..fsFlatBold.
 using TFrameStyle = TFrameStyleEx;
+// Enumerations whose names other units share live in this unit's namespace, reached from
+// here and from any unit that includes only this one by the using-directive below, and
+// through the unit's name where two such units meet.
+namespace RzCommon {
 enum TSide { sdLeft, sdTop, sdRight, sdBottom };
+}  // namespace RzCommon
+using namespace RzCommon;
 using TSides = TSet<TSide, 8>;
-inline constexpr TSides sdAllSides{sdLeft, sdTop, sdRight, sdBottom};
+inline constexpr TSides sdAllSides{RzCommon::sdLeft, RzCommon::sdTop, RzCommon::sdRight, RzCommon::sdBottom};
 enum TGradientDirection {
     gdDiagonalUp, gdDiagonalDown, gdHorizontalEnd, gdHorizontalCenter, gdHorizontalBox, gdVerticalEnd,
     gdVerticalCenter, gdVerticalBox, gdSquareBox, gdBigSquareBox

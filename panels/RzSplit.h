@@ -116,7 +116,7 @@ private:
     TSplitterStyle sizeBarStyle_ = ssStandard;
     Integer marginMin_ = 0, marginMax_ = 0, marginOffset_ = 1;
     bool lockBar_ = false, realTimeDrag_ = false;
-    TSide side_ = sdLeft;
+    TSide side_ = RzCommon::sdLeft;
     bool hotSpotVisible_ = false;
     TColor hotSpotHighlight_ = clWindow, hotSpotColor_ = clBtnFace, hotSpotDotColor_ = clHighlight,
            hotSpotFrameColor_ = clBtnShadow;

@@ -313,7 +313,7 @@ class TcxContainerViewInfo : public TObject {
 
     TColor BorderColor = clWindowFrame;
     TRect BorderRect;
-    TcxContainerBorderStyle BorderStyle = cbsNone;
+    TcxContainerBorderStyle BorderStyle = cxLookAndFeelPainters::cbsNone;
     Integer BorderWidth = 0;
     TRect Bounds;
     TRect ClientRect;

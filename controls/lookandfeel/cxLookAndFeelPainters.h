@@ -40,7 +40,13 @@ enum TcxEditBtnKind {
 };
 enum TcxEditBtnPosition { cxbpLeft, cxbpRight };
 enum TcxIndicatorKind { ikNone, ikArrow, ikEdit, ikInsert, ikMultiDot, ikMultiArrow, ikFilter };
+// Enumerations whose names other units share live in this unit's namespace, reached from
+// here and from any unit that includes only this one by the using-directive below, and
+// through the unit's name where two such units meet.
+namespace cxLookAndFeelPainters {
 enum TcxContainerBorderStyle { cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat, cbsOffice11 };
+}  // namespace cxLookAndFeelPainters
+using namespace cxLookAndFeelPainters;
 QV_ENUM_NAMES(TcxContainerBorderStyle, u"cbsNone", u"cbsSingle", u"cbsThick", u"cbsFlat", u"cbs3D", u"cbsUltraFlat",
               u"cbsOffice11")
 enum TcxEditPopupBorderStyle { epbsDefault, epbsSingle, epbsFrame3D, epbsFlat };
@@ -48,10 +54,13 @@ enum TcxPopupBorderStyle { pbsNone, pbsUltraFlat, pbsFlat, pbs3D };
 enum TcxTrackBarTicksAlign { tbtaUp, tbtaDown, tbtaBoth };
 enum TcxFilterSmartTagState { fstsNormal, fstsHot, fstsPressed, fstsParentHot };
 enum TcxEditStateColorKind { esckNormal, esckDisabled, esckInactive, esckReadOnly };
+// Shared by name with the compressed-blob modes: see TcxContainerBorderStyle.
+namespace cxLookAndFeelPainters {
 enum TcxCalcButtonKind {
     cbBack, cbCancel, cbClear, cbMC, cbMR, cbMS, cbMP, cbNum0, cbNum1, cbNum2, cbNum3, cbNum4, cbNum5, cbNum6,
     cbNum7, cbNum8, cbNum9, cbSign, cbDecimal, cbDiv, cbMul, cbSub, cbAdd, cbSqrt, cbPercent, cbRev, cbEqual, cbNone
 };
+}  // namespace cxLookAndFeelPainters
 enum TcxLayoutElement {
     leGroup, leGroupWithoutBorders, leTabbedGroup, leRootGroup, leRootGroupWithoutBorders, leItem
 };

@@ -416,8 +416,14 @@ protected:
 
 // --- Compressed blobs -------------------------------------------------------------------------
 
+// Enumerations whose names other units share live in this unit's namespace, reached from
+// here and from any unit that includes only this one by the using-directive below, and
+// through the unit's name where two such units meet.
+namespace MemData {
 // Where a dataset keeps binary large values compressed.
 enum TCompressBlobMode { cbNone, cbClient, cbServer, cbClientServer };
+}  // namespace MemData
+using namespace MemData;
 
 // The first bytes of a compressed piece.
 extern const std::array<Byte, 16> CompressedBlobMarker;
@@ -947,7 +953,10 @@ bool MatchLikePattern(const String& text, const String& pattern);
 
 // --- Sorting ------------------------------------------------------------------------------------
 
+// Shared by name with the list view's sort kinds: see TCompressBlobMode.
+namespace MemData {
 enum TSortType { stCaseSensitive, stCaseInsensitive, stBinary };
+}  // namespace MemData
 
 class TSortColumn : public TObject {
     QV_CLASS(TSortColumn, TObject)
@@ -956,7 +965,7 @@ class TSortColumn : public TObject {
 
     TFieldDesc* FieldDesc = nullptr;
     bool DescendingOrder = false;
-    TSortType SortType = stCaseSensitive;
+    MemData::TSortType SortType = MemData::stCaseSensitive;
 };
 
 // The sort columns in order; owns them.

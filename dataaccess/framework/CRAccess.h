@@ -205,7 +205,7 @@ class TCRConnection : public TObject {
     bool DisconnectedMode() const { return FDisconnectedMode; }
     bool EnableBCD() const { return FEnableBCD; }
     bool EnableFMTBCD() const { return FEnableFMTBCD; }
-    TSortType DefaultSortType() const { return FDefaultSortType; }
+    MemData::TSortType DefaultSortType() const { return FDefaultSortType; }
     TCRIOHandler* IOHandler() const { return FIOHandler; }
     void SetIOHandler(TCRIOHandler* Value) { FIOHandler = Value; }
     THttpOptions* HttpOptions() const { return FHttpOptions.get(); }
@@ -238,7 +238,7 @@ protected:
     bool FEnableFMTBCD = false;
     bool FInProcessError = false;
     bool FReconnected = false;
-    TSortType FDefaultSortType = stCaseSensitive;
+    MemData::TSortType FDefaultSortType = MemData::stCaseSensitive;
     TCRIOHandler* FIOHandler = nullptr;
     std::unique_ptr<THttpOptions> FHttpOptions;
 };
@@ -527,7 +527,7 @@ protected:
     bool FScanParams = true;
     bool FDisableParamScan = false;
     bool FQuoteNames = false;
-    TCompressBlobMode FCompressBlob = cbNone;
+    TCompressBlobMode FCompressBlob = MemData::cbNone;
     bool FEnableBCD = false;
     bool FEnableFMTBCD = false;
     TReadParamsProc FReadParams;

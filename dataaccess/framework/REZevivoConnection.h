@@ -31,8 +31,8 @@ class TDAConnectionOptions : public TPersistent {
     void SetDisconnectedMode(bool Value);
     bool LocalFailover() const { return FLocalFailover; }
     void SetLocalFailover(bool Value) { FLocalFailover = Value; }
-    TSortType DefaultSortType() const { return FDefaultSortType; }
-    void SetDefaultSortType(TSortType Value);
+    MemData::TSortType DefaultSortType() const { return FDefaultSortType; }
+    void SetDefaultSortType(MemData::TSortType Value);
     bool EnableBCD() const { return FEnableBCD; }
     void SetEnableBCD(bool Value);
     bool EnableFMTBCD() const { return FEnableFMTBCD; }
@@ -47,7 +47,7 @@ protected:
     bool FKeepDesignConnected = true;
     bool FDisconnectedMode = false;
     bool FLocalFailover = false;
-    TSortType FDefaultSortType = stCaseSensitive;
+    MemData::TSortType FDefaultSortType = MemData::stCaseSensitive;
     bool FEnableBCD = false;
     bool FEnableFMTBCD = false;
 };

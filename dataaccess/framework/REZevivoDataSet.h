@@ -114,7 +114,7 @@ protected:
     bool FFlatBuffers = false;
     bool FQuoteNames = false;
     Integer FDetailDelay = 0;
-    TCompressBlobMode FCompressBlobMode = cbNone;
+    TCompressBlobMode FCompressBlobMode = MemData::cbNone;
     bool FFullRefresh = false;
     bool FLocalMasterDetail = false;
     bool FFieldsOrigin = false;

@@ -455,9 +455,15 @@ using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, Stri
 using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, Integer Data, Integer& Compare)>;
 // Gets the two items (as their addresses) and the sort's data; negative puts the first first.
 using TLVCompare = Integer (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+// Enumerations whose names other units share live in this unit's namespace, reached from
+// here and from any unit that includes only this one by the using-directive below, and
+// through the unit's name where two such units meet.
+namespace ComCtrls {
 enum TSortType { stNone, stData, stText, stBoth };
-enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
+}  // namespace ComCtrls
+using namespace ComCtrls;
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 using TLVOwnerDataFindEvent = std::function<void(TObject* Sender, TItemFind Find, const String& FindString,
                                                  const TPoint& FindPosition, void* FindData, Integer StartIndex,
                                                  TSearchDirection Direction, bool Wrap, Integer& Index)>;
@@ -506,9 +512,9 @@ class TCustomListView : public TWinControl {
     // along with their items.
     bool CustomSort(TLVCompare SortProc, LPARAM lParam);
     bool AlphaSort();
-    TSortType SortType() const { return sortType_; }
+    ComCtrls::TSortType SortType() const { return sortType_; }
     // Anything but stNone sorts at once.
-    void SetSortType(TSortType Value);
+    void SetSortType(ComCtrls::TSortType Value);
 
     void SetOnChange(TLVChangeEvent Value) { onChange_ = std::move(Value); }
     void SetOnColumnClick(TLVColumnClickEvent Value) { onColumnClick_ = std::move(Value); }
@@ -569,7 +575,7 @@ private:
     TLVEditedEvent onEdited_;
     TLVCompareEvent onCompare_;
     bool readOnly_ = false;
-    TSortType sortType_ = stNone;
+    ComCtrls::TSortType sortType_ = ComCtrls::stNone;
 };
 
 class TListView : public TCustomListView {

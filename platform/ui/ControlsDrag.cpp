@@ -25,7 +25,7 @@ struct TControlDragSession {
 };
 
 TControlDragSession& ControlDragSession() {
-    static TControlDragSession session;
+    static auto& session = *new TControlDragSession;  // never destroyed: exit handlers may still use it
     return session;
 }
 

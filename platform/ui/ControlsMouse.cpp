@@ -19,6 +19,6 @@ void TMouse::SetCursorPos(TPoint Value) { ::SetCursorPos(Value.X, Value.Y); }
 bool TMouse::Capture() const { return GetCapture() != nullptr; }
 
 TMouse* Mouse() {
-    static TMouse mouse;
+    static auto& mouse = *new TMouse;  // never destroyed: exit handlers may still use it
     return &mouse;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 std::unordered_map<HWND, TWinControl*>& ControlMap() {
-    static std::unordered_map<HWND, TWinControl*> map;
+    static auto& map = *new std::unordered_map<HWND, TWinControl*>;  // never destroyed: exit handlers may still use it
     return map;
 }
 
@@ -131,7 +131,7 @@ namespace {
 constexpr const Char* UtilWindowClass = u"TPUtilWindow";
 
 std::unordered_map<HWND, TWndMethod>& UtilMethods() {
-    static std::unordered_map<HWND, TWndMethod> map;
+    static auto& map = *new std::unordered_map<HWND, TWndMethod>;  // never destroyed: exit handlers may still use it
     return map;
 }
 

@@ -37,7 +37,7 @@ struct TButtonState {
 using PButtonState = std::shared_ptr<TButtonState>;
 
 std::unordered_map<HWND, PButtonState>& ButtonStates() {
-    static std::unordered_map<HWND, PButtonState> states;
+    static auto& states = *new std::unordered_map<HWND, PButtonState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -23,12 +23,17 @@ struct TCaret {
 };
 
 TCaret& Caret() {
-    static TCaret caret;
+    static auto& caret = *new TCaret;  // never destroyed: exit handlers may still use it
     return caret;
 }
 
+// Over the caret's rectangle only: a DC limited to it takes and gives back only those pixels of
+// the window, however large the window is.
 void Invert(const TCaret& c) {
-    HDC dc = GetDC(c.owner);
+    TPoint corner{c.pos.X, c.pos.Y};
+    ClientToScreen(c.owner, &corner);
+    HRGN caretArea = CreateRectRgn(corner.X, corner.Y, corner.X + c.width, corner.Y + c.height);
+    HDC dc = GetDCEx(c.owner, caretArea, DCX_INTERSECTRGN);
     if (!dc) return;
     if (c.grey) {
         HBRUSH brush = CreateSolidBrush(RGB(128, 128, 128));

@@ -28,7 +28,7 @@ struct TClipboard {
 };
 
 TClipboard& Board() {
-    static TClipboard board;
+    static auto& board = *new TClipboard;  // never destroyed: exit handlers may still use it
     return board;
 }
 

@@ -23,7 +23,7 @@ std::mutex& ClassTableLock() {
 }
 
 std::map<TGUID, TComClassFactory, TGUIDLess>& ClassTable() {
-    static std::map<TGUID, TComClassFactory, TGUIDLess> table;
+    static auto& table = *new std::map<TGUID, TComClassFactory, TGUIDLess>;  // never destroyed: exit handlers may still use it
     return table;
 }
 

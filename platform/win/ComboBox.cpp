@@ -21,7 +21,7 @@ using namespace ComboBoxInternal;
 namespace {
 
 std::unordered_map<HWND, PComboState>& ComboStates() {
-    static std::unordered_map<HWND, PComboState> states;
+    static auto& states = *new std::unordered_map<HWND, PComboState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -54,7 +54,7 @@ struct TMadeCursor {
 constexpr NativeUInt MadeCursorBase = 0x60000;
 std::mutex madeLock;
 std::map<NativeUInt, TMadeCursor>& MadeCursors() {
-    static std::map<NativeUInt, TMadeCursor> cursors;
+    static auto& cursors = *new std::map<NativeUInt, TMadeCursor>;  // never destroyed: exit handlers may still use it
     return cursors;
 }
 NativeUInt nextMadeCursor = MadeCursorBase;

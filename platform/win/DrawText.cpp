@@ -1,5 +1,6 @@
 #include "platform/win/DrawText.h"
 
+#include "platform/win/BiDiLayout.h"
 #include "platform/win/TextInternal.h"
 
 #include <algorithm>
@@ -28,11 +29,6 @@ struct TLine {
 constexpr Char Ellipsis[] = u"...";
 
 bool IsSpace(Char c) { return c == u' '; }
-
-// Letters and digits keep their place in right-to-left reading; the rest is neutral.
-bool IsStrong(Char c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
-}
 
 class TLayout {
 public:
@@ -181,20 +177,21 @@ private:
     int tabWidth_;
 };
 
-// Right-to-left reading of left-to-right text: the neutral characters at the ends of the line
-// trade places, as a right-to-left paragraph puts them.
-void ReadRightToLeft(TCells& line) {
-    std::size_t first = 0, last = line.size();
-    while (first < last && !IsStrong(line[first].ch)) ++first;
-    while (last > first && !IsStrong(line[last - 1].ch)) --last;
-    if (first == last) {
-        std::reverse(line.begin(), line.end());
-        return;
+// Puts the cells of a line in the order they are shown, for a paragraph that reads right to
+// left or left to right: runs of right-to-left scripts reversed, brackets among them mirrored.
+void ShowInVisualOrder(TCells& cells, bool rightToLeft) {
+    String s = TLayout::Text(cells);
+    int count = static_cast<int>(s.size());
+    if (!rightToLeft && BiDiLayout::ReadsLeftToRightAsIs(s.data(), count)) return;
+    BiDiLayout::TVisualLine visual = BiDiLayout::VisualLine(s.data(), count, rightToLeft);
+    TCells shown;
+    shown.reserve(cells.size());
+    for (std::size_t k = 0; k < visual.logical.size(); ++k) {
+        TCell cell = cells[static_cast<std::size_t>(visual.logical[k])];
+        cell.ch = visual.text[k];
+        shown.push_back(cell);
     }
-    TCells out(line.rbegin(), line.rbegin() + static_cast<std::ptrdiff_t>(line.size() - last));
-    out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(first), line.begin() + static_cast<std::ptrdiff_t>(last));
-    out.insert(out.end(), std::make_reverse_iterator(line.begin() + static_cast<std::ptrdiff_t>(first)), line.rend());
-    line = std::move(out);
+    cells = std::move(shown);
 }
 
 // The text as cells: '&' marks the next character and "&&" gives one '&'.
@@ -281,7 +278,6 @@ int DrawTextImpl(HDC dc, const Char* text, Char* modifiable, int count, TRect* r
             lines[i].ellipsized = true;
             if (!shortened) shortened = &lines[i];
         }
-        if (format & DT_RTLREADING) ReadRightToLeft(lines[i].cells);
     }
     if (shortened && modifiable && (format & DT_MODIFYSTRING)) {
         // Written back within the caller's count: the platform's habit of writing up to four
@@ -315,17 +311,18 @@ int DrawTextImpl(HDC dc, const Char* text, Char* modifiable, int count, TRect* r
             drawn = static_cast<UINT>(std::max(lines[i].srcStart, 0));
             break;
         }
-        const TLine& line = lines[i];
-        std::vector<int> advances = layout.Advances(line.cells);
+        TCells& cells = lines[i].cells;
+        ShowInVisualOrder(cells, format & DT_RTLREADING);
+        std::vector<int> advances = layout.Advances(cells);
         long long lineWidth = 0;
         for (int a : advances) lineWidth += a;
         long long x = left;
         if (format & DT_CENTER) x = left + (width - lineWidth) / 2;
         else if (format & DT_RIGHT) x = right - lineWidth;
-        String s = TLayout::Text(line.cells);
+        String s = TLayout::Text(cells);
         std::vector<int> marked;
-        for (std::size_t k = 0; k < line.cells.size(); ++k)
-            if (line.cells[k].mark) marked.push_back(static_cast<int>(k));
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            if (cells[k].mark) marked.push_back(static_cast<int>(k));
         bool hasTabs = layout.ExpandTabs() && s.find(u'\t') != String::npos;
         TTextRun run;
         run.origin = {Clamp(x), Clamp(y)};

@@ -29,7 +29,7 @@ constexpr UINT DragInterval = 100;
 constexpr int MaxLimit = INT_MAX - 1;
 
 std::unordered_map<HWND, PEditState>& EditStates() {
-    static std::unordered_map<HWND, PEditState> states;
+    static auto& states = *new std::unordered_map<HWND, PEditState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -33,7 +33,7 @@ void Deactivate(HWND leavingFor) {
 namespace WinInternal {
 
 TFocusState& FocusState() {
-    static TFocusState state;
+    static auto& state = *new TFocusState;  // never destroyed: exit handlers may still use it
     return state;
 }
 

@@ -163,7 +163,7 @@ struct TFontConfig {
 };
 
 TMatch MatchFamily(const std::string& family, int weight, bool italic) {
-    static TFontConfig fonts;
+    static auto& fonts = *new TFontConfig;  // never destroyed: exit handlers may still use it
     TMatch result;
     if (!fonts.config) return result;
     FcPattern* pattern = FcPatternCreate();
@@ -196,7 +196,7 @@ struct TEngine {
 };
 
 TEngine& Engine() {
-    static TEngine engine;
+    static auto& engine = *new TEngine;  // never destroyed: exit handlers may still use it
     return engine;
 }
 

@@ -507,7 +507,10 @@ HGDIOBJ GetCurrentObject(HDC handle, UINT objectType) {
     case OBJ_PEN: return dc->State.pen;
     case OBJ_EXTPEN: return GetObjectType(dc->State.pen) == OBJ_EXTPEN ? dc->State.pen : nullptr;
     case OBJ_BRUSH: return dc->State.brush;
-    case OBJ_BITMAP: return dc->State.bitmap;
+    case OBJ_BITMAP:
+        // Whoever takes the bitmap may read any of it.
+        dc->PrepareRead(Rect(0, 0, INT_MAX, INT_MAX));
+        return dc->State.bitmap;
     case OBJ_FONT: return dc->State.font;
     default: return nullptr;
     }
@@ -753,6 +756,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
         firstRow = static_cast<int>(std::clamp<long long>(-static_cast<long long>(srcY), 0, height));
         lastRow = static_cast<int>(std::clamp<long long>(static_cast<long long>(sh) - srcY, firstRow, height));
         if (firstCol >= lastCol || firstRow >= lastRow) return TRUE;
+        s.dc->PrepareRead(Rect(srcX + firstCol, srcY + firstRow, srcX + lastCol, srcY + lastRow));
         source.resize(static_cast<std::size_t>(width) * height);
         const bool wholeWords = s.surface->BitsPerPixel() == 32;
         for (int row = firstRow; row < lastRow; ++row) {

@@ -63,8 +63,10 @@ bool MapScaled(const TTarget& t, const TTarget& s, int x, int y, int width, int 
 
 bool InsideBitmap(const TGdiBitmap& b, long long x, long long y) { return x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); }
 
-// A blit reading the surface it writes works from a copy of it.
+// A blit reading the surface it writes works from a copy of it. The source's pixels are
+// brought up to date first (a window DC's beside where it draws).
 std::shared_ptr<TGdiBitmap> SourceSurface(const TTarget& t, const TTarget& s) {
+    s.dc->PrepareRead(Rect(0, 0, s.surface->Width(), s.surface->Height()));
     if (s.surface == t.surface) return std::make_shared<TGdiBitmap>(*s.surface);
     return s.surface;
 }

@@ -82,6 +82,9 @@ struct TDCState {
 class TDeviceContext : public TGdiObject {
 public:
     DWORD ObjectType() const override { return OBJ_MEMDC; }
+    // Brings the pixels of `area` (device coordinates) up to date before they are read as the
+    // source of a copy: a DC that fills its bitmap only where it may draw fills the rest here.
+    virtual void PrepareRead(const TRect& area) { (void)area; }
     TDCState State;
     std::vector<TDCState> Saved;
 };

@@ -12,7 +12,7 @@ struct TObjectTable {
 };
 
 TObjectTable& ObjectTable() {
-    static TObjectTable table;
+    static auto& table = *new TObjectTable;  // never destroyed: exit handlers may still use it
     return table;
 }
 

@@ -16,7 +16,7 @@ struct TGestureState {
 };
 
 TGestureState& GestureState() {
-    static TGestureState state;
+    static auto& state = *new TGestureState;  // never destroyed: exit handlers may still use it
     return state;
 }
 

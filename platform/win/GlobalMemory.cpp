@@ -23,7 +23,7 @@ struct TBlocks {
 };
 
 TBlocks& Blocks() {
-    static TBlocks blocks;
+    static auto& blocks = *new TBlocks;  // never destroyed: exit handlers may still use it
     return blocks;
 }
 

@@ -42,7 +42,7 @@ struct THeaderState {
 using PHeaderState = std::shared_ptr<THeaderState>;
 
 std::unordered_map<HWND, PHeaderState>& HeaderStates() {
-    static std::unordered_map<HWND, PHeaderState> states;
+    static auto& states = *new std::unordered_map<HWND, PHeaderState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

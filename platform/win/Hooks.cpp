@@ -24,7 +24,7 @@ struct THooks {
 };
 
 THooks& Hooks() {
-    static THooks hooks;
+    static auto& hooks = *new THooks;  // never destroyed: exit handlers may still use it
     return hooks;
 }
 

@@ -33,7 +33,7 @@ struct TImeState {
 };
 
 TImeState& State() {
-    static TImeState state;
+    static auto& state = *new TImeState;  // never destroyed: exit handlers may still use it
     return state;
 }
 

@@ -28,7 +28,7 @@ struct TInputState {
 };
 
 TInputState& Input() {
-    static TInputState state;
+    static auto& state = *new TInputState;  // never destroyed: exit handlers may still use it
     return state;
 }
 

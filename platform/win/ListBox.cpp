@@ -24,7 +24,7 @@ using namespace ListBoxInternal;
 namespace {
 
 std::unordered_map<HWND, PListBoxState>& ListBoxStates() {
-    static std::unordered_map<HWND, PListBoxState> states;
+    static auto& states = *new std::unordered_map<HWND, PListBoxState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

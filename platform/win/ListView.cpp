@@ -65,7 +65,7 @@ struct TListState {
 using PListState = std::shared_ptr<TListState>;
 
 std::unordered_map<HWND, PListState>& ListViewStates() {
-    static std::unordered_map<HWND, PListState> states;
+    static auto& states = *new std::unordered_map<HWND, PListState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -18,7 +18,7 @@ struct TMenuTable {
 };
 
 TMenuTable& MenuTable() {
-    static TMenuTable table;
+    static auto& table = *new TMenuTable;  // never destroyed: exit handlers may still use it
     return table;
 }
 

@@ -22,7 +22,7 @@ struct TQueues {
 };
 
 TQueues& Queues() {
-    static TQueues queues;
+    static auto& queues = *new TQueues;  // never destroyed: exit handlers may still use it
     return queues;
 }
 
@@ -492,7 +492,7 @@ struct TAtoms {
     UINT next = 0xC000;
 };
 TAtoms& Atoms() {
-    static TAtoms atoms;
+    static auto& atoms = *new TAtoms;  // never destroyed: exit handlers may still use it
     return atoms;
 }
 }  // namespace

@@ -35,7 +35,7 @@ struct TModules {
 };
 
 TModules& Modules() {
-    static TModules modules;
+    static auto& modules = *new TModules;  // never destroyed: exit handlers may still use it
     return modules;
 }
 

@@ -1,8 +1,9 @@
 // Window device contexts. A window DC draws into a bitmap of its own the size of the window
-// (or of its client area), filled from the top-level window's surface when it is made; what
-// the DC changes within the pixels it may change goes back to the surface when
-// it is released (and whenever the surface is read or scrolled), and only within those
-// pixels. The drawing code of the graphics units thus works on window DCs unchanged, with the
+// (or of its client area), filled from the top-level window's surface where it may draw when
+// it is made, and elsewhere only when those pixels are read (a copy from the DC reads the
+// window as it stands); what the DC changes within the pixels it may change goes back to the
+// surface when it is released (and whenever the surface is read or scrolled), and only within
+// those pixels. The drawing code of the graphics units thus works on window DCs unchanged, with the
 // DC's coordinates starting at the window's corner and its clip regions in those coordinates.
 // A released DC's bitmap is kept for the next DC: painting a form makes a DC for every frame,
 // background and client of its windows, and a fresh image for each cost more than the drawing.
@@ -21,11 +22,6 @@ namespace {
 
 // Beyond any screen; a window asking for more gets a surface of this size at most.
 constexpr LONG MaxSurfaceSide = 16384;
-
-class TWindowDC : public GdiInternal::TDeviceContext {
-public:
-    DWORD ObjectType() const override { return OBJ_DC; }
-};
 
 // A DC's pixels and their copy as last synchronised with the surface.
 struct TBackBuffer {
@@ -46,6 +42,13 @@ struct TDCRecord {
     bool screen = false;
 };
 
+class TWindowDC : public GdiInternal::TDeviceContext {
+public:
+    DWORD ObjectType() const override { return OBJ_DC; }
+    void PrepareRead(const TRect& area) override;
+    std::weak_ptr<TDCRecord> record;
+};
+
 // Released DCs' buffers kept for the next DCs. DCs nest only a few deep (a frame, a background
 // and a client are painted one after the other), so two serve, and holding more would only
 // keep memory.
@@ -58,7 +61,7 @@ struct TDCs {
 };
 
 TDCs& DCs() {
-    static TDCs dcs;
+    static auto& dcs = *new TDCs;  // never destroyed: exit handlers may still use it
     return dcs;
 }
 
@@ -109,36 +112,62 @@ void Flush(TDCRecord& r) {
     FlushInto(r, surface.get());
 }
 
-// Fills the DC's bitmap from the surface, so that a copy from the DC reads the window as it
-// stands even beside the pixels the DC may change; off the surface they are black. Only the box
-// of the pixels it may change is kept as the last synchronised copy: the rest of the bitmap is
-// never copied back.
+// Fills columns [from, to) of the bitmap's row y (DC coordinates) from the surface; off the
+// surface they are black.
+void CopyFromSurface(TDCRecord& r, TGdiBitmap* surface, LONG y, LONG from, LONG to) {
+    if (from >= to) return;
+    Byte* row = r.buffer.bitmap->Row(y);
+    const LONG sy = y + r.origin.Y;
+    const LONG onLeft = surface ? std::clamp<LONG>(-r.origin.X, from, to) : to;
+    const LONG onRight = surface ? std::clamp<LONG>(surface->Width() - r.origin.X, onLeft, to) : to;
+    if (!surface || sy < 0 || sy >= surface->Height() || onLeft >= onRight) {
+        std::memset(row + static_cast<std::size_t>(from) * 4, 0, static_cast<std::size_t>(to - from) * 4);
+        return;
+    }
+    std::memset(row + static_cast<std::size_t>(from) * 4, 0, static_cast<std::size_t>(onLeft - from) * 4);
+    std::memcpy(row + static_cast<std::size_t>(onLeft) * 4, surface->Row(sy) + static_cast<std::size_t>(onLeft + r.origin.X) * 4,
+                static_cast<std::size_t>(onRight - onLeft) * 4);
+    std::memset(row + static_cast<std::size_t>(onRight) * 4, 0, static_cast<std::size_t>(to - onRight) * 4);
+}
+
+// Fills the box of the pixels the DC may change from the surface and keeps it as the last
+// synchronised copy. The rest of the bitmap is filled only when it is read (FillBeside): a DC
+// over a large window that draws a little, as the caret's, copies only that little.
 void Refresh(TDCRecord& r) {
-    if (r.screen || IsRectEmpty(&r.bounds)) return;
+    if (r.screen || IsRectEmpty(&r.area)) return;
     auto surface = TopSurfaceOf(r.top);
     auto& bmp = *r.buffer.bitmap;
     const std::size_t stride = static_cast<std::size_t>(bmp.Stride());
-    const LONG x0 = r.bounds.Left, x1 = r.bounds.Right;
-    const std::size_t bytes = static_cast<std::size_t>(std::max<LONG>(x1 - x0, 0)) * 4;
-    const std::size_t areaBytes = static_cast<std::size_t>(std::max<LONG>(r.area.Width(), 0)) * 4;
-    for (LONG y = r.bounds.Top; y < r.bounds.Bottom && bytes; ++y) {
-        Byte* row = bmp.Row(y) + static_cast<std::size_t>(x0) * 4;
-        const LONG sy = y + r.origin.Y;
-        const LONG from = surface ? std::clamp<LONG>(-r.origin.X, x0, x1) : x1;
-        const LONG to = surface ? std::clamp<LONG>(surface->Width() - r.origin.X, from, x1) : x1;
-        if (!surface || sy < 0 || sy >= surface->Height() || from >= to) {
-            std::memset(row, 0, bytes);
-        } else {
-            std::memset(row, 0, static_cast<std::size_t>(from - x0) * 4);
-            std::memcpy(row + static_cast<std::size_t>(from - x0) * 4,
-                        surface->Row(sy) + static_cast<std::size_t>(from + r.origin.X) * 4, static_cast<std::size_t>(to - from) * 4);
-            std::memset(row + static_cast<std::size_t>(to - x0) * 4, 0, static_cast<std::size_t>(x1 - to) * 4);
-        }
-        if (y >= r.area.Top && y < r.area.Bottom && areaBytes) {
-            const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.area.Left) * 4;
-            std::memcpy(r.buffer.snapshot.data() + at, bmp.Row(y) + static_cast<std::size_t>(r.area.Left) * 4, areaBytes);
-        }
+    const std::size_t areaBytes = static_cast<std::size_t>(r.area.Width()) * 4;
+    for (LONG y = r.area.Top; y < r.area.Bottom; ++y) {
+        CopyFromSurface(r, surface.get(), y, r.area.Left, r.area.Right);
+        const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.area.Left) * 4;
+        std::memcpy(r.buffer.snapshot.data() + at, bmp.Row(y) + static_cast<std::size_t>(r.area.Left) * 4, areaBytes);
     }
+}
+
+// Fills the part of `wanted` (DC coordinates) outside the synchronised box from the surface as
+// it stands, so that a copy from the DC reads the window there.
+void FillBeside(TDCRecord& r, const TRect& wanted) {
+    TRect part;
+    if (r.screen || !IntersectRect(&part, &wanted, &r.bounds)) return;
+    auto surface = TopSurfaceOf(r.top);
+    for (LONG y = part.Top; y < part.Bottom; ++y) {
+        if (y < r.area.Top || y >= r.area.Bottom) {
+            CopyFromSurface(r, surface.get(), y, part.Left, part.Right);
+            continue;
+        }
+        CopyFromSurface(r, surface.get(), y, part.Left, std::min(part.Right, r.area.Left));
+        CopyFromSurface(r, surface.get(), y, std::max(part.Left, r.area.Right), part.Right);
+    }
+}
+
+void TWindowDC::PrepareRead(const TRect& area) {
+    auto r = record.lock();
+    if (!r) return;
+    auto& dcs = DCs();
+    std::lock_guard guard(dcs.lock);
+    FillBeside(*r, area);
 }
 
 // A buffer of the size asked for, a spare one when there is one (its pixels as they were).
@@ -296,6 +325,7 @@ HDC MakeWindowDC(const PWindow& w, bool whole, bool clipChildren, bool clipSibli
         Refresh(*record);
     }
     auto dc = std::make_shared<TWindowDC>();
+    dc->record = record;
     dc->State.brush = GetStockObject(WHITE_BRUSH);
     dc->State.pen = GetStockObject(BLACK_PEN);
     dc->State.bitmap = record->bitmapHandle;

@@ -51,7 +51,7 @@ struct TRegistry {
 };
 
 TRegistry& Registry() {
-    static TRegistry registry;
+    static auto& registry = *new TRegistry;  // never destroyed: exit handlers may still use it
     return registry;
 }
 
@@ -475,6 +475,7 @@ bool HookBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, in
     if (!page || !src || srcWidth <= 0 || srcHeight <= 0) return true;
     TTarget source = Resolve(src);
     if (!source) return true;
+    source.dc->PrepareRead(Rect(0, 0, source.surface->Width(), source.surface->Height()));
     TPoint origin = source.Device(TPoint{srcX, srcY});
     TPrintImage image;
     image.width = srcWidth;

@@ -23,7 +23,7 @@ struct TStaticState {
 };
 
 std::unordered_map<HWND, TStaticState>& StaticStates() {
-    static std::unordered_map<HWND, TStaticState> states;
+    static auto& states = *new std::unordered_map<HWND, TStaticState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -31,7 +31,7 @@ struct TObjects {
 };
 
 TObjects& Objects() {
-    static TObjects objects;
+    static auto& objects = *new TObjects;  // never destroyed: exit handlers may still use it
     return objects;
 }
 

@@ -14,25 +14,19 @@ constexpr int TaskBarHeight = 30;
 const TRect ScreenArea = Rect(0, 0, ScreenWidth, ScreenHeight);
 const TRect WorkArea = Rect(0, 0, ScreenWidth, ScreenHeight - TaskBarHeight);
 
+// The metrics that do not depend on the non-client metrics in force.
 const std::map<int, int>& Metrics() {
     static const std::map<int, int> metrics = {
-        {SM_CXSCREEN, ScreenWidth},   {SM_CYSCREEN, ScreenHeight},  {SM_CXVSCROLL, 16},     {SM_CYHSCROLL, 16},
-        {SM_CYCAPTION, 19},           {SM_CXBORDER, 1},             {SM_CYBORDER, 1},       {SM_CXDLGFRAME, 3},
-        {SM_CYDLGFRAME, 3},           {SM_CYVTHUMB, 16},            {SM_CXHTHUMB, 16},      {SM_CXICON, 32},
-        {SM_CYICON, 32},              {SM_CXCURSOR, 32},            {SM_CYCURSOR, 32},      {SM_CYMENU, 19},
-        {SM_CXFULLSCREEN, ScreenWidth}, {SM_CYFULLSCREEN, ScreenHeight - TaskBarHeight - 19},
-        {SM_CYVSCROLL, 16},           {SM_CXHSCROLL, 16},           {SM_CXMIN, 112},        {SM_CYMIN, 27},
-        {SM_CXSIZE, 18},              {SM_CYSIZE, 18},              {SM_CXFRAME, 4},        {SM_CYFRAME, 4},
-        {SM_CXMINTRACK, 112},         {SM_CYMINTRACK, 27},          {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},
-        {SM_CXICONSPACING, 75},       {SM_CYICONSPACING, 75},       {SM_CMOUSEBUTTONS, 3},  {SM_CXEDGE, 2},
-        {SM_CYEDGE, 2},               {SM_CXSMICON, 16},            {SM_CYSMICON, 16},      {SM_CYSMCAPTION, 16},
-        {SM_CXSMSIZE, 12},            {SM_CYSMSIZE, 15},            {SM_CXMENUSIZE, 18},    {SM_CYMENUSIZE, 18},
-        {SM_CXMAXTRACK, ScreenWidth + 12}, {SM_CYMAXTRACK, ScreenHeight + 12},
-        {SM_CXMAXIMIZED, ScreenWidth + 8}, {SM_CYMAXIMIZED, ScreenHeight - TaskBarHeight + 8},
-        {SM_NETWORK, 3},              {SM_CXDRAG, 4},               {SM_CYDRAG, 4},         {SM_CXMENUCHECK, 13},
-        {SM_CYMENUCHECK, 13},         {SM_MOUSEWHEELPRESENT, 1},    {SM_XVIRTUALSCREEN, 0}, {SM_YVIRTUALSCREEN, 0},
+        {SM_CXSCREEN, ScreenWidth},   {SM_CYSCREEN, ScreenHeight},    {SM_CXBORDER, 1},       {SM_CYBORDER, 1},
+        {SM_CXDLGFRAME, 3},           {SM_CYDLGFRAME, 3},             {SM_CXICON, 32},        {SM_CYICON, 32},
+        {SM_CXCURSOR, 32},            {SM_CYCURSOR, 32},              {SM_CXFULLSCREEN, ScreenWidth},
+        {SM_CXMIN, 112},              {SM_CXMINTRACK, 112},           {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},
+        {SM_CXICONSPACING, 75},       {SM_CYICONSPACING, 75},         {SM_CMOUSEBUTTONS, 3},  {SM_CXEDGE, 2},
+        {SM_CYEDGE, 2},               {SM_CXSMICON, 16},              {SM_CYSMICON, 16},      {SM_NETWORK, 3},
+        {SM_CXDRAG, 4},               {SM_CYDRAG, 4},                 {SM_CXMENUCHECK, 13},   {SM_CYMENUCHECK, 13},
+        {SM_MOUSEWHEELPRESENT, 1},    {SM_XVIRTUALSCREEN, 0},         {SM_YVIRTUALSCREEN, 0},
         {SM_CXVIRTUALSCREEN, ScreenWidth}, {SM_CYVIRTUALSCREEN, ScreenHeight}, {SM_CMONITORS, 1},
-        {SM_SAMEDISPLAYFORMAT, 1},    {SM_CXFOCUSBORDER, 1},        {SM_CYFOCUSBORDER, 1},
+        {SM_SAMEDISPLAYFORMAT, 1},    {SM_CXFOCUSBORDER, 1},          {SM_CYFOCUSBORDER, 1},
     };
     return metrics;
 }
@@ -82,16 +76,16 @@ constexpr UINT NonClientMetricsOldSize = sizeof(NONCLIENTMETRICS) - sizeof(int);
 NONCLIENTMETRICS ClassicNonClientMetrics() {
     NONCLIENTMETRICS m;
     m.iBorderWidth = 1;
-    m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
-    m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
-    m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
-    m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m.iScrollWidth = 16;
+    m.iScrollHeight = 16;
+    m.iCaptionWidth = 18;
+    m.iCaptionHeight = 18;
     m.lfCaptionFont = ClassicFont(700);
-    m.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
-    m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+    m.iSmCaptionWidth = 12;
+    m.iSmCaptionHeight = 15;
     m.lfSmCaptionFont = ClassicFont(700);
-    m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
-    m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m.iMenuWidth = 18;
+    m.iMenuHeight = 18;
     m.lfMenuFont = ClassicFont(400);
     m.lfStatusFont = ClassicFont(400);
     m.lfMessageFont = ClassicFont(400);
@@ -107,12 +101,55 @@ struct TNonClientSetting {
 };
 
 TNonClientSetting& NonClientSetting() {
-    static TNonClientSetting setting;
+    static auto& setting = *new TNonClientSetting;  // never destroyed: exit handlers may still use it
     return setting;
 }
 
 // Callers written for older systems pass the structure without its last field.
 bool KnownNonClientSize(UINT size) { return size == sizeof(NONCLIENTMETRICS) || size == NonClientMetricsOldSize; }
+
+NONCLIENTMETRICS CurrentNonClientMetrics() {
+    std::lock_guard guard(NonClientSetting().lock);
+    return NonClientSetting().metrics;
+}
+
+// The metrics the non-client metrics decide: a caption or menu bar is one pixel taller than
+// its buttons, a sizing frame is the border plus the fixed frame, and the limits of a window
+// grow with its frame. False for the other indexes.
+bool NonClientMetric(int index, int& value) {
+    switch (index) {
+    case SM_CXVSCROLL: case SM_CXHSCROLL: case SM_CYVSCROLL: case SM_CYHSCROLL: case SM_CXHTHUMB: case SM_CYVTHUMB:
+    case SM_CXSIZE: case SM_CYSIZE: case SM_CYCAPTION: case SM_CXSMSIZE: case SM_CYSMSIZE: case SM_CYSMCAPTION:
+    case SM_CXMENUSIZE: case SM_CYMENUSIZE: case SM_CYMENU: case SM_CXFRAME: case SM_CYFRAME: case SM_CYFULLSCREEN:
+    case SM_CYMIN: case SM_CYMINTRACK: case SM_CXMAXIMIZED: case SM_CYMAXIMIZED: case SM_CXMAXTRACK:
+    case SM_CYMAXTRACK: break;
+    default: return false;
+    }
+    NONCLIENTMETRICS m = CurrentNonClientMetrics();
+    const int frame = m.iBorderWidth + Metrics().at(SM_CXDLGFRAME);
+    const int caption = m.iCaptionHeight + 1;
+    switch (index) {
+    case SM_CXVSCROLL: case SM_CXHSCROLL: case SM_CXHTHUMB: value = m.iScrollWidth; break;
+    case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CYVTHUMB: value = m.iScrollHeight; break;
+    case SM_CXSIZE: value = m.iCaptionWidth; break;
+    case SM_CYSIZE: value = m.iCaptionHeight; break;
+    case SM_CYCAPTION: value = caption; break;
+    case SM_CXSMSIZE: value = m.iSmCaptionWidth; break;
+    case SM_CYSMSIZE: value = m.iSmCaptionHeight; break;
+    case SM_CYSMCAPTION: value = m.iSmCaptionHeight + 1; break;
+    case SM_CXMENUSIZE: value = m.iMenuWidth; break;
+    case SM_CYMENUSIZE: value = m.iMenuHeight; break;
+    case SM_CYMENU: value = m.iMenuHeight + 1; break;
+    case SM_CXFRAME: case SM_CYFRAME: value = frame; break;
+    case SM_CYFULLSCREEN: value = WorkArea.Bottom - WorkArea.Top - caption; break;
+    case SM_CYMIN: case SM_CYMINTRACK: value = caption + 2 * frame; break;
+    case SM_CXMAXIMIZED: value = WorkArea.Right - WorkArea.Left + 2 * frame; break;
+    case SM_CYMAXIMIZED: value = WorkArea.Bottom - WorkArea.Top + 2 * frame; break;
+    case SM_CXMAXTRACK: value = ScreenWidth + 4 + 2 * frame; break;
+    case SM_CYMAXTRACK: value = ScreenHeight + 4 + 2 * frame; break;
+    }
+    return true;
+}
 
 void FailInvalidParameter() { SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER)); }
 
@@ -123,6 +160,7 @@ bool OnScreen(TPoint p) { return PtInRect(&ScreenArea, p); }
 }  // namespace
 
 int GetSystemMetrics(int index) {
+    if (int value = 0; NonClientMetric(index, value)) return value;
     auto& m = Metrics();
     auto it = m.find(index);
     return it == m.end() ? 0 : it->second;
@@ -168,11 +206,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
         auto ncm = static_cast<NONCLIENTMETRICS*>(value);
         UINT size = ncm->cbSize;
         if (!KnownNonClientSize(size)) break;
-        NONCLIENTMETRICS m;
-        {
-            std::lock_guard guard(NonClientSetting().lock);
-            m = NonClientSetting().metrics;
-        }
+        NONCLIENTMETRICS m = CurrentNonClientMetrics();
         m.cbSize = size;
         std::memcpy(static_cast<void*>(ncm), &m, size);
         return TRUE;

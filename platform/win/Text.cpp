@@ -1,5 +1,6 @@
 #include "platform/win/Text.h"
 
+#include "platform/win/BiDiLayout.h"
 #include "platform/win/TextInternal.h"
 #include "platform/win/PrintingInternal.h"
 
@@ -91,7 +92,7 @@ struct TJustifications {
 };
 
 TJustifications& Justifications() {
-    static TJustifications table;
+    static auto& table = *new TJustifications;  // never destroyed: exit handlers may still use it
     return table;
 }
 
@@ -393,6 +394,21 @@ BOOL TextOut(HDC dc, int x, int y, const Char* text, int count) {
 }
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const Char* text, UINT count, const int* dx) {
+    // Read right to left, the text is drawn (and printed) in its visual order, each advance with
+    // its character.
+    BiDiLayout::TVisualLine visual;
+    std::vector<int> visualDx;
+    UINT align = GetTextAlign(dc);
+    bool rightToLeft = (options & ETO_RTLREADING) || (align != GDI_ERROR && (align & TA_RTLREADING));
+    if (rightToLeft && text && count > 0 && count <= static_cast<UINT>(INT_MAX)) {
+        visual = BiDiLayout::VisualLine(text, static_cast<int>(count), true);
+        text = visual.text.data();
+        if (dx) {
+            visualDx.reserve(count);
+            for (int k : visual.logical) visualDx.push_back(dx[k]);
+            dx = visualDx.data();
+        }
+    }
     if (PrintingInternal::HookText(dc, x, y, options, rect, text, count, dx)) return TRUE;
     TTextContext c;
     if (!c.Open(dc) || count > static_cast<UINT>(INT_MAX) || (count > 0 && !text)) return FALSE;

@@ -21,9 +21,11 @@ constexpr UINT TA_BASELINE = 24;
 constexpr UINT TA_RTLREADING = 256;
 constexpr UINT TA_MASK = TA_BASELINE | TA_CENTER | TA_UPDATECP | TA_RTLREADING;
 
-// ExtTextOut options.
+// ExtTextOut options; ETO_RTLREADING (or the DC's TA_RTLREADING) lays the text out as a paragraph
+// read right to left, in the visual order of the bidirectional algorithm.
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
+constexpr UINT ETO_RTLREADING = 0x0080;
 
 constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 

@@ -27,7 +27,7 @@ struct TTimers {
 };
 
 TTimers& Timers() {
-    static TTimers timers;
+    static auto& timers = *new TTimers;  // never destroyed: exit handlers may still use it
     return timers;
 }
 

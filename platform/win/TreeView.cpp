@@ -20,7 +20,7 @@ using namespace TreeViewInternal;
 namespace {
 
 std::unordered_map<HWND, PTreeState>& TreeStates() {
-    static std::unordered_map<HWND, PTreeState> states;
+    static auto& states = *new std::unordered_map<HWND, PTreeState>;  // never destroyed: exit handlers may still use it
     return states;
 }
 

@@ -36,7 +36,7 @@ struct TWindowTable {
 };
 
 TWindowTable& WindowTable() {
-    static TWindowTable table;
+    static auto& table = *new TWindowTable;  // never destroyed: exit handlers may still use it
     return table;
 }
 

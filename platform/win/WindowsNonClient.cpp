@@ -33,7 +33,7 @@ struct TGesture {
 };
 
 TGesture& Gesture() {
-    static TGesture gesture;
+    static auto& gesture = *new TGesture;  // never destroyed: exit handlers may still use it
     return gesture;
 }
 unsigned lastSerial = 0;

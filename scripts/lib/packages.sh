@@ -6,7 +6,7 @@
 # and Xvfb, which the display tests and the demo's run without a screen start.
 qv_build_packages=(
   build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
-  zlib1g-dev libicu-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  zlib1g-dev libicu-dev libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libcairo2-dev libsqlite3-dev libexpat1-dev libxml2-dev libx11-dev libxtst-dev xvfb
 )
 # What the suite adds: benchmarks, the clang build with libFuzzer, and the real readers that check

@@ -234,6 +234,94 @@ TEST_F(DrawTextTest, RightToLeftReadingMovesTheEndPunctuation) {
     EXPECT_EQ(s.Pixels(), ltr.Pixels());
 }
 
+// Right-to-left text is laid out by the Unicode bidirectional algorithm. Each expected string
+// is the visual order (left to right) worked out by hand from the algorithm's rules: runs of
+// Hebrew (alef U+05D0, bet U+05D1, gimel U+05D2, dalet U+05D3) and Arabic (alef U+0627, beh
+// U+0628) letters read right to left, Latin letters and digits inside them keep their own order,
+// neutral characters take the direction of their neighbours or of the paragraph, a bracket pair
+// takes the paragraph's direction unless it only holds the other one next to it, and a bracket
+// shown right to left is drawn mirrored. Drawn right to left, each text must give the pixels of
+// its visual string written plainly from left to right.
+TEST(RightToLeftText, DrawnInTheVisualOrderOfTheBidirectionalAlgorithm) {
+    struct Case {
+        String logical;
+        bool rightToLeft;
+        String visual;
+    };
+    const Case cases[] = {
+        // Latin in brackets in a right-to-left paragraph: the brackets read right to left.
+        {u"(UE)", true, u"(UE)"},
+        {u"\u05D0\u05D1 (UE)", true, u"(UE) \u05D1\u05D0"},
+        {u"abc (\u05D0\u05D1) def", true, u"def (\u05D1\u05D0) abc"},
+        {u"(\u05D0\u05D1)", true, u"(\u05D1\u05D0)"},
+        // Digits keep their order after Hebrew letters and after Arabic ones.
+        {u"\u05D0\u05D1 123", true, u"123 \u05D1\u05D0"},
+        {u"\u0627\u0628 12", true, u"12 \u0628\u0627"},
+        // Neutral punctuation between Hebrew words reads with them; between Latin words, with
+        // those; at the end of the paragraph, with the paragraph.
+        {u"\u05D0\u05D1, \u05D2\u05D3.", true, u".\u05D3\u05D2 ,\u05D1\u05D0"},
+        {u"\u05D0\u05D1: abc, def!", true, u"!abc, def :\u05D1\u05D0"},
+        {u"Total: 12.", true, u".Total: 12"},
+        // A Hebrew word in a left-to-right paragraph still reads right to left.
+        {u"ab \u05D0\u05D1\u05D2 cd", false, u"ab \u05D2\u05D1\u05D0 cd"},
+    };
+    Surface drawn(320, 40), expected(320, 40);
+    // A face with Hebrew and Arabic letters, so that each letter leaves its own pixels.
+    drawn.Use(MakeFont(u"DejaVu Sans", -15));
+    expected.Use(MakeFont(u"DejaVu Sans", -15));
+    const String alefBet = u"\u05D0\u05D1", betAlef = u"\u05D1\u05D0";
+    ExtTextOut(drawn.dc(), 10, 10, 0, nullptr, alefBet.data(), 2, nullptr);
+    ExtTextOut(expected.dc(), 10, 10, 0, nullptr, betAlef.data(), 2, nullptr);
+    ASSERT_NE(drawn.Pixels(), expected.Pixels()) << "the face has no distinct Hebrew letters";
+    auto plain = [&](const String& visual) {
+        expected.Fill(White);
+        ExtTextOut(expected.dc(), 10, 10, 0, nullptr, visual.data(), static_cast<UINT>(visual.size()), nullptr);
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        plain(c.visual);
+        const TRect r = Rect(10, 10, 310, 40);
+        drawn.Fill(White);
+        TRect box = r;
+        DrawText(drawn.dc(), c.logical.data(), -1, &box, DT_SINGLELINE | DT_NOPREFIX | (c.rightToLeft ? DT_RTLREADING : 0));
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels()) << "DrawText";
+        if (!c.rightToLeft) continue;
+        // The same through ExtTextOut, asked for by its option or by the DC's alignment.
+        drawn.Fill(White);
+        ExtTextOut(drawn.dc(), 10, 10, ETO_RTLREADING, nullptr, c.logical.data(), static_cast<UINT>(c.logical.size()), nullptr);
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels()) << "ExtTextOut with ETO_RTLREADING";
+        drawn.Fill(White);
+        SetTextAlign(drawn.dc(), TA_RTLREADING);
+        TextOut(drawn.dc(), 10, 10, c.logical.data(), static_cast<int>(c.logical.size()));
+        SetTextAlign(drawn.dc(), TA_LEFT | TA_TOP);
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels()) << "TextOut with TA_RTLREADING";
+    }
+}
+
+// Per-character advances go with their characters when right-to-left reading reorders them.
+TEST(RightToLeftText, AdvancesTravelWithTheirCharacters) {
+    Surface drawn(240, 40), expected(240, 40);
+    drawn.Use(MakeFont(u"DejaVu Sans", -15));
+    expected.Use(MakeFont(u"DejaVu Sans", -15));
+    const String logical = u"\u05D0\u05D1\u05D2", visual = u"\u05D2\u05D1\u05D0";
+    const int logicalDx[] = {10, 20, 30}, visualDx[] = {30, 20, 10};
+    ExtTextOut(drawn.dc(), 5, 5, ETO_RTLREADING, nullptr, logical.data(), 3, logicalDx);
+    ExtTextOut(expected.dc(), 5, 5, 0, nullptr, visual.data(), 3, visualDx);
+    EXPECT_EQ(drawn.Pixels(), expected.Pixels());
+}
+
+// The text written back after shortening is the caller's text in reading order, whichever way
+// it is read: right-to-left reading changes only where the characters are drawn.
+TEST_F(DrawTextTest, RightToLeftReadingWritesBackTheShortenedTextInReadingOrder) {
+    const String text = u"(UE) one two three four five";
+    const UINT flags = DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+    const LONG width = W(u"(UE) one two");
+    String leftToRight = Modified(text, flags, width);
+    ASSERT_NE(leftToRight, text) << "the text must be shortened";
+    EXPECT_EQ(Modified(text, flags | DT_RTLREADING, width), leftToRight);
+}
+
 TEST_F(DrawTextTest, ParametersMarginsAndTabs) {
     DRAWTEXTPARAMS params;
     params.iLeftMargin = 5;

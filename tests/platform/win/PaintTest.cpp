@@ -255,6 +255,25 @@ TEST_F(WindowsPaint, AWindowDCShowsTheSurfaceAndWritesOnlyWhatItDrew) {
     EXPECT_EQ(GdiObjectCount(), objects) << "kept buffers hold no handles";
 }
 
+// A copy from a paint DC outside its paint box reads the window as it stands at the copy, not
+// as it stood when the paint began: another DC may have drawn there since, and a copy of the
+// whole window (a fade, a drag image) must show that.
+TEST_F(WindowsPaint, ACopyFromAPaintDCBesideItsBoxReadsTheWindowAsItStands) {
+    HWND top = Top(0, 0, 60, 40);
+    Pump();
+    FillWith(top, Blue);
+    const TRect invalid = Rect(10, 10, 20, 20);
+    InvalidateRect(top, &invalid, FALSE);
+    PAINTSTRUCT ps;
+    HDC paint = BeginPaint(top, &ps);
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(CopiedPixel(paint, {40, 30}), Blue);
+    FillWith(top, Green);  // through a DC of its own, outside the paint box too
+    EXPECT_EQ(CopiedPixel(paint, {40, 30}), Green) << "beside the paint box";
+    EXPECT_EQ(CopiedPixel(paint, {5, 15}), Green) << "on the paint box's rows";
+    EndPaint(top, &ps);
+}
+
 // A top-level surface follows the window's size when it is next read: drawing of a DC that was
 // open across the resize, and what the surface held, keep their places.
 TEST_F(WindowsPaint, TheSurfaceFollowsResizesWithWhatItHeldAndWhatOpenDCsDrew) {

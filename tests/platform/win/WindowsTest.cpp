@@ -490,4 +490,50 @@ TEST(SystemParameters, NonClientMetricsCanBeSet) {
     EXPECT_EQ(got.lfCaptionFont.lfWeight, original.lfCaptionFont.lfWeight);
 }
 
+// The sizes the system metrics answer are those of the non-client metrics in force: a caption
+// or a menu bar one pixel taller than its buttons, a sizing frame of the border plus the fixed
+// frame, scroll bars as wide as set, and the sizes built on those.
+TEST(SystemParameters, SystemMetricsFollowTheNonClientMetricsSet) {
+    NONCLIENTMETRICS original;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(original), &original, 0));
+    TScopeGuard restore([&] { SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(original), &original, 0); });
+    struct Case {
+        int index;
+        int classic, set;
+    };
+    // Set: border 2, scroll bars 21 wide and 20 high, caption buttons 25 x 30, small caption
+    // buttons 14 x 17, menu buttons 22 x 24. The screen is 1920 x 1080 with a 30-pixel task bar.
+    const Case cases[] = {
+        {SM_CXVSCROLL, 16, 21},    {SM_CXHSCROLL, 16, 21},   {SM_CXHTHUMB, 16, 21},
+        {SM_CYHSCROLL, 16, 20},    {SM_CYVSCROLL, 16, 20},   {SM_CYVTHUMB, 16, 20},
+        {SM_CXSIZE, 18, 25},       {SM_CYSIZE, 18, 30},      {SM_CYCAPTION, 19, 31},
+        {SM_CXSMSIZE, 12, 14},     {SM_CYSMSIZE, 15, 17},    {SM_CYSMCAPTION, 16, 18},
+        {SM_CXMENUSIZE, 18, 22},   {SM_CYMENUSIZE, 18, 24},  {SM_CYMENU, 19, 25},
+        {SM_CXFRAME, 4, 5},        {SM_CYFRAME, 4, 5},       {SM_CXDLGFRAME, 3, 3},
+        {SM_CYFULLSCREEN, 1031, 1019},
+        {SM_CYMIN, 27, 41},        {SM_CYMINTRACK, 27, 41},
+        {SM_CXMAXIMIZED, 1928, 1930}, {SM_CYMAXIMIZED, 1058, 1060},
+        {SM_CXMAXTRACK, 1932, 1934},  {SM_CYMAXTRACK, 1092, 1094},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.classic) << "classic, index " << c.index;
+    NONCLIENTMETRICS wanted = original;
+    wanted.iBorderWidth = 2;
+    wanted.iScrollWidth = 21;
+    wanted.iScrollHeight = 20;
+    wanted.iCaptionWidth = 25;
+    wanted.iCaptionHeight = 30;
+    wanted.iSmCaptionWidth = 14;
+    wanted.iSmCaptionHeight = 17;
+    wanted.iMenuWidth = 22;
+    wanted.iMenuHeight = 24;
+    ASSERT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(wanted), &wanted, 0));
+    for (const auto& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.set) << "set, index " << c.index;
+    // What was set is answered back as set, not rebuilt from the metrics.
+    NONCLIENTMETRICS got;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(got), &got, 0));
+    EXPECT_EQ(got.iCaptionHeight, 30);
+    EXPECT_EQ(got.iScrollHeight, 20);
+    EXPECT_EQ(got.iBorderWidth, 2);
+}
+
 }  // namespace
