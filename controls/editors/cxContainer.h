@@ -363,6 +363,9 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
 
     bool Focused() override;
     void SetFocus() override;
+    // The inner control is no tab stop of its own: it stands in the container's place only
+    // while it is the form's active control, so that Tab and Shift+Tab move on from it.
+    void GetTabOrderList(std::vector<TWinControl*>& List) override;
     // The inner control's drag images when there is one, else the control's own.
     TDragImageList* GetDragImages() override;
     // Stores the drag kind on the container and on the inner control.

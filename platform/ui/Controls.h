@@ -932,8 +932,10 @@ class TWinControl : public TControl {
     virtual bool CanFocus();
     virtual bool Focused();
     virtual void SetFocus();
-    // The windowed children in tab order, depth first (children of a child after it).
-    void GetTabOrderList(std::vector<TWinControl*>& List);
+    // The windowed children in tab order, depth first: each child, then what its own
+    // GetTabOrderList adds (a control that stands for its inner windows may list them
+    // differently, or not at all).
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List);
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
@@ -1106,7 +1108,6 @@ private:
     // The window a child's new window goes below so that the windows stack as the children do
     // (the nearest later child with a window), or HWND_TOP when no later child has one.
     HWND PrecedingWindow(const TWinControl* Control) const;
-    void ListTabOrder(std::vector<TWinControl*>& List);
 
     friend class TControl;
     friend class TDockTree;

@@ -1207,14 +1207,12 @@ void TWinControl::SetFocus() {
     }
 }
 
-void TWinControl::ListTabOrder(std::vector<TWinControl*>& List) {
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) {
     for (TWinControl* c : tabList_) {
         List.push_back(c);
-        c->ListTabOrder(List);
+        c->GetTabOrderList(List);
     }
 }
-
-void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) { ListTabOrder(List); }
 
 TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
                                           bool CheckParent) {
