@@ -709,7 +709,8 @@ class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
     bool CaptureFocus() const { return FCaptureFocus; }
     void SetCaptureFocus(bool Value);
     TWinControl* FocusedControl() const { return FFocusedControl; }
-    void SetFocusedControl(TWinControl* Value);
+    // The FocusedControl property's setter (SetFocusedControl is the form's focus step).
+    void WriteFocusedControl(TWinControl* Value);
     bool IsTopMost() const { return FIsTopMost; }
     void SetIsTopMost(bool Value);
     // Reading clears it.
@@ -720,8 +721,15 @@ class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
     TWinControl* OwnerControl() const { return FOwnerControl; }
     bool TerminateOnDestroy() const { return FTerminateOnDestroy; }
     void SetTerminateOnDestroy(bool Value) { FTerminateOnDestroy = Value; }
-    TcxContainerStyle* Style() const { return FStyle.get(); }
-    TcxContainerViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    // Both are made on first use, from GetStyleClass and GetViewInfoClass of the popup's
+    // final class (a constructor would only reach this class's answers).
+    TcxContainerStyle* Style();
+    TcxContainerViewInfo* ViewInfo();
+    // A control of the popup takes the focus: the form's step, with activation and
+    // deactivation messages held back so the focus move does not read as leaving the popup.
+    bool SetFocusedControl(TWinControl* Control) override;
+    // The popup's own shortcuts, then those of its owner's form.
+    bool IsShortCut(TMessage& Message) override;
     const TNotifyEvent& OnClosed() const { return FOnClosed; }
     void SetOnClosed(TNotifyEvent Value) { FOnClosed = std::move(Value); }
     const TNotifyEvent& OnClosing() const { return FOnClosing; }
@@ -755,7 +763,7 @@ protected:
 
     void InitPopup() override {}
     TRect ReadOwnerScreenBounds() override;
-    TRect ReadPopupClientBounds() override { return FViewInfo->ClientRect; }
+    TRect ReadPopupClientBounds() override { return ViewInfo()->ClientRect; }
     void Paint() override;
     void Deactivate() override;
     void WMActivate(TMessage& Message) override;

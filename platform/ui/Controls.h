@@ -255,6 +255,9 @@ TShiftState KeysToShiftState(WPARAM Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShiftState KeyboardStateToShiftState();
 
+// Hands a message to the application object (TApplication::WndProc); 0 while there is none.
+LRESULT SendAppMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+
 class TControl;
 class TWinControl;
 class TControlActionLink;
@@ -1070,6 +1073,10 @@ protected:
     virtual void WMGestureNotify(TMessage& Message);
     // The gestures and options of Touch(); controls narrow them to what the touch point serves.
     virtual void DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options);
+    // A key on its way to the control (CN_KEYDOWN, CN_SYSKEYDOWN) is first offered as a
+    // shortcut: the popup menus of the control and its parents, the parent form
+    // (IsShortCut), then the application (CM_APPKEYDOWN); answers whether one took it.
+    bool IsMenuKey(TMessage& Message);
     virtual void CNKeyDown(TMessage& Message);
     virtual void CNKeyUp(TMessage& Message);
     virtual void CNChar(TMessage& Message);
