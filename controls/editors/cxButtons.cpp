@@ -473,7 +473,9 @@ void TcxCustomButton::PressLogic(Integer X, Integer Y) {
 void TcxCustomButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (Button == mbLeft && !CanBeFocused()) SetMouseCapture(true);
     TCustomButton::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) PressLogic(X, Y);
+    // A drag that OnMouseDown began owns the press: the release goes to it, never to the
+    // button, so the button must not take the press as its own.
+    if (Button == mbLeft && !Dragging()) PressLogic(X, Y);
 }
 
 void TcxCustomButton::DblClick() {

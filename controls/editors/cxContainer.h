@@ -363,6 +363,9 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
 
     bool Focused() override;
     void SetFocus() override;
+    // The inner control is no tab stop of its own: it stands in the container's place only
+    // while it is the form's active control, so that Tab and Shift+Tab move on from it.
+    void GetTabOrderList(std::vector<TWinControl*>& List) override;
     // The inner control's drag images when there is one, else the control's own.
     TDragImageList* GetDragImages() override;
     // Stores the drag kind on the container and on the inner control.
@@ -706,7 +709,8 @@ class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
     bool CaptureFocus() const { return FCaptureFocus; }
     void SetCaptureFocus(bool Value);
     TWinControl* FocusedControl() const { return FFocusedControl; }
-    void SetFocusedControl(TWinControl* Value);
+    // The FocusedControl property's setter (SetFocusedControl is the form's focus step).
+    void WriteFocusedControl(TWinControl* Value);
     bool IsTopMost() const { return FIsTopMost; }
     void SetIsTopMost(bool Value);
     // Reading clears it.
@@ -717,8 +721,15 @@ class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
     TWinControl* OwnerControl() const { return FOwnerControl; }
     bool TerminateOnDestroy() const { return FTerminateOnDestroy; }
     void SetTerminateOnDestroy(bool Value) { FTerminateOnDestroy = Value; }
-    TcxContainerStyle* Style() const { return FStyle.get(); }
-    TcxContainerViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    // Both are made on first use, from GetStyleClass and GetViewInfoClass of the popup's
+    // final class (a constructor would only reach this class's answers).
+    TcxContainerStyle* Style();
+    TcxContainerViewInfo* ViewInfo();
+    // A control of the popup takes the focus: the form's step, with activation and
+    // deactivation messages held back so the focus move does not read as leaving the popup.
+    bool SetFocusedControl(TWinControl* Control) override;
+    // The popup's own shortcuts, then those of its owner's form.
+    bool IsShortCut(TMessage& Message) override;
     const TNotifyEvent& OnClosed() const { return FOnClosed; }
     void SetOnClosed(TNotifyEvent Value) { FOnClosed = std::move(Value); }
     const TNotifyEvent& OnClosing() const { return FOnClosing; }
@@ -752,7 +763,7 @@ protected:
 
     void InitPopup() override {}
     TRect ReadOwnerScreenBounds() override;
-    TRect ReadPopupClientBounds() override { return FViewInfo->ClientRect; }
+    TRect ReadPopupClientBounds() override { return ViewInfo()->ClientRect; }
     void Paint() override;
     void Deactivate() override;
     void WMActivate(TMessage& Message) override;

@@ -7,6 +7,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
+
 // ---- Shared window routines
 
 bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren) {
@@ -99,6 +101,20 @@ bool TcxContainer::Focused() {
     if (!HandleAllocated()) return false;
     HWND focus = GetFocus();
     return focus == Handle() || (HasInnerControlHandle() && focus == FInnerControl->Handle());
+}
+
+void TcxContainer::GetTabOrderList(std::vector<TWinControl*>& List) {
+    if (IgnoresInnerControl()) {
+        TcxControl::GetTabOrderList(List);
+        return;
+    }
+    TCustomForm* form = GetParentForm();
+    if (!FInnerControl || !form || form->ActiveControl() != FInnerControl || !CanFocus()) return;
+    auto self = std::find(List.begin(), List.end(), static_cast<TWinControl*>(this));
+    if (self != List.end())
+        *self = FInnerControl;
+    else
+        List.push_back(FInnerControl);
 }
 
 TDragImageList* TcxContainer::GetDragImages() {

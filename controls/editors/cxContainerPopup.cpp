@@ -183,10 +183,6 @@ TcxContainerViewInfo* CreatePopupContainerViewInfo() { return new TcxContainerVi
 TcxCustomPopupWindow::TcxCustomPopupWindow(TWinControl* AOwnerControl) : FOwnerControl(AOwnerControl) {
     SetFormStyle(fsNormal);
     SetVisible(false);
-    FStyle.reset(GetStyleClass()(this, false, nullptr, csNormal));
-    FStyle->SetOnChanged([this](TObject* Sender) { HandleStyleChanged(Sender); });
-    FViewInfo.reset(GetViewInfoClass()());
-    FViewInfo->UpdateStyle(FStyle.get());
     SetKeyPreview(true);
     if (FOwnerControl) FOwnerControl->FreeNotification(this);
 }
@@ -196,12 +192,28 @@ TcxCustomPopupWindow::~TcxCustomPopupWindow() {
     SetPopupMode(pmNone);
     if (IsVisible()) popupVisibleController->UnRegister(this);
     FViewInfo.reset();
-    FStyle->SetOnChanged(nullptr);
+    if (FStyle) FStyle->SetOnChanged(nullptr);
     FStyle.reset();
     if (FOwnerControl) FOwnerControl->RemoveFreeNotification(this);
 }
 
 TcxContainerViewInfoClass TcxCustomPopupWindow::GetViewInfoClass() { return CreatePopupContainerViewInfo; }
+
+TcxContainerStyle* TcxCustomPopupWindow::Style() {
+    if (!FStyle) {
+        FStyle.reset(GetStyleClass()(this, false, nullptr, csNormal));
+        FStyle->SetOnChanged([this](TObject* Sender) { HandleStyleChanged(Sender); });
+    }
+    return FStyle.get();
+}
+
+TcxContainerViewInfo* TcxCustomPopupWindow::ViewInfo() {
+    if (!FViewInfo) {
+        FViewInfo.reset(GetViewInfoClass()());
+        FViewInfo->UpdateStyle(Style());
+    }
+    return FViewInfo.get();
+}
 
 void TcxCustomPopupWindow::Notification(TComponent* AComponent, TOperation Operation) {
     TcxPopupWindow::Notification(AComponent, Operation);
@@ -349,13 +361,13 @@ void TcxCustomPopupWindow::ShowPopupWindow(const TPoint& APosition, TWinControl*
 
 void TcxCustomPopupWindow::ChooseFocusedControl(TWinControl* AFocusedControl) {
     if (!FCaptureFocus)
-        SetFocusedControl(AFocusedControl);
+        WriteFocusedControl(AFocusedControl);
     else if (!AFocusedControl)
-        SetFocusedControl(this);
+        WriteFocusedControl(this);
     else if (AFocusedControl->CanFocus() && AFocusedControl->TabStop())
-        SetFocusedControl(AFocusedControl);
+        WriteFocusedControl(AFocusedControl);
     else
-        SetFocusedControl(FirstTabStop());
+        WriteFocusedControl(FirstTabStop());
     // A popup that leaves the focus with its owner gives it only to a control named for it.
     TWinControl* target = FFocusedControl ? FFocusedControl : (FCaptureFocus ? this : nullptr);
     if (target && target->CanFocus()) target->SetFocus();
@@ -369,7 +381,18 @@ TWinControl* TcxCustomPopupWindow::FirstTabStop() {
     return this;
 }
 
-void TcxCustomPopupWindow::SetFocusedControl(TWinControl* Value) {
+bool TcxCustomPopupWindow::SetFocusedControl(TWinControl* Control) {
+    TPopupMessagesLock activation(CM_ACTIVATE, CM_DEACTIVATE);
+    return TcxPopupWindow::SetFocusedControl(Control);
+}
+
+bool TcxCustomPopupWindow::IsShortCut(TMessage& Message) {
+    if (TcxPopupWindow::IsShortCut(Message)) return true;
+    TCustomForm* form = OwnerParentForm();
+    return form && form != this && form->IsShortCut(Message);
+}
+
+void TcxCustomPopupWindow::WriteFocusedControl(TWinControl* Value) {
     if (FFocusedControl == Value) return;
     if (FFocusedControl && FFocusedControl != this) FFocusedControl->RemoveFreeNotification(this);
     FFocusedControl = Value;
@@ -510,7 +533,7 @@ void TcxCustomPopupWindow::CMMouseLeave(TMessage& Message) {
     NotifyMouseLeave(control ? control : this);
 }
 
-void TcxCustomPopupWindow::Paint() { FViewInfo->Paint(cxCanvas()); }
+void TcxCustomPopupWindow::Paint() { ViewInfo()->Paint(cxCanvas()); }
 
 void TcxCustomPopupWindow::Dispatch(TMessage& Message) {
     switch (Message.Msg) {

@@ -299,7 +299,7 @@ void TcxCustomDropDownEdit::DropDown() {
     }
     SetupPopupWindow();
     FPopupWindow->HandleNeeded();
-    FPopupWindow->SetFocusedControl(GetPopupFocusedControl());
+    FPopupWindow->WriteFocusedControl(GetPopupFocusedControl());
     PostMessage(FPopupWindow->Handle(), CM_SHOWPOPUPWINDOW, 0, 0);
 }
 

@@ -145,13 +145,14 @@ class TcxCustomEditPopupWindow : public TcxCustomPopupWindow {
     void SetPopupWidth(Integer Value) { FPopupWidth = Value; }
     bool ShowContentWhileResize() const { return FShowContentWhileResize; }
     void SetShowContentWhileResize(bool Value) { FShowContentWhileResize = Value; }
-    Integer MinSysPanelHeight() const { return ViewInfo()->MinSysPanelHeight; }
+    Integer MinSysPanelHeight() { return ViewInfo()->MinSysPanelHeight; }
     void SetMinSysPanelHeight(Integer Value) { ViewInfo()->MinSysPanelHeight = Value; }
     // The drop-down editor that owns the popup; nil when the owner is none (or is gone).
     IcxDropDownEditPopupOwner* Edit();
-    // The popup's own view info: the base makes its view info while this class is not yet
-    // constructed, so the window keeps the one of its class itself and paints with it.
-    TcxCustomEditPopupWindowViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    // The popup's view info, of the class GetViewInfoClass names (an edit popup's view info).
+    TcxCustomEditPopupWindowViewInfo* ViewInfo() {
+        return static_cast<TcxCustomEditPopupWindowViewInfo*>(TcxCustomPopupWindow::ViewInfo());
+    }
     TSize MinSize() {
         TSize size;
         GetMinSize(size);
@@ -201,8 +202,6 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void Resize() override;
     void Dispatch(TMessage& Message) override;
-    void Paint() override;
-    TRect ReadPopupClientBounds() override;
 
     // The editor's popup owner rectangle in screen coordinates.
     TRect EditorScreenRect();
@@ -235,7 +234,6 @@ private:
     // The frame's last rectangle, and its last non-empty one, which a release applies.
     TRect FSizeFrameBounds;
     TRect FLastSizeFrameBounds;
-    std::unique_ptr<TcxCustomEditPopupWindowViewInfo> FViewInfo;
 };
 
 // ==== Drop-down editor

@@ -120,17 +120,9 @@ TcxContainerViewInfo* CreateEditPopupWindowViewInfo() { return new TcxCustomEdit
 }  // namespace
 
 TcxCustomEditPopupWindow::TcxCustomEditPopupWindow(TWinControl* AOwnerControl)
-    : TcxCustomPopupWindow(AOwnerControl) {
-    FViewInfo.reset(static_cast<TcxCustomEditPopupWindowViewInfo*>(GetViewInfoClass()()));
-    FViewInfo->UpdateStyle(Style());
-    FViewInfo->CloseButtonState = cxbsNormal;
-}
+    : TcxCustomPopupWindow(AOwnerControl) {}
 
 TcxCustomEditPopupWindow::~TcxCustomEditPopupWindow() { FSizeFrame.reset(); }
-
-void TcxCustomEditPopupWindow::Paint() { FViewInfo->Paint(cxCanvas()); }
-
-TRect TcxCustomEditPopupWindow::ReadPopupClientBounds() { return FViewInfo->ClientRect; }
 
 TcxContainerViewInfoClass TcxCustomEditPopupWindow::GetViewInfoClass() { return CreateEditPopupWindowViewInfo; }
 

@@ -606,8 +606,10 @@ bool TcxControl::IsShortCutKey(TMessage& Message) {
                 IsPopupMenuShortCut(libraryControl->PopupMenu(), Message))
                 return true;
         }
+        TCustomForm* form = GetParentForm();
+        if (form && form->IsShortCut(Message)) return true;
     }
-    return false;
+    return SendAppMessage(CM_APPKEYDOWN, Message.WParam, Message.LParam) != 0;
 }
 
 bool TcxControl::IsChildKeyTaken(TMessage& Message) {

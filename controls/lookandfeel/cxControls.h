@@ -828,6 +828,9 @@ protected:
 
     // ---- Menus and keys
     virtual bool ShowPopupMenu(TComponent* AMenu, Integer X, Integer Y);
+    // Whether a key on its way to the control is a shortcut, and if so runs it: at run time
+    // the popup menus of the control and its parents, then the parent form's shortcuts; last
+    // (also at design time) the application's (CM_APPKEYDOWN).
     virtual bool IsShortCutKey(TMessage& Message);
     virtual void NotifyDesignerModified();
     // Shows the context menu unless OnContextPopup handled it; MousePos in client coordinates,

@@ -83,10 +83,16 @@ void TcxControl::StartFrameworkDragOnPress(Integer X, Integer Y) {
     if (DragMode() != dmAutomatic || !MouseCapture()) return;
     if (IsDesigning() && !AllowDesignTimeDrag(X, Y)) return;
     if (!CanBeginFrameworkDrag(X, Y)) return;
-    if (DetectDragStart(Handle(), ClientToScreen({X, Y})) == ddMovedOut) BeginDrag(true, -1);
+    const TcxDragDetect outcome = DetectDragStart(Handle(), ClientToScreen({X, Y}));
+    // Only a release that ended the wait came back to the control; Escape (or another
+    // window taking the mouse) ends the press here, and a drag takes it over below.
+    if (outcome != ddReleased) FMouseButtonPressed = false;
+    if (outcome == ddMovedOut) BeginDrag(true, -1);
 }
 
 void TcxControl::DoStartDrag(TDragObject*& DragObject) {
+    // The release goes to the drag from now on, never to the control.
+    FMouseButtonPressed = false;
     Update();
     TCustomControl::DoStartDrag(DragObject);
     if (!DragObject) DragObject = ReadDragObjectClass()->Create<TDragObject>(this);

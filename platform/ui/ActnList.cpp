@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 
 #include <algorithm>
 
@@ -132,6 +133,18 @@ bool TActionList::ExecuteAction(TBasicAction* Action) {
     bool handled = false;
     if (onExecute_) onExecute_(Action, handled);
     return handled;
+}
+
+bool TActionList::IsShortCut(TMessage& Message) {
+    const TShortCut pressed = ShortCut(static_cast<Word>(Message.WParam), KeyDataToShiftState(Message.LParam));
+    if (pressed == scNone) return false;
+    // The first action with the shortcut decides; a copy, since an action may free others.
+    const std::vector<TContainedAction*> actions = actions_;
+    for (TContainedAction* action : actions) {
+        auto* custom = dynamic_cast<TCustomAction*>(action);
+        if (custom && custom->ShortCut() == pressed) return custom->Execute();
+    }
+    return false;
 }
 
 bool TActionList::UpdateAction(TBasicAction* Action) {

@@ -20,6 +20,7 @@ using TShortCut = Word;
 
 class TActionList;
 class TActionLink;
+struct TMessage;
 
 // An action that belongs to an action list, under a category; the list's OnExecute and
 // OnUpdate may handle it first.
@@ -230,6 +231,10 @@ class TActionList : public TComponent {
     void SetImages(TCustomImageList* Value) { images_ = Value; }
     // OnExecute/OnUpdate of the list; answers whether they handled the action.
     bool ExecuteAction(TBasicAction* Action) override;
+    // Runs the action whose ShortCut the key message (WParam key, LParam key data) makes with
+    // the keyboard's shift state; answers whether it ran (an action that stays disabled once
+    // updated, or that nothing executes, leaves the key to others).
+    virtual bool IsShortCut(TMessage& Message);
     bool UpdateAction(TBasicAction* Action) override;
 
     const TActionEvent& OnExecute() const { return onExecute_; }

@@ -255,6 +255,9 @@ TShiftState KeysToShiftState(WPARAM Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShiftState KeyboardStateToShiftState();
 
+// Hands a message to the application object (TApplication::WndProc); 0 while there is none.
+LRESULT SendAppMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+
 class TControl;
 class TWinControl;
 class TControlActionLink;
@@ -932,8 +935,10 @@ class TWinControl : public TControl {
     virtual bool CanFocus();
     virtual bool Focused();
     virtual void SetFocus();
-    // The windowed children in tab order, depth first (children of a child after it).
-    void GetTabOrderList(std::vector<TWinControl*>& List);
+    // The windowed children in tab order, depth first: each child, then what its own
+    // GetTabOrderList adds (a control that stands for its inner windows may list them
+    // differently, or not at all).
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List);
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
@@ -1068,6 +1073,10 @@ protected:
     virtual void WMGestureNotify(TMessage& Message);
     // The gestures and options of Touch(); controls narrow them to what the touch point serves.
     virtual void DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options);
+    // A key on its way to the control (CN_KEYDOWN, CN_SYSKEYDOWN) is first offered as a
+    // shortcut: the popup menus of the control and its parents, the parent form
+    // (IsShortCut), then the application (CM_APPKEYDOWN); answers whether one took it.
+    bool IsMenuKey(TMessage& Message);
     virtual void CNKeyDown(TMessage& Message);
     virtual void CNKeyUp(TMessage& Message);
     virtual void CNChar(TMessage& Message);
@@ -1106,7 +1115,6 @@ private:
     // The window a child's new window goes below so that the windows stack as the children do
     // (the nearest later child with a window), or HWND_TOP when no later child has one.
     HWND PrecedingWindow(const TWinControl* Control) const;
-    void ListTabOrder(std::vector<TWinControl*>& List);
 
     friend class TControl;
     friend class TDockTree;

@@ -1207,14 +1207,12 @@ void TWinControl::SetFocus() {
     }
 }
 
-void TWinControl::ListTabOrder(std::vector<TWinControl*>& List) {
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) {
     for (TWinControl* c : tabList_) {
         List.push_back(c);
-        c->ListTabOrder(List);
+        c->GetTabOrderList(List);
     }
 }
-
-void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) { ListTabOrder(List); }
 
 TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
                                           bool CheckParent) {
@@ -1326,9 +1324,7 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     // Answers 1 when the key was used here (a dialog key of the form, a child key); 0 lets
     // the key message go on to the window.
     Message.Result = 1;
-    // The shortcuts of the popup menus of the control and its parents come first.
-    for (TControl* control = this; control; control = control->Parent())
-        if (control->PopupMenu() && control->PopupMenu()->IsShortCut(Message)) return;
+    if (IsMenuKey(Message)) return;
     if (Perform(CM_CHILDKEY, Message.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
     LRESULT mask = 0;
     switch (Message.WParam) {
@@ -1349,6 +1345,16 @@ void TWinControl::CNKeyDown(TMessage& Message) {
         if (form && form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0) return;
     }
     Message.Result = 0;
+}
+
+bool TWinControl::IsMenuKey(TMessage& Message) {
+    if (!ComponentState().Contains(csDesigning)) {
+        for (TControl* control = this; control; control = control->Parent())
+            if (control->PopupMenu() && control->PopupMenu()->IsShortCut(Message)) return true;
+        TCustomForm* form = ::GetParentForm(this);
+        if (form && form->IsShortCut(Message)) return true;
+    }
+    return SendAppMessage(CM_APPKEYDOWN, Message.WParam, Message.LParam) != 0;
 }
 
 void TWinControl::CNKeyUp(TMessage& Message) { Message.Result = 0; }

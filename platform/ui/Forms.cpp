@@ -3,6 +3,9 @@
 
 #include "platform/ui/Forms.h"
 
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
+
 #include "platform/win/SysMetrics.h"
 
 #include <algorithm>
@@ -199,6 +202,40 @@ void TCustomForm::SetPopupParent(TCustomForm* Value) {
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == popupParent_) popupParent_ = nullptr;
+    if (Operation == opRemove && AComponent == menu_) menu_ = nullptr;
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+    if (menu_ == Value) return;
+    if (menu_) menu_->RemoveFreeNotification(this);
+    menu_ = Value;
+    if (menu_) menu_->FreeNotification(this);
+}
+
+namespace {
+
+// The action lists among the components of an owner, and of the components they own, in
+// order; the first to run the shortcut ends the walk.
+bool DispatchShortCut(TComponent* AOwner, TMessage& Message) {
+    for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
+        TComponent* component = AOwner->Components(i);
+        if (auto* actions = dynamic_cast<TActionList*>(component)) {
+            if (actions->IsShortCut(Message)) return true;
+        } else if (DispatchShortCut(component, Message)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TCustomForm::IsShortCut(TMessage& Message) {
+    bool handled = false;
+    if (onShortCut_) onShortCut_(Message, handled);
+    if (handled) return true;
+    if (menu_ && HandleAllocated() && menu_->IsShortCut(Message)) return true;
+    return DispatchShortCut(this, Message);
 }
 
 void TCustomForm::CreateWnd() {

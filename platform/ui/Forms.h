@@ -12,6 +12,11 @@
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+// A key on its way to a control (WParam the key, LParam the key data): Handled keeps it from
+// the menus, the action lists and the control.
+using TShortCutEvent = std::function<void(TMessage& Msg, bool& Handled)>;
+
+class TMainMenu;
 
 enum TPosition {
     poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
@@ -87,12 +92,24 @@ class TCustomForm : public TWinControl {
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool Value) { keyPreview_ = Value; }
 
+    // ---- Shortcuts
+    // The form's main menu (none until one is set).
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* Value);
+    // Whether a key pressed in one of the form's controls (CN_KEYDOWN's WParam and LParam)
+    // is a shortcut of the form, and if so runs it: OnShortCut first, then the main menu's
+    // items, then the action lists among the components the form owns (and those owned by
+    // them). Forms that borrow another form's shortcuts extend it.
+    virtual bool IsShortCut(TMessage& Message);
+    const TShortCutEvent& OnShortCut() const { return onShortCut_; }
+    void SetOnShortCut(TShortCutEvent Value) { onShortCut_ = std::move(Value); }
+
     // The control that has (or gets when the form is active) the focus. EInvalidOperation
     // "Invalid control" for a control of another form or one that cannot be focused.
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* Control);
     // Called by a control when its window gets the focus.
-    bool SetFocusedControl(TWinControl* Control);
+    virtual bool SetFocusedControl(TWinControl* Control);
     void FocusControl(TWinControl* Control);
     void DefocusControl(TWinControl* Control, bool Removing);
     bool CanFocus() override { return Visible() && Enabled(); }
@@ -180,6 +197,8 @@ private:
     TPopupMode popupMode_ = pmNone;
     TCustomForm* popupParent_ = nullptr;
     bool keyPreview_ = false;
+    TMainMenu* menu_ = nullptr;
+    TShortCutEvent onShortCut_;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     TNotifyEvent onCreate_, onDestroy_, onShow_, onHide_, onActivate_, onDeactivate_, onPaint_;
@@ -312,6 +331,14 @@ class TApplication : public TComponent {
     void Run();
     // Handles every waiting message, then answers.
     void ProcessMessages();
+    // The application's own messages (what a control sends it through SendAppMessage):
+    // CM_APPKEYDOWN answers 1 when the key is one of IsShortCut's.
+    virtual void WndProc(TMessage& Message);
+    // A key no form took as its shortcut: OnShortCut, then the main form's shortcuts while
+    // the main form is enabled.
+    virtual bool IsShortCut(TMessage& Message);
+    const TShortCutEvent& OnShortCut() const { return onShortCut_; }
+    void SetOnShortCut(TShortCutEvent Value) { onShortCut_ = std::move(Value); }
     // Handles one message, or goes idle (OnIdle, then waits for a message) when none waits.
     void HandleMessage();
     // Ends the loop: WM_QUIT is posted and Terminated is set when it is retrieved.
@@ -423,6 +450,7 @@ private:
     TIdleEvent onIdle_;
     TMessageEvent onMessage_;
     TNotifyEvent onHint_;
+    TShortCutEvent onShortCut_;
     TActionEvent onActionExecute_, onActionUpdate_;
     TDisplayLink* display_ = nullptr;
     bool updateFormatSettings_ = true;

@@ -94,6 +94,26 @@ void TApplication::SetHint(const String& Value) {
     if (onHint_) onHint_(this);
 }
 
+LRESULT SendAppMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (!Application) return 0;
+    TMessage message{Msg, WParam, LParam, 0};
+    Application->WndProc(message);
+    return message.Result;
+}
+
+void TApplication::WndProc(TMessage& Message) {
+    Message.Result = 0;
+    if (Message.Msg == CM_APPKEYDOWN && IsShortCut(Message)) Message.Result = 1;
+}
+
+bool TApplication::IsShortCut(TMessage& Message) {
+    bool handled = false;
+    if (onShortCut_) onShortCut_(Message, handled);
+    if (handled) return true;
+    return mainForm_ && mainForm_->HandleAllocated() && IsWindowEnabled(mainForm_->Handle()) &&
+           mainForm_->IsShortCut(Message);
+}
+
 bool TApplication::IsKeyMsg(MSG& Msg) {
     if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
     if (HWND drag = DragCaptureWindow(); drag && GetCapture() == drag &&

@@ -205,6 +205,12 @@ private:
     std::vector<std::pair<HMENU, TMenuItem*>> submenus_;  // of the last built handle
 };
 
+// The menu of a form (its Menu): its items' shortcuts are the form's while it is attached.
+class TMainMenu : public TMenu {
+    QV_CLASS(TMainMenu, TMenu)
+    explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
+};
+
 class TPopupMenu : public TMenu {
     QV_CLASS(TPopupMenu, TMenu)
     explicit TPopupMenu(TComponent* AOwner);

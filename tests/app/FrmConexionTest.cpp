@@ -129,6 +129,38 @@ TEST_F(FrmConexionTest, DesignedControlsAndTheRegistryReadWhenMade) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// Tab and Shift+Tab walk every control of the form in both directions and round the ends; an
+// editor whose inner edit holds the focus is left either way, never re-entered.
+TEST_F(FrmConexionTest, TabAndShiftTabWalkTheFormBothWays) {
+    const std::vector<std::string> tabOrder{"EditEsquema", "EditClave", "EditConexion", "EditDirecta", "cxButton1",
+                                            "cxButton2"};
+    std::vector<std::string> forward, backward;
+    EXPECT_EQ(Pide([&](TFrmConexion*) {
+                  forward.push_back(StringToUtf8(Focused()));
+                  for (std::size_t i = 0; i < tabOrder.size(); ++i) {
+                      InjectKeyStroke(VK_TAB);
+                      Application->ProcessMessages();
+                      forward.push_back(StringToUtf8(Focused()));
+                  }
+                  for (std::size_t i = 0; i <= tabOrder.size(); ++i) {
+                      InjectKey(VK_SHIFT, true);
+                      InjectKeyStroke(VK_TAB);
+                      InjectKey(VK_SHIFT, false);
+                      Application->ProcessMessages();
+                      backward.push_back(StringToUtf8(Focused()));
+                  }
+                  InjectKeyStroke(VK_ESCAPE);
+              }),
+              mrCancel);
+    std::vector<std::string> expectedForward = tabOrder;
+    expectedForward.push_back(tabOrder.front());
+    EXPECT_EQ(forward, expectedForward);
+    // From the schema (where Tab came round to) back over the end to the first control.
+    std::vector<std::string> expectedBackward(tabOrder.rbegin(), tabOrder.rend());
+    expectedBackward.push_back(tabOrder.back());
+    EXPECT_EQ(backward, expectedBackward);
+}
+
 // Each failure shows its message, puts the focus where it says, keeps the form open (Escape
 // then closes it) and leaves the registry as it was.
 TEST_F(FrmConexionTest, AceptarRefusesAndReportsWithoutSaving) {

@@ -129,7 +129,7 @@ protected:
 
 TEST_F(FrmGeneraFicheroTest, DesignedControls) {
     const SampleCompany c = Consulta("BELMIRA");
-    std::vector<std::string> order;
+    std::vector<std::string> order, back;
     EXPECT_EQ(Pide(c,
                    [&](TForm* f) {
                        EXPECT_EQ(f->BorderIcons(), TBorderIcons{biSystemMenu});
@@ -151,6 +151,14 @@ TEST_F(FrmGeneraFicheroTest, DesignedControls) {
                            InjectKeyStroke(VK_TAB);
                            Application->ProcessMessages();
                        }
+                       // Shift+Tab walks back from the last button over every editor.
+                       for (int i = 0; i < 4; ++i) {
+                           InjectKey(VK_SHIFT, true);
+                           InjectKeyStroke(VK_TAB);
+                           InjectKey(VK_SHIFT, false);
+                           Application->ProcessMessages();
+                           back.push_back(StringToUtf8(Focused()));
+                       }
                        // A telephone longer than nine characters cannot be typed; the contact
                        // name stops at forty.
                        TypeInto(f, u"EditTelefono", "9123456789");
@@ -160,6 +168,7 @@ TEST_F(FrmGeneraFicheroTest, DesignedControls) {
                    }),
               mrCancel);
     EXPECT_EQ(order, (std::vector<std::string>{"EditDirectorio", "EditPersona", "EditTelefono", "cxButton1"}));
+    EXPECT_EQ(back, (std::vector<std::string>{"cxButton1", "EditTelefono", "EditPersona", "EditDirectorio"}));
     EXPECT_EQ(shown.Telefono, u"912345678");
     EXPECT_EQ(shown.Persona, String(40, u'a'));
     EXPECT_TRUE(boxes.empty());

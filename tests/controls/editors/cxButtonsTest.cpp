@@ -441,6 +441,49 @@ TEST_F(cxButtonsTest, APressDraggedOffANonFocusableButtonEndsWithoutAClick) {
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+// A press that starts a drag of the framework (OnMouseDown calling BeginDrag) belongs to the
+// drag: once it ends, over the button or elsewhere, the button is neither pressed nor clicked.
+TEST_F(cxButtonsTest, APressThatStartsADragLeavesTheButtonUnpressed) {
+    struct TCase {
+        const char* what;
+        bool canBeFocused;
+        bool immediate;
+    };
+    const TCase cases[] = {
+        {"speed button, drag at once", false, true},
+        {"speed button, drag past the threshold", false, false},
+        {"focusable button, drag at once", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcxButton* button = NewButton(Bounds(10, 10, 75, 25), u"Drag");
+        button->SetCanBeFocused(c.canBeFocused);
+        if (!c.canBeFocused) {
+            button->SetGroupIndex(1);
+            button->SetAllowAllUp(true);
+        }
+        button->SetOnMouseDown([button, &c](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+            button->BeginDrag(c.immediate);
+        });
+        ShowForm();
+        MoveTo(button, {5, 5});
+        Press(button, {5, 5});
+        EXPECT_TRUE(button->Dragging());
+        EXPECT_FALSE(button->InternalState().Contains(bisPressed)) << "the press went to the drag";
+        MoveTo(button, {40, 12});
+        Release(button, {40, 12});
+        EXPECT_FALSE(button->Dragging());
+        MoveTo(button, {20, 12});
+        EXPECT_FALSE(button->InternalState().Contains(bisPressed));
+        EXPECT_NE(Painted(button)->State(), cxbsPressed) << "the pointer over it only makes it hot";
+        EXPECT_FALSE(button->Down());
+        const std::vector<std::string> clicks = TakeEvents();
+        if (!c.canBeFocused) EXPECT_TRUE(clicks.empty()) << "no click";
+        button->Free();
+        Pump();
+    }
+}
+
 TEST_F(cxButtonsTest, ADropDownButtonWithoutMenuDoesNothingOnAClick) {
     TcxButton* button = NewButton(Bounds(10, 10, 100, 30), u"Menu");
     button->SetKind(cxbkDropDown);

@@ -4,6 +4,7 @@
 
 #include "controls/editors/cxCheckListBox.h"
 #include "controls/editors/cxExtEditUtils.h"
+#include "controls/editors/cxTextEdit.h"
 #include "controls/core/cxImageList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/ListBox.h"
@@ -673,6 +674,43 @@ TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode, TcxLookAndFeelK
     list->InnerCheckListBox()->Repaint();
     Pump();
     return list;
+}
+
+// The list between two editors, as the main form has it: Tab and Shift+Tab reach it and leave
+// it in both directions, though the focus sits in its inner list.
+TEST_F(cxCheckListBoxTest, TabAndShiftTabLeaveTheListBothWays) {
+    auto* before = new TcxTextEdit(form);
+    before->SetName(u"Before");
+    before->SetBounds(10, 10, 150, 21);
+    before->SetParent(form);
+    auto* list = AddList(TRect{10, 40, 160, 120});
+    list->SetName(u"List");
+    list->AddItem(u"Standard rate");
+    auto* after = new TcxTextEdit(form);
+    after->SetName(u"After");
+    after->SetBounds(10, 130, 150, 21);
+    after->SetParent(form);
+    ShowForm();
+    before->SetFocus();
+    Pump();
+    auto focused = [] {
+        TWinControl* c = FindControl(GetFocus());
+        while (c && c->Parent() && !dynamic_cast<TCustomForm*>(c->Parent())) c = c->Parent();
+        return c ? StringToUtf8(c->Name()) : std::string();
+    };
+    auto tab = [&](bool shift) {
+        if (shift) InjectKey(VK_SHIFT, true);
+        InjectKeyStroke(VK_TAB);
+        if (shift) InjectKey(VK_SHIFT, false);
+        Pump();
+        return focused();
+    };
+    EXPECT_EQ(focused(), "Before");
+    EXPECT_EQ(tab(false), "List");
+    EXPECT_EQ(tab(false), "After");
+    EXPECT_EQ(tab(true), "List");
+    EXPECT_EQ(tab(true), "Before");
+    EXPECT_EQ(tab(true), "After") << "Shift+Tab rounds the first control to the last";
 }
 
 }  // namespace

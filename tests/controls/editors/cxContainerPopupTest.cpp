@@ -3,6 +3,7 @@
 // of open popups, and the window routines that follow popups to their owners.
 
 #include "controls/editors/cxContainer.h"
+#include "controls/editors/cxDropDownEdit.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/win/Focus.h"
@@ -543,6 +544,64 @@ TEST_F(cxPopupWindowBaseTest, ThePointerIsInAControlOnlyInAWindowTheUserWorksIn)
     MoveTo(inSecond, {5, 5});
     EXPECT_FALSE(IsPointerInControl(inSecond)) << "the application is not active";
     EXPECT_FALSE(IsPointerInControl(nullptr));
+}
+
+// A popup of a class that names its own style and view info classes.
+class TMarkedStyle : public TcxContainerStyle {
+    QV_CLASS(TMarkedStyle, TcxContainerStyle)
+    using TcxContainerStyle::TcxContainerStyle;
+};
+
+class TMarkedViewInfo : public TcxContainerViewInfo {
+    QV_CLASS(TMarkedViewInfo, TcxContainerViewInfo)
+    TMarkedViewInfo() = default;
+};
+
+class TClassedPopup : public TcxCustomPopupWindow {
+    QV_CLASS(TClassedPopup, TcxCustomPopupWindow)
+    explicit TClassedPopup(TWinControl* AOwnerControl) : TcxCustomPopupWindow(AOwnerControl) {}
+
+protected:
+    TcxContainerStyleClass GetStyleClass() override {
+        return [](TPersistent* AOwner, bool ADirect, TcxContainerStyle* AParent,
+                  TcxContainerStateItem AState) -> TcxContainerStyle* {
+            return new TMarkedStyle(AOwner, ADirect, AParent, AState);
+        };
+    }
+    TcxContainerViewInfoClass GetViewInfoClass() override {
+        return []() -> TcxContainerViewInfo* { return new TMarkedViewInfo; };
+    }
+};
+
+TEST_F(cxPopupWindowBaseTest, ThePopupsOwnClassesMakeItsStyleAndViewInfo) {
+    TClassedPopup popup(owner);
+    EXPECT_NE(dynamic_cast<TMarkedStyle*>(popup.Style()), nullptr);
+    EXPECT_NE(dynamic_cast<TMarkedViewInfo*>(popup.ViewInfo()), nullptr);
+    // The popup editor's window draws its hosted control inside a client edge through a view
+    // info of its own class, two classes down from the base.
+    TcxPopupEditPopupWindow editorPopup(owner);
+    EXPECT_NE(dynamic_cast<TcxPopupEditPopupWindowViewInfo*>(editorPopup.TcxCustomPopupWindow::ViewInfo()), nullptr);
+}
+
+// The focus moving into a control of an open popup is no activation of any form: what a
+// control's OnEnter announces meanwhile never reaches the owner's form.
+TEST_F(cxPopupWindowBaseTest, TheFocusEnteringThePopupActivatesNoForm) {
+    ShowForm();
+    TTestPopup* popup = NewPopup(owner);
+    auto* inside = new TPressCounter(popup);
+    inside->SetBounds(10, 10, 60, 20);
+    inside->SetParent(popup);
+    Integer formActivations = 0;
+    form->SetOnActivate([&formActivations](TObject*) { ++formActivations; });
+    inside->SetOnEnter([this](TObject*) { SendMessage(form->Handle(), CM_ACTIVATE, 0, 0); });
+    formActivations = 0;
+    popup->Popup(inside);
+    Pump();
+    ASSERT_TRUE(popup->IsVisible());
+    EXPECT_TRUE(inside->Focused());
+    EXPECT_EQ(popup->FocusedControl(), inside);
+    EXPECT_EQ(formActivations, 0);
+    popup->CloseUp();
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ TEST_P(cxCurrencyEditInputTest, ATypedAmountChangesThenValidatesAndPostsOnEnter)
     EXPECT_EQ(edit->Text(), L(u"1,234.5"));
     EXPECT_EQ(Count("validate"), 0) << "leaving after Enter validates nothing more";
     EXPECT_EQ(Count("value"), 0) << "and posts nothing more";
+    // The display format shows the amount grouped: that one change of the shown text is the
+    // only OnChange, the same as when the editor is left without Enter.
+    EXPECT_EQ(Count("change"), 1);
     EXPECT_TRUE(reported.empty());
 }
 

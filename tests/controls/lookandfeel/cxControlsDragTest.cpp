@@ -187,6 +187,28 @@ TEST_F(cxControlFrameworkDragTest, EscapeWhileWaitingCancels) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The press that a drag or the Escape key ends is over for the control, though the release then
+// goes to the drag or to another control.
+TEST_F(cxControlFrameworkDragTest, APressTakenByADragOrEscapeLeavesTheButtonUnpressed) {
+    PressAndMove({50, 50}, {60, 50});
+    ASSERT_TRUE(a->Dragging());
+    EXPECT_FALSE(a->MouseButtonPressed()) << "the drag has the press";
+    MoveTo(b, {30, 20});
+    Release(b, {30, 20});
+    EXPECT_FALSE(a->MouseButtonPressed());
+
+    Tick(1000);  // no double click
+    InjectMouseMove(ScreenPoint(a, {50, 50}));
+    InjectMouseButton(VK_LBUTTON, true, ScreenPoint(a, {50, 50}));
+    InjectKeyStroke(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(starts, 1) << "Escape while waiting starts no drag";
+    EXPECT_FALSE(a->MouseButtonPressed()) << "nor keeps the press";
+    MoveTo(b, {30, 20});
+    Release(b, {30, 20});
+    EXPECT_FALSE(a->MouseButtonPressed());
+}
+
 TEST_F(cxControlFrameworkDragTest, ARefusedStartFreesTheObjectAndCancels) {
     a->allowStart = false;
     PressAndMove({50, 50}, {60, 50});

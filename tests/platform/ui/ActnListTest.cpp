@@ -143,6 +143,36 @@ TEST_F(Actions, UpdatesComeBeforeTheItemIsOffered) {
     EXPECT_EQ(log, std::vector<std::string>{"save from ItemGuardar"});
 }
 
+// A list runs the first action with the pressed shortcut, once its update leaves it enabled;
+// a disabled action, or none with that shortcut, leaves the key to others.
+TEST_F(Actions, AListRunsTheEnabledActionOfAShortCut) {
+    auto* refresh = new TAction(owner);
+    refresh->SetActionList(list);
+    refresh->SetShortCut(VK_F5);
+    refresh->SetOnExecute([this](TObject*) { log.push_back("refresh"); });
+    bool allowed = true;
+    refresh->SetOnUpdate([&](TObject*) { refresh->SetEnabled(allowed); });
+    struct TCase {
+        const char* what;
+        WORD key;
+        bool enabled;
+        bool taken;
+    };
+    const TCase cases[] = {
+        {"F5, enabled", VK_F5, true, true},
+        {"F5, disabled by its update", VK_F5, false, false},
+        {"F6, nobody's", VK_F6, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        allowed = c.enabled;
+        TMessage key{WM_KEYDOWN, c.key, 0, 0};
+        EXPECT_EQ(list->IsShortCut(key), c.taken);
+        EXPECT_EQ(log, c.taken ? std::vector<std::string>{"refresh"} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(Actions, ListsHandleFirstAndEitherEndMayGoFirst) {
     bool handled = true;
     list->SetOnExecute([&](TBasicAction* action, bool& h) {

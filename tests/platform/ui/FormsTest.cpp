@@ -1,7 +1,9 @@
 // Forms and the application: the modal loop and its result, default and cancel buttons,
 // closing, the answered message boxes, exceptions, positions, TTimer on the test clock.
 
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -335,6 +337,61 @@ TEST_F(FormsTest, MainWindowHooksSeeTheMainFormsMessagesFirst) {
     Application->UnhookMainWindow(handling);
     SendMessage(main->Handle(), WM_WININICHANGE, 0, 0);
     EXPECT_EQ(seen.size(), 2u);
+    main->Free();
+}
+
+// A key pressed in a control of another form is a shortcut of its own form first, then of the
+// application: its OnShortCut, then the main form's shortcuts while the main form is enabled.
+TEST_F(FormsTest, AShortCutNoFormTakesGoesToTheApplicationAndTheMainForm) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    auto* actions = new TActionList(main);
+    auto* action = new TAction(main);
+    action->SetActionList(actions);
+    action->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+    std::vector<std::string> taken;
+    action->SetOnExecute([&taken](TObject*) { taken.push_back("main form's action"); });
+    (void)main->Handle();
+    TForm* f = Dialog();
+    auto* field = new TField(f);
+    field->SetParent(f);
+    field->SetBounds(100, 10, 100, 20);
+    auto strokeCtrlK = [] {
+        InjectKey(VK_CONTROL, true);
+        InjectKeyStroke('K');
+        InjectKey(VK_CONTROL, false);
+    };
+    f->SetOnActivate([&](TObject*) {
+        field->SetFocus();
+        strokeCtrlK();
+        // The main form disabled (as a modal form over it leaves it) offers nothing.
+        PostMessage(f->Handle(), WM_USER + 1, 0, 0);
+    });
+    // Each stage runs once the keys of the one before are handled.
+    int stage = 0;
+    Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+        if (Msg.message != WM_USER + 1) return;
+        Handled = true;
+        switch (++stage) {
+            case 1: EnableWindow(main->Handle(), FALSE); break;
+            case 2:
+                // The form's own shortcut comes before the application's.
+                f->SetOnShortCut([&taken](TMessage& M, bool& H) {
+                    if (M.WParam == 'K') taken.push_back("own form"), H = true;
+                });
+                Application->SetOnShortCut([&taken](TMessage& M, bool& H) {
+                    if (M.WParam == 'K') taken.push_back("application"), H = true;
+                });
+                break;
+            default: f->SetModalResult(mrOk); return;
+        }
+        strokeCtrlK();
+        PostMessage(f->Handle(), WM_USER + 1, 0, 0);
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    Application->SetOnMessage(nullptr);
+    Application->SetOnShortCut(nullptr);
+    EXPECT_EQ(taken, (std::vector<std::string>{"main form's action", "own form"}));
     main->Free();
 }
 
