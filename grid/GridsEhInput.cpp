@@ -146,7 +146,9 @@ void TCustomGridEh::Dispatch(TMessage& Message) {
         FHitTest = ScreenToClient({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
         return;
     case WM_SETCURSOR:
-        if (LOWORD(Message.LParam) == HTCLIENT) {
+        // A child under the pointer asks its parent first: the stored hit test is the
+        // grid's own point, so it answers only for the grid's own window.
+        if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == Handle()) {
             TGridState state = FGridState;
             if (state == gsNormal) {
                 TGridMetricsEh m;
