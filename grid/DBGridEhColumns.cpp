@@ -279,7 +279,7 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
 
 TColumnEh::~TColumnEh() {
     if (FDataList) std::exchange(FDataList, nullptr)->Free();
-    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
+    if (TCustomImageList* images = ImageList()) images->UnRegisterChanges(&FImageChangeLink);
     if (TCustomDBGridEh* grid = Grid()) {
         grid->SortMarkedColumns()->Remove(this);
         grid->VisibleColumns()->Remove(this);
@@ -506,8 +506,7 @@ void TColumnEh::SetNotInKeyListIndex(Integer Value) {
 }
 
 void TColumnEh::SetImageList(TCustomImageList* Value) {
-    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
-    FImageList = Value;
+    if (TCustomImageList* old = ImageList()) old->UnRegisterChanges(&FImageChangeLink);
     if (Value) {
         Value->RegisterChanges(&FImageChangeLink);
         if (TCustomDBGridEh* grid = Grid()) Value->FreeNotification(grid);

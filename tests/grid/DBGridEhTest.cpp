@@ -569,6 +569,16 @@ TEST_F(DBGridEhTest, AFreedImageListLeavesNoColumnPointingAtIt) {
     images->Free();
     EXPECT_EQ(grid->Columns()->Items(0)->ImageList(), nullptr);
     EXPECT_EQ(copy->ImageList(), nullptr);
+    // A column of a collection that belongs to no grid hears of the freeing too.
+    auto columns = std::make_unique<TDBGridColumnsEh>(nullptr, TColumnEh::StaticClass());
+    TColumnEh* loose = columns->Add();
+    images = new TImageList(form);
+    loose->SetImageList(images);
+    ASSERT_EQ(loose->GetColumnType(), ctKeyImageList);
+    images->Free();
+    EXPECT_EQ(loose->ImageList(), nullptr);
+    EXPECT_EQ(loose->GetColumnType(), ctCommon);
+    columns.reset();  // and lets go of no freed list
 }
 
 TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
