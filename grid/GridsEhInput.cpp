@@ -1037,7 +1037,15 @@ void TCustomGridEh::SyncScrollRanges() {
 }
 
 void TCustomGridEh::SyncScrollThumbs() {
-    if (!HandleAllocated() || FScrollBars == ssNone) return;
+    if (!HandleAllocated()) return;
+    // The pixel position is the grid's own: the scroll codes start from it whether its own
+    // bar shows it, an outside bar does, or none.
+    if (IsSmoothHorzScroll()) {
+        Integer pos = FColDataOffset;
+        for (Integer c = FFixedCols; c < FTopLeft.X; ++c) pos += GetColWidths(c) + FGridLineWidth;
+        FHorzSmoothPos = IsRightToLeft() ? FGridDataWidth - pos - FDataPageWidth : pos;
+    }
+    if (FScrollBars == ssNone) return;
     TGridMetricsEh m;
     CalcDrawInfo(m);
     TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, m);
@@ -1046,9 +1054,6 @@ void TCustomGridEh::SyncScrollThumbs() {
     };
     if (HasHorzBar(FScrollBars)) {
         if (IsSmoothHorzScroll()) {
-            Integer pos = FColDataOffset;
-            for (Integer c = FFixedCols; c < FTopLeft.X; ++c) pos += GetColWidths(c) + FGridLineWidth;
-            FHorzSmoothPos = IsRightToLeft() ? FGridDataWidth - pos - FDataPageWidth : pos;
             SCROLLINFO cur;
             cur.fMask = SIF_ALL;
             GetScrollInfo(Handle(), SB_HORZ, &cur);
