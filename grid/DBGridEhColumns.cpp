@@ -255,7 +255,9 @@ const bool columnsWrapperRegistered = (RegisterClass(TColumnsWrapper::StaticClas
 // --- TColumnEh ------------------------------------------------------------------------------
 
 TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
-    TCustomDBGridEh* grid = Grid();
+    // The grid is laid out again once the column is made; inside an update of the columns
+    // that is left to the update's end, once for every column added, not once per column.
+    TCustomDBGridEh* grid = Collection && Collection->UpdateCount() > 0 ? nullptr : Grid();
     if (grid) grid->BeginLayout();
     TScopeGuard end([grid] {
         if (grid) grid->EndLayout();

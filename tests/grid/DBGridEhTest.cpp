@@ -581,6 +581,23 @@ TEST_F(DBGridEhTest, AFreedImageListLeavesNoColumnPointingAtIt) {
     columns.reset();  // and lets go of no freed list
 }
 
+// Columns added inside one update of the collection are laid out once, at its end: the
+// grid then has a cell column for each, at its width.
+TEST_F(DBGridEhTest, ColumnsAddedInOneUpdateAreLaidOutAtItsEnd) {
+    OpenWithRows(2);
+    grid->Columns()->BeginUpdate();
+    for (Integer width : {40, 50, 60}) {
+        TColumnEh* column = grid->Columns()->Add();
+        column->SetFieldName(u"ID");
+        column->SetWidth(width);
+    }
+    grid->Columns()->EndUpdate();
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    const Integer indicator = grid->IndicatorOffset();
+    EXPECT_EQ(grid->ColCount(), 3 + indicator);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(grid->GetColWidths(i + indicator), 40 + 10 * i) << i;
+}
+
 TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
     OpenWithRows(1);
     Customize({u"ID", u"NAME"});
