@@ -356,6 +356,40 @@ TEST_F(SelectionTest, DeletedRecordsDropOutOnRefresh) {
     EXPECT_EQ(selection()->SelectionType(), gstNon);
 }
 
+// A table that finds out whether a bookmark is valid by going to it, as some server
+// cursors do: its cursor is left on the last bookmark asked about.
+class TSeekingTableEh : public TVirtualTable {
+public:
+    using TVirtualTable::TVirtualTable;
+    bool BookmarkValid(const TBookmark& Bookmark) override {
+        const bool valid = TVirtualTable::BookmarkValid(Bookmark);
+        if (valid) InternalGotoBookmark(Bookmark);
+        return valid;
+    }
+};
+
+// Checking the selected records may leave the dataset's cursor elsewhere; what acts on
+// the current record afterwards (here a delete) still acts on that one.
+TEST_F(SelectionTest, RefreshLeavesTheCursorOnTheCurrentRecord) {
+    table = new TSeekingTableEh(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"NAME", ftString, 20);
+    table->AddField(u"AMOUNT", ftFloat);
+    source->SetDataSet(table);
+    Open(5, 5);
+    for (Integer n : {2, 4}) {
+        GoTo(n);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    GoTo(3);
+    selection()->Refresh();
+    EXPECT_EQ(CurrentNumber(), 3);
+    table->Delete();
+    std::string left;
+    for (table->First(); !table->Eof(); table->Next()) left += std::to_string(CurrentNumber());
+    EXPECT_EQ(left, "1245") << "the current record is the one deleted";
+}
+
 TEST_F(SelectionTest, SelectedRecordsStayFoundAfterTheTableIsSorted) {
     Open(10, 10);
     for (Integer n : {2, 5, 6, 9}) {
