@@ -1,6 +1,7 @@
-// Adding columns to a shown data grid one by one, as code that builds its columns does,
-// and inside one update of the columns collection. Both should grow linearly with the
-// number of columns: 500, 1,000 and 2,000 columns.
+// Adding columns to a shown data grid inside one update of the columns collection, and
+// one by one for comparison, at 500, 1,000 and 2,000 columns. In one update the time must
+// grow linearly with the columns: the grid is laid out once, at the update's end. One by
+// one, every column lays out the grid (whose cost grows with its columns) when it is added.
 #include "bench/GridBenchSupport.h"
 #include "platform/rtl/Strings.h"
 
