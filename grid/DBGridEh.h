@@ -258,15 +258,18 @@ class TCustomDBGridEh : public TCustomGridEh {
 
     // ---- Layout and update nesting
     void BeginUpdate() { ++FUpdateLock; }
-    void EndUpdate() {
-        if (FUpdateLock > 0) --FUpdateLock;
-    }
+    // The last end brings the scroll bar up to date and repaints the whole grid when the
+    // records scrolled while the paint was locked.
+    void EndUpdate();
     void BeginLayout();
     void EndLayout();
     bool TryBeginLayout();
     void EndLayoutQuiet();
     void EndLayoutDeferred();
     Integer UpdateLock() const { return FUpdateLock; }
+    // Records scrolled under the paint lock: the whole grid is repainted when it ends, so
+    // nothing smaller needs invalidating until then.
+    bool RepaintAfterUpdatePending() const { return FRepaintAfterUpdate; }
     Integer LayoutLock() const { return FLayoutLock; }
     // The size of an edit button drawn in a cell, fixed when the window is made.
     Integer InplaceEditorButtonWidth() const { return FInplaceEditorButtonWidth; }
@@ -842,6 +845,7 @@ protected:
     // The row count moves the current cell into range first.
     void SetRowCountKeepCurrent(Integer NewCount);
     void ScrollDataRows(Integer Distance);
+    void ScrolledWhileLocked();
     void UpdateHorzScrollBarShown();
     void UpdateLineColors();
     // Text metrics of the grid font: standard row height, edit-button height,
@@ -1034,6 +1038,7 @@ private:
     std::unique_ptr<TFont> FTitleFont;
     Byte FIndicatorOffset = 1;
     Byte FUpdateLock = 0;
+    bool FRepaintAfterUpdate = false;
     Integer FOldActiveRecord = -1;
     bool FTryUseMemTableInt = true;
     std::unique_ptr<TSTDBGridEhFilter> FSTFilter = std::make_unique<TSTDBGridEhFilter>(this);
@@ -1208,7 +1213,8 @@ private:
     TNotifyEvent FOnSelectionChanged;
     std::unique_ptr<TBookmarkListEh> FSelectedRows;
     std::unique_ptr<TDBGridEhSelection> FSelection;
-    void WalkOneRow(Integer Direction, bool Select);
+    // Answers whether the dataset moved.
+    bool WalkOneRow(Integer Direction, bool Select);
     // Timer 1 while selecting: true when it was the auto-scroll's tick.
     bool HandleSelectionTimer(TMessage& Message);
     // Cell tool-tips.

@@ -153,7 +153,7 @@ TColumnEhType TColumnEh::GetColumnType() {
     const bool hasPicks = PickList()->Count() > 0;
     const bool hasKeys = KeyList()->Count() > 0;
     if (hasPicks && !hasKeys) return ctPickList;
-    if (FImageList && !FShowImageAndText) return ctKeyImageList;
+    if (ImageList() && !FShowImageAndText) return ctKeyImageList;
     if (hasKeys && hasPicks) return ctKeyPickList;
     return ctCommon;
 }
@@ -480,7 +480,7 @@ Integer TColumnEh::CalcRowHeight() {
     if (GetColumnType() == ctGraphicData && field) return GraphicRowHeight(field);
     Integer freeWidth = Width() - 4;
     if (AlwaysShowEditButton()) freeWidth -= EditButtonsWidth();
-    if (FShowImageAndText && FImageList) freeWidth -= FImageList->Width() + 4;
+    if (FShowImageAndText && ImageList()) freeWidth -= ImageList()->Width() + 4;
     TGridFontDCEh dc(grid, Font());
     TRect r{0, 0, std::max(0, freeWidth), standard};
     const String text = DisplayText();

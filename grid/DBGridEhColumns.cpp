@@ -255,7 +255,9 @@ const bool columnsWrapperRegistered = (RegisterClass(TColumnsWrapper::StaticClas
 // --- TColumnEh ------------------------------------------------------------------------------
 
 TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
-    TCustomDBGridEh* grid = Grid();
+    // The grid is laid out again once the column is made; inside an update of the columns
+    // that is left to the update's end, once for every column added, not once per column.
+    TCustomDBGridEh* grid = Collection && Collection->UpdateCount() > 0 ? nullptr : Grid();
     if (grid) grid->BeginLayout();
     TScopeGuard end([grid] {
         if (grid) grid->EndLayout();
@@ -279,7 +281,7 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
 
 TColumnEh::~TColumnEh() {
     if (FDataList) std::exchange(FDataList, nullptr)->Free();
-    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
+    if (TCustomImageList* images = ImageList()) images->UnRegisterChanges(&FImageChangeLink);
     if (TCustomDBGridEh* grid = Grid()) {
         grid->SortMarkedColumns()->Remove(this);
         grid->VisibleColumns()->Remove(this);
@@ -506,8 +508,7 @@ void TColumnEh::SetNotInKeyListIndex(Integer Value) {
 }
 
 void TColumnEh::SetImageList(TCustomImageList* Value) {
-    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
-    FImageList = Value;
+    if (TCustomImageList* old = ImageList()) old->UnRegisterChanges(&FImageChangeLink);
     if (Value) {
         Value->RegisterChanges(&FImageChangeLink);
         if (TCustomDBGridEh* grid = Grid()) Value->FreeNotification(grid);

@@ -473,7 +473,7 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     void SetPickList(TStrings* Value);
     TStrings* KeyList();
     void SetKeyList(TStrings* Value);
-    TCustomImageList* ImageList() const { return FImageList; }
+    TCustomImageList* ImageList() const { return FImageChangeLink.Sender(); }
     void SetImageList(TCustomImageList* Value);
     TEditButtonsEh* EditButtons() const { return FEditButtons.get(); }
     void SetEditButtons(TEditButtonsEh* Value) { FEditButtons->Assign(Value); }
@@ -750,7 +750,8 @@ private:
     Extended FIncrement = 1;
     Integer FNotInKeyListIndex = -1;
     std::unique_ptr<TStringList> FPickList, FKeyList;
-    TCustomImageList* FImageList = nullptr;
+    // The list is held only through the change link: a freed list lets go of the link's
+    // sender, so a column with or without a grid never points at a freed list.
     TChangeLink FImageChangeLink;
     std::unique_ptr<TEditButtonsEh> FEditButtons;
     std::unique_ptr<TMRUListEh> FMRUList;

@@ -563,6 +563,7 @@ void TCustomDBGridEh::RecordChanged(Integer Distance) {
         return;
     }
     if (FDataLink->ActiveRecord() >= RowCount() - TopDataOffset()) UpdateRowCount();
+    if (Distance != 0 && FUpdateLock > 0) return ScrolledWhileLocked();
     const bool barShown = FVertScrollBar->IsScrollBarVisible();
     UpdateVertScrollBar();
     if (barShown != FVertScrollBar->IsScrollBarVisible() && FAutoFitColWidths &&
@@ -581,6 +582,28 @@ void TCustomDBGridEh::RecordChanged(Integer Distance) {
     }
     InvalidateFooter();
     if (FUpdateLock == 0) UpdateWindow(Handle());
+}
+
+// A walk under the paint lock moves many records and is painted once, when the lock ends
+// (EndUpdate): moving the window's pixels, the scroll bar and the rows at every step would
+// cost a screenful per record.
+void TCustomDBGridEh::ScrolledWhileLocked() {
+    UpdateActive();
+    if (FRepaintAfterUpdate) return;
+    FRepaintAfterUpdate = true;
+    HideEditor();
+    Invalidate();
+}
+
+void TCustomDBGridEh::EndUpdate() {
+    if (FUpdateLock > 0) --FUpdateLock;
+    if (FUpdateLock > 0 || !FRepaintAfterUpdate) return;
+    FRepaintAfterUpdate = false;
+    if (!HandleAllocated()) return;
+    UpdateVertScrollBar();
+    UpdateActive();
+    Invalidate();
+    if (FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
 }
 
 // Fewer records than a page move the painted rows' pixels; only the uncovered rows,

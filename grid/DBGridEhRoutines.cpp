@@ -200,7 +200,7 @@ void TBookmarkListEh::WriteCurrentRowSelected(bool Value) {
     // The append position, or an inserted record not yet posted, has no bookmark to keep.
     if (Value && dataSet && (dataSet->IsEmpty() || dataSet->State() == dsInsert)) return;
     TBMListEh::WriteCurrentRowSelected(Value);
-    if (FGrid->DataLink()->Active())
+    if (FGrid->DataLink()->Active() && !FGrid->RepaintAfterUpdatePending())
         InvalidateGridRow(FGrid, FGrid->TopDataOffset() + FGrid->DataLink()->ActiveRecord());
     if (Count() > 0 && FGrid->Selection()->SelectionType() != gstRecordBookmarks) {
         FGrid->Selection()->Clear();

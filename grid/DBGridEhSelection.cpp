@@ -486,18 +486,16 @@ void TCustomDBGridEh::ToggleSelectAllFromIndicatorTitle() {
 
 // --- walks ----------------------------------------------------------------------------------
 
-void TCustomDBGridEh::WalkOneRow(Integer Direction, bool Select) {
+bool TCustomDBGridEh::WalkOneRow(Integer Direction, bool Select) {
     TDataSet* dataSet = FDataLink->DataSet();
-    if (!Select) {
-        dataSet->MoveBy(Direction);
-        return;
-    }
+    if (!Select) return dataSet->MoveBy(Direction) != 0;
     const bool anchorState = FAntiSelection ? !FSelectionAnchorSelected : true;
     const Integer order = DataSetCompareBookmarks(dataSet, dataSet->Bookmark(), FSelectionAnchor);
     const bool backTowardsAnchor = (Direction > 0 && order < 0) || (Direction < 0 && order > 0);
     if (backTowardsAnchor) FSelectedRows->SetCurrentRowSelected(FAntiSelection ? FSelectionAnchorSelected : false);
-    if (dataSet->MoveBy(Direction) == 0) return;
+    if (dataSet->MoveBy(Direction) == 0) return false;
     if (!backTowardsAnchor) FSelectedRows->SetCurrentRowSelected(anchorState);
+    return true;
 }
 
 void TCustomDBGridEh::MoveAndSelectRows(Integer Distance, bool Select) {
@@ -516,11 +514,8 @@ void TCustomDBGridEh::MoveAndSelectRows(Integer Distance, bool Select) {
         FSelecting = true;
     }
     const Integer direction = Distance > 0 ? 1 : -1;
-    for (Integer step = 0; step != Distance; step += direction) {
-        const TBookmark before = dataSet->Bookmark();
-        WalkOneRow(direction, true);
-        if (SameBookmarkEh(dataSet, before, dataSet->Bookmark())) break;  // the dataset cannot move
-    }
+    for (Integer step = 0; step != Distance; step += direction)
+        if (!WalkOneRow(direction, true)) break;  // the dataset cannot move
 }
 
 void TCustomDBGridEh::MoveAndSelectRect(Integer Distance) {

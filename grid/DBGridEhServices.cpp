@@ -187,7 +187,10 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
         CancelGridState();
         return true;
     case WM_SETCURSOR:
-        if (LOWORD(Message.LParam) != HTCLIENT || !SetGridCursor()) return false;
+        // Over a child (an editor, a drop-down) the child's cursor shows, not the cells'.
+        if (LOWORD(Message.LParam) != HTCLIENT || reinterpret_cast<HWND>(Message.WParam) != Handle() ||
+            !SetGridCursor())
+            return false;
         Message.Result = 1;
         return true;
     case CM_DESIGNHITTEST:

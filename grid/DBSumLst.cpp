@@ -346,9 +346,11 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* /*DataSet*/) {
             PublishSum(sum, SumFieldOf(FDataSet, sum));
         }
         if (UsesVirtualList()) {
-            if (FDataSet->BookmarkAvailable())
-                FVirtualRecList->AppendItem(FDataSet->Bookmark());
-            else
+            if (FDataSet->BookmarkAvailable()) {
+                FListedInsert = FDataSet->Bookmark();
+                FVirtualRecList->AppendItem(FListedInsert);
+                FInsertListed = true;
+            } else
                 FTryedInsert = true;
         }
     }
@@ -375,7 +377,8 @@ void TDBSumListProducer::HandleAfterPost(TDataSet* /*DataSet*/) {
             }
             PublishSum(sum, field);
         });
-        if (UsesVirtualList() && FTryedInsert) {
+        if (UsesVirtualList() && (FTryedInsert || FInsertListed)) {
+            ForgetListedInsert();
             InsertVirtualRecord(FDataSet->Bookmark());
             FTryedInsert = false;
         }
@@ -422,6 +425,18 @@ void TDBSumListProducer::HandleBeforeDelete(TDataSet* /*DataSet*/) {
 
 void TDBSumListProducer::HandleAfterCancel(TDataSet* /*DataSet*/) {
     FTryedInsert = false;
+    ForgetListedInsert();
+}
+
+void TDBSumListProducer::ForgetListedInsert() {
+    if (!FInsertListed) return;
+    FInsertListed = false;
+    for (Integer i = FVirtualRecList->Count() - 1; i >= 0; --i)
+        if (FVirtualRecList->GetItem(i) == FListedInsert) {
+            FVirtualRecList->DeleteItem(i);
+            break;
+        }
+    FListedInsert.clear();
 }
 
 void TDBSumListProducer::HandleAfterClose(TDataSet* /*DataSet*/) {
@@ -429,6 +444,7 @@ void TDBSumListProducer::HandleAfterClose(TDataSet* /*DataSet*/) {
         ClearSumValues();
         Changing = false;
     }
+    FInsertListed = false;
     FVirtualRecList->Clear();
 }
 

@@ -174,6 +174,11 @@ private:
     std::unique_ptr<TDBSumCollection> FSumCollection;
     TNotifyEvent FSumListChanged;
     bool FTryedInsert = false;
+    // The bookmark a record being inserted answered, listed at once; it goes again when the
+    // insert is cancelled, and gives way to the posted record's place in order.
+    TBookmark FListedInsert;
+    bool FInsertListed = false;
+    void ForgetListedInsert();
     std::unique_ptr<TSLBookmarkListEh> FVirtualRecList;
     // The producer listens beside the application's handlers and never replaces them: a
     // handler assigned while it listens is kept, and two producers on one dataset each

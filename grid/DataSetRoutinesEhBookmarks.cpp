@@ -113,8 +113,9 @@ bool TBMListEh::Refresh() {
 }
 
 bool TBMListEh::DropVanished() {
-    // Our datasets answer BookmarkValid without moving their cursor, so the
-    // cursor needs no bringing up to date afterwards.
+    // A dataset may move its cursor to answer BookmarkValid; that needs no bringing back
+    // here: every dataset operation that works at the cursor (moves, edits, posts,
+    // deletes) first puts it on the current record.
     TDataSet* dataSet = RequireDataSet();
     bool deleted = false;
     try {

@@ -146,7 +146,9 @@ void TCustomGridEh::Dispatch(TMessage& Message) {
         FHitTest = ScreenToClient({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
         return;
     case WM_SETCURSOR:
-        if (LOWORD(Message.LParam) == HTCLIENT) {
+        // A child under the pointer asks its parent first: the stored hit test is the
+        // grid's own point, so it answers only for the grid's own window.
+        if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == Handle()) {
             TGridState state = FGridState;
             if (state == gsNormal) {
                 TGridMetricsEh m;
@@ -1035,7 +1037,15 @@ void TCustomGridEh::SyncScrollRanges() {
 }
 
 void TCustomGridEh::SyncScrollThumbs() {
-    if (!HandleAllocated() || FScrollBars == ssNone) return;
+    if (!HandleAllocated()) return;
+    // The pixel position is the grid's own: the scroll codes start from it whether its own
+    // bar shows it, an outside bar does, or none.
+    if (IsSmoothHorzScroll()) {
+        Integer pos = FColDataOffset;
+        for (Integer c = FFixedCols; c < FTopLeft.X; ++c) pos += GetColWidths(c) + FGridLineWidth;
+        FHorzSmoothPos = IsRightToLeft() ? FGridDataWidth - pos - FDataPageWidth : pos;
+    }
+    if (FScrollBars == ssNone) return;
     TGridMetricsEh m;
     CalcDrawInfo(m);
     TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, m);
@@ -1044,9 +1054,6 @@ void TCustomGridEh::SyncScrollThumbs() {
     };
     if (HasHorzBar(FScrollBars)) {
         if (IsSmoothHorzScroll()) {
-            Integer pos = FColDataOffset;
-            for (Integer c = FFixedCols; c < FTopLeft.X; ++c) pos += GetColWidths(c) + FGridLineWidth;
-            FHorzSmoothPos = IsRightToLeft() ? FGridDataWidth - pos - FDataPageWidth : pos;
             SCROLLINFO cur;
             cur.fMask = SIF_ALL;
             GetScrollInfo(Handle(), SB_HORZ, &cur);

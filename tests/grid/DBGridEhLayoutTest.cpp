@@ -2,6 +2,7 @@
 // that fit the client height, automatic column widths, frozen columns, the vertical
 // scroll bar and its settings, the filter row and the title tree.
 #include "tests/grid/DBGridEhTestSupport.h"
+#include "tests/grid/GridCellPixelsSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Filer.h"
@@ -300,29 +301,30 @@ TEST_F(DBGridEhLayoutTest, ColumnSettingsObjectsCopyAndForgetFreedSources) {
 
 namespace {
 
+// A move of fewer records than a page moves the painted pixels (a mark drawn into a row
+// that is not repainted rises by the distance) and paints only the uncovered rows; more than a page
+// paints the whole data area again (the mark is painted over).
 TEST_F(DBGridEhLayoutTest, AScrollUnderAPageMovesPixelsOverAPageRepaints) {
     Open(200);
     Application->ProcessMessages();
     const Integer page = grid->VisibleDataRowCount();
-    table->MoveBy(page - 1);  // the current row reaches the last shown row: no scroll yet
+    // The current row reaches the last buffered row: no scroll yet.
+    table->MoveBy(grid->DataLink()->RecordCount() - 1);
     UpdateWindow(grid->Handle());
     struct Case {
         const char* what;
         Integer distance;
-        bool wholeClient;
-    } cases[] = {{"one record", 2, false}, {"more than a page", page + 5, true}};
+        Integer markRowsUp;
+    } cases[] = {{"two records", 2, 2}, {"more than a page", page + 5, -1}};
+    const Integer step = grid->StdDefaultRowHeight() + 1;
+    const COLORREF mark = RGB(1, 254, 3);
     for (const Case& c : cases) {
         UpdateWindow(grid->Handle());
-        grid->BeginUpdate();  // keep the invalid region to look at it
+        const TRect markedRow = grid->CalcCellRect(1, grid->TopDataOffset() + page - 3);
+        const TPoint marked{markedRow.Left + 4, markedRow.Top + 2};
+        DrawGridMark(grid, marked, mark);
         table->MoveBy(c.distance);
-        grid->EndUpdate();
-        TRect update{};
-        ASSERT_TRUE(GetUpdateRect(grid->Handle(), &update, FALSE)) << c.what;
-        const Integer step = grid->StdDefaultRowHeight() + 1;
-        if (c.wholeClient)
-            EXPECT_GE(update.Height(), grid->ClientHeight() - step) << c.what;
-        else
-            EXPECT_LT(update.Height(), grid->ClientHeight() / 2) << c.what << ": only the uncovered rows";
+        EXPECT_EQ(GridMarkRowsUp(form, grid, marked, mark, step), c.markRowsUp) << c.what;
         EXPECT_EQ(grid->Row(), grid->TopDataOffset() + grid->DataLink()->ActiveRecord()) << c.what;
     }
 }

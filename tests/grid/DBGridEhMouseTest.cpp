@@ -5,6 +5,8 @@
 #include "DBGridEhGridFixture.h"
 #include "GridTitleDragSupport.h"
 
+#include "platform/ui/ExtCtrls.h"
+#include "platform/win/Cursors.h"
 #include "platform/win/Input.h"
 
 namespace {
@@ -263,6 +265,49 @@ TEST_F(DBGridEhMouseTest, ATitleDraggedSidewaysAlongTheTitleRowMovesItsColumn) {
         EXPECT_EQ(order, String(c.order, c.order + strlen(c.order)));
         for (Integer i = 0; i < grid->Columns()->Count(); ++i)
             EXPECT_EQ(grid->Columns()->Items(i)->Title()->SortMarker(), smNoneEh) << "a move sorts nothing";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A window laid over the grid (an editor, a drop-down, any child) asks the grid first
+// about the cursor, with its own handle in the message. The grid's sizing and selection
+// cursors belong to the grid's own cells: over the child, after the mouse left a title
+// border or over a data row's indicator, the child's arrow shows.
+TEST_F(DBGridEhMouseTest, AChildWindowOverTheGridKeepsItsOwnCursor) {
+    Open(10, 10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect, dgColumnResize});
+    Focus();
+    const TRect indicator = grid->CalcCellRect(0, grid->TopDataOffset() + 2);
+    struct Case {
+        const char* what;
+        TPoint before;  // where the mouse was over the grid itself
+        TRect child;    // where the child lies over the grid
+    };
+    const Case cases[] = {
+        {"after a title border", {BorderX(0), TitleMiddleY()}, grid->CalcCellRect(2, grid->TopDataOffset() + 4)},
+        {"over a data row's indicator", CellCenter(0, 6), indicator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* child = new TPanel(form);
+        child->SetBounds(c.child.Left, c.child.Top, c.child.Width(), c.child.Height());
+        child->SetParent(grid);
+        Pump();
+        InjectMouseMove(Screen(c.before));
+        Pump();
+        InjectMouseMove(Screen({(c.child.Left + c.child.Right) / 2, (c.child.Top + c.child.Bottom) / 2}));
+        Pump();
+        // The grid's last hit test was about its own point, whoever asked it since.
+        const TPoint asked = Screen(c.before);
+        SendMessage(grid->Handle(), WM_NCHITTEST, 0, MAKELPARAM(asked.X, asked.Y));
+        SendMessage(child->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(child->Handle()),
+                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+        child->Free();
+        Pump();
     }
 }
 

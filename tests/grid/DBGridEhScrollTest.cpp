@@ -241,6 +241,42 @@ TEST_F(ScrollTest, AnOutsideBarsThumbReachesASmoothGridInPixels) {
     CheckOutsideThumbInGridUnits(grid, form, true);
 }
 
+// With whole rows the grid scrolls by pixels; an outside bar takes the place of its own.
+// The pixel position must follow every scroll all the same: keys move it, and the outside
+// bar's ends take the view to the first and the last pixel of the data.
+TEST_F(ScrollTest, ASmoothGridKeepsItsPixelPositionWithAnOutsideBar) {
+    Open(5, 5);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgRowSelect});
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(300);
+    auto* outside = new TScrollBar(form);
+    outside->SetBounds(0, 310, 500, 17);
+    outside->SetParent(form);
+    grid->HorzScrollBar()->SetExtScrollBar(outside);
+    grid->SetFocus();
+    Pump();
+    const Integer first = grid->FixedCols();
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    ASSERT_EQ(grid->LeftCol(), first);
+    ASSERT_GT(grid->ColDataOffset(), 0);
+    EXPECT_EQ(grid->HorzSmoothPos(), grid->ColDataOffset()) << "the keys' scroll";
+    const auto barCode = [&](WORD Code) {
+        SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(Code, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    };
+    barCode(SB_TOP);
+    EXPECT_EQ(grid->LeftCol(), first);
+    EXPECT_EQ(grid->ColDataOffset(), 0) << "the bar's first end shows the first pixel";
+    EXPECT_EQ(grid->HorzSmoothPos(), 0);
+    barCode(SB_BOTTOM);
+    TGridMetricsEh metrics;
+    grid->CalcDrawInfo(metrics);
+    const TRect lastCell = grid->CalcCellRect(grid->ColCount() - 1, 0);
+    EXPECT_EQ(lastCell.Right + grid->GridLineWidth(), metrics.Horz.ScrollLimit)
+        << "the bar's last end shows the data's last pixel at the right edge";
+    EXPECT_EQ(outside->Position(), 127);
+    grid->HorzScrollBar()->SetExtScrollBar(nullptr);
+}
+
 TEST_F(ScrollTest, TheWheelMovesOneRecord) {
     Open(50, 10);
     grid->SetFocus();

@@ -2,6 +2,7 @@
 // and with Shift, everything from the indicator title, the allowed kinds, the walks
 // over records, the cells it reports as selected, what it repaints and the auto-scroll.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridCellPixelsSupport.h"
 
 #include "grid/PlatformEh.h"
 
@@ -355,6 +356,40 @@ TEST_F(SelectionTest, DeletedRecordsDropOutOnRefresh) {
     EXPECT_EQ(selection()->SelectionType(), gstNon);
 }
 
+// A table that finds out whether a bookmark is valid by going to it, as some server
+// cursors do: its cursor is left on the last bookmark asked about.
+class TSeekingTableEh : public TVirtualTable {
+public:
+    using TVirtualTable::TVirtualTable;
+    bool BookmarkValid(const TBookmark& Bookmark) override {
+        const bool valid = TVirtualTable::BookmarkValid(Bookmark);
+        if (valid) InternalGotoBookmark(Bookmark);
+        return valid;
+    }
+};
+
+// Checking the selected records may leave the dataset's cursor elsewhere; what acts on
+// the current record afterwards (here a delete) still acts on that one.
+TEST_F(SelectionTest, RefreshLeavesTheCursorOnTheCurrentRecord) {
+    table = new TSeekingTableEh(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"NAME", ftString, 20);
+    table->AddField(u"AMOUNT", ftFloat);
+    source->SetDataSet(table);
+    Open(5, 5);
+    for (Integer n : {2, 4}) {
+        GoTo(n);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    GoTo(3);
+    selection()->Refresh();
+    EXPECT_EQ(CurrentNumber(), 3);
+    table->Delete();
+    std::string left;
+    for (table->First(); !table->Eof(); table->Next()) left += std::to_string(CurrentNumber());
+    EXPECT_EQ(left, "1245") << "the current record is the one deleted";
+}
+
 TEST_F(SelectionTest, SelectedRecordsStayFoundAfterTheTableIsSorted) {
     Open(10, 10);
     for (Integer n : {2, 5, 6, 9}) {
@@ -403,6 +438,46 @@ TEST_F(SelectionTest, AntiSelectionWalkInvertsFromTheAnchorsState) {
     EXPECT_EQ(selectedRecords(), "3") << "the anchor was selected: the walk unselects";
     grid->MoveAndSelectRows(-1, true);
     EXPECT_EQ(selectedRecords(), "3,6") << "back towards the anchor restores the anchor's earlier state";
+}
+
+// Ctrl+Shift+End on a grid of whole records walks record by record under the grid's paint
+// lock: the window's pixels must not be scrolled at each step (a mark drawn into a row
+// stays put until the one repaint at the end; each scroll would lift it by a row), the records from the start to the last
+// one are selected, and the screen afterwards is what a fresh paint shows.
+TEST_F(SelectionTest, CtrlShiftEndSelectsToTheEndWithoutScrollingTheWindowAtEachStep) {
+    Open(40, 10);
+    grid->SetAllowedSelections({gstRecordBookmarks, gstAll});
+    GoTo(3);
+    grid->SetFocus();
+    Pump();
+    const Integer shown = grid->DataLink()->RecordCount();
+    ASSERT_LT(shown + 3, 40) << "the walk must pass the rows on screen";
+    const TRect markedRow = grid->CalcCellRect(1, grid->TopDataOffset() + shown - 2);
+    const TPoint marked{markedRow.Left + 4, markedRow.Top + 2};
+    const COLORREF mark = RGB(1, 254, 3);
+    const Integer rowStep = markedRow.Height() + 1;
+    DrawGridMark(grid, marked, mark);
+    ASSERT_EQ(GridMarkRowsUp(form, grid, marked, mark, rowStep), 0) << "the mark is on the screen";
+
+    InjectKey(VK_CONTROL, true);
+    InjectKey(VK_SHIFT, true);
+    Pump();
+    grid->Perform(WM_KEYDOWN, VK_END, 0);  // handled at once, before any paint
+    EXPECT_EQ(GridMarkRowsUp(form, grid, marked, mark, rowStep), 0)
+        << "rows the window was scrolled during the locked walk (-1: out of sight)";
+    InjectKey(VK_SHIFT, false);
+    InjectKey(VK_CONTROL, false);
+    Pump();
+
+    std::string expected;
+    for (Integer n = 3; n <= 40; ++n) expected += (n > 3 ? "," : "") + std::to_string(n);
+    EXPECT_EQ(selectedRecords(), expected);
+    EXPECT_EQ(CurrentNumber(), 40);
+    const std::vector<DWORD> after = GridClientPixels(form, grid);
+    EXPECT_EQ(GridMarkRowsUp(form, grid, marked, mark, rowStep), -1) << "the grid was painted again at the end";
+    grid->Invalidate();
+    Pump();
+    EXPECT_TRUE(after == GridClientPixels(form, grid)) << "the screen after the walk is the grid's own picture";
 }
 
 TEST_F(SelectionTest, WalkingWithoutSelectingOnlyMoves) {

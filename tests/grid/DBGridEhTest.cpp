@@ -569,6 +569,33 @@ TEST_F(DBGridEhTest, AFreedImageListLeavesNoColumnPointingAtIt) {
     images->Free();
     EXPECT_EQ(grid->Columns()->Items(0)->ImageList(), nullptr);
     EXPECT_EQ(copy->ImageList(), nullptr);
+    // A column of a collection that belongs to no grid hears of the freeing too.
+    auto columns = std::make_unique<TDBGridColumnsEh>(nullptr, TColumnEh::StaticClass());
+    TColumnEh* loose = columns->Add();
+    images = new TImageList(form);
+    loose->SetImageList(images);
+    ASSERT_EQ(loose->GetColumnType(), ctKeyImageList);
+    images->Free();
+    EXPECT_EQ(loose->ImageList(), nullptr);
+    EXPECT_EQ(loose->GetColumnType(), ctCommon);
+    columns.reset();  // and lets go of no freed list
+}
+
+// Columns added inside one update of the collection are laid out once, at its end: the
+// grid then has a cell column for each, at its width.
+TEST_F(DBGridEhTest, ColumnsAddedInOneUpdateAreLaidOutAtItsEnd) {
+    OpenWithRows(2);
+    grid->Columns()->BeginUpdate();
+    for (Integer width : {40, 50, 60}) {
+        TColumnEh* column = grid->Columns()->Add();
+        column->SetFieldName(u"ID");
+        column->SetWidth(width);
+    }
+    grid->Columns()->EndUpdate();
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    const Integer indicator = grid->IndicatorOffset();
+    EXPECT_EQ(grid->ColCount(), 3 + indicator);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(grid->GetColWidths(i + indicator), 40 + 10 * i) << i;
 }
 
 TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {

@@ -337,6 +337,50 @@ TEST(DBSumLst, VirtualRecordNumbers) {
     EXPECT_EQ(t.producer->VirtualRecList()->Count(), 0);
 }
 
+// A table that keeps no bookmark flags in its buffers, as the dataset base answers by
+// default: a record being inserted already answers a bookmark.
+class TFlaglessTable : public TUnsequencedTable {
+public:
+    using TUnsequencedTable::TUnsequencedTable;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override {
+        return State() == dsInsert ? bfCurrent : TUnsequencedTable::GetBookmarkFlag(Buffer);
+    }
+};
+
+// An insert that is cancelled leaves no record number behind, whether the table answered
+// a bookmark while inserting or only once the record was posted; a posted one is numbered
+// in the table's order.
+TEST(DBSumLst, ACancelledInsertLeavesNoVirtualRecord) {
+    for (const bool flagless : {false, true}) {
+        SCOPED_TRACE(flagless ? "bookmark while inserting" : "bookmark after posting");
+        std::unique_ptr<TComponent> owner = std::make_unique<TComponent>(nullptr);
+        TVirtualTable* table = flagless ? new TFlaglessTable(owner.get()) : new TUnsequencedTable(owner.get());
+        table->AddField(u"ID", ftInteger);
+        table->Open();
+        for (Integer i = 1; i <= 4; ++i) table->AppendRecord({i * 10});
+        auto producer = std::make_unique<TDBSumListProducer>(owner.get());
+        producer->SetVirtualRecords(true);
+        producer->SetDataSet(table);
+        ASSERT_EQ(producer->RecordCount(), 4);
+        table->First();
+        table->Next();
+        table->Insert();
+        table->Cancel();
+        EXPECT_EQ(producer->RecordCount(), 4) << "the cancelled record is not counted";
+        table->Last();
+        EXPECT_EQ(producer->RecNo(), 4);
+        table->Append();
+        table->FieldByName(u"ID")->SetAsInteger(50);
+        table->Post();
+        EXPECT_EQ(producer->RecordCount(), 5);
+        Integer walked = 0;
+        for (table->First(); !table->Eof(); table->Next())
+            EXPECT_EQ(producer->RecNo(), ++walked) << "record " << table->FieldByName(u"ID")->AsInteger();
+        EXPECT_EQ(walked, 5);
+        producer.reset();
+    }
+}
+
 TEST(DBSumLst, SequencedTableUsesItsOwnNumbers) {
     SumTable t;
     for (Integer i = 1; i <= 3; ++i) t.Add(i, i);
