@@ -507,6 +507,7 @@ void OraEngine::CreateSchema(const std::string& name, const std::string& passwor
     std::string escaped;
     for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
     Exec("ATTACH DATABASE '" + escaped + "' AS " + QuoteName(name));
+    sharedQueries_.clear();
     schemas_[name].password = password;
     schemas_[name].created = OraDate::Now();
     LoadCatalog(name);
@@ -557,6 +558,7 @@ void OraEngine::CreateDictionary() {
 }
 
 std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) const {
+    ++viewReads_;
     for (const OraDictionaryView& v : DictionaryViews())
         if (v.name == view.def.name && view.schema == kDictionarySchema) return v.rows({*this, activeSession_});
     return {};
@@ -603,7 +605,20 @@ std::vector<std::string> OraEngine::SchemaNames() const {
     return names;
 }
 
+std::shared_ptr<const TranslatedQuery> OraEngine::SharedQuery(const std::string& key) const {
+    auto it = sharedQueries_.find(key);
+    return it == sharedQueries_.end() ? nullptr : it->second;
+}
+
+void OraEngine::KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query) {
+    // A bound on the statements kept: past it they start again from none.
+    constexpr size_t kSharedQueries = 1024;
+    if (sharedQueries_.size() >= kSharedQueries) sharedQueries_.clear();
+    sharedQueries_[key] = std::move(query);
+}
+
 OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
+    sharedQueries_.clear();
     auto it = schemas_.find(name);
     if (it == schemas_.end()) RaiseOra(1918, "user '" + name + "' does not exist");
     return it->second;
@@ -1034,18 +1049,34 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     schema_ = user_;
 }
 
-std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
-                                                             bool checkUnused) {
-    std::map<std::string, OraValue> values;
+std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds) {
     std::map<std::string, OraType> types;
+    for (const auto& [rawName, value] : binds)
+        types[UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName)] = value.Type();
+    return types;
+}
+
+OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
+    QueryBinds read;
     for (const auto& [rawName, value] : binds) {
         std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        values[name] = LoadLob(value);
-        types[name] = value.Type();
+        read.values[name] = LoadLob(value);
+        read.types[name] = value.Type();
     }
-    TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
+    return read;
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
+                                                             bool checkUnused) {
+    QueryBinds read = ReadBinds(binds);
+    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, read.types);
+    return OpenTranslated(query, read, checkUnused);
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const TranslatedQuery& query, QueryBinds& binds,
+                                                                  bool checkUnused) {
     if (checkUnused) {
-        for (const auto& [name, value] : values) {
+        for (const auto& [name, value] : binds.values) {
             bool used = false;
             for (const std::string& b : query.bindOrder) used = used || b == name;
             if (!used) RaiseOra(kOraIllegalVariableName);
@@ -1063,17 +1094,42 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
         BindParameter(engine_.Handle(), statementHandle, int(k + 1),
                       name == kSysdateParameter        ? OraValue::Date(now)
                       : name == kSystimestampParameter ? nowStamp
-                                                       : values[name]);
+                                                       : binds.values[name]);
     }
     return cursor;
 }
 
+namespace {
+
+// What finds a shared translation again: the text, the schema names resolve from and the
+// binds' types.
+std::string SharedQueryKey(const std::string& sql, const std::string& schema, const std::map<std::string, OraType>& types) {
+    std::string key = schema + '\n' + sql + '\n';
+    for (const auto& [name, type] : types) key += name + ':' + std::to_string(int(type)) + ';';
+    return key;
+}
+
+}  // namespace
+
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    const std::string key = SharedQueryKey(sql, schema_, BindTypes(binds));
+    if (std::shared_ptr<const TranslatedQuery> shared = engine_.SharedQuery(key)) {
+        QueryBinds read = ReadBinds(binds);
+        return OpenTranslated(*shared, read, true);
+    }
     SelectStatement statement = ParseSelect(sql);
-    if (statement.forUpdate) LockForUpdate(sql, binds);
-    return OpenQuery(std::move(statement), binds, true);
+    // FOR UPDATE locks first, from a translation of its own.
+    if (statement.forUpdate) {
+        LockForUpdate(sql, binds);
+        return OpenQuery(std::move(statement), binds, true);
+    }
+    QueryBinds read = ReadBinds(binds);
+    const Int64 viewReads = engine_.ViewReads();
+    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, read.types));
+    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, query);
+    return OpenTranslated(*query, read, true);
 }
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
@@ -1111,6 +1167,7 @@ std::vector<const ProcedureDef*> OraEngine::Procedures(const std::string& schema
 
 void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object) {
     if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
+    sharedQueries_.clear();
     synonyms_[name] = {schema, object};
 }
 

@@ -27,6 +27,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+struct TranslatedQuery;
+
 // The schema of the data dictionary's views.
 inline constexpr const char* kDictionarySchema = "SYS";
 
@@ -107,6 +109,15 @@ public:
     OraDate SchemaCreated(const std::string& schema) const;
     std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const override;
 
+    // Queries already translated, shared by the sessions as the server shares the statements
+    // it has parsed: the same text, resolved from the same schema with binds of the same
+    // types, is translated once. Any change to the catalog forgets them all, and a query
+    // that holds a dictionary view's rows as of its translation is never kept.
+    std::shared_ptr<const TranslatedQuery> SharedQuery(const std::string& key) const;
+    void KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query);
+    // Counts the dictionary views' row sets computed so far.
+    Int64 ViewReads() const { return viewReads_; }
+
     // The rows of a table by SQLite rowid, for the sessions' DML and their undo logs.
     // Values given to InsertRow and UpdateRow are already converted with ConvertRow.
     std::vector<OraValue> ReadRow(const TableInfo& table, Int64 rowid);
@@ -183,6 +194,7 @@ private:
         std::deque<ProcedureDef> procedures;  // never moved: callers keep pointers
     };
     void CreateDictionary();
+    // A schema about to change: the shared translations may no longer hold.
     Schema& SchemaOf(const std::string& name);
     bool NameInUse(const Schema& schema, const std::string& name) const;
     Cardinal NewObjectId() { return ++lastObjectId_; }
@@ -191,6 +203,8 @@ private:
     std::set<class OraResultCursor*> openCursors_;
     std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
     std::map<std::string, Schema> schemas_;
+    std::map<std::string, std::shared_ptr<const TranslatedQuery>> sharedQueries_;
+    mutable Int64 viewReads_ = 0;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
     std::vector<DbLinkDef> dbLinks_;
@@ -438,6 +452,14 @@ private:
     };
     // Translates and opens a query; with checkUnused, binds it never names raise ORA-01036.
     std::unique_ptr<OraResultCursor> OpenQuery(SelectStatement statement, const OraBinds& binds, bool checkUnused);
+    // The binds by their names (upper case, no colon), LOBs loaded, and their types.
+    struct QueryBinds {
+        std::map<std::string, OraValue> values;
+        std::map<std::string, OraType> types;
+    };
+    QueryBinds ReadBinds(const OraBinds& binds);
+    static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
+    std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query, QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
     OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
     OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);

@@ -206,6 +206,41 @@ TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
     EXPECT_EQ(heading->Columns()[1].name, "'x'||CODE");
 }
 
+// A query run again is translated once and shared: it must still answer from the catalog,
+// the binds and the dictionary as they are when it runs again.
+TEST_F(OraEngineTest, AQueryRunAgainSeesTheCatalogBindsAndDictionaryOfNow) {
+    session.Run("CREATE TABLE AGAIN (A NUMBER)");
+    session.Run("INSERT INTO AGAIN VALUES (1)");
+    const std::string all = "SELECT * FROM AGAIN";
+    ASSERT_EQ(Rows(all).at(0).size(), 1u);
+    session.Run("DROP TABLE AGAIN");
+    session.Run("CREATE TABLE AGAIN (A VARCHAR2(5), B NUMBER)");
+    session.Run("INSERT INTO AGAIN VALUES ('x', 2)");
+    auto rows = Rows(all);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 2u);
+    EXPECT_EQ(rows[0][0].AsString(), "x");
+    EXPECT_EQ(rows[0][1].AsNumber().ToString(), "2");
+
+    // The same text with a text bind: compared as a date, as the server converts it.
+    const std::string after = "SELECT COUNT(*) FROM ITEMS WHERE SOLD > :D";
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::Date(OraDate::FromParts(2015, 12, 1))}}), "2");
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::String("01-DEC-15")}}), "2");
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::String("31-DEC-15")}}), "1");
+
+    const std::string format = "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'";
+    EXPECT_EQ(Scalar(format), "DD-MON-RR");
+    session.AlterSession("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    EXPECT_EQ(Scalar(format), "YYYY-MM-DD");
+
+    // Another schema's user resolves the same text in its own schema.
+    engine.CreateTable("OTHER", {"ITEMS", {{"CODE", OraType::Varchar2, 10}}});
+    OraServerSession other(engine);
+    other.Logon("OTHER", "x");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEMS"), "4");
+    EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM ITEMS")->FetchAll().at(0).at(0).ToText(), "0");
+}
+
 // A text derived from a column without lengthening it is described with the column's length,
 // as the server does; anything that may grow it, or a fixed-length column trimmed into a
 // variable one, has no declared length.
