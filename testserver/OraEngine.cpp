@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -225,7 +226,7 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
     const bool blob = column.type == OraType::Blob;
     if (IsLobType(value.Type())) {
         if (!value.LobLoaded()) RaiseOra(kOraInternalError, "internal error code, arguments: [lob not loaded]");
-        if ((value.Type() == OraType::Blob) == blob) return OraValue::Lob(column.type, value.LobData());
+        if ((value.Type() == OraType::Blob) == blob) return OraValue::SharedLob(column.type, value.LobBytes());
     } else if (blob && (value.Type() == OraType::Raw || value.Type() == OraType::Varchar2)) {
         return OraValue::Lob(column.type,
                              value.Type() == OraType::Raw ? value.AsBytes() : HexToBytes(value.AsString()));
@@ -462,6 +463,12 @@ OraEngine::OraEngine() {
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
     RegisterOraFunctions(db_);
     sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
+    sqlite3_update_hook(
+        db_,
+        [](void* engine, int operation, const char* schema, const char* table, sqlite3_int64 rowid) {
+            RowChanged(engine, operation, schema, table, Int64(rowid));
+        },
+        this);
     CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
@@ -704,6 +711,7 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
         index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
     for (auto lock = rowLocks_.begin(); lock != rowLocks_.end();)
         lock = lock->first.first == it->second.objectId ? rowLocks_.erase(lock) : std::next(lock);
+    ForgetLobs(it->second.objectId, 0);
     s.tables.erase(it);
 }
 
@@ -765,18 +773,76 @@ Int64 OraEngine::NextSequenceValue(const std::string& key) {
 
 // ---- rows ---------------------------------------------------------------------------------
 
+// ---- kept LOBs ----------------------------------------------------------------------------
+
+std::shared_ptr<const std::string> OraEngine::KeptLob(const OraLobRef& where) const {
+    if (!where.InTable()) return nullptr;
+    auto it = keptLobs_.find({where.objectId, where.rowid, where.column});
+    return it == keptLobs_.end() ? nullptr : it->second;
+}
+
+void OraEngine::KeepLob(const OraLobRef& where, std::shared_ptr<const std::string> bytes) {
+    // A bound on the bytes kept: past it they start again from none.
+    constexpr size_t kKeptLobBytes = size_t(64) << 20;
+    if (!where.InTable() || !bytes || bytes->size() > kKeptLobBytes) return;
+    if (lobBytesKept_ + bytes->size() > kKeptLobBytes) {
+        keptLobs_.clear();
+        lobBytesKept_ = 0;
+    }
+    auto& kept = keptLobs_[{where.objectId, where.rowid, where.column}];
+    if (kept) lobBytesKept_ -= kept->size();
+    lobBytesKept_ += bytes->size();
+    kept = std::move(bytes);
+}
+
+void OraEngine::ForgetLobs(Cardinal objectId, Int64 rowid) {
+    auto it = keptLobs_.lower_bound({objectId, rowid == 0 ? std::numeric_limits<Int64>::min() : rowid, 0});
+    while (it != keptLobs_.end() && std::get<0>(it->first) == objectId && (rowid == 0 || std::get<1>(it->first) == rowid)) {
+        lobBytesKept_ -= it->second->size();
+        it = keptLobs_.erase(it);
+    }
+}
+
+void OraEngine::RowChanged(void* engine, int, const char* schema, const char* table, Int64 rowid) {
+    auto* self = static_cast<OraEngine*>(engine);
+    if (self->keptLobs_.empty() || !schema || !table) return;
+    if (const TableInfo* info = self->FindTable(schema, table)) self->ForgetLobs(info->objectId, rowid);
+}
+
+OraValue OraEngine::StoredLob(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where) {
+    const void* data = column.type == OraType::Blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const size_t size = size_t(sqlite3_value_bytes(value));
+    ++lobReads_;
+    auto bytes = std::make_shared<const std::string>(data ? static_cast<const char*>(data) : "", size);
+    KeepLob(where, bytes);
+    return OraValue::SharedLob(column.type, std::move(bytes), where);
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+// A LOB whose bytes are kept is not read again: its column is left out of the statement.
 std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
+    const auto& columns = table.def.columns;
+    std::vector<std::shared_ptr<const std::string>> kept(columns.size());
     std::string sql = "SELECT ";
-    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += (k ? ", " : "") + QuoteName(table.def.columns[k].name);
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (IsLobType(columns[k].type)) kept[k] = KeptLob({table.objectId, rowid, int(k)});
+        sql += (k ? ", " : "") + (kept[k] ? std::string("NULL") : QuoteName(columns[k].name));
+    }
     StatementHolder h{Prepare(db_, sql + " FROM " + TableName(table) + " WHERE rowid = ?")};
     sqlite3_bind_int64(h.statement, 1, rowid);
     int rc = sqlite3_step(h.statement);
     if (rc == SQLITE_DONE) RaiseOra(kOraInvalidRowid);
     if (rc != SQLITE_ROW) RaiseFromSqlite(db_);
     std::vector<OraValue> row;
-    for (size_t k = 0; k < table.def.columns.size(); ++k)
-        row.push_back(StoredValue(sqlite3_column_value(h.statement, int(k)), table.def.columns[k],
-                                  OraLobRef{table.objectId, rowid, int(k)}));
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const OraLobRef where{table.objectId, rowid, int(k)};
+        sqlite3_value* value = sqlite3_column_value(h.statement, int(k));
+        if (kept[k]) row.push_back(OraValue::SharedLob(columns[k].type, kept[k], where));
+        else if (IsLobType(columns[k].type) && sqlite3_value_type(value) != SQLITE_NULL)
+            row.push_back(StoredLob(value, columns[k], where));
+        else row.push_back(StoredValue(value, columns[k], where));
+    }
     return row;
 }
 
@@ -879,6 +945,9 @@ void OraEngine::InTransaction(const std::function<void()>& work) {
         work();
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // SQLite takes the rows back without a word to the engine.
+        keptLobs_.clear();
+        lobBytesKept_ = 0;
         throw;
     }
     Exec("COMMIT");
@@ -991,7 +1060,7 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
     for (size_t k = 0; k < columns_.size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            row.push_back(FetchedLob(columns_[k].type, value));
         else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
             row.push_back(OraValue::Temporal(
                 TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
@@ -999,6 +1068,17 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
             row.push_back(ValueFromSqlite(value));
     }
     return true;
+}
+
+// A LOB of a table shares the bytes the engine keeps of it, or leaves its own to be kept.
+OraValue OraResultCursor::FetchedLob(OraType kind, sqlite3_value* cell) {
+    const void* bytes = sqlite3_value_blob(cell);
+    const size_t size = size_t(sqlite3_value_bytes(cell));
+    const OraLobRef where = LobCellPlace(bytes, size);
+    std::shared_ptr<const std::string> kept = engine_ ? engine_->KeptLob(where) : nullptr;
+    OraValue lob = LobFromCell(kind, bytes, size, kept);
+    if (engine_ && !kept) engine_->KeepLob(where, lob.LobBytes());
+    return lob;
 }
 
 const OraValue& OraResultCursor::Value(size_t column) const {

@@ -22,10 +22,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 struct TranslatedQuery;
 
@@ -118,6 +120,14 @@ public:
     // Counts the dictionary views' row sets computed so far.
     Int64 ViewReads() const { return viewReads_; }
 
+    // The bytes of the LOBs read from the tables, shared by every value that reads them until
+    // their row changes: SQLite tells the engine of every row it inserts, updates or deletes.
+    // KeptLob answers null for a LOB not kept (or not in a table).
+    std::shared_ptr<const std::string> KeptLob(const OraLobRef& where) const;
+    void KeepLob(const OraLobRef& where, std::shared_ptr<const std::string> bytes);
+    // How many times a LOB's bytes were read out of SQLite.
+    Int64 LobReads() const { return lobReads_; }
+
     // The rows of a table by SQLite rowid, for the sessions' DML and their undo logs.
     // Values given to InsertRow and UpdateRow are already converted with ConvertRow.
     std::vector<OraValue> ReadRow(const TableInfo& table, Int64 rowid);
@@ -176,6 +186,11 @@ public:
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
+    static void RowChanged(void* engine, int operation, const char* schema, const char* table, Int64 rowid);
+    // Kept LOBs of one row, or of a whole table (rowid 0).
+    void ForgetLobs(Cardinal objectId, Int64 rowid);
+    // A stored LOB column's value, its bytes kept.
+    OraValue StoredLob(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where);
     // Before DDL that SQLite refuses under a statement in progress: cursors that read the
     // dropped table (if any) lose it, the others keep the rest of their rows.
     void SettleOpenCursors(const std::string& droppedSchema = {}, const std::string& droppedTable = {});
@@ -204,6 +219,10 @@ private:
     std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
     std::map<std::string, Schema> schemas_;
     std::map<std::string, std::shared_ptr<const TranslatedQuery>> sharedQueries_;
+    // By (object, rowid, column); lobBytesKept_ counts their bytes.
+    std::map<std::tuple<Cardinal, Int64, int>, std::shared_ptr<const std::string>> keptLobs_;
+    size_t lobBytesKept_ = 0;
+    Int64 lobReads_ = 0;
     mutable Int64 viewReads_ = 0;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
@@ -315,6 +334,7 @@ public:
 
 private:
     bool Step(std::vector<OraValue>& row);
+    OraValue FetchedLob(OraType kind, sqlite3_value* cell);
 
     sqlite3_stmt* statement_;
     OraEngine* engine_ = nullptr;
