@@ -461,6 +461,7 @@ OraEngine::OraEngine() {
         RaiseOra(kOraInternalError, "cannot open the engine's database");
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
+    Exec("ATTACH DATABASE ':memory:' AS " + QuoteName(kViewSchema));
     RegisterOraFunctions(db_);
     sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
     sqlite3_update_hook(
@@ -514,7 +515,7 @@ void OraEngine::CreateSchema(const std::string& name, const std::string& passwor
     std::string escaped;
     for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
     Exec("ATTACH DATABASE '" + escaped + "' AS " + QuoteName(name));
-    sharedQueries_.clear();
+    CatalogChanged();
     schemas_[name].password = password;
     schemas_[name].created = OraDate::Now();
     LoadCatalog(name);
@@ -571,6 +572,43 @@ std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) co
     return {};
 }
 
+void OraEngine::CatalogChanged() {
+    sharedQueries_.clear();
+    freshViewTables_.clear();
+}
+
+std::string OraEngine::ViewTable(const TableInfo& view) const {
+    const OraDictionaryView* found = nullptr;
+    for (const OraDictionaryView& v : DictionaryViews())
+        if (v.name == view.def.name && view.schema == kDictionarySchema) found = &v;
+    if (!found || found->sessionRows) return {};
+    const std::string table = QuoteName(kViewSchema) + "." + QuoteName(view.def.name);
+    if (freshViewTables_.count(view.def.name)) return table;
+    std::string columns, places;
+    for (size_t k = 0; k < view.def.columns.size(); ++k) {
+        columns += (k ? ", " : "") + QuoteName(view.def.columns[k].name);
+        places += k ? ", ?" : "?";
+    }
+    auto* self = const_cast<OraEngine*>(this);
+    if (viewTables_.insert(view.def.name).second) {
+        self->Exec("CREATE TABLE " + table + " (" + columns + ")");
+        // The lookups of a table's keys and columns go by owner and table.
+        if (view.FindColumn("OWNER") && view.FindColumn("TABLE_NAME"))
+            self->Exec("CREATE INDEX " + QuoteName(kViewSchema) + "." + QuoteName(view.def.name + "_BY_TABLE") + " ON " +
+                       QuoteName(view.def.name) + " (\"OWNER\", \"TABLE_NAME\")");
+    }
+    self->Exec("DELETE FROM " + table);
+    StatementHolder insert{Prepare(db_, "INSERT INTO " + table + " VALUES (" + places + ")")};
+    for (const std::vector<OraValue>& row : found->rows({*this, activeSession_})) {
+        sqlite3_reset(insert.statement);
+        for (size_t k = 0; k < view.def.columns.size(); ++k)
+            BindValue(db_, insert.statement, int(k + 1), k < row.size() ? row[k] : OraValue());
+        if (sqlite3_step(insert.statement) != SQLITE_DONE) RaiseFromSqlite(db_);
+    }
+    freshViewTables_.insert(view.def.name);
+    return table;
+}
+
 std::vector<const TableInfo*> OraEngine::Tables(const std::string& schema) const {
     std::vector<const TableInfo*> tables;
     auto s = schemas_.find(schema);
@@ -625,7 +663,7 @@ void OraEngine::KeepSharedQuery(const std::string& key, std::shared_ptr<const Tr
 }
 
 OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
-    sharedQueries_.clear();
+    CatalogChanged();
     auto it = schemas_.find(name);
     if (it == schemas_.end()) RaiseOra(1918, "user '" + name + "' does not exist");
     return it->second;
@@ -948,6 +986,7 @@ void OraEngine::InTransaction(const std::function<void()>& work) {
         // SQLite takes the rows back without a word to the engine.
         keptLobs_.clear();
         lobBytesKept_ = 0;
+        freshViewTables_.clear();
         throw;
     }
     Exec("COMMIT");
@@ -1247,16 +1286,18 @@ std::vector<const ProcedureDef*> OraEngine::Procedures(const std::string& schema
 
 void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object) {
     if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
-    sharedQueries_.clear();
+    CatalogChanged();
     synonyms_[name] = {schema, object};
 }
 
 void OraEngine::CreateDbLink(const std::string& owner, const std::string& name, const std::string& username) {
+    CatalogChanged();
     dbLinks_.push_back({owner, name, username});
 }
 
 void OraEngine::CreateRemotePublicSynonym(const std::string& name, const std::string& owner, const std::string& object,
                                           const std::string& link) {
+    CatalogChanged();
     if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
     remoteSynonyms_.push_back({name, owner, object, link});
 }

@@ -33,6 +33,8 @@ struct TranslatedQuery;
 
 // The schema of the data dictionary's views.
 inline constexpr const char* kDictionarySchema = "SYS";
+// The engine's own schema, no user's, whose tables hold the rows of dictionary views.
+inline constexpr const char* kViewSchema = "ORA$VIEWS";
 
 class OraEngine : public CatalogView {
 public:
@@ -110,6 +112,9 @@ public:
     std::vector<IndexInfo> Indexes(const std::string& schema) const;
     OraDate SchemaCreated(const std::string& schema) const;
     std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const override;
+    // The views whose rows change only with the catalog are kept in tables of a schema of the
+    // engine's own, written again when a statement reads them after the catalog changed.
+    std::string ViewTable(const TableInfo& view) const override;
 
     // Queries already translated, shared by the sessions as the server shares the statements
     // it has parsed: the same text, resolved from the same schema with binds of the same
@@ -187,6 +192,8 @@ private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
     static void RowChanged(void* engine, int operation, const char* schema, const char* table, Int64 rowid);
+    // Forgets what was worked out from the catalog: the shared translations and the views' rows.
+    void CatalogChanged();
     // Kept LOBs of one row, or of a whole table (rowid 0).
     void ForgetLobs(Cardinal objectId, Int64 rowid);
     // A stored LOB column's value, its bytes kept.
@@ -224,6 +231,8 @@ private:
     size_t lobBytesKept_ = 0;
     Int64 lobReads_ = 0;
     mutable Int64 viewReads_ = 0;
+    // The views whose table holds their rows as of the catalog now, and those made at all.
+    mutable std::set<std::string> freshViewTables_, viewTables_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
     std::vector<DbLinkDef> dbLinks_;

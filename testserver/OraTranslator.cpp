@@ -703,7 +703,10 @@ private:
                 sql += (c ? ", " : "") + std::string("\"c") + std::to_string(c) + "\" AS " + QuoteName(columns[c].name);
             return sql + " FROM (" + s.subquerySql + "))" + alias;
         }
-        if (s.info->view) return ViewSql(*s.info) + alias;
+        if (s.info->view) {
+            const std::string table = catalog_.ViewTable(*s.info);
+            return (table.empty() ? ViewSql(*s.info) : table) + alias;
+        }
         return QuoteName(s.info->schema) + "." + QuoteName(s.info->def.name) + alias;
     }
 

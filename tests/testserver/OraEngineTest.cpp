@@ -215,6 +215,8 @@ TEST_F(OraEngineTest, AQueryRunAgainSeesTheCatalogBindsAndDictionaryOfNow) {
     session.Run("INSERT INTO AGAIN VALUES (1)");
     const std::string all = "SELECT * FROM AGAIN";
     ASSERT_EQ(Rows(all).at(0).size(), 1u);
+    const std::string columns = "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'AGAIN'";
+    EXPECT_EQ(Scalar(columns), "1");
     session.Run("DROP TABLE AGAIN");
     session.Run("CREATE TABLE AGAIN (A VARCHAR2(5), B NUMBER)");
     session.Run("INSERT INTO AGAIN VALUES ('x', 2)");
@@ -223,6 +225,11 @@ TEST_F(OraEngineTest, AQueryRunAgainSeesTheCatalogBindsAndDictionaryOfNow) {
     ASSERT_EQ(rows[0].size(), 2u);
     EXPECT_EQ(rows[0][0].AsString(), "x");
     EXPECT_EQ(rows[0][1].AsNumber().ToString(), "2");
+    EXPECT_EQ(Scalar(columns), "2");
+    const std::string links = "SELECT COUNT(*) FROM ALL_DB_LINKS";
+    EXPECT_EQ(Scalar(links), "0");
+    engine.CreateDbLink("SHOP", "ELSEWHERE", "SCOTT");
+    EXPECT_EQ(Scalar(links), "1");
 
     // The same text with a text bind: compared as a date, as the server converts it.
     const std::string after = "SELECT COUNT(*) FROM ITEMS WHERE SOLD > :D";
