@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -283,8 +284,9 @@ private:
     // Adds a party to the table's address list (once per code) and answers it.
     Party& Register(CompanyTables& t, std::vector<Party>& pool, bool supplier, Party p) {
         auto& addresses = supplier ? t.suppliers : t.customers;
-        bool known = std::any_of(addresses.begin(), addresses.end(), [&](const FiscalAddressRow& a) { return a.code == p.code; });
-        if (!known) {
+        // Known codes by table and side: a search of the list would make a large sample's
+        // generation grow with the square of its parties.
+        if (registered_.insert(t.prefix + (supplier ? "|P|" : "|C|") + p.code).second) {
             // A delivery address precedes the fiscal one, so the lookup must filter on the kind.
             addresses.push_back({p.code, "ENVIO", "Almacén " + p.name.substr(0, 30), "Polígono Industrial, nave 4",
                                  p.town, p.province, p.cp, p.cif});
@@ -596,6 +598,7 @@ private:
     OraEngine& engine_;
     SampleErpOptions options_;
     Random random_;
+    std::set<std::string> registered_;
 };
 
 }  // namespace
