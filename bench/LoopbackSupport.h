@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -112,7 +113,20 @@ private:
 };
 
 // N exchanges of those sizes with an echo thread; answers the nanoseconds taken.
-inline double PingPongNanoseconds(long long request, long long reply, long long count) {
+// What a ping-pong of count exchanges took: the wall time of the whole, and the CPU time of
+// its client's thread alone (the echo runs on a thread of its own).
+struct PingPongTimes {
+    double wallNs = 0;
+    double clientCpuNs = 0;
+};
+
+inline double ThreadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+inline PingPongTimes PingPong(long long request, long long reply, long long count) {
     uint16_t port = 0;
     const int listenFd = ListenOnLoopback(port);
     std::thread echo([&] {
@@ -131,15 +145,23 @@ inline double PingPongNanoseconds(long long request, long long reply, long long 
     const std::size_t requestSize = std::size_t(request), replySize = std::size_t(reply);
     std::vector<char> outgoing(requestSize, 'q'), incoming(replySize);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuNanoseconds();
     for (long long k = 0; k < count; ++k) {
         WriteExact(fd, outgoing.data(), outgoing.size());
         ReadExact(fd, incoming.data(), incoming.size());
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    PingPongTimes times;
+    times.clientCpuNs = ThreadCpuNanoseconds() - cpuStart;
+    times.wallNs = double(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     ::close(fd);
     echo.join();
     ::close(listenFd);
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    return times;
+}
+
+inline double PingPongNanoseconds(long long request, long long reply, long long count) {
+    return PingPong(request, reply, count).wallNs;
 }
 
 }  // namespace loopback

@@ -146,8 +146,13 @@ struct LookupFixture {
     }
 };
 
-void BM_KeyLookupIn100000Rows(benchmark::State& state) {
+LookupFixture& SharedLookupFixture() {
     static LookupFixture f;
+    return f;
+}
+
+void BM_KeyLookupIn100000Rows(benchmark::State& state) {
+    LookupFixture& f = SharedLookupFixture();
     OraServerSession session(f.engine);
     session.Logon("KEYS", "keys");
     const std::string sql = "SELECT NAME, AMOUNT FROM LOOKUP WHERE ID = :id";
@@ -193,5 +198,87 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyLookupIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The same 100,000 rows sorted by an amount (a NUMBER(12,2) column) through a session of the
+// stand-in and as a user of SQLite would sort them, every row fetched; each round runs both.
+void BM_OrderByAmountOf100000Rows(benchmark::State& state) {
+    LookupFixture& f = SharedLookupFixture();
+    OraServerSession session(f.engine);
+    session.Logon("KEYS", "keys");
+    const std::string sql = "SELECT ID, AMOUNT FROM LOOKUP ORDER BY AMOUNT DESC";
+    const std::string native = "SELECT ID, AMOUNT FROM \"KEYS\".\"LOOKUP\" ORDER BY AMOUNT DESC";
+    double standIn = 0, sqlite = 0;
+    for (auto _ : state) {
+        double start = ThreadSeconds();
+        auto cursor = session.Execute(sql);
+        size_t rows = 0;
+        while (cursor->Next()) ++rows;
+        const double standInTime = ThreadSeconds() - start;
+        start = ThreadSeconds();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+        size_t nativeRows = 0;
+        Int64 sink = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++nativeRows;
+            sink += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_finalize(statement);
+        sqlite += ThreadSeconds() - start;
+        standIn += standInTime;
+        benchmark::DoNotOptimize(sink);
+        if (rows != nativeRows) state.SkipWithError("the stand-in and SQLite sort different rows");
+        state.SetIterationTime(standInTime);
+    }
+    const double n = double(state.iterations());
+    state.counters["standin_ms"] = standIn * 1000 / n;
+    state.counters["sqlite_ms"] = sqlite * 1000 / n;
+    state.counters["ratio"] = standIn / sqlite;
+}
+
+BENCHMARK(BM_OrderByAmountOf100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The rows whose amount (no index) lies in a range, a fifth of the table, both ways in turn.
+void BM_AmountRangeIn100000Rows(benchmark::State& state) {
+    LookupFixture& f = SharedLookupFixture();
+    OraServerSession session(f.engine);
+    session.Logon("KEYS", "keys");
+    const std::string sql = "SELECT ID FROM LOOKUP WHERE AMOUNT >= :LOW AND AMOUNT < :HIGH";
+    const std::string native = "SELECT ID FROM \"KEYS\".\"LOOKUP\" WHERE AMOUNT >= ?1 AND AMOUNT < ?2";
+    const OraNumber low = OraNumber::FromInteger(25000), high = OraNumber::FromInteger(50000);
+    double standIn = 0, sqlite = 0;
+    for (auto _ : state) {
+        double start = ThreadSeconds();
+        auto cursor = session.Execute(sql, {{"LOW", OraValue::Number(low)}, {"HIGH", OraValue::Number(high)}});
+        size_t rows = 0;
+        while (cursor->Next()) ++rows;
+        const double standInTime = ThreadSeconds() - start;
+        start = ThreadSeconds();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+        sqlite3_bind_int64(statement, 1, low.Scaled());
+        sqlite3_bind_int64(statement, 2, high.Scaled());
+        size_t nativeRows = 0;
+        Int64 sink = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++nativeRows;
+            sink += sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        sqlite += ThreadSeconds() - start;
+        standIn += standInTime;
+        benchmark::DoNotOptimize(sink);
+        if (rows != nativeRows || rows == 0) state.SkipWithError("the stand-in and SQLite find different rows");
+        state.SetIterationTime(standInTime);
+    }
+    const double n = double(state.iterations());
+    state.counters["standin_ms"] = standIn * 1000 / n;
+    state.counters["sqlite_ms"] = sqlite * 1000 / n;
+    state.counters["ratio"] = standIn / sqlite;
+}
+
+BENCHMARK(BM_AmountRangeIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace

@@ -81,4 +81,7 @@ public:
     virtual bool HasSequence(const std::string& schema, const std::string& name) const = 0;
     // The rows of a view as of now.
     virtual std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const = 0;
+    // A table (quoted, with its schema) that holds a view's rows as of now; empty when the rows
+    // must be written into the statement.
+    virtual std::string ViewTable(const TableInfo&) const { return {}; }
 };

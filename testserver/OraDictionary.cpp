@@ -319,11 +319,11 @@ const std::vector<OraDictionaryView>& DictionaryViews() {
           Number("DATA_PRECISION"), Number("DATA_SCALE"), Number("RADIX"), Text("CHARACTER_SET_NAME", 44),
           Text("TYPE_OWNER"), Text("TYPE_NAME"), Text("TYPE_SUBNAME"), Text("TYPE_LINK", 128), Text("PLS_TYPE")},
          AllArguments},
-        {"NLS_SESSION_PARAMETERS", {Text("PARAMETER"), Text("VALUE", 40)}, NlsSessionParameters},
-        {"V$PROCESS", {Text("ADDR", 16), Number("PID"), Text("SPID", 24)}, VProcess},
+        {"NLS_SESSION_PARAMETERS", {Text("PARAMETER"), Text("VALUE", 40)}, NlsSessionParameters, true},
+        {"V$PROCESS", {Text("ADDR", 16), Number("PID"), Text("SPID", 24)}, VProcess, true},
         {"V$SESSION", {Text("SADDR", 16), Number("SID"), Number("AUDSID"), Text("PADDR", 16), Text("USERNAME")},
-         VSession},
-        {"V$PARAMETER", {Text("NAME", 80), Text("VALUE", 512)}, VParameter},
+         VSession, true},
+        {"V$PARAMETER", {Text("NAME", 80), Text("VALUE", 512)}, VParameter, true},
     };
     return views;
 }

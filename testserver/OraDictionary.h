@@ -23,6 +23,8 @@ struct OraDictionaryView {
     std::string name;
     std::vector<ColumnDef> columns;
     std::function<OraRows(const OraDictionaryContext&)> rows;
+    // The rows are the asking session's; the others change only with the catalog.
+    bool sessionRows = false;
 };
 
 const std::vector<OraDictionaryView>& DictionaryViews();

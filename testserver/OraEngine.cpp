@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -225,7 +226,7 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
     const bool blob = column.type == OraType::Blob;
     if (IsLobType(value.Type())) {
         if (!value.LobLoaded()) RaiseOra(kOraInternalError, "internal error code, arguments: [lob not loaded]");
-        if ((value.Type() == OraType::Blob) == blob) return OraValue::Lob(column.type, value.LobData());
+        if ((value.Type() == OraType::Blob) == blob) return OraValue::SharedLob(column.type, value.LobBytes());
     } else if (blob && (value.Type() == OraType::Raw || value.Type() == OraType::Varchar2)) {
         return OraValue::Lob(column.type,
                              value.Type() == OraType::Raw ? value.AsBytes() : HexToBytes(value.AsString()));
@@ -460,8 +461,15 @@ OraEngine::OraEngine() {
         RaiseOra(kOraInternalError, "cannot open the engine's database");
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
+    Exec("ATTACH DATABASE ':memory:' AS " + QuoteName(kViewSchema));
     RegisterOraFunctions(db_);
     sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
+    sqlite3_update_hook(
+        db_,
+        [](void* engine, int operation, const char* schema, const char* table, sqlite3_int64 rowid) {
+            RowChanged(engine, operation, schema, table, Int64(rowid));
+        },
+        this);
     CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
@@ -507,6 +515,7 @@ void OraEngine::CreateSchema(const std::string& name, const std::string& passwor
     std::string escaped;
     for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
     Exec("ATTACH DATABASE '" + escaped + "' AS " + QuoteName(name));
+    CatalogChanged();
     schemas_[name].password = password;
     schemas_[name].created = OraDate::Now();
     LoadCatalog(name);
@@ -557,9 +566,47 @@ void OraEngine::CreateDictionary() {
 }
 
 std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) const {
+    ++viewReads_;
     for (const OraDictionaryView& v : DictionaryViews())
         if (v.name == view.def.name && view.schema == kDictionarySchema) return v.rows({*this, activeSession_});
     return {};
+}
+
+void OraEngine::CatalogChanged() {
+    sharedQueries_.clear();
+    freshViewTables_.clear();
+}
+
+std::string OraEngine::ViewTable(const TableInfo& view) const {
+    const OraDictionaryView* found = nullptr;
+    for (const OraDictionaryView& v : DictionaryViews())
+        if (v.name == view.def.name && view.schema == kDictionarySchema) found = &v;
+    if (!found || found->sessionRows) return {};
+    const std::string table = QuoteName(kViewSchema) + "." + QuoteName(view.def.name);
+    if (freshViewTables_.count(view.def.name)) return table;
+    std::string columns, places;
+    for (size_t k = 0; k < view.def.columns.size(); ++k) {
+        columns += (k ? ", " : "") + QuoteName(view.def.columns[k].name);
+        places += k ? ", ?" : "?";
+    }
+    auto* self = const_cast<OraEngine*>(this);
+    if (viewTables_.insert(view.def.name).second) {
+        self->Exec("CREATE TABLE " + table + " (" + columns + ")");
+        // The lookups of a table's keys and columns go by owner and table.
+        if (view.FindColumn("OWNER") && view.FindColumn("TABLE_NAME"))
+            self->Exec("CREATE INDEX " + QuoteName(kViewSchema) + "." + QuoteName(view.def.name + "_BY_TABLE") + " ON " +
+                       QuoteName(view.def.name) + " (\"OWNER\", \"TABLE_NAME\")");
+    }
+    self->Exec("DELETE FROM " + table);
+    StatementHolder insert{Prepare(db_, "INSERT INTO " + table + " VALUES (" + places + ")")};
+    for (const std::vector<OraValue>& row : found->rows({*this, activeSession_})) {
+        sqlite3_reset(insert.statement);
+        for (size_t k = 0; k < view.def.columns.size(); ++k)
+            BindValue(db_, insert.statement, int(k + 1), k < row.size() ? row[k] : OraValue());
+        if (sqlite3_step(insert.statement) != SQLITE_DONE) RaiseFromSqlite(db_);
+    }
+    freshViewTables_.insert(view.def.name);
+    return table;
 }
 
 std::vector<const TableInfo*> OraEngine::Tables(const std::string& schema) const {
@@ -603,7 +650,20 @@ std::vector<std::string> OraEngine::SchemaNames() const {
     return names;
 }
 
+std::shared_ptr<const TranslatedQuery> OraEngine::SharedQuery(const std::string& key) const {
+    auto it = sharedQueries_.find(key);
+    return it == sharedQueries_.end() ? nullptr : it->second;
+}
+
+void OraEngine::KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query) {
+    // A bound on the statements kept: past it they start again from none.
+    constexpr size_t kSharedQueries = 1024;
+    if (sharedQueries_.size() >= kSharedQueries) sharedQueries_.clear();
+    sharedQueries_[key] = std::move(query);
+}
+
 OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
+    CatalogChanged();
     auto it = schemas_.find(name);
     if (it == schemas_.end()) RaiseOra(1918, "user '" + name + "' does not exist");
     return it->second;
@@ -689,6 +749,7 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
         index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
     for (auto lock = rowLocks_.begin(); lock != rowLocks_.end();)
         lock = lock->first.first == it->second.objectId ? rowLocks_.erase(lock) : std::next(lock);
+    ForgetLobs(it->second.objectId, 0);
     s.tables.erase(it);
 }
 
@@ -750,18 +811,76 @@ Int64 OraEngine::NextSequenceValue(const std::string& key) {
 
 // ---- rows ---------------------------------------------------------------------------------
 
+// ---- kept LOBs ----------------------------------------------------------------------------
+
+std::shared_ptr<const std::string> OraEngine::KeptLob(const OraLobRef& where) const {
+    if (!where.InTable()) return nullptr;
+    auto it = keptLobs_.find({where.objectId, where.rowid, where.column});
+    return it == keptLobs_.end() ? nullptr : it->second;
+}
+
+void OraEngine::KeepLob(const OraLobRef& where, std::shared_ptr<const std::string> bytes) {
+    // A bound on the bytes kept: past it they start again from none.
+    constexpr size_t kKeptLobBytes = size_t(64) << 20;
+    if (!where.InTable() || !bytes || bytes->size() > kKeptLobBytes) return;
+    if (lobBytesKept_ + bytes->size() > kKeptLobBytes) {
+        keptLobs_.clear();
+        lobBytesKept_ = 0;
+    }
+    auto& kept = keptLobs_[{where.objectId, where.rowid, where.column}];
+    if (kept) lobBytesKept_ -= kept->size();
+    lobBytesKept_ += bytes->size();
+    kept = std::move(bytes);
+}
+
+void OraEngine::ForgetLobs(Cardinal objectId, Int64 rowid) {
+    auto it = keptLobs_.lower_bound({objectId, rowid == 0 ? std::numeric_limits<Int64>::min() : rowid, 0});
+    while (it != keptLobs_.end() && std::get<0>(it->first) == objectId && (rowid == 0 || std::get<1>(it->first) == rowid)) {
+        lobBytesKept_ -= it->second->size();
+        it = keptLobs_.erase(it);
+    }
+}
+
+void OraEngine::RowChanged(void* engine, int, const char* schema, const char* table, Int64 rowid) {
+    auto* self = static_cast<OraEngine*>(engine);
+    if (self->keptLobs_.empty() || !schema || !table) return;
+    if (const TableInfo* info = self->FindTable(schema, table)) self->ForgetLobs(info->objectId, rowid);
+}
+
+OraValue OraEngine::StoredLob(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where) {
+    const void* data = column.type == OraType::Blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const size_t size = size_t(sqlite3_value_bytes(value));
+    ++lobReads_;
+    auto bytes = std::make_shared<const std::string>(data ? static_cast<const char*>(data) : "", size);
+    KeepLob(where, bytes);
+    return OraValue::SharedLob(column.type, std::move(bytes), where);
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+// A LOB whose bytes are kept is not read again: its column is left out of the statement.
 std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
+    const auto& columns = table.def.columns;
+    std::vector<std::shared_ptr<const std::string>> kept(columns.size());
     std::string sql = "SELECT ";
-    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += (k ? ", " : "") + QuoteName(table.def.columns[k].name);
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (IsLobType(columns[k].type)) kept[k] = KeptLob({table.objectId, rowid, int(k)});
+        sql += (k ? ", " : "") + (kept[k] ? std::string("NULL") : QuoteName(columns[k].name));
+    }
     StatementHolder h{Prepare(db_, sql + " FROM " + TableName(table) + " WHERE rowid = ?")};
     sqlite3_bind_int64(h.statement, 1, rowid);
     int rc = sqlite3_step(h.statement);
     if (rc == SQLITE_DONE) RaiseOra(kOraInvalidRowid);
     if (rc != SQLITE_ROW) RaiseFromSqlite(db_);
     std::vector<OraValue> row;
-    for (size_t k = 0; k < table.def.columns.size(); ++k)
-        row.push_back(StoredValue(sqlite3_column_value(h.statement, int(k)), table.def.columns[k],
-                                  OraLobRef{table.objectId, rowid, int(k)}));
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const OraLobRef where{table.objectId, rowid, int(k)};
+        sqlite3_value* value = sqlite3_column_value(h.statement, int(k));
+        if (kept[k]) row.push_back(OraValue::SharedLob(columns[k].type, kept[k], where));
+        else if (IsLobType(columns[k].type) && sqlite3_value_type(value) != SQLITE_NULL)
+            row.push_back(StoredLob(value, columns[k], where));
+        else row.push_back(StoredValue(value, columns[k], where));
+    }
     return row;
 }
 
@@ -864,6 +983,10 @@ void OraEngine::InTransaction(const std::function<void()>& work) {
         work();
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // SQLite takes the rows back without a word to the engine.
+        keptLobs_.clear();
+        lobBytesKept_ = 0;
+        freshViewTables_.clear();
         throw;
     }
     Exec("COMMIT");
@@ -976,7 +1099,7 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
     for (size_t k = 0; k < columns_.size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            row.push_back(FetchedLob(columns_[k].type, value));
         else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
             row.push_back(OraValue::Temporal(
                 TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
@@ -984,6 +1107,17 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
             row.push_back(ValueFromSqlite(value));
     }
     return true;
+}
+
+// A LOB of a table shares the bytes the engine keeps of it, or leaves its own to be kept.
+OraValue OraResultCursor::FetchedLob(OraType kind, sqlite3_value* cell) {
+    const void* bytes = sqlite3_value_blob(cell);
+    const size_t size = size_t(sqlite3_value_bytes(cell));
+    const OraLobRef where = LobCellPlace(bytes, size);
+    std::shared_ptr<const std::string> kept = engine_ ? engine_->KeptLob(where) : nullptr;
+    OraValue lob = LobFromCell(kind, bytes, size, kept);
+    if (engine_ && !kept) engine_->KeepLob(where, lob.LobBytes());
+    return lob;
 }
 
 const OraValue& OraResultCursor::Value(size_t column) const {
@@ -1034,18 +1168,34 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     schema_ = user_;
 }
 
-std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
-                                                             bool checkUnused) {
-    std::map<std::string, OraValue> values;
+std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds) {
     std::map<std::string, OraType> types;
+    for (const auto& [rawName, value] : binds)
+        types[UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName)] = value.Type();
+    return types;
+}
+
+OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
+    QueryBinds read;
     for (const auto& [rawName, value] : binds) {
         std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        values[name] = LoadLob(value);
-        types[name] = value.Type();
+        read.values[name] = LoadLob(value);
+        read.types[name] = value.Type();
     }
-    TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
+    return read;
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
+                                                             bool checkUnused) {
+    QueryBinds read = ReadBinds(binds);
+    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, read.types);
+    return OpenTranslated(query, read, checkUnused);
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const TranslatedQuery& query, QueryBinds& binds,
+                                                                  bool checkUnused) {
     if (checkUnused) {
-        for (const auto& [name, value] : values) {
+        for (const auto& [name, value] : binds.values) {
             bool used = false;
             for (const std::string& b : query.bindOrder) used = used || b == name;
             if (!used) RaiseOra(kOraIllegalVariableName);
@@ -1063,17 +1213,42 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
         BindParameter(engine_.Handle(), statementHandle, int(k + 1),
                       name == kSysdateParameter        ? OraValue::Date(now)
                       : name == kSystimestampParameter ? nowStamp
-                                                       : values[name]);
+                                                       : binds.values[name]);
     }
     return cursor;
 }
 
+namespace {
+
+// What finds a shared translation again: the text, the schema names resolve from and the
+// binds' types.
+std::string SharedQueryKey(const std::string& sql, const std::string& schema, const std::map<std::string, OraType>& types) {
+    std::string key = schema + '\n' + sql + '\n';
+    for (const auto& [name, type] : types) key += name + ':' + std::to_string(int(type)) + ';';
+    return key;
+}
+
+}  // namespace
+
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    const std::string key = SharedQueryKey(sql, schema_, BindTypes(binds));
+    if (std::shared_ptr<const TranslatedQuery> shared = engine_.SharedQuery(key)) {
+        QueryBinds read = ReadBinds(binds);
+        return OpenTranslated(*shared, read, true);
+    }
     SelectStatement statement = ParseSelect(sql);
-    if (statement.forUpdate) LockForUpdate(sql, binds);
-    return OpenQuery(std::move(statement), binds, true);
+    // FOR UPDATE locks first, from a translation of its own.
+    if (statement.forUpdate) {
+        LockForUpdate(sql, binds);
+        return OpenQuery(std::move(statement), binds, true);
+    }
+    QueryBinds read = ReadBinds(binds);
+    const Int64 viewReads = engine_.ViewReads();
+    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, read.types));
+    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, query);
+    return OpenTranslated(*query, read, true);
 }
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
@@ -1111,15 +1286,18 @@ std::vector<const ProcedureDef*> OraEngine::Procedures(const std::string& schema
 
 void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object) {
     if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
+    CatalogChanged();
     synonyms_[name] = {schema, object};
 }
 
 void OraEngine::CreateDbLink(const std::string& owner, const std::string& name, const std::string& username) {
+    CatalogChanged();
     dbLinks_.push_back({owner, name, username});
 }
 
 void OraEngine::CreateRemotePublicSynonym(const std::string& name, const std::string& owner, const std::string& object,
                                           const std::string& link) {
+    CatalogChanged();
     if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
     remoteSynonyms_.push_back({name, owner, object, link});
 }

@@ -22,13 +22,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
+
+struct TranslatedQuery;
 
 // The schema of the data dictionary's views.
 inline constexpr const char* kDictionarySchema = "SYS";
+// The engine's own schema, no user's, whose tables hold the rows of dictionary views.
+inline constexpr const char* kViewSchema = "ORA$VIEWS";
 
 class OraEngine : public CatalogView {
 public:
@@ -106,6 +112,26 @@ public:
     std::vector<IndexInfo> Indexes(const std::string& schema) const;
     OraDate SchemaCreated(const std::string& schema) const;
     std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const override;
+    // The views whose rows change only with the catalog are kept in tables of a schema of the
+    // engine's own, written again when a statement reads them after the catalog changed.
+    std::string ViewTable(const TableInfo& view) const override;
+
+    // Queries already translated, shared by the sessions as the server shares the statements
+    // it has parsed: the same text, resolved from the same schema with binds of the same
+    // types, is translated once. Any change to the catalog forgets them all, and a query
+    // that holds a dictionary view's rows as of its translation is never kept.
+    std::shared_ptr<const TranslatedQuery> SharedQuery(const std::string& key) const;
+    void KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query);
+    // Counts the dictionary views' row sets computed so far.
+    Int64 ViewReads() const { return viewReads_; }
+
+    // The bytes of the LOBs read from the tables, shared by every value that reads them until
+    // their row changes: SQLite tells the engine of every row it inserts, updates or deletes.
+    // KeptLob answers null for a LOB not kept (or not in a table).
+    std::shared_ptr<const std::string> KeptLob(const OraLobRef& where) const;
+    void KeepLob(const OraLobRef& where, std::shared_ptr<const std::string> bytes);
+    // How many times a LOB's bytes were read out of SQLite.
+    Int64 LobReads() const { return lobReads_; }
 
     // The rows of a table by SQLite rowid, for the sessions' DML and their undo logs.
     // Values given to InsertRow and UpdateRow are already converted with ConvertRow.
@@ -165,6 +191,13 @@ public:
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
+    static void RowChanged(void* engine, int operation, const char* schema, const char* table, Int64 rowid);
+    // Forgets what was worked out from the catalog: the shared translations and the views' rows.
+    void CatalogChanged();
+    // Kept LOBs of one row, or of a whole table (rowid 0).
+    void ForgetLobs(Cardinal objectId, Int64 rowid);
+    // A stored LOB column's value, its bytes kept.
+    OraValue StoredLob(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where);
     // Before DDL that SQLite refuses under a statement in progress: cursors that read the
     // dropped table (if any) lose it, the others keep the rest of their rows.
     void SettleOpenCursors(const std::string& droppedSchema = {}, const std::string& droppedTable = {});
@@ -183,6 +216,7 @@ private:
         std::deque<ProcedureDef> procedures;  // never moved: callers keep pointers
     };
     void CreateDictionary();
+    // A schema about to change: the shared translations may no longer hold.
     Schema& SchemaOf(const std::string& name);
     bool NameInUse(const Schema& schema, const std::string& name) const;
     Cardinal NewObjectId() { return ++lastObjectId_; }
@@ -191,6 +225,14 @@ private:
     std::set<class OraResultCursor*> openCursors_;
     std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
     std::map<std::string, Schema> schemas_;
+    std::map<std::string, std::shared_ptr<const TranslatedQuery>> sharedQueries_;
+    // By (object, rowid, column); lobBytesKept_ counts their bytes.
+    std::map<std::tuple<Cardinal, Int64, int>, std::shared_ptr<const std::string>> keptLobs_;
+    size_t lobBytesKept_ = 0;
+    Int64 lobReads_ = 0;
+    mutable Int64 viewReads_ = 0;
+    // The views whose table holds their rows as of the catalog now, and those made at all.
+    mutable std::set<std::string> freshViewTables_, viewTables_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
     std::vector<DbLinkDef> dbLinks_;
@@ -301,6 +343,7 @@ public:
 
 private:
     bool Step(std::vector<OraValue>& row);
+    OraValue FetchedLob(OraType kind, sqlite3_value* cell);
 
     sqlite3_stmt* statement_;
     OraEngine* engine_ = nullptr;
@@ -438,6 +481,14 @@ private:
     };
     // Translates and opens a query; with checkUnused, binds it never names raise ORA-01036.
     std::unique_ptr<OraResultCursor> OpenQuery(SelectStatement statement, const OraBinds& binds, bool checkUnused);
+    // The binds by their names (upper case, no colon), LOBs loaded, and their types.
+    struct QueryBinds {
+        std::map<std::string, OraValue> values;
+        std::map<std::string, OraType> types;
+    };
+    QueryBinds ReadBinds(const OraBinds& binds);
+    static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
+    std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query, QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
     OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
     OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);

@@ -2,6 +2,8 @@
 
 #include "testserver/OraError.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr Byte kLocatorMarker = 0x51;
@@ -22,7 +24,7 @@ bool KindOfCode(Byte code, OraType& kind) {
 bool IsText(OraType kind) { return kind != OraType::Blob; }
 
 // Byte offset of the character at 0-based index of UTF-8 text (the size when past the end).
-size_t Utf8Offset(const std::string& text, Int64 index) {
+size_t Utf8Offset(std::string_view text, Int64 index) {
     size_t at = 0;
     for (Int64 k = 0; k < index && at < text.size(); ++k) {
         ++at;
@@ -72,7 +74,7 @@ std::string LobSlice(OraType kind, const std::string& data, Int64 offset, Int64 
         return data.substr(size_t(offset - 1), size_t(std::min<Int64>(amount, Int64(data.size()))));
     }
     size_t from = Utf8Offset(data, offset - 1);
-    size_t to = from + Utf8Offset(data.substr(from), amount);
+    size_t to = from + Utf8Offset(std::string_view(data).substr(from), amount);
     return data.substr(from, to - from);
 }
 
@@ -88,7 +90,7 @@ std::string LobWritten(OraType kind, const std::string& data, Int64 offset, cons
         return out;
     }
     size_t from = Utf8Offset(out, offset - 1);
-    size_t to = from + Utf8Offset(out.substr(from), LobLength(kind, piece));
+    size_t to = from + Utf8Offset(std::string_view(out).substr(from), LobLength(kind, piece));
     out.replace(from, to - from, piece);
     return out;
 }
@@ -106,7 +108,11 @@ std::string LobCell(const OraValue& lob) {
     return cell + lob.LobData();
 }
 
-OraValue LobFromCell(OraType kind, const void* bytes, size_t size) {
+OraLobRef LobCellPlace(const void* bytes, size_t size) {
+    return size < kCellHeader ? OraLobRef{} : GetPlace(static_cast<const Byte*>(bytes) + 1);
+}
+
+OraValue LobFromCell(OraType kind, const void* bytes, size_t size, std::shared_ptr<const std::string> data) {
     const Byte* b = static_cast<const Byte*>(bytes);
     OraType stored;
     if (size < kCellHeader || !KindOfCode(b[0], stored))
@@ -115,8 +121,8 @@ OraValue LobFromCell(OraType kind, const void* bytes, size_t size) {
     if ((kind == OraType::Blob) != (stored == OraType::Blob))
         RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(kind) + " got " +
                                             OraTypeName(stored));
-    return OraValue::Lob(kind, std::string(reinterpret_cast<const char*>(b + kCellHeader), size - kCellHeader),
-                         GetPlace(b + 1));
+    if (!data) data = std::make_shared<const std::string>(reinterpret_cast<const char*>(b + kCellHeader), size - kCellHeader);
+    return OraValue::SharedLob(kind, std::move(data), GetPlace(b + 1));
 }
 
 std::vector<Byte> MakeLobLocator(OraType kind, const OraLobRef& where) {

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,8 +37,11 @@ std::string LobTrimmed(OraType kind, const std::string& data, Int64 newLength);
 // keeps where it lives through the statement that selects it.
 std::string LobCell(const OraValue& lob);
 // A cell made by LobCell read back as a value of the column's kind; ORA-00600 for bytes
-// that are no cell.
-OraValue LobFromCell(OraType kind, const void* bytes, size_t size);
+// that are no cell. Given the bytes of its data (kept by the engine), the value shares them
+// instead of copying the cell's.
+OraValue LobFromCell(OraType kind, const void* bytes, size_t size, std::shared_ptr<const std::string> data = nullptr);
+// Where the LOB of a cell lives; nowhere for bytes too short to be a cell.
+OraLobRef LobCellPlace(const void* bytes, size_t size);
 
 // What a locator says. A locator that holds its value carries those bytes too.
 struct OraLobLocator {

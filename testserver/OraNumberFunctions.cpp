@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -73,11 +75,30 @@ void Compare(sqlite3_context* context, int, sqlite3_value** argv) {
     });
 }
 
+// The whole millionths at or below x, and whether x lies above them; false when they pass
+// 64 bits.
+bool WholeMillionths(const OraNumber& x, Int64& whole, bool& above) {
+    char digits[OraNumber::kMaxDigits];
+    int leading = 0;
+    const int count = x.SignificantDigits(digits, leading);
+    // Digits of the millionths at or above their units: the first one is worth 10^(leading + 6).
+    const int wholeDigits = leading + OraNumber::kScale + 1;
+    if (wholeDigits > 19) return false;
+    __int128 value = 0;
+    for (int k = 0; k < wholeDigits; ++k) value = value * 10 + (k < count ? digits[k] - '0' : 0);
+    const bool fraction = count > std::max(wholeDigits, 0);
+    if (x.Sign() < 0) value = fraction ? -value - 1 : -value;
+    if (value > std::numeric_limits<Int64>::max() || value < std::numeric_limits<Int64>::min()) return false;
+    whole = Int64(value);
+    above = fraction;
+    return true;
+}
+
 // ora_index_bound(x, direction): a scaled whole number (or a REAL beyond them) past which no
 // value the comparison with x keeps can lie, so a column of scaled numbers is compared with it
-// directly and an index on the column narrows the rows; ora_compare still decides each row.
+// directly and an index on the column narrows the rows: a scaled x is its own bound.
 // Direction -1 bounds from below (for > and >=), 1 from above (for < and <=). A wide x, which a
-// scaled number cannot hold, is widened by one unit to the outside.
+// scaled number cannot hold, is bounded by the whole millionths at or below it, or the next.
 void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
     Guarded(context, [&] {
         if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
@@ -94,14 +115,13 @@ void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
             sqlite3_result_int64(context, x.Scaled());
             return;
         }
-        const OraNumber highest = OraNumber::FromScaled(std::numeric_limits<Int64>::max() - 1);
-        const OraNumber lowest = OraNumber::FromScaled(std::numeric_limits<Int64>::min() + 1);
-        if (x >= highest || x <= lowest) {
+        Int64 whole = 0;
+        bool above = false;
+        if (!WholeMillionths(x, whole, above) || (direction > 0 && whole == std::numeric_limits<Int64>::max())) {
             sqlite3_result_double(context, x.Sign() * 1e300);
             return;
         }
-        const Int64 whole = (x * OraNumber::FromInteger(OraNumber::kFactor)).Truncated();
-        sqlite3_result_int64(context, whole + direction);
+        sqlite3_result_int64(context, direction < 0 ? whole : whole + 1);
     });
 }
 
@@ -118,16 +138,49 @@ void Between(sqlite3_context* context, int, sqlite3_value** argv) {
     });
 }
 
-void NumberKey(sqlite3_context* context, int, sqlite3_value** argv) {
+// ORDER BY on numbers. A scaled value sorts as itself, so SQLite orders a column of amounts
+// with its own comparison; only a wide value goes through these two keys. ora_sort_whole is
+// the whole number of millionths at or below it (an INTEGER, which SQLite sets among the
+// scaled values exactly) or, beyond 64 bits, a REAL past them all; ora_sort_rest orders what
+// the first ties, all of it at or above the scaled value it may tie with: a byte (1 when the
+// value equals those millionths, 2 when above; beyond 64 bits 0 below every other, 2 above),
+// then the value's own key.
+void SortWhole(sqlite3_context* context, int, sqlite3_value** argv) {
     Guarded(context, [&] {
-        OraNumber n;
-        if (!ReadNumber(argv[0], n)) {
+        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
+            return;
+        }
+        OraNumber x;
+        if (!ReadNumber(argv[0], x)) {
             sqlite3_result_null(context);
             return;
         }
-        unsigned char key[kOraNumberKeyMax];
-        const size_t size = OraNumberKey(n, key);
-        sqlite3_result_blob(context, key, int(size), SQLITE_TRANSIENT);
+        Int64 whole = 0;
+        bool above = false;
+        if (!x.IsWide()) sqlite3_result_int64(context, x.Scaled());
+        else if (WholeMillionths(x, whole, above)) sqlite3_result_int64(context, whole);
+        else sqlite3_result_double(context, x.Sign() * 1e300);
+    });
+}
+
+void SortRest(sqlite3_context* context, int, sqlite3_value** argv) {
+    Guarded(context, [&] {
+        OraNumber x;
+        if (!ReadNumber(argv[0], x)) {
+            sqlite3_result_null(context);
+            return;
+        }
+        unsigned char own[kOraNumberKeyMax];
+        const size_t size = OraNumberKey(x, own);
+        unsigned char key[1 + kOraNumberKeyMax];
+        Int64 whole = 0;
+        bool above = false;
+        if (!x.IsWide()) key[0] = 1;
+        else if (WholeMillionths(x, whole, above)) key[0] = above ? 2 : 1;
+        else key[0] = x.Sign() < 0 ? 0 : 2;
+        std::memcpy(key + 1, own, size);
+        sqlite3_result_blob(context, key, int(1 + size), SQLITE_TRANSIENT);
     });
 }
 
@@ -265,7 +318,8 @@ void RegisterOraNumberFunctions(sqlite3* db) {
     RegisterScalar(db, "ora_compare", 2, Compare);
     RegisterScalar(db, "ora_between", 3, Between);
     RegisterScalar(db, "ora_index_bound", 2, IndexBound);
-    RegisterScalar(db, "ora_number_key", 1, NumberKey);
+    RegisterScalar(db, "ora_sort_whole", 1, SortWhole);
+    RegisterScalar(db, "ora_sort_rest", 1, SortRest);
     RegisterAggregate(db, "ora_sum", SumStep, SumFinal);
     RegisterAggregate(db, "ora_min", ExtremeStep<-1>, ExtremeFinal);
     RegisterAggregate(db, "ora_max", ExtremeStep<1>, ExtremeFinal);

@@ -4,7 +4,8 @@
 // would sort after every scaled one and could not add up. These functions take both forms:
 //   ora_compare(a, b)        -1, 0 or 1; NULL when either is NULL
 //   ora_between(x, lo, hi)   x >= lo AND x <= hi with the server's NULL logic
-//   ora_number_key(x)        a BLOB whose byte order is the numbers' order (for ORDER BY)
+//   ora_sort_whole(x), ora_sort_rest(x)  the two keys a wide value sorts by among the
+//                            scaled ones (ORDER BY sorts scaled values as they are)
 //   ora_sum, ora_min, ora_max  the aggregates, exact over both forms
 // The scaled form takes a path without allocation, so amounts cost little more than SQLite's
 // own operators.

@@ -183,9 +183,8 @@ private:
                     if (q.columns[c].name == e.text) target = int(c);
             }
             if (target < 0) RaiseOra(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            bool nullsFirst = order[k].nullsFirst >= 0 ? order[k].nullsFirst == 1 : order[k].descending;
-            sql += std::string(k ? ", " : "") + SortKey("\"c" + std::to_string(target) + "\"", q.columns[size_t(target)].type) +
-                   (order[k].descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            sql += std::string(k ? ", " : "") + SortTerm("\"c" + std::to_string(target) + "\"", q.columns[size_t(target)].type,
+                                                         order[k].descending, order[k].nullsFirst);
         }
         q.sql = sql;
         q.bindOrder = bindOrder_;
@@ -685,11 +684,9 @@ private:
                 const OrderItem& o = st_.orderBy[k];
                 sql += k ? ", " : "";
                 const int target = orderTargets_[k];
-                sql += target >= 0 ? SortKey("\"c" + std::to_string(target) + "\"", st_.items[size_t(target)].expr->type)
-                                   : SortKey(Emit(*o.expr), o.expr->type);
-                // The server sorts NULL above every value.
-                bool nullsFirst = o.nullsFirst >= 0 ? o.nullsFirst == 1 : o.descending;
-                sql += std::string(o.descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+                sql += target >= 0 ? SortTerm("\"c" + std::to_string(target) + "\"", st_.items[size_t(target)].expr->type,
+                                              o.descending, o.nullsFirst)
+                                   : SortTerm(Emit(*o.expr), o.expr->type, o.descending, o.nullsFirst);
             }
         }
         return sql;
@@ -706,7 +703,10 @@ private:
                 sql += (c ? ", " : "") + std::string("\"c") + std::to_string(c) + "\" AS " + QuoteName(columns[c].name);
             return sql + " FROM (" + s.subquerySql + "))" + alias;
         }
-        if (s.info->view) return ViewSql(*s.info) + alias;
+        if (s.info->view) {
+            const std::string table = catalog_.ViewTable(*s.info);
+            return (table.empty() ? ViewSql(*s.info) : table) + alias;
+        }
         return QuoteName(s.info->schema) + "." + QuoteName(s.info->def.name) + alias;
     }
 
@@ -837,8 +837,9 @@ private:
     // A ROWID compared with text takes the text as a ROWID, which must be a valid one.
     std::string AsRowid(const Expr& e) { return e.rowid ? Emit(e) : "ora_chartorowid(" + Convert(e, OraType::Varchar2) + ")"; }
 
-    // Numbers are ordered by the stand-in's function, which knows both their forms; equality
-    // holds SQLite's own test, as a value has one form only.
+    // Numbers are ordered by the stand-in's function, which knows both their forms (a column in
+    // millionths by SQLite itself); equality holds SQLite's own test, as a value has one form
+    // only.
     std::string Compare(const Expr& a, const std::string& op, const Expr& b) {
         if (a.rowid != b.rowid) return "(" + AsRowid(a) + " " + op + " " + AsRowid(b) + ")";
         OraType t = ComparisonType(a.type, b.type);
@@ -859,13 +860,16 @@ private:
 
     // A number column against a value: the column itself meets a bound SQLite can seek an index
     // with (scaled numbers sort as numbers; wide ones, tagged BLOBs, sort after them all and are
-    // let through), and ora_compare decides each row that passes.
+    // let through); the exact comparison decides each row that passes.
     std::string ColumnRange(const Expr& column, const std::string& op, const Expr& other) {
         const std::string c = Emit(column), x = Convert(other, OraType::Number);
         const bool fromBelow = op[0] == '>';
         std::string range = c + " " + op + " ora_index_bound(" + x + ", " + (fromBelow ? "-1" : "1") + ")";
         if (!fromBelow) range = "(" + range + " OR " + c + " >= X'')";
-        return "(" + range + " AND ora_compare(" + c + ", " + x + ") " + op + " 0)";
+        // The bound of a value in millionths is the value itself, so a row in millionths that
+        // meets it is kept as it is (a number sorts below every BLOB, X'' the least of them).
+        const std::string millionths = "(" + c + " < X'' AND " + x + " < X'')";
+        return "(" + range + " AND (" + millionths + " OR ora_compare(" + c + ", " + x + ") " + op + " 0))";
     }
 
     // A number between two others is one call, which also reads the tested value once.
@@ -881,9 +885,21 @@ private:
         return e.negated ? "(NOT " + s + ")" : s;
     }
 
-    // An ORDER BY term: numbers sort by a key whose byte order is theirs.
-    static std::string SortKey(const std::string& sql, OraType type) {
-        return type == OraType::Number ? "ora_number_key(" + sql + ")" : sql;
+    // An ORDER BY term; the server sorts NULL above every value unless told otherwise.
+    static std::string SortTerm(const std::string& sql, OraType type, bool descending, int nullsFirstGiven) {
+        const bool nullsFirst = nullsFirstGiven >= 0 ? nullsFirstGiven == 1 : descending;
+        const std::string direction = descending ? " DESC" : " ASC";
+        if (type != OraType::Number) return sql + direction + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        // A number in millionths sorts as itself; a wide one (a BLOB) by the whole millionths at
+        // or below it, and where they tie, after the number in millionths (whose second key is
+        // NULL, first in SQLite's order) by its own second key. The server's place for NULL is
+        // SQLite's for X'', which sorts after every number: SQLite then orders NULL its own
+        // way, the quicker one.
+        const bool serverNulls = nullsFirst == descending;
+        const std::string first = "CASE typeof(" + sql + ") WHEN 'integer' THEN " + sql + " WHEN 'blob' THEN ora_sort_whole(" +
+                                  sql + ") ELSE " + (serverNulls ? "X''" : "NULL") + " END";
+        const std::string second = "CASE WHEN typeof(" + sql + ") = 'blob' THEN ora_sort_rest(" + sql + ") END";
+        return first + direction + ", " + second + direction;
     }
 
     std::string Bind(const std::string& name) {

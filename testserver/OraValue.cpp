@@ -590,7 +590,12 @@ OraValue OraValue::Raw(std::string bytes) {
 }
 
 OraValue OraValue::Lob(OraType kind, std::string data, OraLobRef where, bool loaded) {
+    return SharedLob(kind, std::make_shared<const std::string>(std::move(data)), where, loaded);
+}
+
+OraValue OraValue::SharedLob(OraType kind, std::shared_ptr<const std::string> data, OraLobRef where, bool loaded) {
     if (!IsLobType(kind)) throw EInvalidCast(u"Not a LOB type");
+    if (!data) data = std::make_shared<const std::string>();
     OraValue v;
     v.value_ = LobValue{kind, std::move(data), where, loaded};
     return v;
@@ -640,7 +645,9 @@ const std::string& OraValue::AsBytes() const {
     throw EInvalidCast(u"Value is not a RAW");
 }
 
-const std::string& OraValue::LobData() const {
+const std::string& OraValue::LobData() const { return *LobBytes(); }
+
+const std::shared_ptr<const std::string>& OraValue::LobBytes() const {
     if (auto p = std::get_if<LobValue>(&value_)) return p->data;
     throw EInvalidCast(u"Value is not a LOB");
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <compare>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -183,6 +184,10 @@ public:
     // A BLOB (bytes) or CLOB/NCLOB (UTF-8 text); an empty one is not NULL. A value that only
     // says where the LOB lives (a locator the client sent) has its data loaded later.
     static OraValue Lob(OraType kind, std::string data, OraLobRef where = {}, bool loaded = true);
+    // The same over bytes that others hold too: a LOB's bytes are never changed in place (a
+    // write makes new ones), so values and the store share them instead of copying.
+    static OraValue SharedLob(OraType kind, std::shared_ptr<const std::string> data, OraLobRef where = {},
+                              bool loaded = true);
 
     OraType Type() const;
     bool IsNull() const { return Type() == OraType::Null; }
@@ -193,6 +198,7 @@ public:
     const std::string& AsBytes() const;
     const OraTemporal& AsTemporal() const;
     const std::string& LobData() const;
+    const std::shared_ptr<const std::string>& LobBytes() const;
     const OraLobRef& LobRef() const;
     bool LobLoaded() const;
     // The value as the server would print it in a text context (NULL reads as "").
@@ -206,10 +212,12 @@ private:
     };
     struct LobValue {
         OraType kind;
-        std::string data;
+        std::shared_ptr<const std::string> data;  // never null
         OraLobRef where;
         bool loaded;
-        bool operator==(const LobValue&) const = default;
+        bool operator==(const LobValue& other) const {
+            return kind == other.kind && *data == *other.data && where == other.where && loaded == other.loaded;
+        }
     };
     std::variant<std::monostate, std::string, OraNumber, OraDate, Bytes, LobValue, OraTemporal> value_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -142,7 +143,7 @@ public:
         erp.layouts.push_back(V19());
         erp.gateOnlySchema = "ALMACEN";
         engine_.CreateSchema("ALMACEN", "almacen");
-        engine_.CreateTable("ALMACEN", {"SV_ARTICULOS_TBL", {Text("CODART", 15), Text("DESART", 50)}});
+        engine_.CreateTable("ALMACEN", Keyed("SV_ARTICULOS_TBL", {Text("CODART", 15), Text("DESART", 50)}, {"CODART"}));
         for (const SampleLayout& layout : erp.layouts) Store(layout);
         return erp;
     }
@@ -152,6 +153,14 @@ private:
     static ColumnDef Fixed(const char* name, int size) { return {name, OraType::Varchar2, size, 0, true}; }
     static ColumnDef Number(const char* name, int digits = 0, int scale = 0) { return {name, OraType::Number, digits, scale, false}; }
     static ColumnDef Date(const char* name) { return {name, OraType::Date, 0, 0, false}; }
+    // A table with the primary key the ERP gives it, named after the table as the ERP names
+    // its keys ("_TBL" dropped, "_PK" added): a lookup by the key reads its index, not the
+    // whole table.
+    static TableDef Keyed(const std::string& table, std::vector<ColumnDef> columns, std::vector<std::string> key) {
+        std::string stem = table;
+        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, "_TBL") == 0) stem.resize(stem.size() - 4);
+        return {table, std::move(columns), {ConstraintDef{stem + "_PK", 'P', std::move(key)}}};
+    }
 
     static std::vector<ColumnDef> DeclarantColumns() {
         return {Text("DOMICILIO", 50), Text("POBLACION", 50), Text("PROVINCIA", 50), Text("CP", 8),
@@ -165,7 +174,7 @@ private:
         engine_.CreateSchema(l.schema, l.password);
         std::vector<ColumnDef> companyColumns{Text("CODEMP", 8), Text("DESEMP", 60)};
         for (ColumnDef& c : DeclarantColumns()) companyColumns.push_back(c);
-        engine_.CreateTable(l.schema, {"CONFIG_EMPRESAS_TBL", companyColumns});
+        engine_.CreateTable(l.schema, Keyed("CONFIG_EMPRESAS_TBL", companyColumns, {"CODEMP"}));
         const std::array<std::pair<const char*, const char*>, 2> companies = {
             {{"0102", "Aceites del Sur, S.A."}, {"0305", "Bodegas Ñora & Cía., S.L."}}};
         for (Int64 period : l.periods)
@@ -184,9 +193,11 @@ private:
         engine_.CreateSchema(l.schema, l.password);
         std::vector<ColumnDef> companyColumns{Text("CODEMP", 4), Text("DESEMP", 60), Text("CODGRUPOEMP", 4)};
         for (ColumnDef& c : DeclarantColumns()) companyColumns.push_back(c);
-        engine_.CreateTable(l.schema, {"CONFIG_EMPRESAS_TBL", companyColumns});
-        engine_.CreateTable(l.schema, {"CONFIG_EMPRESAS_PERIODOS_TBL", {Text("CODEMP", 4), Number("PERIODO", 4)}});
-        engine_.CreateTable(l.schema, {"CONFIG_EMPRESAS_GRUPOS_TBL", {Text("CODGRUPOEMP", 4), Text("ESQUEMABD", 30)}});
+        engine_.CreateTable(l.schema, Keyed("CONFIG_EMPRESAS_TBL", companyColumns, {"CODEMP"}));
+        engine_.CreateTable(l.schema, Keyed("CONFIG_EMPRESAS_PERIODOS_TBL", {Text("CODEMP", 4), Number("PERIODO", 4)},
+                                            {"CODEMP", "PERIODO"}));
+        engine_.CreateTable(l.schema, Keyed("CONFIG_EMPRESAS_GRUPOS_TBL", {Text("CODGRUPOEMP", 4), Text("ESQUEMABD", 30)},
+                                            {"CODGRUPOEMP"}));
         engine_.CreateSchema("SRV_NORTE", "norte");
         engine_.CreateSchema("SRV_SUR", "sur");
         const std::array<std::tuple<const char*, const char*, const char*>, 3> companies = {
@@ -207,14 +218,17 @@ private:
     SampleLayout V19() {
         SampleLayout l{"V19", "V19", "v19", {2015, 2016}, {}, {}, {}};
         engine_.CreateSchema(l.schema, l.password);
-        engine_.CreateTable(l.schema, {"SV_RUA_INSTANCIA_TBL", {Number("ID_INSTANCIA"), Text("DESCRIPCION", 50)}});
-        engine_.CreateTable(l.schema, {"SV_ARTICULOS_TBL", {Text("CODART", 15), Text("DESART", 50)}});
+        engine_.CreateTable(l.schema, Keyed("SV_RUA_INSTANCIA_TBL", {Number("ID_INSTANCIA"), Text("DESCRIPCION", 50)},
+                                            {"ID_INSTANCIA"}));
+        engine_.CreateTable(l.schema, Keyed("SV_ARTICULOS_TBL", {Text("CODART", 15), Text("DESART", 50)}, {"CODART"}));
         std::vector<ColumnDef> companyColumns{Text("CODEMP", 4), Text("DESEMP", 60)};
         for (ColumnDef& c : DeclarantColumns()) companyColumns.push_back(c);
-        engine_.CreateTable(l.schema, {"SV_EMPRESAS_TBL", companyColumns});
-        engine_.CreateTable(l.schema, {"SV_EMPRESAS_PERIODOS_TBL", {Text("CODEMP", 4), Number("PERIODO", 4)}});
-        engine_.CreateTable(l.schema, {"SV_IMPUESTOS_TRATAMIENTOS_TBL",
-                                       {Number("ID_TRAT_IMPUESTO", 6), Text("DESTRAT_IMPUESTO", 50), Fixed("APLICA_RECARGO", 1)}});
+        engine_.CreateTable(l.schema, Keyed("SV_EMPRESAS_TBL", companyColumns, {"CODEMP"}));
+        engine_.CreateTable(l.schema, Keyed("SV_EMPRESAS_PERIODOS_TBL", {Text("CODEMP", 4), Number("PERIODO", 4)},
+                                            {"CODEMP", "PERIODO"}));
+        engine_.CreateTable(l.schema, Keyed("SV_IMPUESTOS_TRATAMIENTOS_TBL",
+                                            {Number("ID_TRAT_IMPUESTO", 6), Text("DESTRAT_IMPUESTO", 50), Fixed("APLICA_RECARGO", 1)},
+                                            {"ID_TRAT_IMPUESTO"}));
         l.treatments = {{1, "Régimen general", "N"},          {2, "Intracomunitario", "N"},
                         {3, "Importación / Exportación", "N"}, {4, "Adquisiciones intracomunitarias", "N"},
                         {5, "Otras operaciones", "N"},         {6, "Recargo de equivalencia", "S"}};
@@ -270,8 +284,9 @@ private:
     // Adds a party to the table's address list (once per code) and answers it.
     Party& Register(CompanyTables& t, std::vector<Party>& pool, bool supplier, Party p) {
         auto& addresses = supplier ? t.suppliers : t.customers;
-        bool known = std::any_of(addresses.begin(), addresses.end(), [&](const FiscalAddressRow& a) { return a.code == p.code; });
-        if (!known) {
+        // Known codes by table and side: a search of the list would make a large sample's
+        // generation grow with the square of its parties.
+        if (registered_.insert(t.prefix + (supplier ? "|P|" : "|C|") + p.code).second) {
             // A delivery address precedes the fiscal one, so the lookup must filter on the kind.
             addresses.push_back({p.code, "ENVIO", "Almacén " + p.name.substr(0, 30), "Polígono Industrial, nave 4",
                                  p.town, p.province, p.cp, p.cif});
@@ -544,12 +559,16 @@ private:
                                    Text("CTA_RETENCION", 12), Text("CODPAG", 4)};
         if (v19) vat.push_back(Number("ID_TRAT_IMPUESTO", 6));
         engine_.CreateTable(schema, {stem + "REGISTRO_IVA_DIVISA", vat});
-        engine_.CreateTable(schema, {stem + "FORMAS_PAGO_TBL", {Text("CODPAG", 4), Text("DESPAG", 40), Fixed("CONTADO", 1)}});
-        for (bool supplier : {true, false})
-            engine_.CreateTable(schema, {stem + (supplier ? "DIRECCIONES_PROV_TBL" : "DIRECCIONES_CLIE_TBL"),
-                                         {Text(supplier ? "CODPRO" : "CODCLI", 11), Text("TIPO_DIRECCION", 10),
-                                          Text(supplier ? "DESPRO" : "DESCLI", 45), Text("DOMICILIO", 50),
-                                          Text("POBLACION", 50), Text("PROVINCIA", 50), Text("CP", 8), Text("CIF", 20)}});
+        engine_.CreateTable(schema, Keyed(stem + "FORMAS_PAGO_TBL", {Text("CODPAG", 4), Text("DESPAG", 40), Fixed("CONTADO", 1)},
+                                          {"CODPAG"}));
+        for (bool supplier : {true, false}) {
+            const char* code = supplier ? "CODPRO" : "CODCLI";
+            engine_.CreateTable(schema, Keyed(stem + (supplier ? "DIRECCIONES_PROV_TBL" : "DIRECCIONES_CLIE_TBL"),
+                                              {Text(code, 11), Text("TIPO_DIRECCION", 10),
+                                               Text(supplier ? "DESPRO" : "DESCLI", 45), Text("DOMICILIO", 50),
+                                               Text("POBLACION", 50), Text("PROVINCIA", 50), Text("CP", 8), Text("CIF", 20)},
+                                              {code, "TIPO_DIRECCION"}));
+        }
         OraTableWriter register_(engine_, schema, stem + "REGISTRO_IVA_DIVISA");
         for (const VatRegisterRow& r : t.vatRegister) {
             std::vector<OraValue> row{OraValue::String(r.codemp),    OraValue::String(r.tipo),
@@ -579,6 +598,7 @@ private:
     OraEngine& engine_;
     SampleErpOptions options_;
     Random random_;
+    std::set<std::string> registered_;
 };
 
 }  // namespace

@@ -9,7 +9,8 @@
 // latest period also sells to the planted counterparts below.
 //
 // The generated rows are also returned, so tests can compute expected answers without SQL.
-// Text columns hold "" for NULL, as the server does.
+// Text columns hold "" for NULL, as the server does. Every table but the VAT register has the
+// primary key an ERP gives it.
 
 #include "testserver/OraEngine.h"
 

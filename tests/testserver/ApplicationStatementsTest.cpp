@@ -340,6 +340,45 @@ TEST_F(ApplicationStatementsTest, DeclarantAndFiscalAddresses) {
     }
 }
 
+// The tables the application reads by key have the primary keys an ERP database gives them
+// (the VAT register, read by company and period, has none of its own here), and the sample's
+// rows keep them.
+TEST_F(ApplicationStatementsTest, SampleTablesHaveTheirPrimaryKeys) {
+    using Key = std::pair<std::string, std::vector<std::string>>;  // schema.table, key columns
+    std::vector<Key> expected{{"ALMACEN.SV_ARTICULOS_TBL", {"CODART"}},
+                              {"BELMIRA.CONFIG_EMPRESAS_TBL", {"CODEMP"}},
+                              {"SARVENTO.CONFIG_EMPRESAS_TBL", {"CODEMP"}},
+                              {"SARVENTO.CONFIG_EMPRESAS_PERIODOS_TBL", {"CODEMP", "PERIODO"}},
+                              {"SARVENTO.CONFIG_EMPRESAS_GRUPOS_TBL", {"CODGRUPOEMP"}},
+                              {"V19.SV_EMPRESAS_TBL", {"CODEMP"}},
+                              {"V19.SV_EMPRESAS_PERIODOS_TBL", {"CODEMP", "PERIODO"}},
+                              {"V19.SV_IMPUESTOS_TRATAMIENTOS_TBL", {"ID_TRAT_IMPUESTO"}},
+                              {"V19.SV_RUA_INSTANCIA_TBL", {"ID_INSTANCIA"}},
+                              {"V19.SV_ARTICULOS_TBL", {"CODART"}}};
+    for (const char* prefix : {"BELMIRA.D01", "BELMIRA.D03", "SRV_NORTE.SV_", "SRV_SUR.SV_", "V19.SV_"}) {
+        expected.push_back({prefix + std::string("FORMAS_PAGO_TBL"), {"CODPAG"}});
+        expected.push_back({prefix + std::string("DIRECCIONES_PROV_TBL"), {"CODPRO", "TIPO_DIRECCION"}});
+        expected.push_back({prefix + std::string("DIRECCIONES_CLIE_TBL"), {"CODCLI", "TIPO_DIRECCION"}});
+    }
+    for (const auto& [table, columns] : expected) {
+        const size_t dot = table.find('.');
+        const std::string schema = table.substr(0, dot), name = table.substr(dot + 1);
+        std::vector<std::vector<std::string>> keys;
+        for (const OraEngine::IndexInfo& index : engine->Indexes(schema))
+            if (index.table == name && index.unique) keys.push_back(index.columns);
+        EXPECT_EQ(keys, std::vector<std::vector<std::string>>{columns}) << table;
+        // Every row keeps the key: no two share it.
+        OraServerSession s(*engine);
+        s.Logon("BELMIRA", "belmira");
+        std::string list;
+        for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + c;
+        EXPECT_TRUE(s.Execute("SELECT " + list + " FROM " + table + " GROUP BY " + list + " HAVING COUNT(*) > 1")
+                        ->FetchAll()
+                        .empty())
+            << table;
+    }
+}
+
 TEST(SampleErpTest, SameSeedSameData) {
     OraEngine a, b, c;
     SampleErp first = GenerateSampleErp(a, {7, 40});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Two schemas: the session user's SHOP and a second one it reads by qualified name.
@@ -204,6 +206,130 @@ TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
     auto heading = session.Execute("SELECT SUBSTR(code, 1, 1), 'x' || code FROM ITEMS");
     EXPECT_EQ(heading->Columns()[0].name, "SUBSTR(CODE,1,1)");
     EXPECT_EQ(heading->Columns()[1].name, "'x'||CODE");
+}
+
+// A query run again is translated once and shared: it must still answer from the catalog,
+// the binds and the dictionary as they are when it runs again.
+TEST_F(OraEngineTest, AQueryRunAgainSeesTheCatalogBindsAndDictionaryOfNow) {
+    session.Run("CREATE TABLE AGAIN (A NUMBER)");
+    session.Run("INSERT INTO AGAIN VALUES (1)");
+    const std::string all = "SELECT * FROM AGAIN";
+    ASSERT_EQ(Rows(all).at(0).size(), 1u);
+    const std::string columns = "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'AGAIN'";
+    EXPECT_EQ(Scalar(columns), "1");
+    session.Run("DROP TABLE AGAIN");
+    session.Run("CREATE TABLE AGAIN (A VARCHAR2(5), B NUMBER)");
+    session.Run("INSERT INTO AGAIN VALUES ('x', 2)");
+    auto rows = Rows(all);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 2u);
+    EXPECT_EQ(rows[0][0].AsString(), "x");
+    EXPECT_EQ(rows[0][1].AsNumber().ToString(), "2");
+    EXPECT_EQ(Scalar(columns), "2");
+    const std::string links = "SELECT COUNT(*) FROM ALL_DB_LINKS";
+    EXPECT_EQ(Scalar(links), "0");
+    engine.CreateDbLink("SHOP", "ELSEWHERE", "SCOTT");
+    EXPECT_EQ(Scalar(links), "1");
+
+    // The same text with a text bind: compared as a date, as the server converts it.
+    const std::string after = "SELECT COUNT(*) FROM ITEMS WHERE SOLD > :D";
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::Date(OraDate::FromParts(2015, 12, 1))}}), "2");
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::String("01-DEC-15")}}), "2");
+    EXPECT_EQ(Scalar(after, {{"D", OraValue::String("31-DEC-15")}}), "1");
+
+    const std::string format = "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'";
+    EXPECT_EQ(Scalar(format), "DD-MON-RR");
+    session.AlterSession("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    EXPECT_EQ(Scalar(format), "YYYY-MM-DD");
+
+    // Another schema's user resolves the same text in its own schema.
+    engine.CreateTable("OTHER", {"ITEMS", {{"CODE", OraType::Varchar2, 10}}});
+    OraServerSession other(engine);
+    other.Logon("OTHER", "x");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEMS"), "4");
+    EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM ITEMS")->FetchAll().at(0).at(0).ToText(), "0");
+}
+
+// Numbers sort by their value in either of the stand-in's forms: millionths in 64 bits, and the
+// wide form of values with more decimals or beyond about 9.2e12, next to each other and tied
+// with a neighbour in millionths. NULL sorts last ascending and first descending.
+TEST_F(OraEngineTest, NumbersSortByTheirValue) {
+    session.Run("CREATE TABLE NUMS (ID NUMBER(3), N NUMBER)");
+    const std::vector<std::pair<int, const char*>> values{
+        {1, "NULL"},
+        {2, "-1E125"},
+        {3, "-123456789012345678901234567890"},
+        {4, "-9999999999999.5"},
+        {5, "-5.1"},
+        {6, "-5"},
+        {7, "-0.0000001"},
+        {8, "0"},
+        {9, "0.0000001"},
+        {10, "0.000001"},
+        {11, "0.0000015"},
+        {12, "0.99999999999999999999"},
+        {13, "0.999999"},
+        {14, "1"},
+        {15, "1.0000000000000000000000000000000000001"},
+        {16, "9999999999999.5"},
+        {17, "123456789012345678901234567890"},
+        {18, "1E125"},
+        {19, "1000000000000"},
+        {20, "1000000000000.0000001"},
+        {21, "999999999999.9999999"},
+        {22, "-5"},
+    };
+    for (const auto& [id, n] : values)
+        session.Run("INSERT INTO NUMS VALUES (" + std::to_string(id) + ", " + n + ")");
+    // Written from the values above, least first.
+    const std::vector<int> ascending{2, 3, 4, 5, 6, 22, 7, 8, 9, 10, 11, 13, 12, 14, 15, 21, 19, 20, 16, 17, 18};
+    auto ids = [&](const std::string& sql) {
+        std::vector<int> got;
+        for (const auto& row : Rows(sql)) got.push_back(int(row[0].AsNumber().Truncated()));
+        return got;
+    };
+    std::vector<int> nullsLast = ascending, nullsFirst{1}, descending{1};
+    nullsLast.push_back(1);
+    nullsFirst.insert(nullsFirst.end(), ascending.begin(), ascending.end());
+    for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) descending.push_back(*it);
+    auto twice = std::find(descending.begin(), descending.end(), 22);  // -5 twice: by ID, 6 first
+    std::iter_swap(twice, twice + 1);
+    std::vector<int> descendingNullsLast(descending.begin() + 1, descending.end());
+    descendingNullsLast.push_back(1);
+    struct Case {
+        const char* sql;
+        const std::vector<int>* expected;
+    };
+    const Case cases[] = {
+        {"SELECT ID FROM NUMS ORDER BY N, ID", &nullsLast},
+        {"SELECT ID FROM NUMS ORDER BY N NULLS FIRST, ID", &nullsFirst},
+        {"SELECT ID FROM NUMS ORDER BY N DESC, ID", &descending},
+        {"SELECT ID FROM NUMS ORDER BY N DESC NULLS LAST, ID", &descendingNullsLast},
+        {"SELECT ID, N FROM NUMS ORDER BY 2, 1", &nullsLast},
+        {"SELECT ID FROM NUMS ORDER BY N * 1, ID", &nullsLast},
+        {"SELECT ID, N FROM NUMS WHERE ID <= 11 UNION ALL SELECT ID, N FROM NUMS WHERE ID > 11 ORDER BY 2, 1", &nullsLast},
+        {"SELECT ID, N FROM NUMS WHERE ID <= 11 UNION ALL SELECT ID, N FROM NUMS WHERE ID > 11 ORDER BY 2 DESC, 1",
+         &descending},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ids(c.sql), *c.expected) << c.sql;
+
+    // Comparisons with a wide value among amounts of more than 1e12, as with the others.
+    struct Comparison {
+        const char* condition;
+        std::vector<int> expected;  // in ascending order of N
+    };
+    const Comparison comparisons[] = {
+        {"N > 999999999999.9999999", {19, 20, 16, 17, 18}},
+        {"N >= 1000000000000.0000001", {20, 16, 17, 18}},
+        {"N < 1000000000000.0000001 AND N > 1", {15, 21, 19}},
+        {"N <= 1000000000000 AND N >= 0.99999999999999999999", {12, 14, 15, 21, 19}},
+        {"N BETWEEN -5 AND 0.0000001", {6, 22, 7, 8, 9}},
+        {"N > -9999999999999.5 AND N < -5", {5}},
+        {"N > 5000000000000.0000001", {16, 17, 18}},
+    };
+    for (const Comparison& c : comparisons)
+        EXPECT_EQ(ids(std::string("SELECT ID FROM NUMS WHERE ") + c.condition + " ORDER BY N, ID"), c.expected)
+            << c.condition;
 }
 
 // A text derived from a column without lengthening it is described with the column's length,

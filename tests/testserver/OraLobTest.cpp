@@ -230,6 +230,44 @@ TEST_F(LobEngineTest, WritesNeedTheRowsLockAndRollBackWithTheTransaction) {
     first.Rollback();
 }
 
+// A stored LOB's bytes are read out of the table once: every fetch and every load of it, in
+// any session, shares them until its row changes, and a write makes new bytes while the
+// values already read keep theirs.
+TEST_F(LobEngineTest, ReadsShareTheStoredBytesAndChangesMakeNewOnes) {
+    const OraValue fetched = Row(first, 3)[1];
+    const OraLobRef where = fetched.LobRef();
+    const auto load = [&](OraServerSession& s) { return s.LoadLob(OraValue::Lob(OraType::Clob, {}, where, false)); };
+    const OraValue loaded = load(first), again = load(second), fetchedAgain = Row(second, 3)[1];
+    EXPECT_EQ(&loaded.LobData(), &fetched.LobData());
+    EXPECT_EQ(&again.LobData(), &fetched.LobData());
+    EXPECT_EQ(&fetchedAgain.LobData(), &fetched.LobData());
+    const Int64 reads = engine.LobReads();
+    for (int k = 0; k < 3; ++k) load(first);
+    EXPECT_EQ(engine.LobReads(), reads);
+
+    first.Execute("SELECT C FROM DOCS WHERE ID = 3 FOR UPDATE")->FetchAll();
+    first.WriteLob(where, OraType::Clob, "escrito");
+    const OraValue written = load(first);
+    EXPECT_EQ(written.LobData(), "escrito");
+    EXPECT_EQ(fetched.LobData(), "se\xC3\xB1or");
+    first.Rollback();
+    EXPECT_EQ(load(first).LobData(), "se\xC3\xB1or");
+    EXPECT_EQ(written.LobData(), "escrito");
+
+    // Changes made by statements, and a row deleted and inserted again in its place.
+    first.Run("UPDATE DOCS SET C = 'otro' WHERE ID = 3");
+    EXPECT_EQ(Row(first, 3)[1].LobData(), "otro");
+    EXPECT_EQ(load(second).LobData(), "otro");
+    first.Run("DELETE FROM DOCS WHERE ID = 3");
+    first.Run("INSERT INTO DOCS (ID, C) VALUES (3, 'nuevo')");
+    const OraValue replaced = Row(first, 3)[1];
+    EXPECT_EQ(replaced.LobData(), "nuevo");
+    if (replaced.LobRef() == where) EXPECT_EQ(load(first).LobData(), "nuevo");
+    first.Rollback();
+    EXPECT_EQ(Row(first, 3)[1].LobData(), "se\xC3\xB1or");
+    EXPECT_EQ(fetched.LobData(), "se\xC3\xB1or");
+}
+
 TEST_F(LobEngineTest, TemporariesBelongToTheSessionThatMadeThem) {
     OraValue lob = first.CreateTemporaryLob(OraType::Clob);
     ASSERT_TRUE(lob.LobRef().IsTemporary());
