@@ -214,8 +214,8 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
-// A font selected into the grid's canvas, or into a screen context while the grid
-// (or no grid) has no window; the previous font comes back at the end.
+// A font selected into the grid's canvas while it has a context (a paint), or into a
+// screen context otherwise; the previous font comes back at the end.
 class TGridFontDCEh {
 public:
     TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font);
@@ -232,6 +232,23 @@ private:
     HDC FDC = nullptr;
     HGDIOBJ FOldFont = nullptr;
     bool FScreen = false;
+};
+
+// A canvas to measure text on: the grid's own while it has a context (a paint), else a
+// canvas of its own on a screen context given back at the end, so that measuring outside
+// a paint leaves the grid's canvas with no context of the window and its font unchanged.
+class TGridMeasureCanvasEh {
+public:
+    explicit TGridMeasureCanvasEh(TCustomDBGridEh* Grid);
+    ~TGridMeasureCanvasEh();
+    TGridMeasureCanvasEh(const TGridMeasureCanvasEh&) = delete;
+    TGridMeasureCanvasEh& operator=(const TGridMeasureCanvasEh&) = delete;
+    TCanvas* Canvas() const { return FCanvas; }
+
+private:
+    std::unique_ptr<TCanvas> FOwn;
+    TCanvas* FCanvas = nullptr;
+    HDC FScreen = nullptr;
 };
 
 // In-memory table mode: the grid's ear for what its table tells about its records.

@@ -25,8 +25,11 @@ constexpr Integer kIndicatorImageWidthEh = 11;
 
 // --- measuring with a font -----------------------------------------------------------------
 
+// Inside a paint the canvas holds the paint's context and measures on it; outside one a
+// context of the grid's window would stay with the canvas, so a screen context is taken
+// and given back.
 TGridFontDCEh::TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font) {
-    if (Grid && Grid->HandleAllocated()) {
+    if (Grid && Grid->HandleAllocated() && Grid->Canvas()->HandleAllocated()) {
         FDC = Grid->Canvas()->Handle();
     } else {
         FDC = GetDC(nullptr);
@@ -50,6 +53,24 @@ TEXTMETRIC TGridFontDCEh::Metrics() const {
     TEXTMETRIC tm{};
     GetTextMetrics(FDC, &tm);
     return tm;
+}
+
+TGridMeasureCanvasEh::TGridMeasureCanvasEh(TCustomDBGridEh* Grid) {
+    if (Grid->HandleAllocated() && Grid->Canvas()->HandleAllocated()) {
+        FCanvas = Grid->Canvas();
+        return;
+    }
+    FOwn = std::make_unique<TCanvas>();
+    FOwn->Font()->Assign(Grid->Canvas()->Font());
+    FScreen = GetDC(nullptr);
+    FOwn->SetHandle(FScreen);
+    FCanvas = FOwn.get();
+}
+
+TGridMeasureCanvasEh::~TGridMeasureCanvasEh() {
+    if (!FOwn) return;
+    FOwn->SetHandle(nullptr);
+    ReleaseDC(nullptr, FScreen);
 }
 
 // --- the full re-layout ---------------------------------------------------------------------
