@@ -5,6 +5,7 @@
 // settings objects of the scroll bars, the filter row and the title tree.
 #include "grid/DBGridEh.h"
 
+#include "grid/DBGridEhRoutines.h"
 #include "grid/GridRoutinesEh.h"
 
 #include "platform/rtl/Strings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -211,8 +213,14 @@ void TCustomDBGridEh::CalcRowMetrics() {
     FAllowWordWrap = tm.tmHeight + tm.tmExternalLeading + tm.tmInternalLeading + FInterlinear < standard;
     if (!FOptions.Contains(dgTitles)) return;
     Integer titleH = 0;
+    // Columns mostly share one title font; each look is measured once, as measuring is
+    // what a layout of many columns would otherwise spend its time on.
+    std::vector<TFont*> measured;
     for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TGridFontDCEh titleDC(this, FColumns->Items(i)->Title()->Font());
+        TFont* font = FColumns->Items(i)->Title()->Font();
+        if (std::ranges::any_of(measured, [font](TFont* f) { return FontsLookAlikeEh(*f, *font); })) continue;
+        measured.push_back(font);
+        TGridFontDCEh titleDC(this, font);
         titleH = std::max(titleH, titleDC.TextHeight(u"Wg"));
     }
     if (FColumns->Count() == 0) {

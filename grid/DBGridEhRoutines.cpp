@@ -69,6 +69,12 @@ void SwapRectExtent(TRect& Rect) {
     Rect.Bottom = Rect.Top + width;
 }
 
+bool FontsLookAlikeEh(const TFont& A, const TFont& B) {
+    return A.Name() == B.Name() && A.Height() == B.Height() && A.Style() == B.Style() &&
+           A.Charset() == B.Charset() && A.Pitch() == B.Pitch() && A.Orientation() == B.Orientation() &&
+           A.Quality() == B.Quality() && A.Color() == B.Color();
+}
+
 HDC CanvasTextDC(TCanvas* Canvas) {
     Canvas->TextExtent(String());  // the canvas selects its font for its own text calls only
     return Canvas->Handle();
