@@ -443,7 +443,8 @@ bool TCustomDBGridEh::GridOrEditorFocused() {
 // --- widths ---------------------------------------------------------------------------------
 
 void TCustomDBGridEh::ColWidthsChanged() {
-    const bool canLayout = (FDataLink->Active() || FColumns->State() == csCustomized) && TryBeginLayout();
+    const bool canLayout =
+        !FApplyingColumnWidth && (FDataLink->Active() || FColumns->State() == csCustomized) && TryBeginLayout();
     if (!canLayout) {
         TCustomGridEh::ColWidthsChanged();
     } else {
@@ -458,6 +459,30 @@ void TCustomDBGridEh::ColWidthsChanged() {
     }
     UpdateEditor();
     if (FOnColWidthsChanged) FOnColWidthsChanged(this);
+}
+
+bool TCustomDBGridEh::ColumnWidthNeedsLayout(TColumnEh* Column, Integer Raw) const {
+    // A column shown or hidden changes the visible columns; a width out of the column's
+    // limits is fitted by the layout; shared headers take their heights from the widths.
+    const Integer width = Column->Width();
+    return FUseMultiTitle || !Column->Visible() || width <= 0 || GetColWidths(Raw) <= 0 ||
+           Column->FitWidthToRange(width) != width || FLayoutLock > 0 || FUpdateLock > 0 ||
+           FColumns->State() != csCustomized;
+}
+
+void TCustomDBGridEh::ApplyColumnWidth(TColumnEh* Column) {
+    const Integer raw = DataToRawColumn(Column->Index());
+    if (ColumnWidthNeedsLayout(Column, raw)) {
+        const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
+        SetColWidths(raw, Column->Visible() ? Column->Width() : hidden);
+        return;
+    }
+    FApplyingColumnWidth = true;
+    TScopeGuard done([this] { FApplyingColumnWidth = false; });
+    if (FDataLink->Active()) FDataLink->RemapField(Column->Index(), Column->FieldName());
+    SetColWidths(raw, Column->Width());
+    UpdateColumnTabStop(Column->Index());
+    UpdateRowCount();
 }
 
 // Widths within the columns' limits, then the columns' widths or shares follow the grid.

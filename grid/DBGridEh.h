@@ -138,6 +138,8 @@ class TGridDataLinkEh : public TDataLink {
     // EInvalidGridOperationEh at 0x0FFFFFFF entries; an unknown name raises the
     // host's field-not-found error unless the map is sparse (then -1).
     bool AddMapping(const String& FieldName);
+    // The field of an already mapped column, after the column's field name changed.
+    void RemapField(Integer Index, const String& FieldName);
     void ClearMapping();
     void Modified() { FModified = true; }
     void Reset();
@@ -1025,6 +1027,12 @@ private:
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
     void ColWidthsChangedInLayout();
+    // Gives the grid a column's own width. One visible column's new width changes nothing
+    // else of the layout (unless titles share headers), so the grid keeps its layout and
+    // only that column's map, tab stop and the row count are brought up to date.
+    void ApplyColumnWidth(TColumnEh* Column);
+    bool ColumnWidthNeedsLayout(TColumnEh* Column, Integer Raw) const;
+    void UpdateColumnTabStop(Integer DataCol);
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);
@@ -1074,6 +1082,7 @@ private:
     Integer FRecNoTextWidth = 0;
     bool FSizeChanged = false;
     bool FSumListRecalcing = false;
+    bool FApplyingColumnWidth = false;
     TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
     Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;

@@ -793,8 +793,7 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item) {
             if (!inGrid || (column->Visible() && gridWidth == column->Width())) {
                 if (FGrid->UseMultiTitle() || !inGrid) FGrid->AutoFitIfNeeded();
             } else {
-                const Integer hidden = FGrid->Options().Contains(dgColLines) ? -1 : 0;
-                FGrid->SetColWidths(raw, column->Visible() ? column->Width() : hidden);
+                FGrid->ApplyColumnWidth(column);
             }
         } else if (gridWidth != -1) {
             const Integer oldInit = column->InitWidth();

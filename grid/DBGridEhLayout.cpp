@@ -254,15 +254,21 @@ void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
     const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
     for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < FullColCount(); ++i) {
         TColumnEh* column = FColumns->Items(i);
-        TField* field = column->Field();
-        bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
-        if (field && field->FieldKind() == fkLookup) fieldWritable = FieldCanModify(field);
-        const bool tabStop = column->Visible() && !column->ReadOnly() && FDataLink->Active() && fieldWritable;
+        UpdateColumnTabStop(i);
         const Integer raw = DataToRawColumn(i);
-        SetTabStops(raw, tabStop);
         const Integer width = column->Visible() ? column->Width() : hiddenWidth;
         if (GetColWidths(raw) != width) SetColWidths(raw, width);
     }
+}
+
+// A column is a tab stop when it is shown and its field can be written.
+void TCustomDBGridEh::UpdateColumnTabStop(Integer DataCol) {
+    TColumnEh* column = FColumns->Items(DataCol);
+    TField* field = column->Field();
+    bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
+    if (field && field->FieldKind() == fkLookup) fieldWritable = FieldCanModify(field);
+    const bool tabStop = column->Visible() && !column->ReadOnly() && FDataLink->Active() && fieldWritable;
+    SetTabStops(DataToRawColumn(DataCol), tabStop);
 }
 
 // Each auto-fitting column gets its share of the free width in proportion to its
