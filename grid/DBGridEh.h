@@ -1033,6 +1033,14 @@ private:
     void ApplyColumnWidth(TColumnEh* Column);
     bool ColumnWidthNeedsLayout(TColumnEh* Column, Integer Raw) const;
     void UpdateColumnTabStop(Integer DataCol);
+    // The field map and tab stop of a column whose field changed and width did not.
+    void RefreshColumnField(TColumnEh* Column);
+    // Ends the layout level a new column's constructor opened. A visible column appended
+    // to a grid whose layout is up to date only adds its own grid column; anything else
+    // lays the grid out in full.
+    void EndLayoutAfterAdd(TColumnEh* Column);
+    bool CanAppendColumnInPlace(TColumnEh* Column);
+    void AppendColumnInPlace(TColumnEh* Column);
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);

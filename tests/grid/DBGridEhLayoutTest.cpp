@@ -573,7 +573,7 @@ protected:
         const TColumnSpecEh spec = Spec(Index);
         TColumnEh* column = Target->Columns()->Add();
         column->SetFieldName(spec.Field);
-        column->SetWidth(spec.Width);
+        if (Index % 5 != 4) column->SetWidth(spec.Width);  // some keep the field's width
     }
     static SCROLLINFO HorzInfo(TDBGridEh* Target) {
         SCROLLINFO info{};
@@ -617,13 +617,46 @@ TEST_F(ColumnsOneByOneTest, WhatACallerReadsRightAfterEachAddIsTheFullLayout) {
         ExpectSameShape(peer, n);
         if (HasFatalFailure()) return;
     }
-    // A width set again, a column hidden and shown: still the same as the peer.
+    // A width set again, a column hidden, a taller title: still the same as the peer.
     grid->Columns()->Items(3)->SetWidth(90);
     peer->Columns()->Items(3)->SetWidth(90);
     ExpectSameShape(peer, 30);
     grid->Columns()->Items(5)->SetVisible(false);
     peer->Columns()->Items(5)->SetVisible(false);
     ExpectSameShape(peer, 30);
+    grid->Columns()->Items(7)->Title()->Font()->SetSize(20);
+    peer->Columns()->Items(7)->Title()->Font()->SetSize(20);
+    ExpectSameShape(peer, 30);
+    AddColumn(grid, 30);
+    AddColumn(peer, 30);
+    ExpectSameShape(peer, 31);
+}
+
+// A grid that counts its full layouts.
+class TLayoutCountingGridEh : public TDBGridEh {
+public:
+    using TDBGridEh::TDBGridEh;
+    Integer Layouts = 0;
+
+protected:
+    void InternalLayout() override {
+        ++Layouts;
+        TDBGridEh::InternalLayout();
+    }
+};
+
+TEST_F(ColumnsOneByOneTest, AnAppendedColumnTakesNoFullLayout) {
+    Open(30);
+    auto* counting = new TLayoutCountingGridEh(form);
+    counting->SetBounds(0, 0, 500, 300);
+    counting->SetParent(form);
+    counting->SetDataSource(grid->DataSource());
+    Application->ProcessMessages();
+    AddColumn(counting, 0);  // the grid's own columns give way to the customized ones
+    counting->Layouts = 0;
+    for (Integer n = 1; n < 60; ++n) AddColumn(counting, n);
+    EXPECT_EQ(counting->Layouts, 0) << "59 columns appended one by one";
+    EXPECT_EQ(counting->ColCount(), 60 + 1);
 }
 
 }  // namespace
