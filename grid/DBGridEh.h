@@ -1234,9 +1234,9 @@ private:
     void TrackDataMouse(TShiftState Shift, Integer X, Integer Y, bool Moved);
     void StopDataTracking();
     // Edit commands (DBGridEhEditCommands.cpp)
-    Integer OptimalTitleWidth(TColumnEh* Column);
-    Integer OptimalCellWidth(TColumnEh* Column);
-    Integer OptimalFootersWidth(TColumnEh* Column);
+    Integer OptimalTitleWidth(TColumnEh* Column, TCanvas* ACanvas);
+    Integer OptimalCellWidth(TColumnEh* Column, TCanvas* ACanvas);
+    Integer OptimalFootersWidth(TColumnEh* Column, TCanvas* ACanvas);
     bool FSelecting = false;
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
