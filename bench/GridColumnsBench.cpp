@@ -1,7 +1,9 @@
 // Adding columns to a shown data grid inside one update of the columns collection, and
 // one by one for comparison, at 500, 1,000 and 2,000 columns. In one update the time must
 // grow linearly with the columns: the grid is laid out once, at the update's end. One by
-// one, every column lays out the grid (whose cost grows with its columns) when it is added.
+// one it must come close to linear too: an appended column adds only its own grid column
+// (2,000 columns: about 0.1 s in Release). What still grows with the columns is the
+// window's update region, which gathers every added column's rectangle until a paint.
 #include "bench/GridBenchSupport.h"
 #include "platform/rtl/Strings.h"
 

@@ -3,6 +3,8 @@
 
 #include "grid/DBCtrlsEh.h"
 
+#include "grid/DBGridEhRoutines.h"
+
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawText.h"
 
@@ -227,7 +229,7 @@ void TDropDownBoxEh::Assign(TPersistent* Source) {
 TRect TToolTipsWindow::CalcHintRect(Integer MaxWidth, const String& AHint, void* AData) {
     if (auto* font = static_cast<TFont*>(AData)) Canvas()->Font()->Assign(font);
     TRect r{0, 0, MaxWidth, 0};
-    DrawText(Canvas()->Handle(), AHint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawText(CanvasTextDC(Canvas()), AHint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     r.Right += 6;
     r.Bottom += 2;
     return r;

@@ -1,5 +1,7 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/DBGridEhRoutines.h"
+
 #include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
@@ -443,7 +445,8 @@ bool TCustomDBGridEh::GridOrEditorFocused() {
 // --- widths ---------------------------------------------------------------------------------
 
 void TCustomDBGridEh::ColWidthsChanged() {
-    const bool canLayout = (FDataLink->Active() || FColumns->State() == csCustomized) && TryBeginLayout();
+    const bool canLayout =
+        !FApplyingColumnWidth && (FDataLink->Active() || FColumns->State() == csCustomized) && TryBeginLayout();
     if (!canLayout) {
         TCustomGridEh::ColWidthsChanged();
     } else {
@@ -458,6 +461,76 @@ void TCustomDBGridEh::ColWidthsChanged() {
     }
     UpdateEditor();
     if (FOnColWidthsChanged) FOnColWidthsChanged(this);
+}
+
+bool TCustomDBGridEh::ColumnWidthNeedsLayout(TColumnEh* Column, Integer Raw) const {
+    // A column shown or hidden changes the visible columns; a width out of the column's
+    // limits is fitted by the layout; shared headers take their heights from the widths.
+    const Integer width = Column->Width();
+    return FUseMultiTitle || !Column->Visible() || width <= 0 || GetColWidths(Raw) <= 0 ||
+           Column->FitWidthToRange(width) != width || FLayoutLock > 0 || FUpdateLock > 0 ||
+           FColumns->State() != csCustomized;
+}
+
+void TCustomDBGridEh::RefreshColumnField(TColumnEh* Column) {
+    const Integer raw = DataToRawColumn(Column->Index());
+    if (ColumnWidthNeedsLayout(Column, raw)) return;
+    if (FDataLink->Active()) FDataLink->RemapField(Column->Index(), Column->FieldName());
+    UpdateColumnTabStop(Column->Index());
+}
+
+void TCustomDBGridEh::EndLayoutAfterAdd(TColumnEh* Column) {
+    if (FLayoutLock != 1 || !CanAppendColumnInPlace(Column)) return EndLayout();
+    TScopeGuard release([this] {
+        FColumns->EndUpdate();
+        --FLayoutLock;
+        EndUpdate();
+    });
+    AppendColumnInPlace(Column);
+}
+
+bool TCustomDBGridEh::CanAppendColumnInPlace(TColumnEh* Column) {
+    if (!HandleAllocated() || FUpdateLock != 1 || FUseMultiTitle || FAutoFitColWidths || FContraColCountEh != 0)
+        return false;
+    const TComponentState state = ComponentState();
+    if (state.Contains(csLoading) || state.Contains(csDestroying) || state.Contains(csDesigning)) return false;
+    const Integer index = Column->Index();
+    if (index < 1 || index != FColumns->Count() - 1 || FColumns->State() != csCustomized) return false;
+    // The layout so far is the one of the columns before this one.
+    if (ColCount() != index + FIndicatorOffset || FVisibleColumns->Count() <= FFrozenCols) return false;
+    if (FVisibleColumns->Items(FVisibleColumns->Count() - 1) != FColumns->Items(index - 1)) return false;
+    if (FDataLink->Active() && FDataLink->FieldCount() != index) return false;
+    if (!FDataLink->Active() && FDataLink->FieldCount() != 0) return false;
+    // Its title must not make the title row taller.
+    const TFont* before = FColumns->Items(index - 1)->Title()->Font();
+    return Column->Visible() && Column->Width() > 0 && FontsLookAlikeEh(*before, *Column->Title()->Font());
+}
+
+void TCustomDBGridEh::AppendColumnInPlace(TColumnEh* Column) {
+    FVisibleColumns->Add(Column);
+    if (FDataLink->Active()) FDataLink->AddMapping(Column->FieldName());
+    SetColCount(ColCount() + 1);
+    const Integer raw = DataToRawColumn(Column->Index());
+    if (GetColWidths(raw) != Column->Width()) SetColWidths(raw, Column->Width());
+    UpdateColumnTabStop(Column->Index());
+    UpdateRowCount();
+    UpdateActive();
+    Invalidate();
+}
+
+void TCustomDBGridEh::ApplyColumnWidth(TColumnEh* Column) {
+    const Integer raw = DataToRawColumn(Column->Index());
+    if (ColumnWidthNeedsLayout(Column, raw)) {
+        const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
+        SetColWidths(raw, Column->Visible() ? Column->Width() : hidden);
+        return;
+    }
+    FApplyingColumnWidth = true;
+    TScopeGuard done([this] { FApplyingColumnWidth = false; });
+    if (FDataLink->Active()) FDataLink->RemapField(Column->Index(), Column->FieldName());
+    SetColWidths(raw, Column->Width());
+    UpdateColumnTabStop(Column->Index());
+    UpdateRowCount();
 }
 
 // Widths within the columns' limits, then the columns' widths or shares follow the grid.

@@ -138,6 +138,8 @@ class TGridDataLinkEh : public TDataLink {
     // EInvalidGridOperationEh at 0x0FFFFFFF entries; an unknown name raises the
     // host's field-not-found error unless the map is sparse (then -1).
     bool AddMapping(const String& FieldName);
+    // The field of an already mapped column, after the column's field name changed.
+    void RemapField(Integer Index, const String& FieldName);
     void ClearMapping();
     void Modified() { FModified = true; }
     void Reset();
@@ -214,8 +216,8 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
-// A font selected into the grid's canvas, or into a screen context while the grid
-// (or no grid) has no window; the previous font comes back at the end.
+// A font selected into the grid's canvas while it has a context (a paint), or into a
+// screen context otherwise; the previous font comes back at the end.
 class TGridFontDCEh {
 public:
     TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font);
@@ -232,6 +234,23 @@ private:
     HDC FDC = nullptr;
     HGDIOBJ FOldFont = nullptr;
     bool FScreen = false;
+};
+
+// A canvas to measure text on: the grid's own while it has a context (a paint), else a
+// canvas of its own on a screen context given back at the end, so that measuring outside
+// a paint leaves the grid's canvas with no context of the window and its font unchanged.
+class TGridMeasureCanvasEh {
+public:
+    explicit TGridMeasureCanvasEh(TCustomDBGridEh* Grid);
+    ~TGridMeasureCanvasEh();
+    TGridMeasureCanvasEh(const TGridMeasureCanvasEh&) = delete;
+    TGridMeasureCanvasEh& operator=(const TGridMeasureCanvasEh&) = delete;
+    TCanvas* Canvas() const { return FCanvas; }
+
+private:
+    std::unique_ptr<TCanvas> FOwn;
+    TCanvas* FCanvas = nullptr;
+    HDC FScreen = nullptr;
 };
 
 // In-memory table mode: the grid's ear for what its table tells about its records.
@@ -1008,6 +1027,20 @@ private:
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
     void ColWidthsChangedInLayout();
+    // Gives the grid a column's own width. One visible column's new width changes nothing
+    // else of the layout (unless titles share headers), so the grid keeps its layout and
+    // only that column's map, tab stop and the row count are brought up to date.
+    void ApplyColumnWidth(TColumnEh* Column);
+    bool ColumnWidthNeedsLayout(TColumnEh* Column, Integer Raw) const;
+    void UpdateColumnTabStop(Integer DataCol);
+    // The field map and tab stop of a column whose field changed and width did not.
+    void RefreshColumnField(TColumnEh* Column);
+    // Ends the layout level a new column's constructor opened. A visible column appended
+    // to a grid whose layout is up to date only adds its own grid column; anything else
+    // lays the grid out in full.
+    void EndLayoutAfterAdd(TColumnEh* Column);
+    bool CanAppendColumnInPlace(TColumnEh* Column);
+    void AppendColumnInPlace(TColumnEh* Column);
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);
@@ -1057,6 +1090,7 @@ private:
     Integer FRecNoTextWidth = 0;
     bool FSizeChanged = false;
     bool FSumListRecalcing = false;
+    bool FApplyingColumnWidth = false;
     TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
     Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
@@ -1200,9 +1234,9 @@ private:
     void TrackDataMouse(TShiftState Shift, Integer X, Integer Y, bool Moved);
     void StopDataTracking();
     // Edit commands (DBGridEhEditCommands.cpp)
-    Integer OptimalTitleWidth(TColumnEh* Column);
-    Integer OptimalCellWidth(TColumnEh* Column);
-    Integer OptimalFootersWidth(TColumnEh* Column);
+    Integer OptimalTitleWidth(TColumnEh* Column, TCanvas* ACanvas);
+    Integer OptimalCellWidth(TColumnEh* Column, TCanvas* ACanvas);
+    Integer OptimalFootersWidth(TColumnEh* Column, TCanvas* ACanvas);
     bool FSelecting = false;
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;

@@ -259,8 +259,8 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     // that is left to the update's end, once for every column added, not once per column.
     TCustomDBGridEh* grid = Collection && Collection->UpdateCount() > 0 ? nullptr : Grid();
     if (grid) grid->BeginLayout();
-    TScopeGuard end([grid] {
-        if (grid) grid->EndLayout();
+    TScopeGuard end([grid, this] {
+        if (grid) grid->EndLayoutAfterAdd(this);
     });
     FFont = std::make_unique<TFont>();
     FFont->Assign(DefaultFont());
@@ -774,10 +774,10 @@ void TDBGridColumnsEh::ActiveChanged() {
 
 // The collection reports an item as soon as the item's base part joins it,
 // before the column itself is built; such a report waits for the column's own.
+// A column joins the collection at its end from its base's constructor and moves only
+// once made, so only the last one can still be in its constructor.
 bool TDBGridColumnsEh::AllColumnsBuilt() const {
-    for (Integer i = 0; i < Count(); ++i)
-        if (!dynamic_cast<TColumnEh*>(TCollection::Items(i))) return false;
-    return true;
+    return Count() == 0 || dynamic_cast<TColumnEh*>(TCollection::Items(Count() - 1)) != nullptr;
 }
 
 void TDBGridColumnsEh::Update(TCollectionItem* Item) {
@@ -791,10 +791,12 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item) {
         const Integer gridWidth = inGrid ? FGrid->GetColWidths(raw) : -1;
         if (!FGrid->AutoFitColWidths() || FGrid->ComponentState().Contains(csDesigning)) {
             if (!inGrid || (column->Visible() && gridWidth == column->Width())) {
-                if (FGrid->UseMultiTitle() || !inGrid) FGrid->AutoFitIfNeeded();
+                if (FGrid->UseMultiTitle() || !inGrid)
+                    FGrid->AutoFitIfNeeded();
+                else
+                    FGrid->RefreshColumnField(column);
             } else {
-                const Integer hidden = FGrid->Options().Contains(dgColLines) ? -1 : 0;
-                FGrid->SetColWidths(raw, column->Visible() ? column->Width() : hidden);
+                FGrid->ApplyColumnWidth(column);
             }
         } else if (gridWidth != -1) {
             const Integer oldInit = column->InitWidth();

@@ -32,6 +32,13 @@ bool TGridDataLinkEh::AddMapping(const String& FieldName) {
     return true;
 }
 
+void TGridDataLinkEh::RemapField(Integer Index, const String& FieldName) {
+    if (Index < 0 || Index >= FFieldCount || !FSparseMap || !DataSet()) return;
+    TField* field = DataSet()->FindField(FieldName);
+    FFieldMap[Index] = field ? field->Index() : -1;
+    if (field) field->FreeNotification(FGrid);
+}
+
 void TGridDataLinkEh::ClearMapping() {
     FFieldMap.clear();
     FFieldMapSize = 0;

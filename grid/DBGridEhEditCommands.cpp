@@ -139,29 +139,28 @@ void TCustomDBGridEh::SetValueFromPrevRecord() {
 
 // --- optimal column widths ----------------------------------------------------------------------
 
-Integer TCustomDBGridEh::OptimalTitleWidth(TColumnEh* Column) {
+Integer TCustomDBGridEh::OptimalTitleWidth(TColumnEh* Column, TCanvas* ACanvas) {
     TColumnTitleEh* title = Column->Title();
     Integer margin = kOptimalWidthBaseEh;
     if (title->SortMarker() != smNoneEh)
         if (TImageList* markers = DBGridEhSortMarkerImages(); markers && markers->Width() >= 3)
             margin = markers->Width() + 2;
     if (FTitleImages && title->ImageIndex() >= 0) return margin + FTitleImages->Width();
-    TCanvas* canvas = Canvas();
-    canvas->Font()->Assign(title->Font());
+    ACanvas->Font()->Assign(title->Font());
     const String caption = title->Caption();
-    if (title->Orientation() == tohVertical) return margin + canvas->TextHeight(caption);
+    if (title->Orientation() == tohVertical) return margin + ACanvas->TextHeight(caption);
     const bool wraps = FUseMultiTitle || FTitleHeight > 0 || FTitleLines > 0;
     Integer width = 0;
     if (wraps) {
         // A wrapping title is as wide as its longest line.
-        for (const String& line : SplitString(caption, u"\r\n")) width = std::max(width, canvas->TextWidth(line));
+        for (const String& line : SplitString(caption, u"\r\n")) width = std::max(width, ACanvas->TextWidth(line));
     } else {
-        width = canvas->TextWidth(caption);
+        width = ACanvas->TextWidth(caption);
     }
     return width + margin;
 }
 
-Integer TCustomDBGridEh::OptimalCellWidth(TColumnEh* Column) {
+Integer TCustomDBGridEh::OptimalCellWidth(TColumnEh* Column, TCanvas* ACanvas) {
     Integer base = kOptimalWidthBaseEh;
     if (Column->AlwaysShowEditButton()) base += Column->EditButtonsWidth();
     if (Column->ImageList() && Column->ShowImageAndText()) base += Column->ImageList()->Width() + 4;
@@ -172,34 +171,38 @@ Integer TCustomDBGridEh::OptimalCellWidth(TColumnEh* Column) {
     }
     TColCellParamsEh* params = FColCellParamsEh.get();
     Column->FillColCellParams(params);
-    params->Font = Canvas()->Font();
+    params->Font = ACanvas->Font();
     params->Font->Assign(Column->Font());
     TColor background = params->Background;
     if (FOnGetCellParams) FOnGetCellParams(this, Column, params->Font, background, TGridDrawState{});
     Column->GetColCellParams(false, params);
-    return base + Canvas()->TextWidth(params->Text);
+    return base + ACanvas->TextWidth(params->Text);
 }
 
-Integer TCustomDBGridEh::OptimalFootersWidth(TColumnEh* Column) {
+Integer TCustomDBGridEh::OptimalFootersWidth(TColumnEh* Column, TCanvas* ACanvas) {
     Integer width = 0;
     for (Integer row = 0; row < FFooterRowCount; ++row) {
         TColumnFooterEh* footer = Column->UsedFooter(row);
         String text = GetFooterValue(row, Column);
-        TFont* font = Canvas()->Font();
+        TFont* font = ACanvas->Font();
         font->Assign(footer ? footer->Font() : FFooterFont.get());
         TColor background = FFooterColor;
         TAlignment alignment = taLeftJustify;
         if (FOnGetFooterParams)
             FOnGetFooterParams(this, Column->Index(), row, Column, font, background, alignment, TGridDrawState{},
                                text);
-        width = std::max(width, Canvas()->TextWidth(text) + 5);
+        width = std::max(width, ACanvas->TextWidth(text) + 5);
     }
     return width;
 }
 
 void TCustomDBGridEh::OptimizeColsWidth(TColumnsEhList* ColumnsList) {
+    // Measured apart from the grid's canvas, which keeps no window context after this.
+    TGridMeasureCanvasEh measuring(this);
+    TCanvas* canvas = measuring.Canvas();
     std::vector<Integer> widths;
-    for (Integer i = 0; i < ColumnsList->Count(); ++i) widths.push_back(OptimalTitleWidth(ColumnsList->Items(i)));
+    for (Integer i = 0; i < ColumnsList->Count(); ++i)
+        widths.push_back(OptimalTitleWidth(ColumnsList->Items(i), canvas));
     if (!FDataLink->Active()) return;
     TDataSet* dataSet = FDataLink->DataSet();
     {
@@ -212,12 +215,12 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnsEhList* ColumnsList) {
         const Integer count = sequenced ? dataSet->RecordCount() : 0;
         for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
             for (Integer i = 0; i < ColumnsList->Count(); ++i)
-                widths[i] = std::max(widths[i], OptimalCellWidth(ColumnsList->Items(i)));
+                widths[i] = std::max(widths[i], OptimalCellWidth(ColumnsList->Items(i), canvas));
             if (sequenced && dataSet->RecNo() >= count) break;
         }
     }
     for (Integer i = 0; i < ColumnsList->Count(); ++i)
-        widths[i] = std::max(widths[i], OptimalFootersWidth(ColumnsList->Items(i)));
+        widths[i] = std::max(widths[i], OptimalFootersWidth(ColumnsList->Items(i), canvas));
     const bool lock = !FAutoFitColWidths;
     if (lock) BeginLayout();
     TScopeGuard unlock([&] {

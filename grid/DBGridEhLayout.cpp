@@ -5,6 +5,7 @@
 // settings objects of the scroll bars, the filter row and the title tree.
 #include "grid/DBGridEh.h"
 
+#include "grid/DBGridEhRoutines.h"
 #include "grid/GridRoutinesEh.h"
 
 #include "platform/rtl/Strings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,11 @@ constexpr Integer kIndicatorImageWidthEh = 11;
 
 // --- measuring with a font -----------------------------------------------------------------
 
+// Inside a paint the canvas holds the paint's context and measures on it; outside one a
+// context of the grid's window would stay with the canvas, so a screen context is taken
+// and given back.
 TGridFontDCEh::TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font) {
-    if (Grid && Grid->HandleAllocated()) {
+    if (Grid && Grid->HandleAllocated() && Grid->Canvas()->HandleAllocated()) {
         FDC = Grid->Canvas()->Handle();
     } else {
         FDC = GetDC(nullptr);
@@ -50,6 +55,24 @@ TEXTMETRIC TGridFontDCEh::Metrics() const {
     TEXTMETRIC tm{};
     GetTextMetrics(FDC, &tm);
     return tm;
+}
+
+TGridMeasureCanvasEh::TGridMeasureCanvasEh(TCustomDBGridEh* Grid) {
+    if (Grid->HandleAllocated() && Grid->Canvas()->HandleAllocated()) {
+        FCanvas = Grid->Canvas();
+        return;
+    }
+    FOwn = std::make_unique<TCanvas>();
+    FOwn->Font()->Assign(Grid->Canvas()->Font());
+    FScreen = GetDC(nullptr);
+    FOwn->SetHandle(FScreen);
+    FCanvas = FOwn.get();
+}
+
+TGridMeasureCanvasEh::~TGridMeasureCanvasEh() {
+    if (!FOwn) return;
+    FOwn->SetHandle(nullptr);
+    ReleaseDC(nullptr, FScreen);
 }
 
 // --- the full re-layout ---------------------------------------------------------------------
@@ -190,8 +213,14 @@ void TCustomDBGridEh::CalcRowMetrics() {
     FAllowWordWrap = tm.tmHeight + tm.tmExternalLeading + tm.tmInternalLeading + FInterlinear < standard;
     if (!FOptions.Contains(dgTitles)) return;
     Integer titleH = 0;
+    // Columns mostly share one title font; each look is measured once, as measuring is
+    // what a layout of many columns would otherwise spend its time on.
+    std::vector<TFont*> measured;
     for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TGridFontDCEh titleDC(this, FColumns->Items(i)->Title()->Font());
+        TFont* font = FColumns->Items(i)->Title()->Font();
+        if (std::ranges::any_of(measured, [font](TFont* f) { return FontsLookAlikeEh(*f, *font); })) continue;
+        measured.push_back(font);
+        TGridFontDCEh titleDC(this, font);
         titleH = std::max(titleH, titleDC.TextHeight(u"Wg"));
     }
     if (FColumns->Count() == 0) {
@@ -225,15 +254,21 @@ void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
     const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
     for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < FullColCount(); ++i) {
         TColumnEh* column = FColumns->Items(i);
-        TField* field = column->Field();
-        bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
-        if (field && field->FieldKind() == fkLookup) fieldWritable = FieldCanModify(field);
-        const bool tabStop = column->Visible() && !column->ReadOnly() && FDataLink->Active() && fieldWritable;
+        UpdateColumnTabStop(i);
         const Integer raw = DataToRawColumn(i);
-        SetTabStops(raw, tabStop);
         const Integer width = column->Visible() ? column->Width() : hiddenWidth;
         if (GetColWidths(raw) != width) SetColWidths(raw, width);
     }
+}
+
+// A column is a tab stop when it is shown and its field can be written.
+void TCustomDBGridEh::UpdateColumnTabStop(Integer DataCol) {
+    TColumnEh* column = FColumns->Items(DataCol);
+    TField* field = column->Field();
+    bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
+    if (field && field->FieldKind() == fkLookup) fieldWritable = FieldCanModify(field);
+    const bool tabStop = column->Visible() && !column->ReadOnly() && FDataLink->Active() && fieldWritable;
+    SetTabStops(DataToRawColumn(DataCol), tabStop);
 }
 
 // Each auto-fitting column gets its share of the free width in proportion to its

@@ -104,14 +104,15 @@ void DrawTextInRect(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY
     TRect r{ARect.Left + DX, ARect.Top + DY, ARect.Right - DX, ARect.Bottom - DY};
     if (DX > 0) r.Bottom += 1;
     String text = Text;
+    HDC dc = CanvasTextDC(ACanvas);
     if (Layout == tlCenter || Layout == tlBottom) {
         TRect calc = r;
-        DrawTextEx(ACanvas->Handle(), text.data(), static_cast<int>(text.size()), &calc, flags | DT_CALCRECT,
+        DrawTextEx(dc, text.data(), static_cast<int>(text.size()), &calc, flags | DT_CALCRECT,
                    &params);
         const Integer height = calc.Height();
         r.Top = Layout == tlCenter ? (r.Top + r.Bottom - height) / 2 : r.Bottom - height;
     }
-    DrawTextEx(ACanvas->Handle(), text.data(), static_cast<int>(text.size()), &r, flags, &params);
+    DrawTextEx(dc, text.data(), static_cast<int>(text.size()), &r, flags, &params);
 }
 
 void WriteTextEh(TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX, Integer DY, const String& Text,

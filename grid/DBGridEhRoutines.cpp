@@ -69,13 +69,24 @@ void SwapRectExtent(TRect& Rect) {
     Rect.Bottom = Rect.Top + width;
 }
 
+bool FontsLookAlikeEh(const TFont& A, const TFont& B) {
+    return A.Name() == B.Name() && A.Height() == B.Height() && A.Style() == B.Style() &&
+           A.Charset() == B.Charset() && A.Pitch() == B.Pitch() && A.Orientation() == B.Orientation() &&
+           A.Quality() == B.Quality() && A.Color() == B.Color();
+}
+
+HDC CanvasTextDC(TCanvas* Canvas) {
+    Canvas->TextExtent(String());  // the canvas selects its font for its own text calls only
+    return Canvas->Handle();
+}
+
 bool TextExceedsRect(UINT DrawFlags, TCanvas* Canvas, Integer Reserve, Integer& Height, Integer& Width,
                      bool WordWrap, const TRect& Rect, const String& Text, Integer VReserve) {
     const Integer room = Rect.Right - Rect.Left - Reserve - 2;
     TRect measured{0, 0, std::max(room, 1), 0};
     UINT flags = DrawFlags | DT_CALCRECT | DT_NOPREFIX;
     if (WordWrap) flags |= DT_WORDBREAK;
-    DrawText(Canvas->Handle(), Text.c_str(), static_cast<int>(Text.size()), &measured, flags);
+    DrawText(CanvasTextDC(Canvas), Text.c_str(), static_cast<int>(Text.size()), &measured, flags);
     Width = measured.Right - measured.Left;
     Height = measured.Bottom - measured.Top;
     return Width > room || Height > Rect.Bottom - Rect.Top - VReserve + 1;
@@ -83,7 +94,7 @@ bool TextExceedsRect(UINT DrawFlags, TCanvas* Canvas, Integer Reserve, Integer& 
 
 Integer TextWidthNoPrefix(TCanvas* Canvas, const String& Text) {
     TRect measured{0, 0, 1, 0};
-    DrawText(Canvas->Handle(), Text.c_str(), static_cast<int>(Text.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
+    DrawText(CanvasTextDC(Canvas), Text.c_str(), static_cast<int>(Text.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
     return measured.Right - measured.Left;
 }
 

@@ -55,6 +55,12 @@ void EndWaitCursor();
 void InvalidateGridRow(TCustomGridEh* Grid, Integer Row);
 // Turns the rectangle a quarter about its top-left corner.
 void SwapRectExtent(TRect& Rect);
+// Two fonts that would make the same handle and draw in the same colour.
+bool FontsLookAlikeEh(const TFont& A, const TFont& B);
+// The canvas's context with the canvas's own font and text colour selected. The raw
+// text calls draw and measure with whatever font the context holds, and a font assigned
+// to the canvas since its last text call is not in it yet (the stock font is).
+HDC CanvasTextDC(TCanvas* Canvas);
 // Measures Text as drawn into Rect less the reserves: true when it does not fit.
 bool TextExceedsRect(UINT DrawFlags, TCanvas* Canvas, Integer Reserve, Integer& Height, Integer& Width,
                      bool WordWrap, const TRect& Rect, const String& Text, Integer VReserve);

@@ -1,21 +1,11 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/DBGridEhRoutines.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// Two fonts that would make the same handle and draw in the same colour.
-bool TitleFontLooksAlike(const TFont& A, const TFont& B) {
-    return A.Name() == B.Name() && A.Height() == B.Height() && A.Style() == B.Style() &&
-           A.Charset() == B.Charset() && A.Pitch() == B.Pitch() && A.Orientation() == B.Orientation() &&
-           A.Quality() == B.Quality() && A.Color() == B.Color();
-}
-
-}  // namespace
 
 TColumnTitleEh::TColumnTitleEh(TColumnEh* Column) : FColumn(Column), FFont(std::make_unique<TFont>()) {
     FFontSilent = true;
@@ -41,7 +31,7 @@ TFont* TColumnTitleEh::DefaultFont() const {
 void TColumnTitleEh::RefreshDefaultFont() {
     if (Flagged(cvTitleFont)) return;
     TFont* def = DefaultFont();
-    if (def == FFont.get() || TitleFontLooksAlike(*def, *FFont)) return;
+    if (def == FFont.get() || FontsLookAlikeEh(*def, *FFont)) return;
     FFontSilent = true;
     TScopeGuard loud([this] { FFontSilent = false; });
     FFont->Assign(def);

@@ -129,7 +129,8 @@ void TCustomDBGridEh::CMHintShow(THintInfo& Info) {
 void TCustomDBGridEh::PlaceCellToolTip(THintInfo& Info, const String& Text, TRect Rect, Integer ColumnRight,
                                        TAlignment Alignment, bool WordWrap, TFont* Font, bool NeverFits) {
     HintFont()->Assign(Font);
-    TCanvas* canvas = Canvas();
+    TGridMeasureCanvasEh measuring(this);
+    TCanvas* canvas = measuring.Canvas();
     canvas->Font()->Assign(Font);
     Integer height = 0, width = 0;
     const bool exceeds = TextExceedsRect(0, canvas, 0, height, width, WordWrap, Rect, Text, FInterlinear);

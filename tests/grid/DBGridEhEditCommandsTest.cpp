@@ -170,7 +170,9 @@ TEST_F(DBGridEhEditCommandsTest, OptimalWidthsFitTitleRecordsAndFooters) {
     amount->Footer()->SetValue(u"the footer is the widest of all");
     TColumnsEhList columns;
     for (TColumnEh* c : {id, name, amount}) columns.Add(c);
+    ASSERT_FALSE(grid->Canvas()->HandleAllocated());
     grid->OptimizeColsWidth(&columns);
+    EXPECT_FALSE(grid->Canvas()->HandleAllocated()) << "measuring keeps no context of the grid's window";
     EXPECT_EQ(id->Width(), Widest(id->Title()->Font(), {u"A title much wider than the numbers"}) + 4);
     EXPECT_EQ(name->Width(), Widest(name->Font(), {u"a longer record name"}) + 4);
     EXPECT_EQ(amount->Width(), Widest(grid->FooterFont(), {u"the footer is the widest of all"}) + 5);

@@ -553,3 +553,110 @@ TEST(DBGridEhRowSelectLayoutTest, TheFirstColumnOfARowSelectingGridIsLaidOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns added one by one, each outside an update of the columns, against a peer grid
+// of the same size given the same columns in one update: whatever a caller reads right
+// after an add is what the grid laid out from scratch shows.
+class ColumnsOneByOneTest : public DBGridEhLayoutTest {
+protected:
+    struct TColumnSpecEh {
+        const char16_t* Field;
+        Integer Width;
+    };
+    static TColumnSpecEh Spec(Integer Index) {
+        static const char16_t* const kFields[] = {u"ID", u"NAME", u"AMOUNT"};
+        return {kFields[Index % 3], 30 + (Index * 17) % 45};
+    }
+    static void AddColumn(TDBGridEh* Target, Integer Index) {
+        const TColumnSpecEh spec = Spec(Index);
+        TColumnEh* column = Target->Columns()->Add();
+        column->SetFieldName(spec.Field);
+        if (Index % 5 != 4) column->SetWidth(spec.Width);  // some keep the field's width
+    }
+    static SCROLLINFO HorzInfo(TDBGridEh* Target) {
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        GetScrollInfo(Target->Handle(), SB_HORZ, &info);
+        return info;
+    }
+    void ExpectSameShape(TDBGridEh* Peer, Integer Added) {
+        ASSERT_EQ(grid->ColCount(), Peer->ColCount()) << Added << " columns";
+        EXPECT_EQ(grid->FixedCols(), Peer->FixedCols()) << Added;
+        EXPECT_EQ(grid->RowCount(), Peer->RowCount()) << Added;
+        EXPECT_EQ(grid->GetRowHeights(0), Peer->GetRowHeights(0)) << Added;
+        for (Integer raw = 0; raw < grid->ColCount(); ++raw) {
+            EXPECT_EQ(grid->GetColWidths(raw), Peer->GetColWidths(raw)) << Added << " columns, raw " << raw;
+            EXPECT_EQ(grid->GetTabStops(raw), Peer->GetTabStops(raw)) << Added << " columns, raw " << raw;
+        }
+        const Integer last = grid->ColCount() - 1;
+        EXPECT_EQ(grid->CalcCellRect(last, 0), Peer->CalcCellRect(last, 0)) << Added;
+        EXPECT_EQ(grid->VisibleColCount(), Peer->VisibleColCount()) << Added;
+        const SCROLLINFO mine = HorzInfo(grid), peers = HorzInfo(Peer);
+        EXPECT_EQ(mine.nMin, peers.nMin) << Added;
+        EXPECT_EQ(mine.nMax, peers.nMax) << Added;
+        EXPECT_EQ(mine.nPage, peers.nPage) << Added;
+        EXPECT_EQ(grid->ClientHeight(), Peer->ClientHeight()) << Added << ": the horizontal bar shows alike";
+    }
+};
+
+TEST_F(ColumnsOneByOneTest, WhatACallerReadsRightAfterEachAddIsTheFullLayout) {
+    Open(30);
+    auto* peer = new TDBGridEh(form);
+    peer->SetBounds(0, 0, 500, 300);
+    peer->SetParent(form);
+    peer->SetDataSource(grid->DataSource());
+    Application->ProcessMessages();
+    for (Integer n = 1; n <= 30; ++n) {
+        AddColumn(grid, n - 1);
+        peer->Columns()->BeginUpdate();
+        peer->Columns()->Clear();
+        for (Integer i = 0; i < n; ++i) AddColumn(peer, i);
+        peer->Columns()->EndUpdate();
+        ExpectSameShape(peer, n);
+        if (HasFatalFailure()) return;
+    }
+    // A width set again, a column hidden, a taller title: still the same as the peer.
+    grid->Columns()->Items(3)->SetWidth(90);
+    peer->Columns()->Items(3)->SetWidth(90);
+    ExpectSameShape(peer, 30);
+    grid->Columns()->Items(5)->SetVisible(false);
+    peer->Columns()->Items(5)->SetVisible(false);
+    ExpectSameShape(peer, 30);
+    grid->Columns()->Items(7)->Title()->Font()->SetSize(20);
+    peer->Columns()->Items(7)->Title()->Font()->SetSize(20);
+    ExpectSameShape(peer, 30);
+    AddColumn(grid, 30);
+    AddColumn(peer, 30);
+    ExpectSameShape(peer, 31);
+}
+
+// A grid that counts its full layouts.
+class TLayoutCountingGridEh : public TDBGridEh {
+public:
+    using TDBGridEh::TDBGridEh;
+    Integer Layouts = 0;
+
+protected:
+    void InternalLayout() override {
+        ++Layouts;
+        TDBGridEh::InternalLayout();
+    }
+};
+
+TEST_F(ColumnsOneByOneTest, AnAppendedColumnTakesNoFullLayout) {
+    Open(30);
+    auto* counting = new TLayoutCountingGridEh(form);
+    counting->SetBounds(0, 0, 500, 300);
+    counting->SetParent(form);
+    counting->SetDataSource(grid->DataSource());
+    Application->ProcessMessages();
+    AddColumn(counting, 0);  // the grid's own columns give way to the customized ones
+    counting->Layouts = 0;
+    for (Integer n = 1; n < 60; ++n) AddColumn(counting, n);
+    EXPECT_EQ(counting->Layouts, 0) << "59 columns appended one by one";
+    EXPECT_EQ(counting->ColCount(), 60 + 1);
+}
+
+}  // namespace

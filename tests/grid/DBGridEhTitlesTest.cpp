@@ -1,10 +1,12 @@
 // The multi-level title tree: its ring of siblings, the joining of neighbours under a
 // common header, the tree the grid builds from "|"-separated captions, and the headers
-// painted across the columns they join.
+// painted across the columns they join; wrapping titles drawn and measured in their own font.
 #include "DBGridEhGridFixture.h"
 #include "tests/grid/DBGridEhTestSupport.h"
+#include "tests/grid/GridCellPixelsSupport.h"
 #include "tests/support/ReferenceImage.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,133 @@ TEST_F(TitlePaintTest, SharedHeadersSpanTheirColumns) {
     HBITMAP shot = CaptureWindow(form->Handle());
     EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-multititle.png"));
     DeleteObject(shot);
+}
+
+}  // namespace
+
+namespace {
+
+// Wrapping titles (title lines asked for) are drawn and measured in the title's font, and
+// measuring outside a paint leaves the grid's canvas without a device context of its own.
+class WrappedTitleTest : public DBGridEhGridFixture {
+protected:
+    void SetUp() override {
+        DBGridEhGridFixture::SetUp();
+        Open(4, 4);
+        grid->SetTitleLines(2);
+        name()->SetWidth(120);
+        name()->Title()->Font()->SetSize(8);
+        name()->Title()->Font()->SetColor(clBlack);
+        grid->LayoutChanged();
+        Pump();
+    }
+    TColumnEh* name() { return grid->Columns()->Items(1); }
+    // The title font's extent of a text, measured on a screen context of its own.
+    static TSize FontExtent(TFont* Font, const String& Text) {
+        HDC dc = GetDC(nullptr);
+        const HGDIOBJ old = SelectObject(dc, Font->Handle());
+        TSize size{};
+        GetTextExtentPoint32(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        return size;
+    }
+    // Width and height of the box around every pixel that is not Background.
+    static TSize InkSize(const std::vector<DWORD>& Pixels, Integer Width, DWORD Background) {
+        Integer left = Width, right = -1, top = -1, bottom = -1;
+        for (size_t i = 0; i < Pixels.size(); ++i) {
+            if ((Pixels[i] & 0xFFFFFF) == Background) continue;
+            const Integer x = static_cast<Integer>(i) % Width, y = static_cast<Integer>(i) / Width;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        return right < 0 ? TSize{0, 0} : TSize{right - left + 1, bottom - top + 1};
+    }
+    // The ink of Text written in Font, black on white, on a bitmap of its own.
+    static TSize ReferenceInk(TFont* Font, const String& Text) {
+        const TSize extent = FontExtent(Font, Text);
+        const Integer w = extent.cx + 8, h = extent.cy + 8;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        const HGDIOBJ oldFont = SelectObject(dc, Font->Handle());
+        const TRect all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        TextOut(dc, 4, 4, Text.c_str(), static_cast<int>(Text.size()));
+        std::vector<DWORD> pixels;
+        for (Integer y = 0; y < h; ++y)
+            for (Integer x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return InkSize(pixels, w, RGB(255, 255, 255));
+    }
+};
+
+TEST_F(WrappedTitleTest, AWrappedTitleShowsInTheTitleFont) {
+    for (const Integer size : {8, 14}) {
+        name()->Title()->Font()->SetSize(size);
+        name()->Title()->SetCaption(u"Wg");
+        grid->LayoutChanged();
+        grid->Invalidate();
+        const Integer raw = grid->DataToRawColumn(1);
+        const TRect cell = grid->CalcCellRect(raw, 0);
+        const std::vector<DWORD> pixels = GridCellPixels(form, grid, raw, 0);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(cell.Width() * cell.Height()));
+        // The cell without its edges: the text is all that is drawn there.
+        std::vector<DWORD> inside;
+        for (Integer y = 2; y < cell.Height() - 2; ++y)
+            for (Integer x = 2; x < cell.Width() - 2; ++x) inside.push_back(pixels[y * cell.Width() + x]);
+        const DWORD background = static_cast<DWORD>(ColorToRGB(name()->Title()->Color())) & 0xFFFFFF;
+        const TSize drawn = InkSize(inside, cell.Width() - 4, background);
+        const TSize wanted = ReferenceInk(name()->Title()->Font(), u"Wg");
+        EXPECT_EQ(drawn.cx, wanted.cx) << "size " << size;
+        EXPECT_EQ(drawn.cy, wanted.cy) << "size " << size;
+    }
+}
+
+TEST_F(WrappedTitleTest, AWrappedTitleToolTipMeasuresInTheTitleFontAndLeavesNoContextOpen) {
+    name()->Title()->SetToolTips(true);
+    TFont* font = name()->Title()->Font();
+    const Integer room = name()->Width() - 2;  // what the measuring allows a line
+    // Lines of words in the title font: one word fits its line, two lines fit the two
+    // title lines, a third line does not.
+    String word = u"W";
+    while (FontExtent(font, word + u"W").cx <= room / 2) word += u"W";
+    const Integer lineHeight = FontExtent(font, word).cy;
+    ASSERT_GE(grid->GetRowHeights(0) - 2, 2 * lineHeight);
+    ASSERT_LT(grid->GetRowHeights(0), 3 * lineHeight);
+    struct TTitleHintCaseEh {
+        String Caption;
+        bool Shows;
+    };
+    const TTitleHintCaseEh cases[] = {
+        {word, false},
+        {word + u" " + word + word, false},
+        {word + word + u" " + word + word + u" " + word + word, true},
+    };
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), 0);
+    for (const TTitleHintCaseEh& c : cases) {
+        name()->Title()->SetCaption(c.Caption);
+        Pump();
+        ASSERT_FALSE(grid->Canvas()->HandleAllocated());
+        THintInfo info;
+        info.HintControl = grid;
+        info.CursorPos = TPoint{cell.Left + 5, cell.Top + 3};
+        info.HintPos = grid->ClientToScreen(info.CursorPos);
+        info.CursorRect = grid->ClientRect();
+        info.HintStr = u"grid hint";
+        grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(!info.HintStr.empty(), c.Shows) << c.Caption.size();
+        EXPECT_FALSE(grid->Canvas()->HandleAllocated()) << "measuring keeps no context of the window";
+    }
 }
 
 }  // namespace

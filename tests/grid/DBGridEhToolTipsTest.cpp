@@ -230,7 +230,8 @@ TEST_F(ToolTipsTest, ASortMarkerNarrowsATitlesTipAndAMultiLevelTitleTipsOnlyItsL
     EXPECT_EQ(marked.CursorRect.Right, cell.Right - (marker - 2)) << "the marker's room is not the text's";
     name()->Title()->SetSortMarker(smNoneEh);
 
-    name()->Title()->SetCaption(u"Person|A leaf caption far wider than sixty");
+    // A word wider than the column: wrapping cannot make the leaf hold it.
+    name()->Title()->SetCaption(u"Person|Aleafcaptionfarwiderthansixty");
     grid->Columns()->Items(0)->Title()->SetCaption(u"Person|ID");
     grid->SetUseMultiTitle(true);
     grid->UpdateHeadTree();
@@ -243,7 +244,7 @@ TEST_F(ToolTipsTest, ASortMarkerNarrowsATitlesTipAndAMultiLevelTitleTipsOnlyItsL
     info.CursorPos = TPoint{title.Left + 5, title.Bottom - 3};
     info.HintPos = grid->ClientToScreen(info.CursorPos);
     grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.HintStr, u"A leaf caption far wider than sixty");
+    EXPECT_EQ(info.HintStr, u"Aleafcaptionfarwiderthansixty");
     EXPECT_EQ(info.CursorRect.Top, leafTop);
     EXPECT_EQ(HintAt(1, 0, 5).HintStr, u"") << "over the shared header: no tip";
 }
