@@ -1512,9 +1512,7 @@ protected:
     // number for a walk, its place in the list for a loop over the whole list).
     const PItemHeader* FSortedItems = nullptr;
     std::size_t FSortedCount = 0;
-    void PrefetchSortedAhead(PItemHeader item) const;
-    void PrefetchSortedBehind(PItemHeader item) const;
-    void PrefetchListAhead(std::size_t place, PItemHeader item) const;
+    std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

@@ -557,15 +557,11 @@ constexpr std::size_t SortPlaceChunk = 512;
 // set waits for one miss at a time less than it would.
 template <typename Pred>
 std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) {
-    auto fetch = [](PItemHeader item) {
-        __builtin_prefetch(item);
-        __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
-    };
     std::size_t low = 0;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (half > 0) fetch(first[low + half / 2]);
-        if (count - half - 1 > 0) fetch(first[low + half + 1 + (count - half - 1) / 2]);
+        if (half > 0) MemDataInternal::PrefetchBytes(first[low + half / 2], 65);
+        if (count - half - 1 > 0) MemDataInternal::PrefetchBytes(first[low + half + 1 + (count - half - 1) / 2], 65);
         if (pred(first[low + half])) {
             low += half + 1;
             count -= half + 1;
