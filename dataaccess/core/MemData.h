@@ -1386,6 +1386,11 @@ class TMemData : public TData {
     TSortColumns& IndexFields() { return FIndexFields; }
     virtual void InitSortColumn(TSortColumn* column);
     virtual void SortItems();
+    // Bytes the sorts keep between them (0 when nothing is kept).
+    std::size_t SortMemoryBytes() const;
+    // Gives back what the sorts keep between them, for a dataset that is short of memory: a
+    // walk in the last sort's order then fetches one record ahead instead of a run.
+    void ReleaseSortMemory();
     // -1, 0 or 1 over all sort columns (descending ones negated).
     Integer CompareRecords(void* recBuf1, void* recBuf2);
     virtual Integer CompareFields(void* recBuf1, void* recBuf2, TSortColumn* sortColumn);
@@ -1501,9 +1506,8 @@ protected:
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
     TSortPlaces FSortPlaces;
-    // The sort's working arrays, kept from one sort to the next: re-sorting a large set (a
-    // title click after another) would otherwise fault in tens of megabytes of fresh pages
-    // every time. Freed with the data.
+    // What the last sort keeps of its arrays: its items in sorted order (FSortedItems). The
+    // rest of what a sort needs is held only while it sorts. Freed with the data.
     std::shared_ptr<TSortScratch> FSortScratch;
     // The last sort's items in their sorted order (the scratch's array, valid until the next
     // sort): a forward walk fetches the items some places ahead of the one it reads, which it
@@ -1512,6 +1516,10 @@ protected:
     // number for a walk, its place in the list for a loop over the whole list).
     const PItemHeader* FSortedItems = nullptr;
     std::size_t FSortedCount = 0;
+    // Items linked in or out and moved since the last sort; past an eighth of its records its
+    // array goes (NoteListChange).
+    std::size_t FListChangesSinceSort = 0;
+    void NoteListChange();
     std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;

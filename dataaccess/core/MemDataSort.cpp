@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,8 @@ void TMemData::InitSortColumn(TSortColumn* column) {
 void TMemData::SetIndexFieldNames(const String& value) {
     if (value == FIndexFieldNames) return;
     FIndexFieldNames = value;
+    // Unsorted, the set walks its list as it stands: what the last sort kept goes.
+    if (Trim(value).empty()) ReleaseSortMemory();
     if (FActive) {
         ParseIndexFieldNames(FIndexFieldNames);
         SortItems();
@@ -510,6 +513,7 @@ Integer TMemData::CompareItems(PItemHeader a, PItemHeader b) {
 
 void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
     if (a == b) return;
+    NoteListChange();
     if (a->Next == b || b->Next == a) {
         if (b->Next == a) std::swap(a, b);  // a directly before b
         PItemHeader before = a->Prev, after = b->Next;
@@ -716,7 +720,7 @@ struct TPackedKey {
     PItemHeader Item;
 };
 
-// The arrays a sort by extracted keys works in; the data keeps them between sorts.
+// The arrays a sort by extracted keys works in; between sorts the data keeps only the items.
 struct TSortScratch {
     // One column's key of one record. The two null states are kept apart because the
     // comparison reads them differently for its two sides: the first side is "blank" when its
@@ -748,7 +752,7 @@ struct TSortScratch {
     // The items of the sort before, in the order it left them.
     TArray<PItemHeader> Previous;
     TArray<TKeyCell> Cells;
-    std::string Bytes;
+    TArray<char> Bytes;
     TArray<TElement> Order;
     TArray<TElement> Merge;
     // Sorts of packed keys, by the words a key takes: the elements and the array they move
@@ -756,7 +760,45 @@ struct TSortScratch {
     template <std::size_t Words>
     using TPackedArrays = std::pair<TArray<TPackedKey<Words>>, TArray<TPackedKey<Words>>>;
     std::tuple<TPackedArrays<1>, TPackedArrays<2>, TPackedArrays<3>, TPackedArrays<4>> Packed;
+
+    // What the arrays hold allocated.
+    std::size_t KeptBytes() const {
+        auto held = [](const auto& array) { return array.capacity() * sizeof(array[0]); };
+        std::size_t sum = held(Items) + held(Previous) + held(Cells) + held(Bytes) + held(Order) + held(Merge);
+        std::apply([&](const auto&... packed) { ((sum += held(packed.first) + held(packed.second)), ...); }, Packed);
+        return sum;
+    }
+
+    // Every array but the sorted items goes back: they cost several times the items and are
+    // filled afresh by each sort, while the items serve the walks in the sorted order. A large
+    // array is a mapping of its own, so its memory leaves the process at once.
+    void ReleaseWork() {
+        auto drop = [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); };
+        drop(Previous);
+        drop(Cells);
+        drop(Bytes);
+        drop(Order);
+        drop(Merge);
+        std::apply([&](auto&... packed) { (..., (drop(packed.first), drop(packed.second))); }, Packed);
+        // Hidden records may have grown the array past the sorted items.
+        if (Items.capacity() > Items.size() + Items.size() / 8) Items.shrink_to_fit();
+    }
 };
+
+std::size_t TMemData::SortMemoryBytes() const { return FSortScratch ? FSortScratch->KeptBytes() : 0; }
+
+void TMemData::ReleaseSortMemory() {
+    FSortScratch.reset();
+    FSortedItems = nullptr;
+    FSortedCount = 0;
+    FListChangesSinceSort = 0;
+}
+
+void TMemData::NoteListChange() {
+    // Each change may move the places of many records after it: past an eighth of the records
+    // the array names too few of them at their place to pay for its memory.
+    if (FSortedItems && ++FListChangesSinceSort > FSortedCount / 8) ReleaseSortMemory();
+}
 
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
@@ -769,12 +811,11 @@ void TMemData::SortItems() {
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
     auto keep = Finally([&] {
+        scratch->ReleaseWork();
         FSortScratch = std::move(scratch);
+        FListChangesSinceSort = 0;
         // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
-        if (FSortedItems != FSortScratch->Items.data()) {
-            FSortedItems = nullptr;
-            FSortedCount = 0;
-        }
+        if (FSortedItems != FSortScratch->Items.data()) ReleaseSortMemory();
     });
     auto& items = scratch->Items;
     if (!SortByExtractedKeys(*scratch)) {
@@ -1184,7 +1225,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
 
     // One walk of the list reads every key of a record while its item is at hand.
     auto& cells = scratch.Cells;
-    std::string& bytes = scratch.Bytes;
+    auto& bytes = scratch.Bytes;
+    std::string collationKey;  // one text's, then appended to the arena
     cells.clear();
     bytes.clear();
     // Hidden records are few as a rule: the visible count sizes the arrays.
@@ -1244,7 +1286,9 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                         String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
                         if (key.Trim) text = TrimRight(text);
                         if (collations[c]) {
-                            collations[c]->Append(text, bytes);
+                            collationKey.clear();
+                            collations[c]->Append(text, collationKey);
+                            bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
                         } else {
                             for (Char ch : text) {  // big-endian, so bytes order as code units
                                 bytes.push_back(static_cast<char>(ch >> 8));
@@ -1255,7 +1299,9 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                         std::string_view text(static_cast<const AnsiChar*>(at));
                         AnsiString trimmed;
                         if (key.Trim) text = trimmed = TrimRight(text);
-                        collations[c]->Append(AnsiToString(text), bytes);
+                        collationKey.clear();
+                        collations[c]->Append(AnsiToString(text), collationKey);
+                        bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
                     }
                     const std::size_t length = bytes.size() - cell.Offset;
                     if (length > KeyLengthLimit) return false;
@@ -1441,7 +1487,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             if (!cell.Blank && std::size_t(next.Depth) * 8 < cell.Length) __builtin_prefetch(cell.Bytes + next.Depth * 8);
         }
     };
-    std::vector<TRun> runs;
+    TSortScratch::TArray<TRun> runs;
     // Each run of equal keys in [first, last) at a level gets its keys at the next level and is
     // queued; records equal in every column keep their order.
     auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {

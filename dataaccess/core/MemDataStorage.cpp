@@ -478,6 +478,7 @@ void TMemData::PrepareRecNoCache() {
 PItemHeader TMemData::AppendItem() {
     PItemHeader item = nullptr;
     FBlockMan.AllocItem(item);
+    NoteListChange();
     item->Prev = FLastItem;
     item->Next = nullptr;
     item->Order = FLastItem ? FLastItem->Order + 1 : 1;
@@ -495,6 +496,7 @@ PItemHeader TMemData::InsertItem() {
     if (!FCurrentItem) return AppendItem();
     PItemHeader item = nullptr;
     FBlockMan.AllocItem(item);
+    NoteListChange();
     item->Next = FCurrentItem;
     item->Prev = FCurrentItem->Prev;
     if (item->Prev)
@@ -506,6 +508,7 @@ PItemHeader TMemData::InsertItem() {
 }
 
 void TMemData::DeleteItem(PItemHeader item) {
+    NoteListChange();
     if (item->Prev)
         item->Prev->Next = item->Next;
     else
