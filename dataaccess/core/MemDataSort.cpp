@@ -720,6 +720,28 @@ struct TPackedKey {
     PItemHeader Item;
 };
 
+// Large buffers whose elements are left as they come when an array grows: every element of a
+// sort's array is written before it is read, and a fresh mapping is zeros already, so clearing
+// it first would only touch each page twice.
+template <typename T>
+struct TUnclearedAllocator : TLargeAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUnclearedAllocator<U>;
+    };
+    TUnclearedAllocator() = default;
+    template <typename U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The arrays a sort by extracted keys works in; between sorts the data keeps only the items.
 struct TSortScratch {
     // One column's key of one record. The two null states are kept apart because the
@@ -747,7 +769,7 @@ struct TSortScratch {
 
     // Each holds an element per record, so a large set's lie in huge pages.
     template <typename T>
-    using TArray = TLargeVector<T>;
+    using TArray = std::vector<T, TUnclearedAllocator<T>>;
     TArray<PItemHeader> Items;
     // The items of the sort before, in the order it left them.
     TArray<PItemHeader> Previous;
@@ -1227,6 +1249,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     auto& cells = scratch.Cells;
     auto& bytes = scratch.Bytes;
     std::string collationKey;  // one text's, then appended to the arena
+    String wideText;
     cells.clear();
     bytes.clear();
     // Hidden records are few as a rule: the visible count sizes the arrays.
@@ -1300,7 +1323,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                         AnsiString trimmed;
                         if (key.Trim) text = trimmed = TrimRight(text);
                         collationKey.clear();
-                        collations[c]->Append(AnsiToString(text), collationKey);
+                        AnsiToString(wideText, text);
+                        collations[c]->Append(wideText, collationKey);
                         bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
                     }
                     const std::size_t length = bytes.size() - cell.Offset;
