@@ -62,13 +62,13 @@ constexpr std::size_t PrefetchRun = 32;
 
 // Whether a kept array of items still names item at its place: such an array is only a hint
 // once the list may have changed since it was made.
-template <typename Item>
-[[gnu::always_inline]] inline bool StillAt(const Item* items, std::size_t count, std::size_t at, Item item) {
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline bool StillAt(const Items& items, std::size_t count, std::size_t at, Item item) {
     return at < count && items[at] == item;
 }
 
-template <bool ForWrite = false, typename Item>
-[[gnu::always_inline]] inline void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+template <bool ForWrite = false, typename Items>
+[[gnu::always_inline]] inline void PrefetchRunAhead(const Items& items, std::size_t count, std::size_t at, std::size_t bytes) {
     if (at % PrefetchRun != 0) return;
     const std::size_t from = at == 0 ? 0 : at + PrefetchRun;
     const std::size_t to = std::min(at + 2 * PrefetchRun, count);
@@ -76,8 +76,8 @@ template <bool ForWrite = false, typename Item>
 }
 
 // The same for a loop from the last item back (at < count): places are counted from the end.
-template <typename Item>
-[[gnu::always_inline]] inline void PrefetchRunBehind(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+template <typename Items>
+[[gnu::always_inline]] inline void PrefetchRunBehind(const Items& items, std::size_t count, std::size_t at, std::size_t bytes) {
     const std::size_t back = count - 1 - at;
     if (back % PrefetchRun != 0) return;
     const std::size_t from = back == 0 ? 0 : back + PrefetchRun;
@@ -87,14 +87,14 @@ template <typename Item>
 
 // The runs ahead of (or behind) an item at its place in a kept array of sorted items, while the
 // array still names it there.
-template <typename Item>
-[[gnu::always_inline]] inline void PrefetchRunAheadOf(const Item* items, std::size_t count, std::size_t at, Item item,
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline void PrefetchRunAheadOf(const Items& items, std::size_t count, std::size_t at, Item item,
                                                       std::size_t bytes) {
     if (StillAt(items, count, at, item)) PrefetchRunAhead(items, count, at, bytes);
 }
 
-template <typename Item>
-[[gnu::always_inline]] inline void PrefetchRunBehindOf(const Item* items, std::size_t count, std::size_t at, Item item,
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline void PrefetchRunBehindOf(const Items& items, std::size_t count, std::size_t at, Item item,
                                                        std::size_t bytes) {
     if (StillAt(items, count, at, item)) PrefetchRunBehind(items, count, at, bytes);
 }

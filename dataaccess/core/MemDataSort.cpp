@@ -770,9 +770,11 @@ struct TSortScratch {
     // Each holds an element per record, so a large set's lie in huge pages.
     template <typename T>
     using TArray = std::vector<T, TUnclearedAllocator<T>>;
+    // The items being sorted; once relinked they are kept only as SortedRefs and SortedStarts
+    // (TMemData::TSortedItems), half the size.
     TArray<PItemHeader> Items;
-    // The items of the sort before, in the order it left them.
-    TArray<PItemHeader> Previous;
+    TArray<Cardinal> SortedRefs;
+    std::vector<const Byte*> SortedStarts;
     TArray<TKeyCell> Cells;
     TArray<char> Bytes;
     TArray<TElement> Order;
@@ -786,24 +788,23 @@ struct TSortScratch {
     // What the arrays hold allocated.
     std::size_t KeptBytes() const {
         auto held = [](const auto& array) { return array.capacity() * sizeof(array[0]); };
-        std::size_t sum = held(Items) + held(Previous) + held(Cells) + held(Bytes) + held(Order) + held(Merge);
+        std::size_t sum = held(Items) + held(SortedRefs) + held(SortedStarts) + held(Cells) + held(Bytes) + held(Order) +
+                          held(Merge);
         std::apply([&](const auto&... packed) { ((sum += held(packed.first) + held(packed.second)), ...); }, Packed);
         return sum;
     }
 
-    // Every array but the sorted items goes back: they cost several times the items and are
-    // filled afresh by each sort, while the items serve the walks in the sorted order. A large
-    // array is a mapping of its own, so its memory leaves the process at once.
+    // Every array but the sorted items' references goes back: they cost many times those and
+    // are filled afresh by each sort, while the references serve the walks in the sorted order.
+    // A large array is a mapping of its own, so its memory leaves the process at once.
     void ReleaseWork() {
         auto drop = [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); };
-        drop(Previous);
+        drop(Items);
         drop(Cells);
         drop(Bytes);
         drop(Order);
         drop(Merge);
         std::apply([&](auto&... packed) { (..., (drop(packed.first), drop(packed.second))); }, Packed);
-        // Hidden records may have grown the array past the sorted items.
-        if (Items.capacity() > Items.size() + Items.size() / 8) Items.shrink_to_fit();
     }
 };
 
@@ -811,36 +812,67 @@ std::size_t TMemData::SortMemoryBytes() const { return FSortScratch ? FSortScrat
 
 void TMemData::ReleaseSortMemory() {
     FSortScratch.reset();
-    FSortedItems = nullptr;
-    FSortedCount = 0;
+    FSortedItems = {};
     FListChangesSinceSort = 0;
 }
 
 void TMemData::NoteListChange() {
     // Each change may move the places of many records after it: past an eighth of the records
     // the array names too few of them at their place to pay for its memory.
-    if (FSortedItems && ++FListChangesSinceSort > FSortedCount / 8) ReleaseSortMemory();
+    if (FSortedItems.Count > 0 && ++FListChangesSinceSort > FSortedItems.Count / 8) ReleaseSortMemory();
 }
+
+namespace {
+
+// An item's reference among blocks whose first items are at starts (ascending): the block's
+// number in the high 16 bits, the item's slot in the low 16. False when it does not fit.
+bool ItemRef(const std::vector<const Byte*>& starts, std::size_t stride, const void* item, Cardinal& ref) {
+    const auto at = reinterpret_cast<std::uintptr_t>(item);
+    std::size_t low = 0;
+    for (std::size_t n = starts.size(); n > 1;) {  // the last start not above the item
+        const std::size_t half = n / 2;
+        low = reinterpret_cast<std::uintptr_t>(starts[low + half]) <= at ? low + half : low;
+        n -= half;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(starts[low]);
+    if (at < start || low > 0xFFFF) return false;
+    const std::size_t slot = (at - start) / stride;
+    if (slot > 0xFFFF || slot * stride != at - start) return false;
+    ref = static_cast<Cardinal>(low << 16 | slot);
+    return true;
+}
+
+}  // namespace
 
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     // Taken out while the sort runs, so that a sort started from within this one (a
-    // comparison that re-sorts) works in arrays of its own.
-    FSortedItems = nullptr;  // the array is about to change
-    FSortedCount = 0;
+    // comparison that re-sorts) works in arrays of its own. The last sort's items stay in the
+    // scratch until this one has its own: its walk of the list fetches ahead through them.
+    const TSortedItems previous = FSortedItems;
+    FSortedItems = {};
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
+    TSortScratch::TArray<Cardinal> refs;
+    std::vector<const Byte*> starts;
+    bool named = false;
     auto keep = Finally([&] {
         scratch->ReleaseWork();
+        scratch->SortedRefs.swap(refs);
+        scratch->SortedStarts.swap(starts);
         FSortScratch = std::move(scratch);
         FListChangesSinceSort = 0;
         // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
-        if (FSortedItems != FSortScratch->Items.data()) ReleaseSortMemory();
+        if (named)
+            FSortedItems = {FSortScratch->SortedRefs.data(), FSortScratch->SortedStarts.data(), ItemBytes(),
+                            FSortScratch->SortedRefs.size()};
+        else
+            ReleaseSortMemory();
     });
     auto& items = scratch->Items;
-    if (!SortByExtractedKeys(*scratch)) {
+    if (!SortByExtractedKeys(*scratch, previous)) {
         items.clear();
         for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
         std::stable_sort(items.begin(), items.end(),
@@ -853,6 +885,11 @@ void TMemData::SortItems() {
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader prev = nullptr;
+    // Each item's reference is taken on the way, while the loop waits for the items anyway.
+    starts = FBlockMan.BlockItemStarts();
+    named = !starts.empty();
+    if (named) refs.resize(items.size());
+    const std::size_t stride = ItemBytes();
     for (std::size_t i = 0; i < items.size(); ++i) {
         MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
         PItemHeader it = items[i];
@@ -861,12 +898,11 @@ void TMemData::SortItems() {
         if (prev) prev->Next = it;
         prev = it;
         it->Order = OmitRecord(it) ? 0 : number++;
+        named = named && ItemRef(starts, stride, it, refs[i]);
     }
     FFirstItem = items.front();
     FLastItem = items.back();
     FRecordCount = number - 1;
-    FSortedItems = items.data();
-    FSortedCount = items.size();
 }
 
 // --- Sorting by extracted keys ----------------------------------------------------------------------
@@ -1217,12 +1253,10 @@ bool SortByPackedKeys(const std::vector<TKeyColumn>& columns, const TKeyCells& c
 // stable sort runs over it. Every pair compares exactly as CompareRecords compares it, nulls
 // and blanks included, so the order is the one the generic sort gives. Kinds without a key
 // form are compared through CompareFields as before; calculated columns keep the generic sort.
-bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
+bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& previous) {
     using TKeyCell = TSortScratch::TKeyCell;
     using TElement = TSortScratch::TElement;
     auto& items = scratch.Items;
-    std::swap(items, scratch.Previous);
-    const auto& previous = scratch.Previous;
     items.clear();
     std::vector<TKeyColumn> columns;
     for (Integer i = 0; i < FIndexFields.Count(); ++i) {
@@ -1264,8 +1298,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         // Re-sorting by other columns walks the list in the order the sort before left, from
         // record to record across memory: that sort's array tells which records come next.
-        if (const std::size_t at = items.size(); MemDataInternal::StillAt(previous.data(), previous.size(), at, it))
-            MemDataInternal::PrefetchRunAhead(previous.data(), previous.size(), at, itemBytes);
+        MemDataInternal::PrefetchRunAheadOf(previous, previous.Count, items.size(), it, itemBytes);
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);
         for (std::size_t c = 0; c < width; ++c) {

@@ -202,6 +202,14 @@ void TBlockManager::CopyRecord(PItemHeader source, PItemHeader dest) const {
     std::memcpy(GetRecordPtr(dest), GetRecordPtr(source), static_cast<std::size_t>(FRecordSize));
 }
 
+std::vector<const Byte*> TBlockManager::BlockItemStarts() const {
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    std::vector<const Byte*> starts;
+    starts.reserve(FLiveBlocks.size());
+    for (const auto& block : FLiveBlocks) starts.push_back(block.first + BlockHeaderSize);
+    return starts;
+}
+
 Integer TBlockManager::BlockCount() const {
     std::lock_guard<std::mutex> live(FLiveBlocksLock);
     return static_cast<Integer>(FLiveBlocks.size());
@@ -279,9 +287,7 @@ void TMemData::FreeData() {
     FreeCache();
     FStringHeap->Clear();
     FBlockMan.FreeAllBlock();
-    FSortScratch.reset();
-    FSortedItems = nullptr;
-    FSortedCount = 0;
+    ReleaseSortMemory();
     InitData();
 }
 
@@ -350,7 +356,7 @@ void TMemData::GetNextRecord(void* recBuf) {
     PrefetchItem(FCurrentItem->Next, FBlockMan.ItemSize());
     // An item's number is its place in the last sort's array while nothing moved it.
     if (FCurrentItem->Order > 0)
-        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedCount, static_cast<std::size_t>(FCurrentItem->Order) - 1,
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, static_cast<std::size_t>(FCurrentItem->Order) - 1,
                                             FCurrentItem, ItemBytes());
     if (recBuf) GetRecord(recBuf);
 }
@@ -370,7 +376,7 @@ void TMemData::GetPriorRecord(void* recBuf) {
     }
     PrefetchItem(FCurrentItem->Prev, FBlockMan.ItemSize());
     if (FCurrentItem->Order > 0)
-        MemDataInternal::PrefetchRunBehindOf(FSortedItems, FSortedCount, static_cast<std::size_t>(FCurrentItem->Order) - 1,
+        MemDataInternal::PrefetchRunBehindOf(FSortedItems, FSortedItems.Count, static_cast<std::size_t>(FCurrentItem->Order) - 1,
                                              FCurrentItem, ItemBytes());
     if (recBuf) GetRecord(recBuf);
 }
@@ -468,7 +474,7 @@ void TMemData::PrepareRecNoCache() {
     // Records not judged yet (an apply or an edit clears verdicts) are judged now: an entry
     // left out would put every later record at the wrong number.
     for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
-        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedCount, place, item, ItemBytes());
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
         if (!OmitRecord(item)) FRecordNoCache.push_back(item);
     }
 }
@@ -827,7 +833,7 @@ bool TMemData::JudgeRecord(PItemHeader item) {
 void TMemData::ClearItemsOmittedStatus() {
     std::size_t place = 0;
     for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
-        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedCount, place, item, ItemBytes());
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
         item->FilterResult = fsNotChecked;
     }
 }
@@ -842,7 +848,7 @@ void TMemData::FilterUpdated() {
     PItemHeader item = FFirstItem;
     try {
         for (std::size_t place = 0; item; item = item->Next, ++place) {
-            MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedCount, place, item, ItemBytes());
+            MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
             item->FilterResult = fsNotChecked;
             item->Order = OmitRecord(item) ? 0 : number++;
         }

@@ -278,9 +278,10 @@ TEST(SortedWalk, WalksAfterTheSortedRecordsAreGoneFollowTheList) {
     EXPECT_EQ(ListOrder(*data).size(), 60u);
 }
 
-// Between sorts the set keeps at most the last sort's array of items, one pointer a record,
-// through which a walk in that order fetches ahead: not the keys, collation keys and work arrays
-// a sort needs only while it runs. The dataset can give that back too, and the order stays.
+// Between sorts the set keeps at most the last sort's items, 32 bits a record (and a pointer a
+// block), through which a walk in that order fetches ahead: not the keys, collation keys and
+// work arrays a sort needs only while it runs. The dataset can give that back too, and the
+// order stays.
 TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
     SetCollationLocale(u"es-ES");
     auto restore = Finally([] { SetCollationLocale(u""); });
@@ -294,8 +295,9 @@ TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
         EXPECT_EQ(data->SortMemoryBytes(), 0u);
         data->SetIndexFieldNames(u"ID DESC");
         data->SetIndexFieldNames(index);
+        const std::size_t kept = Count * sizeof(Cardinal) + data->BlockMan().BlockCount() * sizeof(void*);
         EXPECT_GT(data->SortMemoryBytes(), 0u);
-        EXPECT_LE(data->SortMemoryBytes(), Count * sizeof(PItemHeader));
+        EXPECT_LE(data->SortMemoryBytes(), kept);
         const std::vector<PItemHeader> sorted = ListOrder(*data);
         data->ReleaseSortMemory();
         EXPECT_EQ(data->SortMemoryBytes(), 0u);
@@ -304,7 +306,7 @@ TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
         // The next sort starts from nothing kept.
         data->SetIndexFieldNames(u"ID");
         EXPECT_EQ(ListOrder(*data), ReferenceOrder(*data, sorted));
-        EXPECT_LE(data->SortMemoryBytes(), Count * sizeof(PItemHeader));
+        EXPECT_LE(data->SortMemoryBytes(), kept);
     }
 }
 
