@@ -1537,7 +1537,11 @@ protected:
     // Items linked in or out and moved since the last sort; past an eighth of its records its
     // array goes (NoteListChange).
     std::size_t FListChangesSinceSort = 0;
-    void NoteListChange();
+    // Inline: every append asks, and an unsorted set has nothing to count.
+    void NoteListChange() {
+        if (FSortedItems.Count > 0) CountListChange();
+    }
+    void CountListChange();
     std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;

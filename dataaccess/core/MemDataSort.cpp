@@ -816,10 +816,10 @@ void TMemData::ReleaseSortMemory() {
     FListChangesSinceSort = 0;
 }
 
-void TMemData::NoteListChange() {
+void TMemData::CountListChange() {
     // Each change may move the places of many records after it: past an eighth of the records
     // the array names too few of them at their place to pay for its memory.
-    if (FSortedItems.Count > 0 && ++FListChangesSinceSort > FSortedItems.Count / 8) ReleaseSortMemory();
+    if (++FListChangesSinceSort > FSortedItems.Count / 8) ReleaseSortMemory();
 }
 
 namespace {
