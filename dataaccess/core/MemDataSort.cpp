@@ -720,9 +720,11 @@ struct TPackedKey {
     PItemHeader Item;
 };
 
-// Large buffers whose elements are left as they come when an array grows: every element of a
-// sort's array is written before it is read, and a fresh mapping is zeros already, so clearing
-// it first would only touch each page twice.
+// Large buffers in plain pages whose elements are left as they come when an array grows: every
+// element of a sort's array is written before it is read, and a fresh mapping is zeros already,
+// so clearing it first would only touch each page twice. Each sort maps its arrays afresh, and
+// the huge pages a record set's blocks lie in cost more to clear and assemble on first touch
+// than they save a sort.
 template <typename T>
 struct TUnclearedAllocator : TLargeAllocator<T> {
     template <typename U>
@@ -732,6 +734,10 @@ struct TUnclearedAllocator : TLargeAllocator<T> {
     TUnclearedAllocator() = default;
     template <typename U>
     TUnclearedAllocator(const TUnclearedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(LargeMemory::Allocate(n * sizeof(T), false));
+    }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;
