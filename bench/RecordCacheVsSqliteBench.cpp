@@ -4,11 +4,16 @@
 // order and the locale's collation) followed by a walk of the ids in sorted order against
 // SELECT id FROM t ORDER BY name, id stepped to the end, a sort by the double from the text's
 // order (against ORDER BY price, id), a numeric filter (on the load order and on the text's
-// sorted order), the memory each holds per record (resident bytes after append, each side in
-// a process of its own) and freeing everything against sqlite3_close. Each benchmark times
-// both sides itself and reports their times and the ratio cache / SQLite; the benchmark's own
-// time is the cache's.
+// sorted order), the memory each holds per record after each step a user takes (resident
+// bytes, each side in a process of its own) and freeing everything against sqlite3_close. Each
+// benchmark times both sides itself and reports their times and the ratio cache / SQLite; the
+// benchmark's own time is the cache's.
+// A sort is timed twice: as a set's first sort, on a set just filled (the cache's working
+// arrays all fresh, as SQLite's sorter is for every query), and as a re-sort of a set sorted
+// before by another column.
 // Sizes: 10k, 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
+// The memory rows also take texts of plain ASCII letters ("ascii"): the Spanish letters of the
+// others take two bytes each in SQLite's UTF-8 and one in the cache's code page.
 // Times are the thread's CPU time. Run with --benchmark_repetitions to read medians: the
 // machine is shared, so single figures are noisy while the ratios of one run hold better.
 //
@@ -35,6 +40,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,13 +79,14 @@ struct TRow {
 // Rows in a random order of their text: about one distinct text for every eight rows, each
 // drawn at random, or sharing a 14-character prefix with only the last six drawn. Ids are the
 // load order, as SQLite's table keeps it.
-const std::vector<TRow>& Rows(Integer count, bool prefix) {
-    static std::map<std::pair<Integer, bool>, std::vector<TRow>> made;
-    auto found = made.find({count, prefix});
+const std::vector<TRow>& Rows(Integer count, bool prefix, bool ascii = false) {
+    static std::map<std::tuple<Integer, bool, bool>, std::vector<TRow>> made;
+    auto found = made.find({count, prefix, ascii});
     if (found != made.end()) return found->second;
     made.clear();  // one size at a time: the largest take hundreds of megabytes
     std::mt19937 rng(42);
-    const std::string letters = StringToAnsi(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñÑü ");
+    const std::string letters = StringToAnsi(ascii ? u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh "
+                                                   : u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñÑü ");
     const std::string common = StringToAnsi(u"Proveedor Núm 0");
     std::vector<std::string> texts(static_cast<std::size_t>(std::max(1, count / 8)));
     for (std::string& t : texts) {
@@ -94,7 +101,7 @@ const std::vector<TRow>& Rows(Integer count, bool prefix) {
         r.Name = texts[rng() % texts.size()];
         r.Day = 735000 + static_cast<Integer>(rng() % 3650);
     }
-    return made.emplace(std::make_pair(count, prefix), std::move(out)).first->second;
+    return made.emplace(std::make_tuple(count, prefix, ascii), std::move(out)).first->second;
 }
 
 Integer Count(const benchmark::State& state) { return static_cast<Integer>(state.range(0)); }
@@ -308,51 +315,89 @@ void BM_Append(benchmark::State& state) {
 }
 BENCHMARK(BM_Append)->Apply(Sizes)->Iterations(1);
 
-// Resident bytes per record after filling one store, measured in a child process of its own
-// for each side so neither sees memory the other (or an earlier round) left behind.
-double ResidentPerRecord(const std::vector<TRow>& rows, bool cacheSide) {
+// Resident bytes per record after each step, in a child process of its own for each side so
+// neither sees memory the other (or an earlier round) left behind. The cache: filled, sorted
+// by the text in byte order, by the text in the locale's order, by the price, and unsorted
+// again. SQLite: filled, then ORDER BY name, id and ORDER BY price, id stepped to the end.
+enum TMemoryStep { msLoad, msByteSort, msLocaleSort, msSecondSort, msCleared, msStepCount };
+
+std::vector<double> ResidentPerRecordSteps(const std::vector<TRow>& rows, bool cacheSide) {
+    std::vector<double> perRecord(msStepCount, -1);
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return perRecord;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
         malloc_trim(0);  // what earlier rounds freed goes back, so it is not reused unseen
         const double before = ResidentBytes();
-        double perRecord;
+        auto take = [&](TMemoryStep step) {
+            perRecord[step] = (ResidentBytes() - before) / static_cast<double>(rows.size());
+        };
+        UInt64 sum = 0;
         if (cacheSide) {
+            SetCollationLocale(u"es-ES");
             auto data = MakeCache();
             FillCache(*data, rows);
-            perRecord = (ResidentBytes() - before) / static_cast<double>(rows.size());
+            take(msLoad);
+            data->SetIndexFieldNames(u"NAME BIN;ID");
+            WalkIds(*data, sum);
+            take(msByteSort);
+            data->SetIndexFieldNames(u"NAME;ID");
+            WalkIds(*data, sum);
+            take(msLocaleSort);
+            data->SetIndexFieldNames(u"PRICE;ID");
+            WalkIds(*data, sum);
+            take(msSecondSort);
+            data->SetIndexFieldNames(u"");
+            take(msCleared);
         } else {
             TSqlite db;
             db.Fill(rows);
-            perRecord = (ResidentBytes() - before) / static_cast<double>(rows.size());
+            take(msLoad);
+            db.StepIds("SELECT id FROM t ORDER BY name, id", sum);
+            take(msByteSort);
+            perRecord[msLocaleSort] = perRecord[msByteSort];  // against its binary sort, as the timings
+            db.StepIds("SELECT id FROM t ORDER BY price, id", sum);
+            take(msSecondSort);
+            perRecord[msCleared] = perRecord[msLoad];  // unsorted again: against what its rows hold
         }
-        if (write(fds[1], &perRecord, sizeof perRecord) != sizeof perRecord) _exit(1);
+        benchmark::DoNotOptimize(sum);
+        const auto bytes = static_cast<ssize_t>(perRecord.size() * sizeof(double));
+        if (write(fds[1], perRecord.data(), static_cast<std::size_t>(bytes)) != bytes) _exit(1);
         _exit(0);
     }
     close(fds[1]);
-    double perRecord = -1;
-    if (child < 0 || read(fds[0], &perRecord, sizeof perRecord) != sizeof perRecord) perRecord = -1;
+    const auto bytes = static_cast<ssize_t>(perRecord.size() * sizeof(double));
+    if (child < 0 || read(fds[0], perRecord.data(), static_cast<std::size_t>(bytes)) != bytes)
+        std::fill(perRecord.begin(), perRecord.end(), -1.0);
     close(fds[0]);
     if (child > 0) waitpid(child, nullptr, 0);
     return perRecord;
 }
 
+// Counters cache_<step> and sqlite_<step> in bytes per record, and their ratio.
 void BM_MemoryPerRecord(benchmark::State& state) {
-    const std::vector<TRow>& rows = Rows(Count(state), Prefixed(state));
-    double cacheBytes = 0, sqliteBytes = 0;
+    const std::vector<TRow>& rows = Rows(Count(state), false, state.range(1) != 0);
+    std::vector<double> cache, sqlite;
     for (auto _ : state) {
-        cacheBytes = ResidentPerRecord(rows, true);
-        sqliteBytes = ResidentPerRecord(rows, false);
+        cache = ResidentPerRecordSteps(rows, true);
+        sqlite = ResidentPerRecordSteps(rows, false);
         state.SetIterationTime(1);
     }
-    if (cacheBytes <= 0 || sqliteBytes <= 0) state.SkipWithError("no measure from the child process");
-    state.counters["cache_bytes_per_record"] = cacheBytes;
-    state.counters["sqlite_bytes_per_record"] = sqliteBytes;
-    state.counters["ratio"] = cacheBytes / sqliteBytes;
+    static const char* const names[msStepCount] = {"load", "byte_sort", "locale_sort", "second_sort", "cleared"};
+    for (int step = 0; step < msStepCount; ++step) {
+        if (cache[step] <= 0 || sqlite[step] <= 0) state.SkipWithError("no measure from the child process");
+        state.counters[std::string("cache_") + names[step]] = cache[step];
+        state.counters[std::string("sqlite_") + names[step]] = sqlite[step];
+        state.counters[std::string("ratio_") + names[step]] = cache[step] / sqlite[step];
+    }
 }
-BENCHMARK(BM_MemoryPerRecord)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_MemoryPerRecord)
+    ->ArgNames({"records", "ascii"})
+    ->ArgsProduct({{10000, 100000, 1000000, 3000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Freeing every record (the record set's destruction) against closing the database.
 void BM_Free(benchmark::State& state) {
@@ -457,13 +502,20 @@ BENCHMARK(BM_FilterAndCountSorted)->Apply(Sizes);
 
 // Each round starts the cache from the load order (by ID, a random order of the text), the
 // order SQLite's table keeps, or from another sort; then sorts and walks the ids in sorted
-// order on both sides. The walks must read the same ids in the same order.
+// order on both sides. The walks must read the same ids in the same order. Without from, the
+// round sorts a set just filled: its first sort.
 void SortBy(benchmark::State& state, const char16_t* index, const char* query, bool sameOrder,
-            const char16_t* from = u"ID") {
+            const char16_t* from = nullptr) {
     TStores& s = Stores(state);
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
-        s.Cache->SetIndexFieldNames(from);
+        if (from) {
+            s.Cache->SetIndexFieldNames(from);
+        } else {
+            s.Cache.reset();
+            s.Cache = MakeCache();
+            FillCache(*s.Cache, Rows(s.Count, s.Prefix));
+        }
         UInt64 cacheSum = 0, sqliteSum = 0;
         auto begin = Clock::now();
         s.Cache->SetIndexFieldNames(index);
@@ -486,6 +538,12 @@ void BM_SortByteOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByteOrder)->Apply(Sizes);
 
+// The same sort of a set sorted before by its ids (a grid's column header clicked again).
+void BM_ResortByteOrder(benchmark::State& state) {
+    SortBy(state, u"NAME BIN;ID", "SELECT id FROM t ORDER BY name, id", true, u"ID");
+}
+BENCHMARK(BM_ResortByteOrder)->Apply(Sizes);
+
 // Sorting again by other columns (a grid's column header clicked): the cache starts from the
 // text's order, which lies all over memory, while SQLite's table keeps its own.
 void BM_ResortByPrice(benchmark::State& state) {
@@ -500,9 +558,14 @@ void BM_SortLocale(benchmark::State& state) {
 }
 BENCHMARK(BM_SortLocale)->Apply(Sizes);
 
+void BM_ResortLocale(benchmark::State& state) {
+    SortBy(state, u"NAME;ID", "SELECT id FROM t ORDER BY name, id", false, u"ID");
+}
+BENCHMARK(BM_ResortLocale)->Apply(Sizes);
+
 void BM_SortLocaleBothCollated(benchmark::State& state) {
     // The two collators may order a few texts apart, so only the counts are checked.
-    SortBy(state, u"NAME;ID", "SELECT id FROM t ORDER BY name COLLATE LOCALE, id", false);
+    SortBy(state, u"NAME;ID", "SELECT id FROM t ORDER BY name COLLATE LOCALE, id", false, u"ID");
 }
 BENCHMARK(BM_SortLocaleBothCollated)->Apply(Sizes);
 

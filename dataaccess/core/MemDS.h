@@ -212,6 +212,9 @@ class TMemDataSet : public TDataSet {
     // --- sorting ---
     const String& IndexFieldNames() const { return FIndexFieldNames; }
     void SetIndexFieldNames(const String& Value);
+    // Gives back what the record cache keeps from its last sort, for when memory matters more
+    // than the speed of a walk in the sorted order; the order stays.
+    void ReleaseSortMemory();
 
     // --- cached updates ---
     bool CachedUpdates() override { return FCachedUpdates; }

@@ -968,6 +968,10 @@ void TMemDataSet::SetIndexFieldNames(const String& Value) {
     if (Active() && mem && mem->IndexFields().Count() > 0) Resync(TResyncMode{});
 }
 
+void TMemDataSet::ReleaseSortMemory() {
+    if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->ReleaseSortMemory();
+}
+
 void TMemDataSet::SetSparseArrays(bool Value) {
     UnPrepare();
     TDataSet::SetSparseArrays(Value);

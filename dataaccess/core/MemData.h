@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -853,6 +854,8 @@ class TBlockManager : public TObject {
     static constexpr Word MaxBlockItems = 0xFFFF;
 
     Integer BlockCount() const;
+    // The address of the first item of each live block, in ascending order.
+    std::vector<const Byte*> BlockItemStarts() const;
 
 private:
     struct TBlockSpan {
@@ -1395,6 +1398,11 @@ class TMemData : public TData {
     TSortColumns& IndexFields() { return FIndexFields; }
     virtual void InitSortColumn(TSortColumn* column);
     virtual void SortItems();
+    // Bytes the sorts keep between them (0 when nothing is kept).
+    std::size_t SortMemoryBytes() const;
+    // Gives back what the sorts keep between them, for a dataset that is short of memory: a
+    // walk in the last sort's order then fetches one record ahead instead of a run.
+    void ReleaseSortMemory();
     // -1, 0 or 1 over all sort columns (descending ones negated).
     Integer CompareRecords(void* recBuf1, void* recBuf2);
     virtual Integer CompareFields(void* recBuf1, void* recBuf2, TSortColumn* sortColumn);
@@ -1475,7 +1483,8 @@ protected:
     // Fills the scratch's items in list order and sorts them as CompareRecords would order
     // them, from keys read once; false when the sort columns need the record-by-record
     // comparison (the items are then the caller's to refill).
-    bool SortByExtractedKeys(TSortScratch& scratch);
+    struct TSortedItems;
+    bool SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& previous);
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
     TSortPlaces TakeSortPlaces();
@@ -1510,20 +1519,39 @@ protected:
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
     TSortPlaces FSortPlaces;
-    // The sort's working arrays, kept from one sort to the next: re-sorting a large set (a
-    // title click after another) would otherwise fault in tens of megabytes of fresh pages
-    // every time. Freed with the data.
+    // What the last sort keeps of its arrays: its items in sorted order (FSortedItems). The
+    // rest of what a sort needs is held only while it sorts. Freed with the data.
     std::shared_ptr<TSortScratch> FSortScratch;
+    // The last sort's items (arrays its scratch keeps), named in 32 bits each, half a pointer:
+    // the number of the item's block in Starts (the blocks' first items as they were then) in
+    // the high 16 bits, its slot in that block in the low 16. Count 0 when there is none.
+    struct TSortedItems {
+        const Cardinal* Refs = nullptr;
+        const Byte* const* Starts = nullptr;
+        std::size_t Stride = 0;
+        std::size_t Count = 0;
+        // Computed, never read through: once blocks come and go an entry may name any address.
+        PItemHeader operator[](std::size_t i) const {
+            const Cardinal ref = Refs[i];
+            return reinterpret_cast<PItemHeader>(reinterpret_cast<std::uintptr_t>(Starts[ref >> 16]) +
+                                                 (ref & 0xFFFFu) * Stride);
+        }
+    };
     // The last sort's items in their sorted order (the scratch's array, valid until the next
     // sort): a forward walk fetches the items some places ahead of the one it reads, which it
     // could not learn from the list without waiting for every item in between. Only a hint:
     // an entry is used only while the item it follows is still found at its place (the item's
     // number for a walk, its place in the list for a loop over the whole list).
-    const PItemHeader* FSortedItems = nullptr;
-    std::size_t FSortedCount = 0;
-    void PrefetchSortedAhead(PItemHeader item) const;
-    void PrefetchSortedBehind(PItemHeader item) const;
-    void PrefetchListAhead(std::size_t place, PItemHeader item) const;
+    TSortedItems FSortedItems;
+    // Items linked in or out and moved since the last sort; past an eighth of its records its
+    // array goes (NoteListChange).
+    std::size_t FListChangesSinceSort = 0;
+    // Inline: every append asks, and an unsorted set has nothing to count.
+    void NoteListChange() {
+        if (FSortedItems.Count > 0) CountListChange();
+    }
+    void CountListChange();
+    std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

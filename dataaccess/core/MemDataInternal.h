@@ -38,10 +38,15 @@ Double RoundToScale(Double value, Word scale);
 // EConvertError "Cannot convert type".
 [[noreturn]] void CannotConvert();
 
+// The prefetching routines below are forced inline into the loop that reads what they fetch. A
+// function whose only work is prefetching counts as free of effects to g++, which then drops
+// every call to it: at -O1 and -O2 it did so for the walk, at -O3 for the sort's relinking, and
+// walks in sorted order ran six times slower.
+
 // Every cache line of bytes at an address: a record that starts late in a line reaches into
 // one more.
 template <bool ForWrite = false>
-inline void PrefetchBytes(const void* at, std::size_t bytes) {
+[[gnu::always_inline]] inline void PrefetchBytes(const void* at, std::size_t bytes) {
     const auto* p = static_cast<const Byte*>(at);
     for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset, ForWrite ? 1 : 0);
     if (bytes > 0) __builtin_prefetch(p + bytes - 1, ForWrite ? 1 : 0);
@@ -57,13 +62,13 @@ constexpr std::size_t PrefetchRun = 32;
 
 // Whether a kept array of items still names item at its place: such an array is only a hint
 // once the list may have changed since it was made.
-template <typename Item>
-bool StillAt(const Item* items, std::size_t count, std::size_t at, Item item) {
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline bool StillAt(const Items& items, std::size_t count, std::size_t at, Item item) {
     return at < count && items[at] == item;
 }
 
-template <bool ForWrite = false, typename Item>
-void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+template <bool ForWrite = false, typename Items>
+[[gnu::always_inline]] inline void PrefetchRunAhead(const Items& items, std::size_t count, std::size_t at, std::size_t bytes) {
     if (at % PrefetchRun != 0) return;
     const std::size_t from = at == 0 ? 0 : at + PrefetchRun;
     const std::size_t to = std::min(at + 2 * PrefetchRun, count);
@@ -71,13 +76,27 @@ void PrefetchRunAhead(const Item* items, std::size_t count, std::size_t at, std:
 }
 
 // The same for a loop from the last item back (at < count): places are counted from the end.
-template <typename Item>
-void PrefetchRunBehind(const Item* items, std::size_t count, std::size_t at, std::size_t bytes) {
+template <typename Items>
+[[gnu::always_inline]] inline void PrefetchRunBehind(const Items& items, std::size_t count, std::size_t at, std::size_t bytes) {
     const std::size_t back = count - 1 - at;
     if (back % PrefetchRun != 0) return;
     const std::size_t from = back == 0 ? 0 : back + PrefetchRun;
     const std::size_t to = std::min(back + 2 * PrefetchRun, count);
     for (std::size_t i = from; i < to; ++i) PrefetchBytes(items[count - 1 - i], bytes);
+}
+
+// The runs ahead of (or behind) an item at its place in a kept array of sorted items, while the
+// array still names it there.
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline void PrefetchRunAheadOf(const Items& items, std::size_t count, std::size_t at, Item item,
+                                                      std::size_t bytes) {
+    if (StillAt(items, count, at, item)) PrefetchRunAhead(items, count, at, bytes);
+}
+
+template <typename Items, typename Item>
+[[gnu::always_inline]] inline void PrefetchRunBehindOf(const Items& items, std::size_t count, std::size_t at, Item item,
+                                                       std::size_t bytes) {
+    if (StillAt(items, count, at, item)) PrefetchRunBehind(items, count, at, bytes);
 }
 
 }  // namespace MemDataInternal

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,8 @@ void TMemData::InitSortColumn(TSortColumn* column) {
 void TMemData::SetIndexFieldNames(const String& value) {
     if (value == FIndexFieldNames) return;
     FIndexFieldNames = value;
+    // Unsorted, the set walks its list as it stands: what the last sort kept goes.
+    if (Trim(value).empty()) ReleaseSortMemory();
     if (FActive) {
         ParseIndexFieldNames(FIndexFieldNames);
         SortItems();
@@ -510,6 +513,7 @@ Integer TMemData::CompareItems(PItemHeader a, PItemHeader b) {
 
 void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
     if (a == b) return;
+    NoteListChange();
     if (a->Next == b || b->Next == a) {
         if (b->Next == a) std::swap(a, b);  // a directly before b
         PItemHeader before = a->Prev, after = b->Next;
@@ -557,15 +561,11 @@ constexpr std::size_t SortPlaceChunk = 512;
 // set waits for one miss at a time less than it would.
 template <typename Pred>
 std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) {
-    auto fetch = [](PItemHeader item) {
-        __builtin_prefetch(item);
-        __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
-    };
     std::size_t low = 0;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (half > 0) fetch(first[low + half / 2]);
-        if (count - half - 1 > 0) fetch(first[low + half + 1 + (count - half - 1) / 2]);
+        if (half > 0) MemDataInternal::PrefetchBytes(first[low + half / 2], 65);
+        if (count - half - 1 > 0) MemDataInternal::PrefetchBytes(first[low + half + 1 + (count - half - 1) / 2], 65);
         if (pred(first[low + half])) {
             low += half + 1;
             count -= half + 1;
@@ -720,7 +720,35 @@ struct TPackedKey {
     PItemHeader Item;
 };
 
-// The arrays a sort by extracted keys works in; the data keeps them between sorts.
+// Large buffers in plain pages whose elements are left as they come when an array grows: every
+// element of a sort's array is written before it is read, and a fresh mapping is zeros already,
+// so clearing it first would only touch each page twice. Each sort maps its arrays afresh, and
+// the huge pages a record set's blocks lie in cost more to clear and assemble on first touch
+// than they save a sort.
+template <typename T>
+struct TUnclearedAllocator : TLargeAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUnclearedAllocator<U>;
+    };
+    TUnclearedAllocator() = default;
+    template <typename U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(LargeMemory::Allocate(n * sizeof(T), false));
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The arrays a sort by extracted keys works in; between sorts the data keeps only the items.
 struct TSortScratch {
     // One column's key of one record. The two null states are kept apart because the
     // comparison reads them differently for its two sides: the first side is "blank" when its
@@ -747,12 +775,14 @@ struct TSortScratch {
 
     // Each holds an element per record, so a large set's lie in huge pages.
     template <typename T>
-    using TArray = TLargeVector<T>;
+    using TArray = std::vector<T, TUnclearedAllocator<T>>;
+    // The items being sorted; once relinked they are kept only as SortedRefs and SortedStarts
+    // (TMemData::TSortedItems), half the size.
     TArray<PItemHeader> Items;
-    // The items of the sort before, in the order it left them.
-    TArray<PItemHeader> Previous;
+    TArray<Cardinal> SortedRefs;
+    std::vector<const Byte*> SortedStarts;
     TArray<TKeyCell> Cells;
-    std::string Bytes;
+    TArray<char> Bytes;
     TArray<TElement> Order;
     TArray<TElement> Merge;
     // Sorts of packed keys, by the words a key takes: the elements and the array they move
@@ -760,28 +790,95 @@ struct TSortScratch {
     template <std::size_t Words>
     using TPackedArrays = std::pair<TArray<TPackedKey<Words>>, TArray<TPackedKey<Words>>>;
     std::tuple<TPackedArrays<1>, TPackedArrays<2>, TPackedArrays<3>, TPackedArrays<4>> Packed;
+
+    // What the arrays hold allocated.
+    std::size_t KeptBytes() const {
+        auto held = [](const auto& array) { return array.capacity() * sizeof(array[0]); };
+        std::size_t sum = held(Items) + held(SortedRefs) + held(SortedStarts) + held(Cells) + held(Bytes) + held(Order) +
+                          held(Merge);
+        std::apply([&](const auto&... packed) { ((sum += held(packed.first) + held(packed.second)), ...); }, Packed);
+        return sum;
+    }
+
+    // Every array but the sorted items' references goes back: they cost many times those and
+    // are filled afresh by each sort, while the references serve the walks in the sorted order.
+    // A large array is a mapping of its own, so its memory leaves the process at once.
+    void ReleaseWork() {
+        auto drop = [](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); };
+        drop(Items);
+        drop(Cells);
+        drop(Bytes);
+        drop(Order);
+        drop(Merge);
+        std::apply([&](auto&... packed) { (..., (drop(packed.first), drop(packed.second))); }, Packed);
+    }
 };
+
+std::size_t TMemData::SortMemoryBytes() const { return FSortScratch ? FSortScratch->KeptBytes() : 0; }
+
+void TMemData::ReleaseSortMemory() {
+    FSortScratch.reset();
+    FSortedItems = {};
+    FListChangesSinceSort = 0;
+}
+
+void TMemData::CountListChange() {
+    // Each change may move the places of many records after it: past an eighth of the records
+    // the array names too few of them at their place to pay for its memory.
+    if (++FListChangesSinceSort > FSortedItems.Count / 8) ReleaseSortMemory();
+}
+
+namespace {
+
+// An item's reference among blocks whose first items are at starts (ascending): the block's
+// number in the high 16 bits, the item's slot in the low 16. False when it does not fit.
+bool ItemRef(const std::vector<const Byte*>& starts, std::size_t stride, const void* item, Cardinal& ref) {
+    const auto at = reinterpret_cast<std::uintptr_t>(item);
+    std::size_t low = 0;
+    for (std::size_t n = starts.size(); n > 1;) {  // the last start not above the item
+        const std::size_t half = n / 2;
+        low = reinterpret_cast<std::uintptr_t>(starts[low + half]) <= at ? low + half : low;
+        n -= half;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(starts[low]);
+    if (at < start || low > 0xFFFF) return false;
+    const std::size_t slot = (at - start) / stride;
+    if (slot > 0xFFFF || slot * stride != at - start) return false;
+    ref = static_cast<Cardinal>(low << 16 | slot);
+    return true;
+}
+
+}  // namespace
 
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     // Taken out while the sort runs, so that a sort started from within this one (a
-    // comparison that re-sorts) works in arrays of its own.
-    FSortedItems = nullptr;  // the array is about to change
-    FSortedCount = 0;
+    // comparison that re-sorts) works in arrays of its own. The last sort's items stay in the
+    // scratch until this one has its own: its walk of the list fetches ahead through them.
+    const TSortedItems previous = FSortedItems;
+    FSortedItems = {};
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
+    TSortScratch::TArray<Cardinal> refs;
+    std::vector<const Byte*> starts;
+    bool named = false;
     auto keep = Finally([&] {
+        scratch->ReleaseWork();
+        scratch->SortedRefs.swap(refs);
+        scratch->SortedStarts.swap(starts);
         FSortScratch = std::move(scratch);
+        FListChangesSinceSort = 0;
         // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
-        if (FSortedItems != FSortScratch->Items.data()) {
-            FSortedItems = nullptr;
-            FSortedCount = 0;
-        }
+        if (named)
+            FSortedItems = {FSortScratch->SortedRefs.data(), FSortScratch->SortedStarts.data(), ItemBytes(),
+                            FSortScratch->SortedRefs.size()};
+        else
+            ReleaseSortMemory();
     });
     auto& items = scratch->Items;
-    if (!SortByExtractedKeys(*scratch)) {
+    if (!SortByExtractedKeys(*scratch, previous)) {
         items.clear();
         for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
         std::stable_sort(items.begin(), items.end(),
@@ -794,6 +891,11 @@ void TMemData::SortItems() {
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader prev = nullptr;
+    // Each item's reference is taken on the way, while the loop waits for the items anyway.
+    starts = FBlockMan.BlockItemStarts();
+    named = !starts.empty();
+    if (named) refs.resize(items.size());
+    const std::size_t stride = ItemBytes();
     for (std::size_t i = 0; i < items.size(); ++i) {
         MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
         PItemHeader it = items[i];
@@ -802,12 +904,11 @@ void TMemData::SortItems() {
         if (prev) prev->Next = it;
         prev = it;
         it->Order = OmitRecord(it) ? 0 : number++;
+        named = named && ItemRef(starts, stride, it, refs[i]);
     }
     FFirstItem = items.front();
     FLastItem = items.back();
     FRecordCount = number - 1;
-    FSortedItems = items.data();
-    FSortedCount = items.size();
 }
 
 // --- Sorting by extracted keys ----------------------------------------------------------------------
@@ -1158,12 +1259,10 @@ bool SortByPackedKeys(const std::vector<TKeyColumn>& columns, const TKeyCells& c
 // stable sort runs over it. Every pair compares exactly as CompareRecords compares it, nulls
 // and blanks included, so the order is the one the generic sort gives. Kinds without a key
 // form are compared through CompareFields as before; calculated columns keep the generic sort.
-bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
+bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& previous) {
     using TKeyCell = TSortScratch::TKeyCell;
     using TElement = TSortScratch::TElement;
     auto& items = scratch.Items;
-    std::swap(items, scratch.Previous);
-    const auto& previous = scratch.Previous;
     items.clear();
     std::vector<TKeyColumn> columns;
     for (Integer i = 0; i < FIndexFields.Count(); ++i) {
@@ -1188,7 +1287,9 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
 
     // One walk of the list reads every key of a record while its item is at hand.
     auto& cells = scratch.Cells;
-    std::string& bytes = scratch.Bytes;
+    auto& bytes = scratch.Bytes;
+    std::string collationKey;  // one text's, then appended to the arena
+    String wideText;
     cells.clear();
     bytes.clear();
     // Hidden records are few as a rule: the visible count sizes the arrays.
@@ -1203,8 +1304,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         // Re-sorting by other columns walks the list in the order the sort before left, from
         // record to record across memory: that sort's array tells which records come next.
-        if (const std::size_t at = items.size(); MemDataInternal::StillAt(previous.data(), previous.size(), at, it))
-            MemDataInternal::PrefetchRunAhead(previous.data(), previous.size(), at, itemBytes);
+        MemDataInternal::PrefetchRunAheadOf(previous, previous.Count, items.size(), it, itemBytes);
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);
         for (std::size_t c = 0; c < width; ++c) {
@@ -1248,7 +1348,9 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                         String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
                         if (key.Trim) text = TrimRight(text);
                         if (collations[c]) {
-                            collations[c]->Append(text, bytes);
+                            collationKey.clear();
+                            collations[c]->Append(text, collationKey);
+                            bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
                         } else {
                             for (Char ch : text) {  // big-endian, so bytes order as code units
                                 bytes.push_back(static_cast<char>(ch >> 8));
@@ -1259,7 +1361,10 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                         std::string_view text(static_cast<const AnsiChar*>(at));
                         AnsiString trimmed;
                         if (key.Trim) text = trimmed = TrimRight(text);
-                        collations[c]->Append(AnsiToString(text), bytes);
+                        collationKey.clear();
+                        AnsiToString(wideText, text);
+                        collations[c]->Append(wideText, collationKey);
+                        bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
                     }
                     const std::size_t length = bytes.size() - cell.Offset;
                     if (length > KeyLengthLimit) return false;
@@ -1445,7 +1550,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             if (!cell.Blank && std::size_t(next.Depth) * 8 < cell.Length) __builtin_prefetch(cell.Bytes + next.Depth * 8);
         }
     };
-    std::vector<TRun> runs;
+    TSortScratch::TArray<TRun> runs;
     // Each run of equal keys in [first, last) at a level gets its keys at the next level and is
     // queued; records equal in every column keep their order.
     auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {

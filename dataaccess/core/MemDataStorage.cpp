@@ -202,6 +202,14 @@ void TBlockManager::CopyRecord(PItemHeader source, PItemHeader dest) const {
     std::memcpy(GetRecordPtr(dest), GetRecordPtr(source), static_cast<std::size_t>(FRecordSize));
 }
 
+std::vector<const Byte*> TBlockManager::BlockItemStarts() const {
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    std::vector<const Byte*> starts;
+    starts.reserve(FLiveBlocks.size());
+    for (const auto& block : FLiveBlocks) starts.push_back(block.first + BlockHeaderSize);
+    return starts;
+}
+
 Integer TBlockManager::BlockCount() const {
     std::lock_guard<std::mutex> live(FLiveBlocksLock);
     return static_cast<Integer>(FLiveBlocks.size());
@@ -279,9 +287,7 @@ void TMemData::FreeData() {
     FreeCache();
     FStringHeap->Clear();
     FBlockMan.FreeAllBlock();
-    FSortScratch.reset();
-    FSortedItems = nullptr;
-    FSortedCount = 0;
+    ReleaseSortMemory();
     InitData();
 }
 
@@ -328,7 +334,7 @@ namespace {
 // than the records') the next item lies anywhere in memory: it is fetched while the current
 // record is read, so the walk does not wait for each item in turn. Every cache line the item
 // and its record touch is asked for: a record that starts late in a line reaches into a third.
-void PrefetchItem(PItemHeader item, Integer bytes) {
+[[gnu::always_inline]] inline void PrefetchItem(PItemHeader item, Integer bytes) {
     if (item) MemDataInternal::PrefetchBytes(item, static_cast<std::size_t>(bytes));
 }
 
@@ -348,24 +354,11 @@ void TMemData::GetNextRecord(void* recBuf) {
         return;
     }
     PrefetchItem(FCurrentItem->Next, FBlockMan.ItemSize());
-    PrefetchSortedAhead(FCurrentItem);
+    // An item's number is its place in the last sort's array while nothing moved it.
+    if (FCurrentItem->Order > 0)
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, static_cast<std::size_t>(FCurrentItem->Order) - 1,
+                                            FCurrentItem, ItemBytes());
     if (recBuf) GetRecord(recBuf);
-}
-
-void TMemData::PrefetchSortedAhead(PItemHeader item) const {
-    if (item->Order > 0) PrefetchListAhead(static_cast<std::size_t>(item->Order) - 1, item);
-}
-
-void TMemData::PrefetchSortedBehind(PItemHeader item) const {
-    if (item->Order <= 0) return;
-    const auto at = static_cast<std::size_t>(item->Order) - 1;
-    if (MemDataInternal::StillAt(FSortedItems, FSortedCount, at, item))
-        MemDataInternal::PrefetchRunBehind(FSortedItems, FSortedCount, at, static_cast<std::size_t>(FBlockMan.ItemSize()));
-}
-
-void TMemData::PrefetchListAhead(std::size_t place, PItemHeader item) const {
-    if (MemDataInternal::StillAt(FSortedItems, FSortedCount, place, item))
-        MemDataInternal::PrefetchRunAhead(FSortedItems, FSortedCount, place, static_cast<std::size_t>(FBlockMan.ItemSize()));
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
@@ -382,7 +375,9 @@ void TMemData::GetPriorRecord(void* recBuf) {
         return;
     }
     PrefetchItem(FCurrentItem->Prev, FBlockMan.ItemSize());
-    PrefetchSortedBehind(FCurrentItem);
+    if (FCurrentItem->Order > 0)
+        MemDataInternal::PrefetchRunBehindOf(FSortedItems, FSortedItems.Count, static_cast<std::size_t>(FCurrentItem->Order) - 1,
+                                             FCurrentItem, ItemBytes());
     if (recBuf) GetRecord(recBuf);
 }
 
@@ -479,7 +474,7 @@ void TMemData::PrepareRecNoCache() {
     // Records not judged yet (an apply or an edit clears verdicts) are judged now: an entry
     // left out would put every later record at the wrong number.
     for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
-        PrefetchListAhead(place, item);
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
         if (!OmitRecord(item)) FRecordNoCache.push_back(item);
     }
 }
@@ -489,6 +484,7 @@ void TMemData::PrepareRecNoCache() {
 PItemHeader TMemData::AppendItem() {
     PItemHeader item = nullptr;
     FBlockMan.AllocItem(item);
+    NoteListChange();
     item->Prev = FLastItem;
     item->Next = nullptr;
     item->Order = FLastItem ? FLastItem->Order + 1 : 1;
@@ -506,6 +502,7 @@ PItemHeader TMemData::InsertItem() {
     if (!FCurrentItem) return AppendItem();
     PItemHeader item = nullptr;
     FBlockMan.AllocItem(item);
+    NoteListChange();
     item->Next = FCurrentItem;
     item->Prev = FCurrentItem->Prev;
     if (item->Prev)
@@ -517,6 +514,7 @@ PItemHeader TMemData::InsertItem() {
 }
 
 void TMemData::DeleteItem(PItemHeader item) {
+    NoteListChange();
     if (item->Prev)
         item->Prev->Next = item->Next;
     else
@@ -835,7 +833,7 @@ bool TMemData::JudgeRecord(PItemHeader item) {
 void TMemData::ClearItemsOmittedStatus() {
     std::size_t place = 0;
     for (PItemHeader item = FFirstItem; item; item = item->Next, ++place) {
-        PrefetchListAhead(place, item);
+        MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
         item->FilterResult = fsNotChecked;
     }
 }
@@ -850,7 +848,7 @@ void TMemData::FilterUpdated() {
     PItemHeader item = FFirstItem;
     try {
         for (std::size_t place = 0; item; item = item->Next, ++place) {
-            PrefetchListAhead(place, item);
+            MemDataInternal::PrefetchRunAheadOf(FSortedItems, FSortedItems.Count, place, item, ItemBytes());
             item->FilterResult = fsNotChecked;
             item->Order = OmitRecord(item) ? 0 : number++;
         }

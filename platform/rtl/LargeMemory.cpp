@@ -17,7 +17,7 @@ std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit 
 
 // A mapping of exactly the rounded size starting on a huge-page boundary: the slack mapped
 // to find the boundary is given back at once.
-void* MapLarge(std::size_t bytes) {
+void* MapLarge(std::size_t bytes, bool hugePages) {
     const std::size_t size = RoundUp(bytes, PageBytes);
     void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -28,7 +28,7 @@ void* MapLarge(std::size_t bytes) {
     if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
     void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages it stays a plain mapping
+    if (hugePages) madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages it stays a plain mapping
 #endif
     return p;
 }
@@ -54,9 +54,9 @@ constexpr bool Mapped = true;
 
 }  // namespace
 
-void* Allocate(std::size_t bytes) {
+void* Allocate(std::size_t bytes, bool hugePages) {
     if (bytes == 0) bytes = 1;
-    void* p = Mapped && bytes >= LargeBytes ? MapLarge(bytes) : std::malloc(bytes);
+    void* p = Mapped && bytes >= LargeBytes ? MapLarge(bytes, hugePages) : std::malloc(bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }

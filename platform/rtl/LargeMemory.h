@@ -18,12 +18,16 @@ constexpr std::size_t LargeBytes = std::size_t(1) << 20;
 // The huge page a mapping starts on; a buffer sized in whole ones wastes none of them.
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
-void* Allocate(std::size_t bytes);
+// A large buffer is offered as huge pages unless hugePages is false: a buffer written once
+// from start to end and soon given back (a sort's work array) gains less from fewer address
+// translations than it pays for each huge page the system must clear, and at times assemble,
+// when it is first touched.
+void* Allocate(std::size_t bytes, bool hugePages = true);
 void Release(void* p, std::size_t bytes);
 
 // The mapping Allocate uses for large buffers (zeroed, starting on a huge-page boundary); null
 // when the system has no memory for it. The sanitized build keeps large buffers on the heap.
-void* MapLarge(std::size_t bytes);
+void* MapLarge(std::size_t bytes, bool hugePages = true);
 void UnmapLarge(void* p, std::size_t bytes);
 
 }  // namespace LargeMemory

@@ -163,6 +163,20 @@ TEST_F(MemDataSetTest, BookmarksSurviveInsertsAndSorting) {
     EXPECT_FALSE(t->BookmarkValid(TBookmark{1, 2, 3}));
 }
 
+// A table short of memory gives back what its last sort keeps and still shows that order.
+TEST_F(MemDataSetTest, ReleasingTheSortMemoryKeepsTheOrder) {
+    for (Integer i = 1; i <= 6; ++i) Add(i, String(1, Char(u'a' + (i * 5) % 7)), i);
+    t->SetIndexFieldNames(u"NAME");
+    const std::vector<Integer> sorted = Ids();
+    auto* data = dynamic_cast<TMemData*>(t->Data());
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->SortMemoryBytes(), 0u);
+    t->ReleaseSortMemory();
+    EXPECT_EQ(data->SortMemoryBytes(), 0u);
+    EXPECT_EQ(Ids(), sorted);
+    EXPECT_EQ(sorted, (std::vector<Integer>{3, 6, 2, 5, 1, 4}));
+}
+
 TEST_F(MemDataSetTest, BookmarkOfADeletedRecordIsNoLongerValid) {
     for (Integer i = 1; i <= 4; ++i) Add(i, u"x", i);
     t->SetRecNo(2);

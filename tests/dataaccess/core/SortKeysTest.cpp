@@ -278,6 +278,70 @@ TEST(SortedWalk, WalksAfterTheSortedRecordsAreGoneFollowTheList) {
     EXPECT_EQ(ListOrder(*data).size(), 60u);
 }
 
+// Between sorts the set keeps at most the last sort's items, 32 bits a record (and a pointer a
+// block), through which a walk in that order fetches ahead: not the keys, collation keys and
+// work arrays a sort needs only while it runs. The dataset can give that back too, and the
+// order stays.
+TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
+    SetCollationLocale(u"es-ES");
+    auto restore = Finally([] { SetCollationLocale(u""); });
+    constexpr Integer Count = 3000;
+    const char16_t* const indexes[] = {u"ANAME BIN; ID", u"WNAME; ID", u"AREF CIS DESC", u"PRICE; ID",
+                                       u"TOTAL; SMALL DESC"};
+    for (const char16_t* index : indexes) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        auto data = MakeSet(true);
+        AppendRandom(*data, Count, 21);
+        EXPECT_EQ(data->SortMemoryBytes(), 0u);
+        data->SetIndexFieldNames(u"ID DESC");
+        data->SetIndexFieldNames(index);
+        const std::size_t kept = Count * sizeof(Cardinal) + data->BlockMan().BlockCount() * sizeof(void*);
+        EXPECT_GT(data->SortMemoryBytes(), 0u);
+        EXPECT_LE(data->SortMemoryBytes(), kept);
+        const std::vector<PItemHeader> sorted = ListOrder(*data);
+        data->ReleaseSortMemory();
+        EXPECT_EQ(data->SortMemoryBytes(), 0u);
+        EXPECT_EQ(ListOrder(*data), sorted);
+        ExpectNumbered(*data);
+        // The next sort starts from nothing kept.
+        data->SetIndexFieldNames(u"ID");
+        EXPECT_EQ(ListOrder(*data), ReferenceOrder(*data, sorted));
+        EXPECT_LE(data->SortMemoryBytes(), kept);
+    }
+}
+
+// What a sort keeps is a hint about places in the list; once the list has changed by more than
+// an eighth of its records, or the sort is cleared, it goes.
+TEST(SortMemory, TheKeptArrayGoesWhenTheSetChangesOrTheSortIsCleared) {
+    constexpr Integer Count = 1600;
+    auto data = MakeSet(true);
+    AppendRandom(*data, Count, 22);
+    auto deleteFirst = [&](Integer n) {
+        for (Integer i = 0; i < n; ++i) {
+            data->SetRecordNo(1);
+            data->DeleteRecord();
+        }
+    };
+    data->SetIndexFieldNames(u"ANAME BIN; ID");
+    deleteFirst(Count / 16);
+    EXPECT_GT(data->SortMemoryBytes(), 0u) << "a few changes leave it useful";
+    deleteFirst(Count / 16 + 1);
+    EXPECT_EQ(data->SortMemoryBytes(), 0u) << "deletes";
+    ExpectNumbered(*data);
+
+    data->SetIndexFieldNames(u"PRICE; ID");
+    EXPECT_GT(data->SortMemoryBytes(), 0u);
+    AppendRandom(*data, data->RecordCount() / 8 + 1, 23);
+    EXPECT_EQ(data->SortMemoryBytes(), 0u) << "sorted appends";
+    ExpectNumbered(*data);
+
+    data->SetIndexFieldNames(u"WNAME; ID");
+    EXPECT_GT(data->SortMemoryBytes(), 0u);
+    data->SetIndexFieldNames(u"");
+    EXPECT_EQ(data->SortMemoryBytes(), 0u) << "sort cleared";
+    ExpectNumbered(*data);
+}
+
 // The stored BCD integer is compared with the key's, not with the bits of its double form.
 TEST(SortByBcd, OrdersByValue) {
     auto data = MakeData({{u"ID", dcInt32, 4}, {u"TOTAL", dcBCD, 8}});
