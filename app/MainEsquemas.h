@@ -199,6 +199,10 @@ private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
     // (customer addresses); Linea numbers the rows across both passes.
     void Pasada(TOraQuery* Consulta, const String& Direccion, Integer& Linea);
+    // One row of the result table per row of the open statement q, the fiscal address read
+    // through the prepared lookup d (its name column NombreFiscal).
+    void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
+                           Integer& Linea);
     void ValidaDeclarante();
     void ValidaFila();
     // Forgets the layout and empties every list, the result and the selections.

@@ -71,6 +71,29 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
     q->ParamByName(u"IMPORTE")->SetAsFloat(EditImporte);
     q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
     q->Open();
+    // The address lookup runs once per counterpart on the same table: prepared for the pass,
+    // each row only executes it again with another code.
+    TOraQuery* d = direccion.consulta;
+    d->Close();
+    d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
+    d->Prepare();
+    try {
+        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea);
+    } catch (...) {
+        // The error that stopped the pass is the one to show, not one of letting the lookup go.
+        try {
+            d->Close();
+            d->UnPrepare();
+        } catch (...) {
+        }
+        throw;
+    }
+    d->Close();
+    d->UnPrepare();
+}
+
+void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal,
+                                            const String& Direccion, Integer& Linea) {
     // The statement's fields stay while it is open: found by name once, not on every row.
     TField* const campoNombre = q->FieldByName(u"DESCLIPRO");
     TField* const campoDomicilio = q->FieldByName(u"DOMICILIO");
@@ -92,9 +115,7 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
         String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
                poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
         const String codigo = campoCodigo->AsString();
-        TOraQuery* d = direccion.consulta;
         d->Close();
-        d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
         d->ParamByName(u"CODIGO")->SetAsString(codigo);
         d->Open();
         if (!d->Eof()) {
@@ -103,7 +124,7 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
                 String fiscal = d->FieldByName(campo)->AsString();
                 if (!fiscal.empty()) valor = fiscal;
             };
-            sustituye(nombre, direccion.nombre);
+            sustituye(nombre, NombreFiscal);
             sustituye(domicilio, u"DOMICILIO");
             sustituye(poblacion, u"POBLACION");
             sustituye(provincia, u"PROVINCIA");

@@ -399,7 +399,10 @@ void OraServerConnection::CallAll() {
                 cursor->sql = h.sql;
             }
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
-            if (h.options & kOptExecute) Execute(*cursor, rows, h.binds, status);
+            if (h.options & kOptExecute) {
+                host_.Record(sessionId_, [&](OraSessionRecord& r) { r.executions.push_back(cursor->sql); });
+                Execute(*cursor, rows, h.binds, status);
+            }
             if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {

@@ -83,6 +83,8 @@ struct OraSessionRecord {
     int connectPackets = 0;
     std::vector<OraLogonRecord> logons;
     std::vector<std::string> statements;
+    // The text of every execution, a cursor executed again without a new parse included.
+    std::vector<std::string> executions;
     // Waits a block began (DBMS_LOCK.SLEEP): once it grows, a break reaches the running call.
     int sleeps = 0;
     // Served to its end, its session let go: what a lost connection left open is rolled back.

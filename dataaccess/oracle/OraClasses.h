@@ -235,6 +235,7 @@ String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 // --- Large objects and files --------------------------------------------------------------------
 
 class TOCIConnection;
+class TOCIRecordSet;
 
 constexpr ub4 OCI_DTYPE_LOB = 50;
 constexpr ub4 OCI_DTYPE_FILE = 56;
@@ -977,6 +978,10 @@ class TOCIConnection : public TCRConnection {
     TOCICommand* GetCommand();
     // Runs a statement on the internal command.
     void ExecSQL(const String& SQL);
+    // The unique keys (primary and unique constraints) of Owner.Name as the dictionary lists
+    // them now, in constraint order, each key's columns joined with ";". Asked on every call;
+    // only the statement is kept, prepared, until the session disconnects.
+    std::vector<String> ReadKeyLists(const String& Owner, const String& Name, TCRTransaction* Transaction);
 
     Word GetOracleVersion();
     Word GetMaxStringSize();
@@ -1086,6 +1091,12 @@ private:
     bool FEnableWideOraClob = true;
     String FInternalName;
     std::unique_ptr<TOCICommand, TFreeDeleter> FCommand;
+    // The dictionary query of ReadKeyLists: a lookup runs at every open of a query on a table,
+    // so it is parsed and described once per session rather than each time.
+    std::unique_ptr<TOCIRecordSet, TFreeDeleter> FKeyListQuery;
+    TOCIRecordSet* KeyListQuery();
+    // Lets the key-list statement go with the session, its release failing quietly.
+    void DropKeyListQuery();
     String FOracleVersionSt;
     String FOracleVersionFull;
     Word FOracleVersion = 0;

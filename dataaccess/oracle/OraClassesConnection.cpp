@@ -63,6 +63,7 @@ TOCIConnection::~TOCIConnection() {
     } catch (...) {
         // A destructor cannot report a failed logoff.
     }
+    FKeyListQuery.reset();
     FCommand.reset();
 }
 
@@ -482,6 +483,7 @@ void TOCIConnection::Disconnect() {
             // The statement goes with the session; a lost session cannot release it cleanly.
         }
     }
+    DropKeyListQuery();
     if (FOCICallStyle == OCI73) {
         auto free = Finally([this] {
             HDA.reset();
@@ -641,6 +643,78 @@ void TOCIConnection::SetCurrentSchema(String SchemaName) {
     }
     FSchema = SchemaName;
     FCachedSchema.clear();
+}
+
+namespace {
+
+const char16_t* const KeyListSQL =
+    u"SELECT\r\n  Column_Name Col, Con.Constraint_Name Con\r\nFROM\r\n  All_Constraints Con, All_Cons_Columns Col\r\n"
+    u"WHERE\r\n  Con.Owner = :Owner and\r\n  Col.Owner = :Owner and\r\n  Con.Table_Name = :Name and\r\n"
+    u"  Col.Table_Name = :Name and\r\n  Con.Constraint_Type in ('P', 'U') and\r\n"
+    u"  Con.Constraint_Name = Col.Constraint_Name\r\nORDER BY\r\n  Con.Constraint_Name,Col.Position";
+
+void SetKeyListName(TOraParamDesc* Param, const String& Value) {
+    Param->SetParamType(pdInput);
+    Param->SetDataType(dcAnsiString);
+    Param->SetSize(std::max<Integer>(1, Integer(Value.size())));
+    Param->SetValue(Variant(Value));
+}
+
+}  // namespace
+
+TOCIRecordSet* TOCIConnection::KeyListQuery() {
+    if (!FKeyListQuery) {
+        FKeyListQuery.reset(new TOCIRecordSet());
+        FKeyListQuery->SetConnection(this);
+        FKeyListQuery->SetSQL(KeyListSQL);
+    }
+    return FKeyListQuery.get();
+}
+
+void TOCIConnection::DropKeyListQuery() {
+    if (!FKeyListQuery) return;
+    try {
+        FKeyListQuery->Close();
+        FKeyListQuery->UnPrepare();
+    } catch (...) {
+        // The statement goes with the session; a lost session cannot release it cleanly.
+    }
+    FKeyListQuery.reset();
+}
+
+std::vector<String> TOCIConnection::ReadKeyLists(const String& Owner, const String& Name,
+                                                 TCRTransaction* Transaction) {
+    TOCIRecordSet* query = KeyListQuery();
+    query->Close();
+    query->SetTransaction(Transaction);
+    SetKeyListName(query->OraCommand()->FindParam(u"Owner"), Owner);
+    SetKeyListName(query->OraCommand()->FindParam(u"Name"), Name);
+    if (!query->Prepared()) query->Prepare();
+    query->Open();
+    auto close = Finally([query] { query->Close(); });
+    void* row = nullptr;
+    query->AllocRecBuf(row);
+    auto freeRow = Finally([&] { query->FreeRecBuf(row); });
+    std::vector<String> keys;
+    String entry, constraint;
+    auto flush = [&] {
+        if (!entry.empty()) keys.push_back(entry);
+        entry.clear();
+    };
+    query->SetToBegin();
+    for (query->GetNextRecord(row); !query->Eof(); query->GetNextRecord(row)) {
+        Variant column, con;
+        query->GetFieldAsVariant(1, row, column);
+        query->GetFieldAsVariant(2, row, con);
+        if (VarIsNull(column) || VarIsNull(con)) continue;
+        if (VarToStr(con) != constraint) {
+            flush();
+            constraint = VarToStr(con);
+        }
+        entry += (entry.empty() ? String() : String(u";")) + VarToStr(column);
+    }
+    flush();
+    return keys;
 }
 
 String TOCIConnection::GetCurrentSchema() {

@@ -24,12 +24,6 @@ namespace {
 
 constexpr Integer OraPLSQLBlockType = 34;
 
-const char16_t* const KeyListSQL =
-    u"SELECT\r\n  Column_Name Col, Con.Constraint_Name Con\r\nFROM\r\n  All_Constraints Con, All_Cons_Columns Col\r\n"
-    u"WHERE\r\n  Con.Owner = :Owner and\r\n  Col.Owner = :Owner and\r\n  Con.Table_Name = :Name and\r\n"
-    u"  Col.Table_Name = :Name and\r\n  Con.Constraint_Type in ('P', 'U') and\r\n"
-    u"  Con.Constraint_Name = Col.Constraint_Name\r\nORDER BY\r\n  Con.Constraint_Name,Col.Position";
-
 // Field types whose kinds must agree exactly between a persistent field and its definition.
 bool OraStrictFieldType(TFieldType t) {
     const Integer code = static_cast<Integer>(t);
@@ -340,41 +334,13 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         name = TableName;
     }
     // Asked every time: another session's DDL may have changed the keys since the last answer.
-    const std::vector<String> keys = ReadKeyLists(session, owner, name);
+    TDATransaction* transaction = UsedTransaction();
+    const std::vector<String> keys =
+        session->OCIConnection()->ReadKeyLists(owner, name, transaction ? transaction->ITransaction() : nullptr);
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);
     return List->Count() > 0 ? List->Strings(0) : String();
-}
-
-std::vector<String> TOraDataSet::ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name) {
-    // A query of its own on the session's connection and transaction, never traced.
-    std::unique_ptr<TOraQuery> query(new TOraQuery(nullptr));
-    query->SetConnection(Session);
-    query->SetTransaction(UsedTransaction());
-    query->SetLockDebug(true);
-    query->SQL()->SetText(KeyListSQL);
-    query->ParamByName(u"Owner")->SetAsString(Owner);
-    query->ParamByName(u"Name")->SetAsString(Name);
-    query->Open();
-    std::vector<String> keys;
-    String entry, constraint;
-    auto flush = [&] {
-        if (!entry.empty()) keys.push_back(entry);
-        entry.clear();
-    };
-    for (; !query->Eof(); query->Next()) {
-        TField* column = query->Fields()->Fields(0);
-        TField* con = query->Fields()->Fields(1);
-        if (column->IsNull() || con->IsNull()) continue;
-        if (con->AsString() != constraint) {
-            flush();
-            constraint = con->AsString();
-        }
-        entry += (entry.empty() ? String() : String(u";")) + column->AsString();
-    }
-    flush();
-    return keys;
 }
 
 // --- Typed value access --------------------------------------------------------------------------

@@ -234,8 +234,6 @@ private:
     // otherwise.
     TSharedObject* TypedFieldObject(const String& FieldName, std::initializer_list<Word> Types,
                                     const Char* TypeError);
-    // The table's unique keys as the dictionary lists them now.
-    std::vector<String> ReadKeyLists(TOraSession* Session, const String& Owner, const String& Name);
     void PassServiceValues();
     void LinkChangeNotification();
     // Closes the nested tables that follow one of this dataset's fields: they show objects

@@ -272,6 +272,20 @@ TEST_F(MainEsquemasConsultaTest, WithholdingWithoutAccountCounts) {
     EXPECT_DOUBLE_EQ(datos->DATOSSUMA_CUARTO_TRIMESTRE->AsFloat(), 650);
 }
 
+// A pass keeps its fiscal-address lookup prepared only while it runs: a prepared statement
+// left behind would hold a server cursor and keep the session from reconnecting after a loss.
+TEST_F(MainEsquemasConsultaTest, ConsultaLetsItsAddressLookupsGo) {
+    Conecta(erp->Layout("BELMIRA"));
+    Choose(EveryType);
+    ASSERT_TRUE(estado->CheckS && estado->CheckR);
+    estado->Consulta();
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+    for (TOraQuery* lookup : {datos->Q_DIR_PROVEEDORES, datos->Q_DIR_CLIENTES}) {
+        EXPECT_FALSE(lookup->Prepared()) << StringToUtf8(lookup->Name());
+        EXPECT_FALSE(lookup->Active()) << StringToUtf8(lookup->Name());
+    }
+}
+
 TEST_F(MainEsquemasConsultaTest, ChecksBeforeAnythingRuns) {
     const SampleLayout& l = erp->Layout("BELMIRA");
     Conecta(l);

@@ -231,9 +231,47 @@ TEST_F(OraDataSetTest, EveryKeyLookupAsksTheDictionary) {
     };
     for (const Step& step : steps) {
         step.before();
-        const std::size_t before = KeyLookups(Statements());
+        const std::size_t before = KeyLookups(Executions());
         EXPECT_EQ(q->GetKeyList(step.table), step.key) << step.what;
-        EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << step.what;
+        EXPECT_EQ(KeyLookups(Executions()) - before, 1u) << step.what;
+    }
+}
+
+// A session keeps its key lookup parsed: the next lookup only executes it again with another
+// owner and table. A new session (after a disconnect) parses it anew, since the old one's
+// cursor went with it; the answers stay the dictionary's of the moment throughout.
+TEST_F(OraDataSetTest, ASessionParsesItsKeyLookupOnceUntilItConnectsAgain) {
+    auto drop = Finally([] {
+        if (engine->FindTable("SCOTT", "LATER")) engine->DropTable("SCOTT", "LATER");
+    });
+    TOraQuery* q = Query(u"SELECT 1 FROM DUAL");
+    const std::function<void()> nothing = [] {};
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        const Char* table;
+        const Char* key;
+        bool parsed;
+    };
+    const Step steps[] = {
+        {"first lookup", nothing, u"ITEMS", u"ID", true},
+        {"another table", nothing, u"DEPT", u"", false},
+        {"the first again", nothing, u"SCOTT.ITEMS", u"ID", false},
+        {"created by the session", [&] { session->ExecSQL(u"CREATE TABLE LATER (K NUMBER(6) PRIMARY KEY)"); },
+         u"LATER", u"K", false},
+        {"reconnected", [&] {
+             session->Disconnect();
+             session->Connect();
+         }, u"ITEMS", u"ID", true},
+        {"after reconnecting", nothing, u"LATER", u"K", false},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        const std::size_t parsed = KeyLookups(Statements());
+        const std::size_t executed = KeyLookups(Executions());
+        EXPECT_EQ(q->GetKeyList(step.table), step.key) << step.what;
+        EXPECT_EQ(KeyLookups(Statements()) > parsed, step.parsed) << step.what;
+        EXPECT_EQ(KeyLookups(Executions()) - executed, 1u) << step.what;
     }
 }
 
@@ -250,13 +288,13 @@ TEST_F(OraDataSetTest, EachOpenOfAQueryOnATableReadsItsKeysOnce) {
     for (const Case& c : cases) {
         TOraQuery* q = Query(u"SELECT T.* FROM &TABLE T WHERE T." + String(c.column) + u" = :V");
         for (Integer value : c.values) {
-            const std::size_t before = KeyLookups(Statements());
+            const std::size_t before = KeyLookups(Executions());
             q->Close();
             q->MacroByName(u"TABLE")->SetValue(c.table);
             q->ParamByName(u"V")->SetAsInteger(value);
             q->Open();
             EXPECT_EQ(q->FieldByName(c.column)->AsInteger(), value) << StringToUtf8(c.table);
-            EXPECT_EQ(KeyLookups(Statements()) - before, 1u) << StringToUtf8(c.table) << " " << value;
+            EXPECT_EQ(KeyLookups(Executions()) - before, 1u) << StringToUtf8(c.table) << " " << value;
         }
     }
 }

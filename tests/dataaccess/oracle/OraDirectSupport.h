@@ -87,6 +87,13 @@ protected:
             all.insert(all.end(), s.statements.begin(), s.statements.end());
         return all;
     }
+    // Every execution the sessions asked for so far, in order, re-executions included.
+    std::vector<std::string> Executions() const {
+        std::vector<std::string> all;
+        for (const OraSessionRecord& s : listener->Sessions())
+            all.insert(all.end(), s.executions.begin(), s.executions.end());
+        return all;
+    }
     bool Sent(const std::string& sql) const {
         for (const std::string& s : Statements())
             if (s == sql) return true;
