@@ -94,6 +94,24 @@ bool WholeMillionths(const OraNumber& x, Int64& whole, bool& above) {
     return true;
 }
 
+// A scaled value (stored as an INTEGER, or read) is its own answer and an unreadable one null:
+// both are set as the result and answer false. A wide value is left in x for the caller.
+bool TakeWideNumber(sqlite3_context* context, sqlite3_value* value, OraNumber& x) {
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+        sqlite3_result_int64(context, sqlite3_value_int64(value));
+        return false;
+    }
+    if (!ReadNumber(value, x)) {
+        sqlite3_result_null(context);
+        return false;
+    }
+    if (!x.IsWide()) {
+        sqlite3_result_int64(context, x.Scaled());
+        return false;
+    }
+    return true;
+}
+
 // ora_index_bound(x, direction): a scaled whole number (or a REAL beyond them) past which no
 // value the comparison with x keeps can lie, so a column of scaled numbers is compared with it
 // directly and an index on the column narrows the rows: a scaled x is its own bound.
@@ -101,20 +119,9 @@ bool WholeMillionths(const OraNumber& x, Int64& whole, bool& above) {
 // scaled number cannot hold, is bounded by the whole millionths at or below it, or the next.
 void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
     Guarded(context, [&] {
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
-            return;
-        }
         OraNumber x;
-        if (!ReadNumber(argv[0], x)) {
-            sqlite3_result_null(context);
-            return;
-        }
+        if (!TakeWideNumber(context, argv[0], x)) return;
         const int direction = sqlite3_value_int(argv[1]) < 0 ? -1 : 1;
-        if (!x.IsWide()) {
-            sqlite3_result_int64(context, x.Scaled());
-            return;
-        }
         Int64 whole = 0;
         bool above = false;
         if (!WholeMillionths(x, whole, above) || (direction > 0 && whole == std::numeric_limits<Int64>::max())) {
@@ -147,19 +154,11 @@ void Between(sqlite3_context* context, int, sqlite3_value** argv) {
 // then the value's own key.
 void SortWhole(sqlite3_context* context, int, sqlite3_value** argv) {
     Guarded(context, [&] {
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
-            return;
-        }
         OraNumber x;
-        if (!ReadNumber(argv[0], x)) {
-            sqlite3_result_null(context);
-            return;
-        }
+        if (!TakeWideNumber(context, argv[0], x)) return;
         Int64 whole = 0;
         bool above = false;
-        if (!x.IsWide()) sqlite3_result_int64(context, x.Scaled());
-        else if (WholeMillionths(x, whole, above)) sqlite3_result_int64(context, whole);
+        if (WholeMillionths(x, whole, above)) sqlite3_result_int64(context, whole);
         else sqlite3_result_double(context, x.Sign() * 1e300);
     });
 }
