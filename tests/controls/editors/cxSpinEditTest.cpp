@@ -841,7 +841,7 @@ TEST_F(cxSpinEditTest, ASkinDrawsTheSpinGlyphsAndTheEditorNoArrows) {
             const TRect r = viewInfo->Buttons(b)->VisibleBounds;
             for (Integer y = r.Top; y < r.Bottom; ++y)
                 for (Integer x = r.Left; x < r.Right; ++x)
-                    if (GetPixel(dc, x, y) != ColorToRGB(TSpinTestSkinPainter::Fill)) ++foreign;
+                    if (GetPixel(dc, x, y) != static_cast<COLORREF>(ColorToRGB(TSpinTestSkinPainter::Fill))) ++foreign;
         }
         ReleaseDC(edit->Handle(), dc);
         EXPECT_EQ(foreign, 0);
