@@ -561,19 +561,19 @@ namespace {
 // after an add is what the grid laid out from scratch shows.
 class ColumnsOneByOneTest : public DBGridEhLayoutTest {
 protected:
-    struct TColumnSpecEh {
+    struct TColumnShapeEh {
         const char16_t* Field;
         Integer Width;
     };
-    static TColumnSpecEh Spec(Integer Index) {
+    static TColumnShapeEh ShapeOf(Integer Index) {
         static const char16_t* const kFields[] = {u"ID", u"NAME", u"AMOUNT"};
         return {kFields[Index % 3], 30 + (Index * 17) % 45};
     }
     static void AddColumn(TDBGridEh* Target, Integer Index) {
-        const TColumnSpecEh spec = Spec(Index);
+        const TColumnShapeEh shape = ShapeOf(Index);
         TColumnEh* column = Target->Columns()->Add();
-        column->SetFieldName(spec.Field);
-        if (Index % 5 != 4) column->SetWidth(spec.Width);  // some keep the field's width
+        column->SetFieldName(shape.Field);
+        if (Index % 5 != 4) column->SetWidth(shape.Width);  // some keep the field's width
     }
     static SCROLLINFO HorzInfo(TDBGridEh* Target) {
         SCROLLINFO info{};
