@@ -191,3 +191,8 @@ class TcxShellListView : public TcxCustomShellListView {
     QV_CLASS(TcxShellListView, TcxCustomShellListView)
     explicit TcxShellListView(TComponent* AOwner) : TcxCustomShellListView(AOwner) {}
 };
+
+// Shows on a shell view (the list, the tree) the control properties both show: their colour is
+// their own and they are tab stops; hides the help context and the resize, context-menu and
+// mouse-enter and -leave handlers neither keeps. Answers true, for a registration at start-up.
+bool PublishShellViewControlProperties(TClass ViewClass);

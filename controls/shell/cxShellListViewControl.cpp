@@ -278,16 +278,15 @@ using TShellList = TcxCustomShellListView;
     PublishedPropertyOf<TShellList>(u"OnShellChange", &TShellList::OnShellChange, &TShellList::SetOnShellChange),
 });
 
-// The control properties the list shows, as the shell tree does: its colour is its own and it
-// is a tab stop; no help context, resize, context-menu or mouse-enter and -leave handlers.
-const bool shellListViewInherited = PublishInherited(
-    TcxShellListView::StaticClass(),
-    {u"Anchors", u"Constraints", u"Enabled", TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
-     u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", TInheritedProperty(u"TabStop").Default(true),
-     u"Visible"});
-const bool shellListViewUnpublished = UnpublishInherited(
-    TcxShellListView::StaticClass(), {u"HelpContext", u"OnContextPopup", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+const bool shellListViewInherited = PublishShellViewControlProperties(TcxShellListView::StaticClass());
 
 const bool shellListViewRegistered = (RegisterClass(TcxShellListView::StaticClass()), true);
 
 }  // namespace
+
+bool PublishShellViewControlProperties(TClass ViewClass) {
+    PublishInherited(ViewClass, {u"Anchors", u"Constraints", u"Enabled", TInheritedProperty(u"ParentColor").Default(false),
+                                 u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder",
+                                 TInheritedProperty(u"TabStop").Default(true), u"Visible"});
+    return UnpublishInherited(ViewClass, {u"HelpContext", u"OnContextPopup", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+}

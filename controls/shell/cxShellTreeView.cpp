@@ -244,15 +244,7 @@ const bool shellTreeViewPublished = PublishProperties(TcxShellTreeView::StaticCl
     PublishedPropertyOf<TTree>(u"OnShellChange", &TTree::OnShellChange, &TTree::SetOnShellChange),
 });
 
-// The control properties the tree shows: its colour is its own and it is a tab stop. It keeps
-// no help context and no resize, context-menu or mouse-enter and -leave handlers.
-const bool shellTreeViewInherited = PublishInherited(
-    TcxShellTreeView::StaticClass(),
-    {u"Anchors", u"Constraints", u"Enabled", TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
-     u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", TInheritedProperty(u"TabStop").Default(true),
-     u"Visible"});
-const bool shellTreeViewUnpublished = UnpublishInherited(
-    TcxShellTreeView::StaticClass(), {u"HelpContext", u"OnContextPopup", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+const bool shellTreeViewInherited = PublishShellViewControlProperties(TcxShellTreeView::StaticClass());
 
 const bool shellTreeViewRegistered = (RegisterClass(TcxShellTreeView::StaticClass()), true);
 
