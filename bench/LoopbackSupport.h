@@ -3,6 +3,7 @@
 // counts what passes between a client and the stand-in, and a ping-pong of fixed-size
 // messages with an echo thread, the floor any request and reply over loopback pays.
 
+#include "bench/ThreadCpuTime.h"
 #include "tests/platform/net/LoopbackListener.h"
 
 #include <atomic>
@@ -120,11 +121,7 @@ struct PingPongTimes {
     double clientCpuNs = 0;
 };
 
-inline double ThreadCpuNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
+inline double ThreadCpuNanoseconds() { return ThreadCpuSeconds() * 1e9; }
 
 inline PingPongTimes PingPong(long long request, long long reply, long long count) {
     uint16_t port = 0;

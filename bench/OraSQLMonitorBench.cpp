@@ -16,6 +16,8 @@
 #include "testserver/ApplicationStatements.h"
 #include "testserver/SampleErp.h"
 
+#include "bench/ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,12 +36,6 @@ struct TMonitorStandIn : TBenchStandIn {
 TMonitorStandIn& MonitorStandIn() {
     static TMonitorStandIn s;
     return s;
-}
-
-double ThreadSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double WallSeconds() {
@@ -65,7 +61,7 @@ public:
 
     // One statement, timed into Times.
     void Run(TTimes& Times) {
-        const double wall = WallSeconds(), cpu = ThreadSeconds();
+        const double wall = WallSeconds(), cpu = ThreadCpuSeconds();
         std::unique_ptr<TOraQuery, TFreeDeleter> query(new TOraQuery(nullptr));
         query->SetName(u"qrEmpresas");
         query->SetSession(session_.get());
@@ -77,7 +73,7 @@ public:
         query->Open();
         for (; !query->Eof(); query->Next()) ++Times.rows;
         query.reset();
-        Times.cpu += ThreadSeconds() - cpu;
+        Times.cpu += ThreadCpuSeconds() - cpu;
         Times.wall += WallSeconds() - wall;
         ++Times.statements;
     }

@@ -24,6 +24,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
 
+#include "bench/ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -50,11 +52,7 @@ namespace {
 // waiting for a core would otherwise show up in whichever side it fell on.
 struct Clock {
     using time_point = double;
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
+    static double now() { return ThreadCpuSeconds(); }
 };
 
 double Seconds(Clock::time_point from) { return Clock::now() - from; }

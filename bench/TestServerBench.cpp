@@ -5,6 +5,8 @@
 #include "testserver/OraEngine.h"
 #include "testserver/SampleErp.h"
 
+#include "bench/ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,12 +25,6 @@ struct Fixture {
 Fixture& SharedFixture() {
     static Fixture fixture;
     return fixture;
-}
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The stand-in's table name ("SCHEMA.PREFIXNAME") as SQLite names it.
@@ -100,14 +96,14 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
     size_t rows = 0, nativeRows = 0;
     double standIn = 0, sqlite = 0;
     for (auto _ : state) {
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         auto cursor = session.Execute(sql, binds);
         rows = 0;
         while (cursor->Next()) ++rows;
-        const double standInTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double standInTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         nativeRows = RunNative(f.engine.Handle(), native, company->code, company->periodo);
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         standIn += standInTime;
         if (rows != nativeRows) state.SkipWithError("the stand-in and SQLite group differently");
         state.SetIterationTime(standInTime);
@@ -163,15 +159,15 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
     Int64 next = 1;
     for (auto _ : state) {
         const Int64 first = next;
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         for (int k = 0; k < kBatch; ++k) {
             const Int64 id = (first + Int64(k) * 7919) % LookupFixture::kRows + 1;
             auto cursor = session.Execute(sql, {{"ID", OraValue::Integer(id)}});
             if (cursor->Next()) ++found;
             benchmark::DoNotOptimize(cursor->Row());
         }
-        const double standInTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double standInTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         for (int k = 0; k < kBatch; ++k) {
             const Int64 id = (first + Int64(k) * 7919) % LookupFixture::kRows + 1;
             sqlite3_stmt* statement = nullptr;
@@ -184,7 +180,7 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
             }
             sqlite3_finalize(statement);
         }
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         standIn += standInTime;
         next = next * 31 % LookupFixture::kRows + 1;
         if (found != nativeFound) state.SkipWithError("the stand-in and SQLite find different rows");
@@ -209,12 +205,12 @@ void BM_OrderByAmountOf100000Rows(benchmark::State& state) {
     const std::string native = "SELECT ID, AMOUNT FROM \"KEYS\".\"LOOKUP\" ORDER BY AMOUNT DESC";
     double standIn = 0, sqlite = 0;
     for (auto _ : state) {
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         auto cursor = session.Execute(sql);
         size_t rows = 0;
         while (cursor->Next()) ++rows;
-        const double standInTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double standInTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
@@ -225,7 +221,7 @@ void BM_OrderByAmountOf100000Rows(benchmark::State& state) {
             sink += sqlite3_column_int64(statement, 0) + sqlite3_column_int64(statement, 1);
         }
         sqlite3_finalize(statement);
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         standIn += standInTime;
         benchmark::DoNotOptimize(sink);
         if (rows != nativeRows) state.SkipWithError("the stand-in and SQLite sort different rows");
@@ -249,12 +245,12 @@ void BM_AmountRangeIn100000Rows(benchmark::State& state) {
     const OraNumber low = OraNumber::FromInteger(25000), high = OraNumber::FromInteger(50000);
     double standIn = 0, sqlite = 0;
     for (auto _ : state) {
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         auto cursor = session.Execute(sql, {{"LOW", OraValue::Number(low)}, {"HIGH", OraValue::Number(high)}});
         size_t rows = 0;
         while (cursor->Next()) ++rows;
-        const double standInTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double standInTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
@@ -267,7 +263,7 @@ void BM_AmountRangeIn100000Rows(benchmark::State& state) {
             sink += sqlite3_column_int64(statement, 0);
         }
         sqlite3_finalize(statement);
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         standIn += standInTime;
         benchmark::DoNotOptimize(sink);
         if (rows != nativeRows || rows == 0) state.SkipWithError("the stand-in and SQLite find different rows");

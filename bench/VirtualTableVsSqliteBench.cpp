@@ -11,10 +11,11 @@
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/Strings.h"
 
+#include "bench/ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 struct TRow {
     Integer Id;
@@ -187,19 +182,19 @@ void BM_TableAppend(benchmark::State& state) {
     const std::vector<TRow>& rows = Rows(Count(state));
     double table = 0, sqlite = 0;
     for (auto _ : state) {
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         {
             auto t = MakeTable();
             FillTable(*t, rows);
-            const double tableTime = ThreadSeconds() - start;
+            const double tableTime = ThreadCpuSeconds() - start;
             table += tableTime;
             state.SetIterationTime(tableTime);
         }
-        start = ThreadSeconds();
+        start = ThreadCpuSeconds();
         {
             TSqlite db;
             db.Fill(rows);
-            sqlite += ThreadSeconds() - start;
+            sqlite += ThreadCpuSeconds() - start;
         }
     }
     Report(state, table, sqlite);
@@ -232,12 +227,12 @@ void BM_TableWalk(benchmark::State& state) {
     double table = 0, sqlite = 0;
     for (auto _ : state) {
         UInt64 tableDigest = 0, sqliteDigest = 0;
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         const Integer walked = WalkTable(*s.Table, tableDigest, true);
-        const double tableTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double tableTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         const Integer stepped = s.Sqlite->Step("SELECT id, price, name, day FROM t", sqliteDigest, true);
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         if (walked != s.Count || stepped != s.Count || tableDigest != sqliteDigest) state.SkipWithError("walks disagree");
         state.SetIterationTime(tableTime);
@@ -254,13 +249,13 @@ void BM_TableSortLocale(benchmark::State& state) {
     for (auto _ : state) {
         s.Table->SetIndexFieldNames(u"");
         UInt64 tableDigest = 0, sqliteDigest = 0;
-        double start = ThreadSeconds();
+        double start = ThreadCpuSeconds();
         s.Table->SetIndexFieldNames(u"NAME;ID");
         const Integer walked = WalkTable(*s.Table, tableDigest, false);
-        const double tableTime = ThreadSeconds() - start;
-        start = ThreadSeconds();
+        const double tableTime = ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
         const Integer stepped = s.Sqlite->Step("SELECT id FROM t ORDER BY name, id", sqliteDigest, false);
-        sqlite += ThreadSeconds() - start;
+        sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         if (walked != s.Count || stepped != s.Count) state.SkipWithError("sorts disagree");
         state.SetIterationTime(tableTime);
