@@ -35,10 +35,7 @@ class TControlsForm : public TForm {
     }
     template <typename C>
     C* Add(const String& AName) {
-        auto* control = new C(this);
-        control->SetName(AName);
-        control->SetParent(this);
-        return control;
+        return QvAddControl<C>(this, AName);
     }
     TQvAnyHandler AnyHandler;
 };
@@ -229,16 +226,7 @@ TEST(DBCtrlsEhPublishedTest, EverySettingComesBackFromAStream) {
         std::vector<TPublishedCase> settings;
         for (const TPublishedCase& row : cases)
             if (row.Value != "(object)") settings.push_back(row);
-        TMemoryStream stream;
-        {
-            TControlsForm written(nullptr);
-            QvSetValues(c.Add(written), settings, &written);
-            WriteComponentToStream(stream, &written);
-        }
-        TControlsForm read(nullptr);
-        TControl* back = QvReadBackControl(stream, &read, u"Control", c.Class);
-        ASSERT_NE(back, nullptr);
-        QvExpectValues(back, settings);
+        QvExpectSettingsComeBack(c.Add, c.Class, settings);
     }
 }
 

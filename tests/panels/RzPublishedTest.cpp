@@ -33,10 +33,7 @@ class TPanelsForm : public TForm {
     }
     template <typename C>
     C* Add(const String& AName) {
-        auto* control = new C(this);
-        control->SetName(AName);
-        control->SetParent(this);
-        return control;
+        return QvAddControl<C>(this, AName);
     }
     TQvAnyHandler AnyHandler;
 };
@@ -295,16 +292,7 @@ TEST(RzPublishedTest, AFreshControlReadsItsDefaultsAndWritesNone) {
 TEST(RzPublishedTest, EverySettingComesBackFromAStream) {
     for (const TPanelClassCase& c : panelClasses) {
         SCOPED_TRACE(c.Name);
-        TMemoryStream stream;
-        {
-            TPanelsForm written(nullptr);
-            QvSetValues(c.Add(written), *c.Cases, &written);
-            WriteComponentToStream(stream, &written);
-        }
-        TPanelsForm read(nullptr);
-        TControl* back = QvReadBackControl(stream, &read, u"Control", c.Class);
-        ASSERT_NE(back, nullptr);
-        QvExpectValues(back, *c.Cases);
+        QvExpectSettingsComeBack(c.Add, c.Class, *c.Cases);
     }
 }
 

@@ -317,4 +317,21 @@ inline TBytes StoreForm(TComponent* root) {
     return b;
 }
 
+// The control AName of the form read back holds every stored value of the written form's
+// control AName, and that control left each listed default it was meant to leave (the round
+// trip proves something only for values that left their defaults).
+inline void ExpectControlReadBackEqual(const std::vector<TClassList>& lists, TComponent* written,
+                                       TComponent* read, const String& name, const std::set<String>& skipped) {
+    SCOPED_TRACE(Utf8(name));
+    TComponent* source = written->FindComponent(name);
+    TComponent* copy = read->FindComponent(name);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(copy, nullptr);
+    TSnapshot before, after;
+    Snapshot(source, before, true);
+    Snapshot(copy, after);
+    for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
+    ExpectListedDefaultsLeft(lists, source, skipped, name + u".");
+}
+
 }  // namespace PublishedCheck

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -253,6 +255,33 @@ inline TControl* QvReadBackControl(TMemoryStream& AStream, TComponent* AForm, co
     if (!back) return nullptr;
     EXPECT_EQ(back->ClassType(), AClass);
     return back;
+}
+
+// A control of class C named AName, placed on AForm.
+template <typename C>
+C* QvAddControl(TWinControl* AForm, const String& AName) {
+    auto* control = new C(AForm);
+    control->SetName(AName);
+    control->SetParent(AForm);
+    return control;
+}
+
+// The settings, set on the control AAdd places on a fresh form of type F, come back on the
+// control named AName of another fresh F that reads the first one's stream, made from its
+// registered class AClass.
+template <typename F>
+void QvExpectSettingsComeBack(const std::function<TControl*(F&)>& AAdd, TClass AClass,
+                              const std::vector<TPublishedCase>& ASettings, const String& AName = u"Control") {
+    TMemoryStream stream;
+    {
+        F written(nullptr);
+        QvSetValues(AAdd(written), ASettings, &written);
+        WriteComponentToStream(stream, &written);
+    }
+    F read(nullptr);
+    TControl* back = QvReadBackControl(stream, &read, AName, AClass);
+    ASSERT_NE(back, nullptr);
+    QvExpectValues(back, ASettings);
 }
 
 // Every published value of two objects of one class, compared as a stream keeps them: owned

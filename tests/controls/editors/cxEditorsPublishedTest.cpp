@@ -289,16 +289,7 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
     ReadComponentFromStream(in, &read);
     for (const TClassList& list : Lists()) {
         if (!IsControlClass(list.Class)) continue;
-        const String name = ControlName(list.Class);
-        SCOPED_TRACE(Utf8(name));
-        auto* source = dynamic_cast<TControl*>(written->FindComponent(name));
-        auto* copy = dynamic_cast<TControl*>(read.FindComponent(name));
-        ASSERT_NE(copy, nullptr);
-        TSnapshot before, after;
-        Snapshot(source, before, true);
-        Snapshot(copy, after);
-        for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
-        ExpectListedDefaultsLeft(Lists(), source, ctx.Skip, name + u".");
+        ExpectControlReadBackEqual(Lists(), written.get(), &read, ControlName(list.Class), ctx.Skip);
     }
 }
 

@@ -108,16 +108,7 @@ TEST(cxPublishedProperties, AFormOfEveryControlAwayFromItsDefaultsReadsBackEqual
     ReadComponentFromStream(in, &read);
     for (const TClassList& list : Lists()) {
         const String name = list.Class == TcxScrollBar::StaticClass() ? u"Bar" : u"Plain";
-        SCOPED_TRACE(Utf8(name));
-        auto* source = dynamic_cast<TControl*>(written->FindComponent(name));
-        auto* copy = dynamic_cast<TControl*>(read.FindComponent(name));
-        ASSERT_NE(copy, nullptr);
-        TSnapshot before, after;
-        Snapshot(source, before, true);
-        Snapshot(copy, after);
-        for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
-        // The round trip proves something only for values that left their defaults.
-        ExpectListedDefaultsLeft(Lists(), source, ctx.Skip, name + u".");
+        ExpectControlReadBackEqual(Lists(), written.get(), &read, name, ctx.Skip);
     }
 }
 

@@ -51,10 +51,7 @@ class TShellForm : public TForm {
     }
     template <typename C>
     C* Add(const String& AName) {
-        auto* view = new C(this);
-        view->SetName(AName);
-        view->SetParent(this);
-        return view;
+        return QvAddControl<C>(this, AName);
     }
     TQvAnyHandler AnyHandler;
 };
@@ -238,19 +235,11 @@ TEST(cxShellPublishedTest, EverySettingComesBackFromAStream) {
     ASSERT_FALSE(folder.Path().empty());
     for (const TViewCase& c : viewCases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<TPublishedCase> cases = c.Cases(folder.Path());
-        TMemoryStream stream;
-        {
-            TShellForm written(nullptr);
-            // The list the tree drives.
-            written.Add<TcxShellListView>(u"Files");
-            QvSetValues(c.Add(written), cases, &written);
-            WriteComponentToStream(stream, &written);
-        }
-        TShellForm read(nullptr);
-        TControl* back = QvReadBackControl(stream, &read, u"View", c.Class);
-        ASSERT_NE(back, nullptr);
-        QvExpectValues(back, cases);
+        const std::function<TControl*(TShellForm&)> addBesideItsList = [&c](TShellForm& form) {
+            form.Add<TcxShellListView>(u"Files");  // the list the tree drives
+            return c.Add(form);
+        };
+        QvExpectSettingsComeBack(addBesideItsList, c.Class, c.Cases(folder.Path()), u"View");
     }
 }
 
