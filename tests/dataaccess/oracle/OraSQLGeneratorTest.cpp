@@ -53,9 +53,12 @@ TEST_F(OraGeneratorTest, SequenceOnPostInsertsNextValAndReturnsTheKey) {
     // The direct client sends a statement with RETURNING inside a block of its own.
     EXPECT_EQ(LastSent("begin INSERT"), "begin INSERT INTO NOTES\n  (ID, TITLE)\nVALUES\n  (NOTE_SEQ.NEXTVAL, :TITLE)\n"
                                         "RETURNING\n  ID\nINTO\n  :ID; end;");
-    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 500);
+    // The sequence is the suite's: what an earlier test took is not this one's to know. The
+    // key returned is the one the row was stored with.
+    const Integer key = q->FieldByName(u"ID")->AsInteger();
+    EXPECT_GE(key, 500);
     session->Commit();
-    EXPECT_EQ(NotesSeenBy(ConnectedSession()), std::vector<String>{u"500 posted"});
+    EXPECT_EQ(NotesSeenBy(ConnectedSession()), std::vector<String>{IntToStr(key) + u" posted"});
 }
 
 TEST_F(OraGeneratorTest, SequenceOnInsertFetchesTheKeyWhenTheRecordIsMade) {
