@@ -271,6 +271,42 @@ OraValue ConvertForTemporalColumn(const ColumnDef& column, const OraValue& value
     return OraValue::Temporal(t);
 }
 
+// A NUMBER(p, s) column keeps a value rounded half away from zero to s decimals (to 10^-s
+// for a negative s), and refuses one with more than p - s digits before the point; a plain
+// NUMBER keeps what it is given.
+OraNumber FitNumberColumn(const ColumnDef& column, const OraNumber& value) {
+    if (column.size <= 0 && column.scale == 0) return value;
+    const int precision = column.size > 0 ? column.size : OraNumber::kMaxDigits;
+    char digits[OraNumber::kMaxDigits];
+    int leading = 0;
+    const int count = value.SignificantDigits(digits, leading);
+    if (count == 0) return value;
+    // Digits at powers of ten from leading down to -scale stay.
+    const int kept = leading + column.scale + 1;
+    if (kept >= count) {
+        if (leading + 1 > precision - column.scale)
+            RaiseOra(1438, "value larger than specified precision allowed for this column");
+        return value;
+    }
+    std::string rounded(digits, digits + std::max(kept, 0));
+    int top = leading;
+    if (kept >= 0 && digits[kept] >= '5') {
+        int k = kept - 1;
+        for (; k >= 0 && rounded[std::size_t(k)] == '9'; --k) rounded[std::size_t(k)] = '0';
+        if (k >= 0)
+            ++rounded[std::size_t(k)];
+        else {
+            rounded.insert(rounded.begin(), '1');
+            ++top;
+        }
+    }
+    if (rounded.find_first_not_of('0') == std::string::npos) return OraNumber();
+    if (top + 1 > precision - column.scale)
+        RaiseOra(1438, "value larger than specified precision allowed for this column");
+    const std::string text = std::string(value.Sign() < 0 ? "-" : "") + "0." + rounded + "E" + std::to_string(top + 1);
+    return OraNumber::Parse(text);
+}
+
 OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
     if (value.IsNull()) return value;
     if (IsLobType(column.type)) return ConvertForLobColumn(column, value);
@@ -285,7 +321,8 @@ OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const
     switch (column.type) {
         case OraType::Number:
             if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
-            return value.Type() == OraType::Number ? value : OraValue::Number(OraNumber::Parse(value.AsString()));
+            return OraValue::Number(FitNumberColumn(
+                column, value.Type() == OraType::Number ? value.AsNumber() : OraNumber::Parse(value.AsString())));
         case OraType::Date:
             if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
             return value.Type() == OraType::Date ? value : OraValue::Date(ParseDate(value.AsString(), kDefaultDateModel));

@@ -118,6 +118,43 @@ TEST_F(OraEngineDmlTest, ConstraintAndStatementErrors) {
     }
 }
 
+// A NUMBER(p, s) column holds values rounded half away from zero to s decimals and refuses
+// more than p - s digits before the point, on INSERT and UPDATE alike: PRICE is NUMBER(8,2),
+// ID NUMBER(6). Expected values worked out by hand from that rule.
+TEST_F(OraEngineDmlTest, ANumberColumnRoundsToItsScaleAndRefusesWhatPassesItsPrecision) {
+    struct Case {
+        const char* price;
+        const char* stored;  // nullptr: ORA-01438
+    } cases[] = {
+        {"3.14159", "3.14"},        {"2.005", "2.01"},      {"-2.005", "-2.01"},    {"0.004", "0"},
+        {"0.005", ".01"},           {"999999.994", "999999.99"}, {"999999.995", nullptr}, {"1000000", nullptr},
+        {"-999999.99", "-999999.99"}, {"12.5", "12.5"},     {"1E-9", "0"},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const std::string insert =
+            "INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (" + std::to_string(id) + ", 'n" + std::to_string(id) + "', " + c.price + ")";
+        if (!c.stored) {
+            EXPECT_EQ(ErrorOf(first, insert), 1438);
+            EXPECT_EQ(lastError, "ORA-01438: value larger than specified precision allowed for this column");
+            continue;
+        }
+        ASSERT_EQ(ErrorOf(first, insert), 0) << lastError;
+        const auto rows = Rows("SELECT PRICE FROM ITEMS WHERE ID = " + std::to_string(id));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].ToText(), c.stored);
+        ++id;
+    }
+    // An update goes through the same rule, and a whole-number column rounds to units.
+    EXPECT_EQ(ErrorOf(first, "UPDATE ITEMS SET PRICE = PRICE * 1000000 WHERE ID = 1"), 1438);
+    ASSERT_EQ(ErrorOf(first, "UPDATE ITEMS SET PRICE = 7.777 WHERE ID = 1"), 0) << lastError;
+    EXPECT_EQ(Rows("SELECT PRICE FROM ITEMS WHERE ID = 1")[0][0].ToText(), "7.78");
+    ASSERT_EQ(ErrorOf(first, "INSERT INTO ITEMS (ID, NAME) VALUES (99.5, 'half')"), 0) << lastError;
+    EXPECT_EQ(Rows("SELECT ID FROM ITEMS WHERE NAME = 'half'")[0][0].ToText(), "100");
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO ITEMS (ID, NAME) VALUES (1000000, 'big')"), 1438);
+}
+
 TEST_F(OraEngineDmlTest, RowidRoundTripAndInvalidRowid) {
     OraStatementResult r = first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (7, 'seven')");
     std::string text = r.rowid.ToText();

@@ -458,16 +458,14 @@ TEST_F(OraEngineTest, InsertsConvertAndCheckValues) {
 
 // A sum past the amounts' range is exact, as any NUMBER; only one past the type's range is an
 // error.
+// The amounts are in a NUMBER column without precision: one of NUMBER(12,2) would refuse them.
 TEST_F(OraEngineTest, ASumPastTheAmountsRangeIsExactAndPastTheTypeAnError) {
-    OraTableWriter items(engine, "SHOP", "ITEMS");
-    for (int k = 0; k < 2; ++k)
-        items.Append({OraValue::String("Z"), OraValue(), OraValue::Number(OraNumber::Parse("9000000000000")), OraValue(),
-                      OraValue(), OraValue()});
-    EXPECT_EQ(Scalar("SELECT TO_CHAR(SUM(PRICE)) FROM ITEMS WHERE CODE = 'Z'"), "18000000000000");
-    for (int k = 0; k < 2; ++k)
-        items.Append({OraValue::String("Y"), OraValue(), OraValue::Number(OraNumber::Parse("9e125")), OraValue(),
-                      OraValue(), OraValue()});
-    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS WHERE CODE = 'Y'"), 1426);
+    engine.CreateTable("SHOP", {"TOTALS", {{"CODE", OraType::Varchar2, 10}, {"AMOUNT", OraType::Number}}});
+    OraTableWriter totals(engine, "SHOP", "TOTALS");
+    for (int k = 0; k < 2; ++k) totals.Append({OraValue::String("Z"), OraValue::Number(OraNumber::Parse("9000000000000"))});
+    EXPECT_EQ(Scalar("SELECT TO_CHAR(SUM(AMOUNT)) FROM TOTALS WHERE CODE = 'Z'"), "18000000000000");
+    for (int k = 0; k < 2; ++k) totals.Append({OraValue::String("Y"), OraValue::Number(OraNumber::Parse("9e125"))});
+    EXPECT_EQ(ErrorCode("SELECT SUM(AMOUNT) FROM TOTALS WHERE CODE = 'Y'"), 1426);
 }
 
 }  // namespace
