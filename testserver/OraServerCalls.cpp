@@ -390,7 +390,7 @@ void OraServerConnection::CallAll() {
                 throw EOraProtocolError("too many bind values");
             rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
-        if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
+        if (!h.sql.empty()) RecordStatement(h.sql, false);
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
         if (cursor) {
             if (!h.sql.empty()) {
@@ -400,7 +400,7 @@ void OraServerConnection::CallAll() {
             }
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
             if (h.options & kOptExecute) {
-                host_.Record(sessionId_, [&](OraSessionRecord& r) { r.executions.push_back(cursor->sql); });
+                RecordStatement(cursor->sql, true);
                 Execute(*cursor, rows, h.binds, status);
             }
             if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
@@ -467,6 +467,11 @@ void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<Bin
         if (!result.rowid.IsNull()) status.rowid = result.rowid;
         ++status.iterations;
     }
+}
+
+void OraServerConnection::RecordStatement(const std::string& sql, bool execution) {
+    if (!host_.Options().recordStatements) return;
+    host_.Record(sessionId_, [&](OraSessionRecord& r) { (execution ? r.executions : r.statements).push_back(sql); });
 }
 
 // A PL/SQL block's row count is the number of its executions that ran to the end, as the
@@ -868,7 +873,7 @@ void OraServerConnection::Describe() {
     Status status;
     status.cursor = int(cursorId);
     try {
-        if (!sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(sql); });
+        if (!sql.empty()) RecordStatement(sql, false);
         Cursor* cursor = nullptr;
         if (RequireLogon(status) && (!sql.empty() || (cursor = FindCursor(cursorId, status)) != nullptr)) {
             const std::string& text = sql.empty() ? cursor->sql : sql;

@@ -48,6 +48,9 @@ struct OraServerOptions {
     // When set, the version query fails with this code's standard text, as it does for a user
     // the product view is not open to.
     int versionQueryError = 0;
+    // Whether each session's record keeps the text of every statement it parsed and executed:
+    // tests read them; a listener that serves for hours would only grow with them.
+    bool recordStatements = true;
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection
@@ -194,6 +197,9 @@ private:
     // A value the server cannot take is still read, to stay in step with the stream: NULL
     // stands for it and the row keeps its first failure.
     OraValue ReadBindValueInStep(const Descriptor& d, BindRow& row);
+    // Into the session's record, when the options keep statement texts: a parse's text, or
+    // the text of an execution.
+    void RecordStatement(const std::string& sql, bool execution);
     void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
                  Status& status);
     // DML and the other statements that are not queries, once per bind row: the counts add

@@ -125,6 +125,27 @@ TEST_F(ListenerTest, QueryFetchedInParts) {
     EXPECT_EQ(sessions[0].statements, std::vector<std::string>{kEmpQuery});
 }
 
+// A listener left serving keeps no statement texts: its records stay the size of its sessions.
+TEST_F(ListenerTest, StatementTextsAreKeptOnlyWhenAsked) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        OraServerOptions options;
+        options.recordStatements = keep;
+        StartListener(options);
+        TtcScriptClient client;
+        client.Open(listener->Port(), "scott", "tiger");
+        const Cardinal cursor = client.OpenCursor();
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(client.Execute(cursor, kEmpQuery).code, 0);
+        client.Disconnect();
+        listener->Stop();
+        const auto sessions = listener->Sessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].logons.size(), 1u) << "the rest of the record is kept either way";
+        EXPECT_EQ(sessions[0].statements.size(), keep ? 3u : 0u);
+        EXPECT_EQ(sessions[0].executions.size(), keep ? 3u : 0u);
+    }
+}
+
 TEST_F(ListenerTest, ValuesTakeEachDefinesWireType) {
     TtcScriptClient client;
     client.Open(listener->Port(), "scott", "tiger");

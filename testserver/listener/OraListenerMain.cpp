@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
         // program at once, and a signal before them would end it without stopping the listener.
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
+        options.recordStatements = false;  // it serves for as long as it is left running
         OraListener listener(engine, options);
         listener.Start(port);
         std::printf("%d\n", listener.Port());
