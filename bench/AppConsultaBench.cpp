@@ -6,7 +6,9 @@
 // and a bare TCP ping-pong of as many exchanges, with the run's average request and reply
 // sizes, is set beside them. Per round trip: the client's CPU time (this thread's) against the
 // ping-pong client's, the whole run's wall time against the ping-pong's, and the stand-in's CPU
-// time (the rest of the process's) beside the ping-pong's wall time.
+// time (the rest of the process's) beside the ping-pong's wall time. A second ping-pong whose
+// echo works as long as the stand-in did per request before it answers shows what a client
+// that waits that long pays in system calls alone.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
@@ -109,6 +111,7 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     const double standInNs = (CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / iterations - clientNs;
     const loopback::PingPongTimes floor = loopback::PingPong(request, reply, roundTrips);
     const double trips = double(roundTrips);
+    const loopback::PingPongTimes busyFloor = loopback::PingPong(request, reply, roundTrips, standInNs / trips);
     state.counters["counterparts"] = double(counterparts);
     state.counters["round_trips"] = trips;
     state.counters["request_bytes"] = double(request);
@@ -117,6 +120,7 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     state.counters["pingpong_us_per_round_trip"] = floor.wallNs / trips / 1000.0;
     state.counters["client_cpu_us_per_round_trip"] = clientNs / trips / 1000.0;
     state.counters["pingpong_client_cpu_us_per_round_trip"] = floor.clientCpuNs / trips / 1000.0;
+    state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = busyFloor.clientCpuNs / trips / 1000.0;
     state.counters["standin_cpu_us_per_round_trip"] = standInNs / trips / 1000.0;
     state.counters["ratio"] = runNs / floor.wallNs;
     state.counters["client_ratio"] = clientNs / floor.clientCpuNs;

@@ -123,7 +123,10 @@ struct PingPongTimes {
 
 inline double ThreadCpuNanoseconds() { return ThreadCpuSeconds() * 1e9; }
 
-inline PingPongTimes PingPong(long long request, long long reply, long long count) {
+// The echo answers each request at once, or after spending answerAfterNs of its own CPU first
+// (a server that works on each request for that long, as the stand-in does): a client that
+// waits for its answers pays for the sleep and the wake-up that an instant echo spares it.
+inline PingPongTimes PingPong(long long request, long long reply, long long count, double answerAfterNs = 0) {
     uint16_t port = 0;
     const int listenFd = ListenOnLoopback(port);
     std::thread echo([&] {
@@ -132,10 +135,15 @@ inline PingPongTimes PingPong(long long request, long long reply, long long coun
         ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const std::size_t requestSize = std::size_t(request), replySize = std::size_t(reply);
         std::vector<char> incoming(requestSize), outgoing(replySize, 'r');
-        for (long long k = 0; k < count; ++k)
-            if (!ReadExact(peer, incoming.data(), incoming.size()) ||
-                !WriteExact(peer, outgoing.data(), outgoing.size()))
+        for (long long k = 0; k < count; ++k) {
+            if (!ReadExact(peer, incoming.data(), incoming.size()))
                 break;
+            const double answerAt = ThreadCpuNanoseconds() + answerAfterNs;
+            while (ThreadCpuNanoseconds() < answerAt) {
+            }
+            if (!WriteExact(peer, outgoing.data(), outgoing.size()))
+                break;
+        }
         ::close(peer);
     });
     const int fd = ConnectTo(port);
