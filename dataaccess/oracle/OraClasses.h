@@ -1531,7 +1531,9 @@ private:
     String RowIdOfCDA();
 
     TOraCursor* FCursor;
-    TOraCursor* FCursorRef;
+    // Read by the user-interface thread (the cursor state a break or a close asks) while a
+    // worker makes a PL/SQL block's REF CURSOR the cursor its rows come from.
+    std::atomic<TOraCursor*> FCursorRef;
     TOCICallStyle FOCICallStyle;
     bool FNonBlocking = false;
     Word FSQLType = SQL_UNKNOWN;
