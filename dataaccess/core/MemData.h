@@ -1061,7 +1061,7 @@ class TData : public TObject {
 
     // Filtering.
     const TFilterFunc& FilterFunc() const { return FFilterFunc; }
-    void SetFilterFunc(TFilterFunc value) { FFilterFunc = std::move(value); }
+    void SetFilterFunc(TFilterFunc value) { WriteFilterFunc(std::move(value)); }
     const TFilterFunc& FilterMDFunc() const { return FFilterMDFunc; }
     void SetFilterMDFunc(TFilterFunc value) { FFilterMDFunc = std::move(value); }
     const String& FilterText() const { return FFilterText; }
@@ -1218,6 +1218,7 @@ protected:
     virtual void DoOnDelete();
     virtual void DoOnUpdate();
     virtual void WriteFilterText(const String& value);
+    virtual void WriteFilterFunc(TFilterFunc value) { FFilterFunc = std::move(value); }
     virtual void DoOnCacheChanged();
     virtual void DoOnCacheApplied();
     virtual void DoOnCacheCanceled();

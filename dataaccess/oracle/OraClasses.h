@@ -1531,7 +1531,9 @@ private:
     String RowIdOfCDA();
 
     TOraCursor* FCursor;
-    TOraCursor* FCursorRef;
+    // Read by the user-interface thread (the cursor state a break or a close asks) while a
+    // worker makes a PL/SQL block's REF CURSOR the cursor its rows come from.
+    std::atomic<TOraCursor*> FCursorRef;
     TOCICallStyle FOCICallStyle;
     bool FNonBlocking = false;
     Word FSQLType = SQL_UNKNOWN;
@@ -1695,6 +1697,7 @@ protected:
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
     // Held back while a worker fetches and applied when it ends.
     void WriteFilterText(const String& value) override;
+    void WriteFilterFunc(TFilterFunc value) override;
 
 private:
     // Whether a column is fetched into the fetch block and converted afterwards.
@@ -1772,9 +1775,11 @@ private:
     bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }
     // A worker's EOraError goes to the connection's handler.
     void HandWorkerError(std::exception_ptr Error);
-    // The filter in force is set aside while a worker fetches, and put back (and applied
-    // unless told otherwise) when it ends.
-    void HoldFilter();
+    // The filter in force is held while a worker fetches, and put back (and applied unless
+    // told otherwise) when it ends, together with the text and record filter set meanwhile.
+    // SetAside takes it out of force too; a worker already running may be judging its rows
+    // with it, so a change made while one runs holds it without touching it.
+    void HoldFilter(bool SetAside);
     void RestoreHeldFilter(bool Apply);
 
     TExecThread* hExecFetchThread = nullptr;

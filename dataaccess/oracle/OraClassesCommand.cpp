@@ -159,7 +159,7 @@ TOCICommand::~TOCICommand() {
     } catch (...) {
         // A destructor cannot report a failed release of the statement.
     }
-    if (FCursorRef != FCursor) FCursorRef->Release();
+    if (FCursorRef != FCursor) Cursor()->Release();
     FCursor->Release();
 }
 
@@ -184,14 +184,14 @@ TParamDesc* TOCICommand::AddParam() {
     return param;
 }
 
-TCursorState TOCICommand::GetCursorState() { return FCursorRef->State(); }
+TCursorState TOCICommand::GetCursorState() { return Cursor()->State(); }
 
 void TOCICommand::SetCursorState(TCursorState Value) {
     if (FNonBlocking) {
         std::lock_guard guard(hBusy);
-        FCursorRef->SetState(Value);
+        Cursor()->SetState(Value);
     } else {
-        FCursorRef->SetState(Value);
+        Cursor()->SetState(Value);
     }
 }
 
@@ -204,7 +204,7 @@ void TOCICommand::SetConnection(TCRConnection* Value) {
 
 void TOCICommand::SetCursor(TCRCursor* Value) {
     if (Value == FCursorRef) return;
-    if (FCursorRef != FCursor) FCursorRef->Release();
+    if (FCursorRef != FCursor) Cursor()->Release();
     if (!Value || Value == FCursor) {
         FCursorRef = FCursor;
         return;
@@ -247,7 +247,7 @@ void TOCICommand::Check(sword Status) {
 }
 
 bool TOCICommand::RowsReturn() {
-    return FSQLType == SQL_SELECT || (!NativeCursor() && FCursorRef->State() > csExecuting);
+    return FSQLType == SQL_SELECT || (!NativeCursor() && Cursor()->State() > csExecuting);
 }
 
 void TOCICommand::CheckRowsReturn() {
@@ -772,7 +772,7 @@ void TOCICommand::Exec() {
     }
     ub4 mode = 0;
     if (FOCICallStyle != OCI80) mode = 0;
-    else if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
+    else if (FSQLType == SQL_SELECT && Cursor()->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
     FCallbackError = nullptr;
     sword status = InternalExecute(mode, 0);
@@ -886,7 +886,7 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     CheckActive();
     std::lock_guard busy(hBusy);
     const TCursorState previous = GetCursorState();
-    FCursorRef->SetState(csExecuting);
+    Cursor()->SetState(csExecuting);
     sword status = OCI_SUCCESS;
     try {
         CheckStyle();
@@ -897,14 +897,14 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
             status = InternalExecute8(Mode, Rows);
         }
     } catch (...) {
-        if (FCursorRef->State() != csInactive) FCursorRef->SetState(previous);
+        if (Cursor()->State() != csInactive) Cursor()->SetState(previous);
         FFetchedRows = 0;
         throw;
     }
     if (Mode == OCI_DESCRIBE_ONLY) {
-        FCursorRef->SetState(previous);
+        Cursor()->SetState(previous);
     } else {
-        FCursorRef->SetState(csExecuted);
+        Cursor()->SetState(csExecuted);
         for (Integer k = 0; k < FParams.Count(); ++k)
             if (GetParam(k)->GetDataType() == dcCursor)
                 if (TOraCursor* cursor = GetParam(k)->GetAsCursor()) cursor->SetState(csExecuted);
@@ -914,7 +914,7 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
 }
 
 sword TOCICommand::InternalExecute8(ub4 Mode, ub4 Rows) {
-    const pOCIStmt stmt = FCursorRef->OCIStmt();
+    const pOCIStmt stmt = Cursor()->OCIStmt();
     // The statement's attributes and the error handle describe this execution only until the
     // next thread's call on the connection: they are read within the same turn.
     TOCIBusyGuard busy(FConnection);
@@ -952,7 +952,7 @@ String TOCICommand::GetRowId() {
     void* descriptor = nullptr;
     Check(OCIDescriptorAlloc(FConnection->OCIEnv(), &descriptor, OCI_DTYPE_ROWID, 0, nullptr));
     auto free = Finally([&] { OCIDescriptorFree(descriptor, OCI_DTYPE_ROWID); });
-    const sword status = OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, descriptor, nullptr, OCI_ATTR_ROWID,
+    const sword status = OCIAttrGet1(Cursor()->OCIStmt(), OCI_HTYPE_STMT, descriptor, nullptr, OCI_ATTR_ROWID,
                                      hOCIError);
     if (status == OCI_NO_DATA) return {};
     Check(status);
@@ -1121,7 +1121,7 @@ bool TOCICommand::SetProp(Integer Prop, const Variant& Value) {
         case prFieldsAsString: FFieldsAsString = Value.AsBoolean(); break;
         case prNonBlocking: FNonBlocking = Value.AsBoolean(); break;
         case prCacheLobs: FCacheLobs = Value.AsBoolean(); break;
-        case prScrollableCursor: FCursorRef->SetScrollable(Value.AsBoolean()); break;
+        case prScrollableCursor: Cursor()->SetScrollable(Value.AsBoolean()); break;
         case prStoreRowId: FStoreRowId = Value.AsBoolean(); break;
         case prRawAsString: FRawAsString = Value.AsBoolean(); break;
         case prNumberAsString: FNumberAsString = Value.AsBoolean(); break;

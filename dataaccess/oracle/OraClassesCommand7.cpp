@@ -65,10 +65,10 @@ void TOCICommand::InternalParse() {
 }
 
 void TOCICommand::InternalClose() {
-    if (FCursorRef->OCICallStyle() != OCI73) RaiseError(u"Need Oracle 7.3 Call Interface");
+    if (Cursor()->OCICallStyle() != OCI73) RaiseError(u"Need Oracle 7.3 Call Interface");
     std::lock_guard busy(hBusy);
     TOCI7CDA* cda = CDAOf(FCursorRef);
-    FCursorRef->SetState(csInactive);
+    Cursor()->SetState(csInactive);
     Check(oclose(cda));
 }
 
@@ -259,14 +259,14 @@ sword TOCICommand::GetPI(void*& Handle, ub1& Piece, ub1& Direction, ub4& Index, 
     if (FOCICallStyle == OCI73) {
         Handle = nullptr;
         Direction = 0;
-        const sword status = ogetpi(FCursorRef->CDA(), &Piece, &Buf, &Iteration, &Index);
+        const sword status = ogetpi(Cursor()->CDA(), &Piece, &Buf, &Iteration, &Index);
         Check(status);
         return status;
     }
     ub4 type = 0;
     ub1 inOut = 0;
     const sword status =
-        OCIStmtGetPieceInfo(FCursorRef->OCIStmt(), hOCIError, &Handle, &type, &inOut, &Iteration, &Index, &Piece);
+        OCIStmtGetPieceInfo(Cursor()->OCIStmt(), hOCIError, &Handle, &type, &inOut, &Iteration, &Index, &Piece);
     Check(status);
     Direction = inOut == 1 ? 1 : inOut == 2 ? 2 : 0;
     Buf = nullptr;
@@ -277,7 +277,7 @@ sword TOCICommand::SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* B
     CheckActive();
     CheckStyle();
     TOCIBusyGuard busy(FConnection);
-    const sword status = FOCICallStyle == OCI73 ? osetpi(FCursorRef->CDA(), Piece, Buf, BufLen)
+    const sword status = FOCICallStyle == OCI73 ? osetpi(Cursor()->CDA(), Piece, Buf, BufLen)
                                                 : OCIStmtSetPieceInfo(Handle, HType, hOCIError, Buf, BufLen, Piece,
                                                                       Ind, nullptr);
     Check(status);
@@ -289,7 +289,7 @@ sword TOCICommand::SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* B
 void TOCICommand::DefineData7(Integer Position, Word OraType, Integer Size, Byte* Value, sb2* Ind, ub2* Len,
                               Integer IndSkip, Integer BufSkip, bool SplitLength) {
     TOCIBusyGuard busy(FConnection);
-    pCda cda = FCursorRef->CDA();
+    pCda cda = Cursor()->CDA();
     if (BufSkip > 0)
         Check(odefinps(cda, 1, Position, Value, Size, OraType, 0, Ind, nullptr, 0, 0, Len, nullptr, BufSkip, IndSkip,
                        SplitLength ? BufSkip : 0, 0));

@@ -125,13 +125,13 @@ Cardinal TOCICommand::ParamNumber(void* Param, ub4 Attribute) {
 bool TOCICommand::DescribeField8(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings) {
     if (FieldNo > ColumnCount()) return false;
     void* param = nullptr;
-    Check(OCIParamGet(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, hOCIError, &param, ub4(FieldNo)));
+    Check(OCIParamGet(Cursor()->OCIStmt(), OCI_HTYPE_STMT, hOCIError, &param, ub4(FieldNo)));
     auto free = Finally([&] { OCIDescriptorFree(param, OCI_DTYPE_PARAM); });
 
     void* nameText = nullptr;
     ub4 nameSize = 0;
     Check(OCIAttrGet1(param, OCI_DTYPE_PARAM, &nameText, &nameSize, 4, hOCIError));
-    Field->SetName(OCITextToStringLen(nameText, Integer(nameSize), FCursorRef->FUnicodeEnv));
+    Field->SetName(OCITextToStringLen(nameText, Integer(nameSize), Cursor()->FUnicodeEnv));
     Field->SetActualFieldNo(Word(FieldNo));
     Field->SetLength(0);
     Field->SetScale(0);
@@ -346,7 +346,7 @@ bool TOCICommand::DescribeField7(Integer FieldNo, TFieldDesc* Field, bool FlatBu
     sb2 precision = 0;
     sb2 scale = 0;
     sb2 nullOk = 0;
-    const sword status = odescr(FCursorRef->CDA(), sword(FieldNo), &dbSize, &dbType, name, &nameLength, &displaySize,
+    const sword status = odescr(Cursor()->CDA(), sword(FieldNo), &dbSize, &dbType, name, &nameLength, &displaySize,
                                 &precision, &scale, &nullOk);
     if (status == -303) return false;
     if (status != 0) FConnection->OraError(OCI73, status, FComponent, true);

@@ -158,7 +158,7 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
     pOCIDefine define = nullptr;
     {
         TOCIBusyGuard busy(FConnection);
-        Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
+        Check(OCIDefineByPos(Cursor()->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
                              lengthCell, nullptr, 0));
         // An NCLOB's locator keeps the national form, so its text is read in that set.
         SetCharsetAttrs(define, OCI_HTYPE_DEFINE, DataType, SubDataType,
@@ -173,7 +173,7 @@ Integer TOCICommand::ColumnCount() {
     CheckActive();
     TOCIBusyGuard busy(FConnection);
     ub4 count = 0;
-    Check(OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, 18, hOCIError));
+    Check(OCIAttrGet1(Cursor()->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, 18, hOCIError));
     return Integer(count);
 }
 
@@ -208,7 +208,7 @@ Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
         // The row count and the error handle belong to this fetch only within its turn on the
         // connection; the cursor state is written after it (the command's lock comes first).
         TOCIBusyGuard busy(FConnection);
-        const pOCIStmt stmt = FCursorRef->OCIStmt();
+        const pOCIStmt stmt = Cursor()->OCIStmt();
         if (before >= csExecuting && Orientation != OCI_FETCH_NEXT)
             status = OCIStmtFetch2(stmt, hOCIError, ub4(Rows), Orientation, Offset, 0);
         else if (!executeAndFetch && status == OCI_SUCCESS)
@@ -227,7 +227,7 @@ Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
     }
     if (executeAndFetch && status == OCI_SUCCESS) fetched = Rows;
     if (status == OCI_NO_DATA) {
-        if (!FCursorRef->Scrollable()) InternalCancel();
+        if (!Cursor()->Scrollable()) InternalCancel();
     } else if (status != OCI_SUCCESS) {
         // A lost session's error handler has closed the statement already: its state stays.
         if (GetCursorState() >= csExecuted) InternalCancel();
@@ -242,12 +242,12 @@ void TOCICommand::DefinePieceData(Integer Position, Word DataType, Word SubDataT
     const Word oraType = GetOraType(DataType, SubDataType);
     TOCIBusyGuard busy(FConnection);
     if (FOCICallStyle == OCI73) {
-        Check(odefinps(FCursorRef->CDA(), 0, Position, nullptr, LongMaxSize, oraType, 0, Ind, nullptr, 0, 0, nullptr,
+        Check(odefinps(Cursor()->CDA(), 0, Position, nullptr, LongMaxSize, oraType, 0, Ind, nullptr, 0, 0, nullptr,
                        nullptr, 0, 0, 0, 0));
         return;
     }
     pOCIDefine define = nullptr;
-    Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType, Ind,
+    Check(OCIDefineByPos(Cursor()->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType, Ind,
                          nullptr, nullptr, OCI_DYNAMIC_FETCH));
 }
 
@@ -259,7 +259,7 @@ pOCIDefine TOCICommand::DefineDynamic(Integer Position, Word DataType, Word SubD
     const Word oraType = GetOraType(DataType, SubDataType);
     TOCIBusyGuard busy(FConnection);
     pOCIDefine define = nullptr;
-    Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType,
+    Check(OCIDefineByPos(Cursor()->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType,
                          nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH));
     Check(OCIDefineDynamic(define, hOCIError, Owner, Proc));
     if (CharsetId > 0) {
@@ -277,15 +277,15 @@ sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
     {
         TOCIBusyGuard busy(FConnection);
         if (FOCICallStyle == OCI73)
-            status = ofen(FCursorRef->CDA(), 1);
+            status = ofen(Cursor()->CDA(), 1);
         else if (Orientation == OCI_FETCH_NEXT)
-            status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, 1, OCI_FETCH_NEXT, 0);
+            status = OCIStmtFetch(Cursor()->OCIStmt(), hOCIError, 1, OCI_FETCH_NEXT, 0);
         else
-            status = OCIStmtFetch2(FCursorRef->OCIStmt(), hOCIError, 1, Orientation, Offset, 0);
+            status = OCIStmtFetch2(Cursor()->OCIStmt(), hOCIError, 1, Orientation, Offset, 0);
         if (FOCICallStyle == OCI80) {
             // The running row count: a scrollable cursor's highest row reached.
             ub4 count = 0;
-            if (OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT,
+            if (OCIAttrGet1(Cursor()->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT,
                             hOCIError) == OCI_SUCCESS)
                 FFetchedRows = count;
         }
@@ -293,15 +293,15 @@ sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
         const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
         if (!end && status != OCI_SUCCESS && !piece) Check(status);
     }
-    if (end && (FOCICallStyle == OCI73 || !FCursorRef->Scrollable())) InternalCancel();
+    if (end && (FOCICallStyle == OCI73 || !Cursor()->Scrollable())) InternalCancel();
     if (GetCursorState() < csFetching) SetCursorState(csFetching);
     return status;
 }
 
 void TOCICommand::InternalCancel() {
-    if (FCursorRef->OCICallStyle() == OCI73 && FCursorRef->State() != csInactive) {
+    if (Cursor()->OCICallStyle() == OCI73 && Cursor()->State() != csInactive) {
         TOCIBusyGuard busy(FConnection);
-        Check(ocan(FCursorRef->CDA()));
+        Check(ocan(Cursor()->CDA()));
     }
     SetCursorState(csFetched);
 }

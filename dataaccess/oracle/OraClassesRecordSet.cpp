@@ -342,7 +342,7 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
         command->SetExecuting(false);
         throw;
     }
-    HoldFilter();
+    HoldFilter(true);
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
     FDisableInitFields = true;
@@ -491,20 +491,20 @@ void TOCIRecordSet::Reopen() {
     if (FIndexFields.Count() > 0) SortItems();
 }
 
-void TOCIRecordSet::HoldFilter() {
+void TOCIRecordSet::HoldFilter(bool SetAside) {
     if (FHoldingFilter) return;
     FTempFilterFunc = FilterFunc();
     FTempFilterText = FilterText();
-    SetFilterFunc(nullptr);
-    TCRRecordSet::WriteFilterText(String());
     FHoldingFilter = true;
+    if (!SetAside) return;
+    TCRRecordSet::WriteFilterFunc(nullptr);
+    TCRRecordSet::WriteFilterText(String());
 }
 
 void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
     if (!FHoldingFilter || WorkerRunning()) return;
     FHoldingFilter = false;
-    SetFilterFunc(std::move(FTempFilterFunc));
-    FTempFilterFunc = nullptr;
+    TCRRecordSet::WriteFilterFunc(std::exchange(FTempFilterFunc, nullptr));
     TCRRecordSet::WriteFilterText(std::exchange(FTempFilterText, String()));
     if (!Apply) return;
     FilterUpdated();
@@ -513,11 +513,20 @@ void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
 
 void TOCIRecordSet::WriteFilterText(const String& value) {
     if (NonBlocking() && WorkerRunning()) {
-        HoldFilter();
+        HoldFilter(false);
         FTempFilterText = value;
         return;
     }
     TCRRecordSet::WriteFilterText(value);
+}
+
+void TOCIRecordSet::WriteFilterFunc(TFilterFunc value) {
+    if (NonBlocking() && WorkerRunning()) {
+        HoldFilter(false);
+        FTempFilterFunc = std::move(value);
+        return;
+    }
+    TCRRecordSet::WriteFilterFunc(std::move(value));
 }
 
 void TOCIRecordSet::FilterUpdated() {

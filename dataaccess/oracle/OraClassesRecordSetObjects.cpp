@@ -20,11 +20,11 @@ TOraType* TOCICommand::ColumnObjectType(void* Param) {
     void* text = nullptr;
     ub4 length = 0;
     Check(OCIAttrGet1(Param, OCI_DTYPE_PARAM, &text, &length, 8, hOCIError));
-    const String name = OCITextToStringLen(text, Integer(length), FCursorRef->FUnicodeEnv);
+    const String name = OCITextToStringLen(text, Integer(length), Cursor()->FUnicodeEnv);
     text = nullptr;
     length = 0;
     Check(OCIAttrGet1(Param, OCI_DTYPE_PARAM, &text, &length, 9, hOCIError));
-    const String schema = OCITextToStringLen(text, Integer(length), FCursorRef->FUnicodeEnv);
+    const String schema = OCITextToStringLen(text, Integer(length), Cursor()->FUnicodeEnv);
     const String full = QuoteObjectName(schema.empty() ? name : schema + u"." + name);
     if (TObjectTypes* types = TObjectTypes::Instance())
         if (TOraType* type = types->FindType(FConnection->GetSvcCtx(), full)) {
@@ -56,7 +56,7 @@ void TOCICommand::DefineObjectData(Integer Position, Word DataType, TOraType* Ty
     const Word oraType = GetOraType(DataType, dcUnknown);
     TOCIBusyGuard busy(FConnection);
     pOCIDefine define = nullptr;
-    Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, 0, oraType, nullptr,
+    Check(OCIDefineByPos(Cursor()->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, 0, oraType, nullptr,
                          nullptr, nullptr, 0));
     // XML keeps its null structure in the cell after the instance; the others have theirs in
     // the object cache.

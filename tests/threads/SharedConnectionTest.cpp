@@ -62,3 +62,50 @@ TEST_F(SharedConnectionTest, FourRecordSetsOnOneThreadSafeConnectionGetTheirOwnR
         RunTogether(SharingThreads, [&](int thread) { return QueryRounds(c, thread); });
     EXPECT_EQ(Failures(reports), "");
 }
+
+namespace {
+
+constexpr int RefCursorSharingRounds = 20;
+
+// Each round runs a block that opens a REF CURSOR, reads its rows and frees the record set:
+// the statements that take up the cursor and those that go share the connection's client
+// state with the other threads' statements.
+std::string RefCursorRounds(TOCIConnection* Connection, const std::vector<String>& Expected) {
+    for (int round = 0; round < RefCursorSharingRounds; ++round) {
+        TRecordSetPtr rs(new TOCIRecordSet());
+        rs->SetConnection(Connection);
+        rs->SetSQL(u"begin open :c for SELECT DEPTNO FROM DEPT ORDER BY DEPTNO; end;");
+        TOraParamDesc* cursor = rs->OraCommand()->FindParam(u"c");
+        if (!cursor) return "no cursor parameter";
+        cursor->SetParamType(pdOutput);
+        cursor->SetDataType(dcCursor);
+        rs->Open();
+        std::vector<String> rows;
+        void* buf = nullptr;
+        rs->AllocRecBuf(buf);
+        auto release = Finally([&] { rs->FreeRecBuf(buf); });
+        rs->SetToBegin();
+        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+            Variant v;
+            rs->GetFieldAsVariant(1, buf, v);
+            rows.push_back(v.AsString());
+        }
+        if (rows != Expected) return "round " + std::to_string(round) + ": " + std::to_string(rows.size()) + " rows";
+        rs->Close();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+TEST_F(SharedConnectionTest, FourThreadsTakeUpAndFreeRefCursorsOnOneThreadSafeConnection) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prThreadSafety, true);
+    c->Connect(String());
+    const std::vector<String> expected = QueryTexts(c, u"SELECT DEPTNO FROM DEPT ORDER BY DEPTNO");
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::string> reports =
+        RunTogether(SharingThreads, [&](int) { return RefCursorRounds(c, expected); });
+    EXPECT_EQ(Failures(reports), "");
+}

@@ -496,6 +496,29 @@ TEST_F(OraDataSetTest, ExecutesBlocksWithParametersInAndOut) {
     EXPECT_EQ(u->RowsAffected(), 2);
 }
 
+// A query filtered by its record handler shows the rows the handler keeps, whether its rows
+// come on the user-interface thread or on a worker, and again after a reopen.
+TEST_F(OraDataSetTest, TheRecordHandlerFiltersANonBlockingQueryAsABlockingOne) {
+    for (const bool nonBlocking : {false, true}) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        TOraQuery* q = Query(u"SELECT ID FROM ITEMS ORDER BY ID");
+        q->SetNonBlocking(nonBlocking);
+        q->SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"ID")->AsInteger() != 2; });
+        q->SetFiltered(true);
+        for (int open = 1; open <= 2; ++open) {
+            SCOPED_TRACE("open " + std::to_string(open));
+            q->Open();
+            auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+            ASSERT_NE(rs, nullptr);
+            ASSERT_TRUE(PumpUntil("the rows to come", [&] { return !rs->ExecuteFetching(); }));
+            std::vector<Integer> ids;
+            for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+            EXPECT_EQ(ids, (std::vector<Integer>{1, 3}));
+            q->Close();
+        }
+    }
+}
+
 TEST_F(OraDataSetTest, ServerErrorsComeBackWithTheirCodeAndTheDataSet) {
     TOraQuery* q = Query(u"SELECT * FROM NO_SUCH_TABLE");
     q->SetName(u"Broken");

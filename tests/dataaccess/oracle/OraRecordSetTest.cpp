@@ -684,6 +684,62 @@ TEST_F(OraRecordSetWorkerTest, BreakFetchAndCloseStopTheWorker) {
     rs->Close();
 }
 
+// The filter a fetch-all worker judges its rows with stays whole until the worker ends: a text
+// set twice meanwhile waits, and the end applies the last one together with the record filter
+// in force. The worker is held inside the record filter while the texts change, so a filter
+// taken away under it would be read after it was freed (AddressSanitizer watches).
+TEST_F(OraRecordSetWorkerTest, AFilterSetTwiceWhileTheWorkerJudgesRowsAppliesTheLastAtTheEnd) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    struct JudgeGate {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::thread::id testThread = std::this_thread::get_id();
+        bool entered = false;
+        bool released = false;
+    };
+    auto judge = std::make_shared<JudgeGate>();
+    auto releaseAtTheEnd = Finally([judge] {
+        std::lock_guard<std::mutex> l(judge->lock);
+        judge->released = true;
+        judge->changed.notify_all();
+    });
+    TOCIRecordSet* store = rs.get();
+    // Keeps the odd IDs; the worker's first judgement waits until the test lets it go on.
+    rs->SetFilterFunc([judge, store](void* recBuf) {
+        if (std::this_thread::get_id() != judge->testThread) {
+            std::unique_lock<std::mutex> l(judge->lock);
+            judge->entered = true;
+            judge->changed.notify_all();
+            judge->changed.wait(l, [&] { return judge->released; });
+        }
+        Variant id;
+        store->GetFieldAsVariant(1, recBuf, id);
+        return id.AsInteger() % 2 == 1;
+    });
+    rs->SetFilterText(u"ID > 10");
+    rs->FetchAll();
+    {
+        std::unique_lock<std::mutex> l(judge->lock);
+        ASSERT_TRUE(qv::test::AwaitOn(judge->changed, l, "the worker to judge a row", [&] { return judge->entered; }));
+    }
+    rs->SetFilterText(u"ID > 50");
+    rs->SetFilterText(u"ID > 55");
+    {
+        std::lock_guard<std::mutex> l(judge->lock);
+        judge->released = true;
+        judge->changed.notify_all();
+    }
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->FilterText(), u"ID > 55");
+    std::vector<Integer> ids;
+    for (const std::vector<Variant>& row : ReadAll(rs.get())) ids.push_back(row[0].AsInteger());
+    EXPECT_EQ(ids, (std::vector<Integer>{57, 59}));
+    rs->Close();
+}
+
 TEST_F(OraRecordSetWorkerTest, RefusedWithoutThreadSafety) {
     StartListener();
     TOCIConnection* c = Connected();
@@ -780,6 +836,47 @@ TEST_F(OraRecordSetExecFetchTest, AFilterSetMeanwhileAppliesAtTheEnd) {
     EXPECT_GE(dataChanges, 1);
     EXPECT_EQ(IdsHeld(rs.get()), Range(51, RecordSetRows));
     rs->Close();
+}
+
+// The record filter set while the rows come is the one in force when the worker has ended,
+// whether it puts one in place or takes the one in force before away.
+TEST_F(OraRecordSetExecFetchTest, ARecordFilterSetMeanwhileIsTheOneInForceAtTheEnd) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    struct Case {
+        const char* name;
+        bool oddBeforeOpen;
+        bool oddSetMeanwhile;
+        std::vector<Integer> ids;
+    };
+    std::vector<Integer> odd;
+    for (Integer n = 1; n <= RecordSetRows; n += 2) odd.push_back(n);
+    const Case cases[] = {{"put in place while the rows come", false, true, odd},
+                          {"taken away while the rows come", true, false, Range(1, RecordSetRows)}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        OraFaults faults;
+        faults.replyDelayMs = 15;
+        listener->SetFaults(faults);
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+        TOCIRecordSet* store = rs.get();
+        auto oddIds = [store](void* recBuf) {
+            Variant id;
+            store->GetFieldAsVariant(1, recBuf, id);
+            return id.AsInteger() % 2 == 1;
+        };
+        rs->OraCommand()->SetProp(prNonBlocking, true);
+        rs->AfterExecFetch = [this](bool ok) { execResults.push_back(ok); };
+        if (row.oddBeforeOpen) rs->SetFilterFunc(oddIds);
+        execResults.clear();
+        rs->Open();
+        ASSERT_TRUE(rs->ExecuteFetching());
+        rs->SetFilterFunc(row.oddSetMeanwhile ? TFilterFunc(oddIds) : TFilterFunc());
+        ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
+        EXPECT_EQ(execResults, std::vector<bool>{true});
+        EXPECT_EQ(IdsHeld(rs.get()), row.ids);
+        rs->Close();
+    }
 }
 
 // A close stops a running execute-and-fetch at once, its end step run within the close; the

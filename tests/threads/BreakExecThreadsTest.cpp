@@ -1,0 +1,105 @@
+// A break asked from the user-interface thread while a worker executes: the break reads the
+// command's cursor state, which the worker changes meanwhile, also when it takes up the REF
+// CURSOR of a PL/SQL block as the cursor its rows come from.
+#include "tests/dataaccess/oracle/OraApplicationErrors.h"
+#include "tests/dataaccess/oracle/OraDirectSupport.h"
+
+#include "tests/support/HangLimit.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using TRecordSetPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
+
+constexpr Integer CursorRows = 40;
+
+class BreakExecThreads : public OraDirectTest {
+protected:
+    static void SetUpTestSuite() {
+        OraDirectTest::SetUpTestSuite();
+        engine->CreateTable("SCOTT", TableDef{"BREAK_ROWS", {{"ID", OraType::Number, 6, 0}}});
+        OraTableWriter rows(*engine, "SCOTT", "BREAK_ROWS");
+        for (Integer n = 1; n <= CursorRows; ++n) rows.Append({OraValue::Integer(n)});
+    }
+    void SetUp() override {
+        OraDirectTest::SetUp();
+        StartListener();
+        c = Connected();
+    }
+    TOCIConnection* c = nullptr;
+};
+
+// The server sleeps in the block until the break reaches it; the call then fails with the
+// cancel and the session goes on.
+TEST_F(BreakExecThreads, ABreakFromThisThreadEndsTheWorkersCall) {
+    TApplicationErrors errors;
+    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    ASSERT_TRUE(qv::test::AwaitCondition("the server to sleep in the block", [this] {
+        for (const OraSessionRecord& s : listener->Sessions())
+            if (s.sleeps > 0) return true;
+        return false;
+    }));
+    cmd->BreakExec();
+    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
+    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
+}
+
+// The worker executes the block and fetches through its REF CURSOR, which it makes the
+// command's cursor, while this thread keeps asking the command's state as a break does.
+TEST_F(BreakExecThreads, TheStateIsReadWhileTheWorkerTakesUpARefCursor) {
+    TApplicationErrors errors;
+    OraFaults faults;
+    faults.replyDelayMs = 5;
+    listener->SetFaults(faults);
+    TRecordSetPtr rs(new TOCIRecordSet());
+    rs->SetConnection(c);
+    rs->SetSQL(u"begin open :a for SELECT ID FROM BREAK_ROWS ORDER BY ID; end;");
+    TOraParamDesc* a = rs->OraCommand()->FindParam(u"a");
+    ASSERT_NE(a, nullptr);
+    a->SetParamType(pdOutput);
+    a->SetDataType(dcCursor);
+    rs->OraCommand()->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    rs->AfterExecFetch = [&](bool ok) { results.push_back(ok); };
+    rs->Open();
+    Integer reads = 0;
+    auto stateRead = [&] {
+        const TCursorState state = rs->OraCommand()->GetCursorState();
+        EXPECT_GE(state, csInactive);
+        EXPECT_LE(state, csFetched);
+        ++reads;
+    };
+    stateRead();
+    ASSERT_TRUE(PumpUntil("the execution to complete", [&] {
+        stateRead();
+        return !results.empty();
+    }));
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_GE(reads, 2);
+    EXPECT_TRUE(errors.codes.empty());
+    std::vector<Integer> ids;
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+        Variant v;
+        rs->GetFieldAsVariant(1, buf, v);
+        ids.push_back(v.AsInteger());
+    }
+    std::vector<Integer> expected;
+    for (Integer n = 1; n <= CursorRows; ++n) expected.push_back(n);
+    EXPECT_EQ(ids, expected);
+    rs->Close();
+}
+
+}  // namespace
