@@ -1384,9 +1384,11 @@ class TMemData : public TData {
     void RenumberFrom(PItemHeader item, bool noCount, bool backwards);
     void UpdateCachedBuffer(PItemHeader fItem = nullptr, PItemHeader lItem = nullptr);
     // Inline: every step of a walk asks, and the verdict, once given, is kept on the item.
+    // While another thread gives verdicts too, the two take their turns (OmitSharedRecord).
     bool OmitRecord(PItemHeader item) {
-        if (item && item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
-        return JudgeRecord(item);
+        if (FVerdictsShared) [[unlikely]]
+            return OmitSharedRecord(item);
+        return KeptOrNewVerdict(item);
     }
     void ClearItemsOmittedStatus();
     void FilterUpdated() override;
@@ -1466,6 +1468,14 @@ protected:
     void Renumber();
     // OmitRecord for an item without a verdict yet: judges it and keeps the verdict.
     bool JudgeRecord(PItemHeader item);
+    bool KeptOrNewVerdict(PItemHeader item) {
+        if (item && item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
+        return JudgeRecord(item);
+    }
+    // OmitRecord while FVerdictsShared is up. A judgement goes through the one filter state of
+    // the data (the record under judgement, the filters' own state, the verdict kept on the
+    // item), so a data whose rows another thread judges meanwhile makes the two take turns.
+    virtual bool OmitSharedRecord(PItemHeader item) { return KeptOrNewVerdict(item); }
     // Whether a jump by record number that would walk that many items builds the cache first.
     bool RecNoCachePays(Int64 walk) const;
     void RepairNumberingAfterSortedInsert(PItemHeader item);
@@ -1555,6 +1565,9 @@ protected:
     std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
+    // Up while a thread of the data's own (a fetch worker) gives verdicts to the rows it brings:
+    // raised before that thread starts and lowered after it has ended.
+    bool FVerdictsShared = false;
     String FIndexFieldNames;
     TSortColumns FIndexFields;
     TCacheItem* FCache = nullptr;

@@ -1698,6 +1698,9 @@ protected:
     // Held back while a worker fetches and applied when it ends.
     void WriteFilterText(const String& value) override;
     void WriteFilterFunc(TFilterFunc value) override;
+    // While the fetch-all worker judges the rows it brings, this thread judges under the item
+    // lock, which the worker holds while it links and judges a block.
+    bool OmitSharedRecord(PItemHeader Item) override;
 
 private:
     // Whether a column is fetched into the fetch block and converted afterwards.
@@ -1793,7 +1796,8 @@ private:
     TExecThread* hFetchAllThread = nullptr;
     // Pulsed after every block a worker fetched, set when it ends.
     std::unique_ptr<TEvent> hEvent;
-    // Held by the worker while it links a block, and by readers looking past the last row.
+    // Held by the worker while it links and judges a block, by readers looking past the last
+    // row, and by this thread's verdicts while the fetch-all worker runs.
     std::mutex FItemsLock;
     std::atomic<bool> FStopFetch{false};
     std::atomic<bool> FFetching{false};

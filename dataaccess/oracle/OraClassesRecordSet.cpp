@@ -529,6 +529,13 @@ void TOCIRecordSet::WriteFilterFunc(TFilterFunc value) {
     TCRRecordSet::WriteFilterFunc(std::move(value));
 }
 
+bool TOCIRecordSet::OmitSharedRecord(PItemHeader Item) {
+    // The worker asks only while it links a block, with the lock already held.
+    if (OnRecordSetFetchWorker) return TCRRecordSet::OmitSharedRecord(Item);
+    std::lock_guard guard(FItemsLock);
+    return TCRRecordSet::OmitSharedRecord(Item);
+}
+
 void TOCIRecordSet::FilterUpdated() {
     if (NonBlocking() && WorkerRunning()) return;
     TCRRecordSet::FilterUpdated();
@@ -620,6 +627,7 @@ void TOCIRecordSet::FetchAll() {
     hEvent->ResetEvent();
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
+    FVerdictsShared = true;
     hFetchAllThread = RunOnWorker([this] { FetchAllRows(); },
                                   [this](std::exception_ptr error) { EndFetchAll(error); }, false);
 }
@@ -655,6 +663,7 @@ void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
     if (nonBlocking) {
         if (!hFetchAllThread) return;
         hFetchAllThread = nullptr;
+        FVerdictsShared = false;
         if (!Error && FIndexFields.Count() > 0) SortItems();
     }
     if (AfterFetchAll) AfterFetchAll(Error == nullptr);
@@ -672,6 +681,7 @@ void TOCIRecordSet::StopFetchAllWorker() {
     // Its end step runs now, so that nothing of this fetch arrives later.
     CompleteOraWorkerNow(hFetchAllThread);
     hFetchAllThread = nullptr;
+    FVerdictsShared = false;
 }
 
 void TOCIRecordSet::WaitForFetchedRow() {
