@@ -1063,7 +1063,7 @@ class TData : public TObject {
     const TFilterFunc& FilterFunc() const { return FFilterFunc; }
     void SetFilterFunc(TFilterFunc value) { WriteFilterFunc(std::move(value)); }
     const TFilterFunc& FilterMDFunc() const { return FFilterMDFunc; }
-    void SetFilterMDFunc(TFilterFunc value) { FFilterMDFunc = std::move(value); }
+    void SetFilterMDFunc(TFilterFunc value) { WriteFilterMDFunc(std::move(value)); }
     const String& FilterText() const { return FFilterText; }
     void SetFilterText(const String& value) { WriteFilterText(value); }
     bool FilterCaseInsensitive() const { return FFilterCaseInsensitive; }
@@ -1219,6 +1219,7 @@ protected:
     virtual void DoOnUpdate();
     virtual void WriteFilterText(const String& value);
     virtual void WriteFilterFunc(TFilterFunc value) { FFilterFunc = std::move(value); }
+    virtual void WriteFilterMDFunc(TFilterFunc value) { FFilterMDFunc = std::move(value); }
     virtual void DoOnCacheChanged();
     virtual void DoOnCacheApplied();
     virtual void DoOnCacheCanceled();

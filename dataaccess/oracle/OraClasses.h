@@ -1698,6 +1698,7 @@ protected:
     // Held back while a worker fetches and applied when it ends.
     void WriteFilterText(const String& value) override;
     void WriteFilterFunc(TFilterFunc value) override;
+    void WriteFilterMDFunc(TFilterFunc value) override;
     // While the fetch-all worker judges the rows it brings, this thread judges under the item
     // lock, which the worker holds while it links and judges a block.
     bool OmitSharedRecord(PItemHeader Item) override;
@@ -1779,9 +1780,10 @@ private:
     // A worker's EOraError goes to the connection's handler.
     void HandWorkerError(std::exception_ptr Error);
     // The filter in force is held while a worker fetches, and put back (and applied unless
-    // told otherwise) when it ends, together with the text and record filter set meanwhile.
-    // SetAside takes it out of force too; a worker already running may be judging its rows
-    // with it, so a change made while one runs holds it without touching it.
+    // told otherwise) when it ends, together with the text, record filter and master/detail
+    // filter set meanwhile. SetAside takes the text and record filter out of force too (the
+    // execute-and-fetch worker judges no rows); a worker already running may be judging its
+    // rows with them, so a change made while one runs holds them without touching them.
     void HoldFilter(bool SetAside);
     void RestoreHeldFilter(bool Apply);
 
@@ -1791,6 +1793,7 @@ private:
     bool FHoldingFilter = false;
     String FTempFilterText;
     TFilterFunc FTempFilterFunc;
+    TFilterFunc FTempFilterMDFunc;
 
     Cardinal FGCHandle = 0;
     TExecThread* hFetchAllThread = nullptr;

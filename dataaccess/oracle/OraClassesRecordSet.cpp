@@ -495,6 +495,7 @@ void TOCIRecordSet::HoldFilter(bool SetAside) {
     if (FHoldingFilter) return;
     FTempFilterFunc = FilterFunc();
     FTempFilterText = FilterText();
+    FTempFilterMDFunc = FilterMDFunc();
     FHoldingFilter = true;
     if (!SetAside) return;
     TCRRecordSet::WriteFilterFunc(nullptr);
@@ -506,6 +507,7 @@ void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
     FHoldingFilter = false;
     TCRRecordSet::WriteFilterFunc(std::exchange(FTempFilterFunc, nullptr));
     TCRRecordSet::WriteFilterText(std::exchange(FTempFilterText, String()));
+    TCRRecordSet::WriteFilterMDFunc(std::exchange(FTempFilterMDFunc, nullptr));
     if (!Apply) return;
     FilterUpdated();
     if (OnDataChanged) OnDataChanged();
@@ -527,6 +529,15 @@ void TOCIRecordSet::WriteFilterFunc(TFilterFunc value) {
         return;
     }
     TCRRecordSet::WriteFilterFunc(std::move(value));
+}
+
+void TOCIRecordSet::WriteFilterMDFunc(TFilterFunc value) {
+    if (NonBlocking() && WorkerRunning()) {
+        HoldFilter(false);
+        FTempFilterMDFunc = std::move(value);
+        return;
+    }
+    TCRRecordSet::WriteFilterMDFunc(std::move(value));
 }
 
 bool TOCIRecordSet::OmitSharedRecord(PItemHeader Item) {

@@ -1,5 +1,5 @@
 // A non-blocking record set's fetch-all worker judges the rows it brings against the filter
-// while the user-interface thread reads the rows held.
+// while the user-interface thread reads the rows held and changes the master/detail filter.
 // The worker is held inside a filter call at its first verdict, with its block linked and not
 // yet judged; the test thread acts, then lets it go on.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
@@ -123,6 +123,33 @@ TEST_F(FilterThreads, AJumpWhileTheWorkerJudgesItsBlockTakesItsTurn) {
     // Odd and above 4.
     EXPECT_EQ(IdsHeld(store), (std::vector<Integer>{5, 7, 9, 11, 13, 15}));
     EXPECT_EQ(rs->RecordCount(), 6);
+    rs->Close();
+}
+
+// The master/detail filter replaced while the worker runs the one in force: the one running
+// stays whole until the worker has ended (AddressSanitizer watches the captures it reads after
+// the hold), and the one set last is in force then.
+TEST_F(FilterThreads, AMasterDetailFilterSetWhileTheWorkerRunsOneAppliesAtTheEnd) {
+    TRecordSetPtr rs = OpenedRecordSet();
+    TOCIRecordSet* store = rs.get();
+    const std::vector<Integer> evenIds{2, 4, 6, 8, 10, 12, 14};
+    rs->SetFilterMDFunc([gate = gate, store, evenIds](void* recBuf) {
+        gate->HoldTheWorkerOnce();
+        const Integer id = IdOf(store, recBuf);
+        for (Integer even : evenIds)
+            if (even == id) return true;
+        return false;
+    });
+    rs->FilterUpdated();
+    rs->FetchAll();
+    ASSERT_TRUE(gate->AwaitWorkerHeld());
+    rs->SetFilterMDFunc([store](void* recBuf) { return IdOf(store, recBuf) > 10; });
+    rs->FilterUpdated();
+    gate->Release();
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(IdsHeld(store), (std::vector<Integer>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(rs->RecordCount(), 5);
     rs->Close();
 }
 
