@@ -804,7 +804,8 @@ constexpr Integer BookmarkSize = sizeof(TRecBookmark);
 
 // Carves items from blocks, one allocation per block (DefaultItemCount items first, larger ones
 // as the set grows). Items of a block go back to the free list when released; the block itself
-// goes when its last item does.
+// goes when its last item does. The newest block's items join the free list a few at a time as
+// it runs dry, so the pages of items no record has used yet are never written and cost nothing.
 class TBlockManager : public TObject {
     QV_CLASS(TBlockManager, TObject)
 
@@ -819,6 +820,8 @@ class TBlockManager : public TObject {
 
     void AllocBlock(PBlockHeader& block, Word itemCount);
     void FreeBlock(PBlockHeader block);
+    // A new block whose items are taken after those on the free list; what the block before it
+    // had not handed out yet goes onto the free list first.
     void AddFreeBlock();
     void FreeAllBlock();
     // Assertion failures on a wrong in-use mark.
@@ -862,8 +865,17 @@ private:
         const Byte* End;
         std::size_t Stride;
     };
+    // Puts the next few never-used items of the newest block onto the free list, after a new
+    // block when it has none left.
+    void AddFreeItems(std::size_t count);
+
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
+    // The newest block's items never handed out, [FUnusedFrom, FUnusedEnd): not on the free list
+    // and never written, so no memory of theirs is read either. Changed under FLiveBlocksLock,
+    // which IsItemInUse reads them under.
+    Byte* FUnusedFrom = nullptr;
+    Byte* FUnusedEnd = nullptr;
     std::size_t FItemsInBlocks = 0;
     std::unordered_map<const TItemHeader*, PItemHeader> FRollbacks;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;

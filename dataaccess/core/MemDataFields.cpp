@@ -45,6 +45,13 @@ void TFieldDescs::Clear() {
 }
 
 TFieldDesc* TFieldDescs::FindField(const String& name) const {
+    // The name as the field has it is found first, and without the locale's collation: a
+    // column picked by its own name (a byte-order sort, a lookup) then neither loads the
+    // collation tables nor takes an earlier field whose name differs from it only in case.
+    for (Integer i = 0; i < Count(); ++i) {
+        TFieldDesc* field = Items(i);
+        if (!field->HasParent() && field->Name() == name) return field;
+    }
     for (Integer i = 0; i < Count(); ++i) {
         TFieldDesc* field = Items(i);
         if (!field->HasParent() && AnsiSameText(field->Name(), name)) return field;

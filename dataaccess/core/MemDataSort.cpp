@@ -1551,6 +1551,11 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
         }
     };
     TSortScratch::TArray<TRun> runs;
+    // The queued runs cover apart stretches of two elements or more, so half the count is
+    // room for all of them: the array is never copied to grow, and a large set's is a mapping
+    // of its own whose untouched room costs nothing and which leaves the process with the sort
+    // instead of leaving pages of the heap it grew through resident.
+    runs.reserve(count / 2);
     // Each run of equal keys in [first, last) at a level gets its keys at the next level and is
     // queued; records equal in every column keep their order.
     auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {

@@ -72,20 +72,23 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
     else
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
+    const std::size_t bytes = BlockBytes(static_cast<std::size_t>(ItemSize()), block->ItemCount);
     {
         std::lock_guard<std::mutex> live(FLiveBlocksLock);
         FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
         for (TBlockHit& hit : FHits) hit = TBlockHit{};
+        if (FUnusedEnd == reinterpret_cast<Byte*>(block) + bytes) FUnusedFrom = FUnusedEnd = nullptr;
     }
     FItemsInBlocks -= block->ItemCount;
-    LargeMemory::Release(block, BlockBytes(static_cast<std::size_t>(ItemSize()), block->ItemCount));
+    LargeMemory::Release(block, bytes);
 }
 
 void TBlockManager::AddFreeBlock() {
+    if (FUnusedFrom != FUnusedEnd) AddFreeItems(static_cast<std::size_t>(FUnusedEnd - FUnusedFrom));
     PBlockHeader block = nullptr;
     const std::size_t grown = std::min<std::size_t>(FItemsInBlocks / 4, MaxBlockItems);
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
-    std::size_t count = std::max<std::size_t>(DefaultItemCount, grown);
+    std::size_t count = std::max<std::size_t>({1, DefaultItemCount, grown});
     // A large block is mapped as whole pages: the items that fit in the rest of its last page
     // are carved too instead of leaving it unused (about a record's worth per 70 records). One
     // of a huge page or more fills whole huge pages.
@@ -101,9 +104,21 @@ void TBlockManager::AddFreeBlock() {
     }
     AllocBlock(block, static_cast<Word>(count));
     Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-    // Pushed from the last, so that the items are taken in address order.
-    for (Integer i = block->ItemCount - 1; i >= 0; --i) {
-        auto* item = reinterpret_cast<PItemHeader>(first + stride * static_cast<std::size_t>(i));
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    FUnusedFrom = first;
+    FUnusedEnd = first + stride * block->ItemCount;
+}
+
+void TBlockManager::AddFreeItems(std::size_t count) {
+    if (FUnusedFrom == FUnusedEnd) AddFreeBlock();
+    const std::size_t stride = static_cast<std::size_t>(ItemSize());
+    Byte* const from = FUnusedFrom;
+    Byte* const to = from + stride * std::min(count, static_cast<std::size_t>(FUnusedEnd - from) / stride);
+    // Pushed from the last, so that the items are taken in address order; marked free before
+    // IsItemInUse may read them.
+    for (Byte* at = to; at != from;) {
+        at -= stride;
+        auto* item = reinterpret_cast<PItemHeader>(at);
         item->Flag = ItemFree;
         item->Serial = 0;
         item->Prev = nullptr;
@@ -111,6 +126,8 @@ void TBlockManager::AddFreeBlock() {
         if (FirstFree) FirstFree->Prev = item;
         FirstFree = item;
     }
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    FUnusedFrom = to;
 }
 
 void TBlockManager::FreeAllBlock() {
@@ -125,7 +142,9 @@ void TBlockManager::InitItem(PItemHeader item) {
 }
 
 void TBlockManager::AllocItem(PItemHeader& item) {
-    if (!FirstFree) AddFreeBlock();
+    // A page's worth or so at a time: the lock is taken once for all of them.
+    constexpr std::size_t itemsAtATime = 64;
+    if (!FirstFree) AddFreeItems(itemsAtATime);
     PItemHeader result = FirstFree;
     Assert(result->Flag == ItemFree, u"Invalid item in AllocItem");
     FirstFree = result->Next;
@@ -154,8 +173,11 @@ void TBlockManager::FreeItem(PItemHeader item) {
     if (block->UsedItems == 1) {
         const std::size_t stride = static_cast<std::size_t>(ItemSize());
         Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-        for (Integer i = 0; i < block->ItemCount; ++i) {
-            auto* other = reinterpret_cast<PItemHeader>(first + stride * i);
+        // Items never handed out are on no list.
+        const Byte* end = first + stride * block->ItemCount;
+        if (FUnusedEnd == end) end = FUnusedFrom;
+        for (Byte* at = first; at != end; at += stride) {
+            auto* other = reinterpret_cast<PItemHeader>(at);
             if (other == item) continue;
             Assert(other->Flag == ItemFree, u"Invalid item in FreeItem");
             if (other->Prev)
@@ -239,6 +261,7 @@ bool TBlockManager::IsItemInUse(const void* item) const {
         hit = &slot;
     }
     if (static_cast<std::size_t>(p - hit->First) % hit->Span.Stride != 0) return false;
+    if (p >= FUnusedFrom && p < FUnusedEnd) return false;  // never written
     return static_cast<const TItemHeader*>(item)->Flag == ItemInUse;
 }
 

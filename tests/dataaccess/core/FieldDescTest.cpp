@@ -174,6 +174,24 @@ TEST(FieldDescs, FindFieldPrefersTopLevelNamesThenPaths) {
     EXPECT_EQ(fields.Items(2), b);
 }
 
+// Quoted names may differ only in case: the field named exactly as asked wins over an earlier
+// one that is the same text to the locale's case-blind comparison, which still finds the rest.
+TEST(FieldDescs, FindFieldPrefersTheNameAsWritten) {
+    TFieldDescs fields;
+    TFieldDesc* mixed = AddField(fields, u"Name");
+    TFieldDesc* upper = AddField(fields, u"NAME");
+    TFieldDesc* accented = AddField(fields, u"A\u00F1o");
+    struct Case {
+        const char16_t* name;
+        TFieldDesc* expected;
+    } cases[] = {{u"Name", mixed}, {u"NAME", upper}, {u"name", mixed}, {u"nAME", mixed},
+                 {u"A\u00F1o", accented}, {u"A\u00D1O", accented}, {u"Ano", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(fields.FindField(c.name), c.expected);
+    }
+}
+
 TEST(FieldDescs, NamesAreMadeUnique) {
     struct Case {
         std::vector<String> names;

@@ -1,7 +1,13 @@
 #include "RecordTestSupport.h"
 
+#include "platform/rtl/LargeMemory.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -31,6 +37,92 @@ TEST(BlockManager, BlocksComeAndGoWithTheirItems) {
     EXPECT_THROW(man.FreeItem(items[5]), EAssertionFailed);
     EXPECT_THROW(man.SetRecordSize(19), Exception);
     man.FreeItem(items[9]);
+    EXPECT_EQ(man.BlockCount(), 0);
+}
+
+// Items are handed out in address order, a freed one before any never used (the last freed
+// first), and an item never handed out is not in use, even where the block's memory came
+// dirty from the heap; a block goes with its last item whatever of it was never used.
+TEST(BlockManager, ItemsComeInAddressOrderAndFreedOnesFirst) {
+    TBlockManager man;
+    man.SetRecordSize(17);
+    const auto stride = static_cast<std::size_t>(man.ItemSize());
+    // A block of a few kilobytes from the heap, whose memory the sanitized build fills.
+    man.DefaultItemCount = 80;
+    PItemHeader lone = nullptr;
+    man.AllocItem(lone);
+    for (std::size_t k = 1; k < 80; ++k)
+        EXPECT_FALSE(man.IsItemInUse(reinterpret_cast<Byte*>(lone) + k * stride)) << k;
+    man.FreeItem(lone);
+    ASSERT_EQ(man.BlockCount(), 0);
+
+    man.DefaultItemCount = 1000;
+    std::vector<PItemHeader> items(300);
+    for (auto& item : items) man.AllocItem(item);
+    ASSERT_EQ(man.BlockCount(), 1);
+    const Byte* first = reinterpret_cast<Byte*>(items.front());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(reinterpret_cast<Byte*>(items[i]), first + i * stride) << i;
+    man.FreeItem(items[10]);
+    man.FreeItem(items[200]);
+    const struct {
+        const char* What;
+        const Byte* Expected;
+    } next[] = {{"the last freed", reinterpret_cast<Byte*>(items[200])},
+                {"the first freed", reinterpret_cast<Byte*>(items[10])},
+                {"the first never used", first + 300 * stride},
+                {"the second never used", first + 301 * stride}};
+    std::vector<PItemHeader> taken;
+    for (const auto& step : next) {
+        PItemHeader item = nullptr;
+        man.AllocItem(item);
+        taken.push_back(item);
+        EXPECT_EQ(reinterpret_cast<Byte*>(item), step.Expected) << step.What;
+        EXPECT_TRUE(man.IsItemInUse(item)) << step.What;
+    }
+    for (std::size_t k = 302; k < 1000; k += 7) EXPECT_FALSE(man.IsItemInUse(first + k * stride)) << k;
+    // The two freed items are in use again among the first 300.
+    for (PItemHeader item : items) man.FreeItem(item);
+    ASSERT_EQ(man.BlockCount(), 1);
+    man.FreeItem(taken[2]);
+    man.FreeItem(taken[3]);
+    EXPECT_EQ(man.BlockCount(), 0);
+}
+
+// How many of the pages in [from, to) are resident in this process.
+std::size_t ResidentPages(const Byte* from, const Byte* to) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (end <= start) return 0;
+    std::vector<unsigned char> resident((end - start) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) return resident.size();
+    std::size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+// A block is allocated for the items the set will grow into, megabytes of them once it is large;
+// the pages past the records it holds stay untouched, so they cost no memory until records come.
+TEST(BlockManager, PagesPastTheRecordsOfANewBlockAreNotTouched) {
+    TBlockManager man;
+    man.SetRecordSize(255);
+    man.DefaultItemCount = TBlockManager::MaxBlockItems;
+    std::vector<PItemHeader> items(100);
+    for (auto& item : items) man.AllocItem(item);
+    ASSERT_EQ(man.BlockCount(), 1);
+    const PBlockHeader block = man.BlockOf(items.front());
+    ASSERT_NE(block, nullptr);
+    const auto stride = static_cast<std::size_t>(man.ItemSize());
+    const Byte* first = reinterpret_cast<Byte*>(items.front());
+    const Byte* end = first + stride * block->ItemCount;
+    // A huge page is made resident whole: the count starts at the one after the last record's.
+    constexpr std::uintptr_t huge = LargeMemory::HugePageBytes;
+    const std::uintptr_t used = reinterpret_cast<std::uintptr_t>(items.back()) + stride;
+    const Byte* untouched = reinterpret_cast<const Byte*>((used + huge - 1) / huge * huge);
+    ASSERT_GE(end - untouched, static_cast<std::ptrdiff_t>(4 * huge)) << "a block of many huge pages";
+    EXPECT_EQ(ResidentPages(untouched, end), 0u);
+    for (PItemHeader item : items) man.FreeItem(item);
     EXPECT_EQ(man.BlockCount(), 0);
 }
 

@@ -10,8 +10,15 @@
 #include "platform/rtl/Collation.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -308,6 +315,54 @@ TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
         EXPECT_EQ(ListOrder(*data), ReferenceOrder(*data, sorted));
         EXPECT_LE(data->SortMemoryBytes(), kept);
     }
+}
+
+// Resident kilobytes of this process's mappings of the shared object that holds the code at
+// the given address; -1 when it cannot be told.
+long ResidentKilobytesOfObjectHolding(const void* code) {
+    Dl_info info{};
+    char object[PATH_MAX];
+    if (!dladdr(code, &info) || !info.dli_fname || !realpath(info.dli_fname, object)) return -1;
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps) return -1;
+    long total = 0;
+    bool ours = false;
+    char line[PATH_MAX + 128];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long from = 0, to = 0;
+        char path[PATH_MAX] = "";
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %4095s", &from, &to, path) >= 2)
+            ours = std::strcmp(path, object) == 0;
+        long kilobytes = 0;
+        if (ours && std::sscanf(line, "Rss: %ld kB", &kilobytes) == 1) total += kilobytes;
+    }
+    std::fclose(smaps);
+    return total;
+}
+
+// A byte-order sort compares bytes: sorting by columns named as they are, and walking the
+// result, runs none of the locale's collation, whose code and tables would otherwise take
+// megabytes that stay resident. Measured in a process of its own, where no earlier test has
+// used the collation.
+TEST(SortMemory, AByteOrderSortLeavesTheCollationCodeUntouched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const void* collation = reinterpret_cast<const void*>(&ucol_getSortKey);
+    ASSERT_GE(ResidentKilobytesOfObjectHolding(collation), 0);
+    EXPECT_EXIT(
+        {
+            SetCollationLocale(u"es-ES");
+            auto data = MakeSet(true);
+            AppendRandom(*data, 3000, 24);
+            const long before = ResidentKilobytesOfObjectHolding(collation);
+            data->SetIndexFieldNames(u"ANAME BIN; ID");
+            ExpectNumbered(*data);
+            data->SetIndexFieldNames(u"AREF BIN DESC; PRICE; ID");
+            ExpectNumbered(*data);
+            const long after = ResidentKilobytesOfObjectHolding(collation);
+            std::fprintf(stderr, "collation code resident: %ld kB, then %ld kB\n", before, after);
+            std::exit(before >= 0 && after == before ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // What a sort keeps is a hint about places in the list; once the list has changed by more than
