@@ -186,13 +186,13 @@ TEST_F(FilterThreads, ANextOverHiddenRowsWhileTheWorkerLinksItsBlockFindsTheRows
     std::vector<Integer> after;
     for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) after.push_back(IdOf(store, buf));
     EXPECT_EQ(after, (std::vector<Integer>{11, 12, 13, 14, 15}));
-    ASSERT_TRUE(PumpUntilFetchAllEnds());
-    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
-    // And back from the end, over the hidden rows again.
+    // And back from the end, over the hidden rows again, before the worker's end step has run.
     std::vector<Integer> backwards;
     rs->SetToEnd();
     for (rs->GetPriorRecord(buf); !rs->Bof(); rs->GetPriorRecord(buf)) backwards.push_back(IdOf(store, buf));
     EXPECT_EQ(backwards, (std::vector<Integer>{15, 14, 13, 12, 11, 8, 7, 6, 5, 4, 3, 2, 1}));
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     rs->Close();
 }
 
