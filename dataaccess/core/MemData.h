@@ -20,6 +20,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -1489,6 +1490,20 @@ protected:
     // the data (the record under judgement, the filters' own state, the verdict kept on the
     // item), so a data whose rows another thread judges meanwhile makes the two take turns.
     virtual bool OmitSharedRecord(PItemHeader item) { return KeptOrNewVerdict(item); }
+    // While FVerdictsShared is up that thread also links items onto the end of the list (and
+    // counts the records it shows), so a walk that follows the links, or reads the last item or
+    // the count, makes each of its steps through StepOverSharedItems: a data whose items another
+    // thread links overrides it to take its turn, its verdicts going through the turn it holds.
+    virtual void StepOverSharedItems(const std::function<void()>& step) { step(); }
+    // Whether the other thread may still link items: read before a step, so that a step that
+    // finds none then has seen every item it will bring.
+    virtual bool SharedItemsMayGrow() { return false; }
+    // Waits for the other thread to link more items (or to end), at most a short while.
+    virtual void AwaitSharedItems() {}
+    // The walks while FVerdictsShared is up (GetNextRecord, GetPriorRecord, WriteRecordNo).
+    void GetNextSharedRecord(void* recBuf);
+    void GetPriorSharedRecord(void* recBuf);
+    void JumpToRecordNo(Integer value);
     // Whether a jump by record number that would walk that many items builds the cache first.
     bool RecNoCachePays(Int64 walk) const;
     void RepairNumberingAfterSortedInsert(PItemHeader item);

@@ -365,6 +365,10 @@ namespace {
 
 void TMemData::GetNextRecord(void* recBuf) {
     if (ReadEof()) return;
+    if (FVerdictsShared) [[unlikely]] {
+        GetNextSharedRecord(recBuf);
+        return;
+    }
     if (ReadBof()) {
         FBOF = false;
         FCurrentItem = FFirstItem;
@@ -386,6 +390,10 @@ void TMemData::GetNextRecord(void* recBuf) {
 
 void TMemData::GetPriorRecord(void* recBuf) {
     if (ReadBof()) return;
+    if (FVerdictsShared) [[unlikely]] {
+        GetPriorSharedRecord(recBuf);
+        return;
+    }
     if (ReadEof()) {
         FEOF = false;
         FCurrentItem = FLastItem;
@@ -401,6 +409,49 @@ void TMemData::GetPriorRecord(void* recBuf) {
     if (FCurrentItem->Order > 0)
         MemDataInternal::PrefetchRunBehindOf(FSortedItems, FSortedItems.Count, static_cast<std::size_t>(FCurrentItem->Order) - 1,
                                              FCurrentItem, ItemBytes());
+    if (recBuf) GetRecord(recBuf);
+}
+
+// The rows past the last one shown may be hidden rows the other thread links on to: a walk
+// that finds none shown after them waits for its next items while it may bring more. No item
+// is fetched ahead: its links are the other thread's until the walk takes its turn.
+void TMemData::GetNextSharedRecord(void* recBuf) {
+    if (ReadBof()) FBOF = false;
+    PItemHeader looked = FCurrentItem;  // the last item looked at; none: before the first
+    PItemHeader shown = nullptr;
+    for (;;) {
+        const bool mayGrow = SharedItemsMayGrow();
+        StepOverSharedItems([&] {
+            for (shown = looked ? looked->Next : FFirstItem; shown && OmitRecord(shown); shown = shown->Next)
+                looked = shown;
+        });
+        if (shown || !mayGrow) break;
+        AwaitSharedItems();
+    }
+    FCurrentItem = shown;
+    if (!FCurrentItem) {
+        FEOF = true;
+        return;
+    }
+    FEOF = false;
+    if (recBuf) GetRecord(recBuf);
+}
+
+void TMemData::GetPriorSharedRecord(void* recBuf) {
+    const bool fromEnd = ReadEof();
+    StepOverSharedItems([&] {
+        if (fromEnd) {
+            FEOF = false;
+            FCurrentItem = FLastItem;
+        } else {
+            FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
+        }
+        while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
+    });
+    if (!FCurrentItem) {
+        FBOF = true;
+        return;
+    }
     if (recBuf) GetRecord(recBuf);
 }
 
@@ -424,6 +475,14 @@ Integer TMemData::ReadRecordNo() {
 }
 
 void TMemData::WriteRecordNo(Integer value) {
+    if (FVerdictsShared) [[unlikely]] {
+        StepOverSharedItems([&] { JumpToRecordNo(value); });
+        return;
+    }
+    JumpToRecordNo(value);
+}
+
+void TMemData::JumpToRecordNo(Integer value) {
     if (!FFirstItem || value <= 0) return;
     EnsureNumbering();
     if (!FRecordNoCache.empty()) {

@@ -146,6 +146,11 @@ PItemHeader TCRRecordSet::KeptNeighbour(PItemHeader item, Cardinal serial, bool 
 void TCRRecordSet::GetNextRecord(void* recBuf) {
     if (ReadEof()) return;
     const bool window = FUniDirectional || CanFetchBack();
+    // A worker brings the rows meanwhile: the walk takes its turns with it and waits for them.
+    if (FVerdictsShared && !window) [[unlikely]] {
+        GetNextSharedRecord(recBuf);
+        return;
+    }
     PItemHeader candidate;
     if (!FFirstItem) {
         if (!FetchRows(false)) {

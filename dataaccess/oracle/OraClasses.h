@@ -1702,6 +1702,11 @@ protected:
     // While the fetch-all worker judges the rows it brings, this thread judges under the item
     // lock, which the worker holds while it links and judges a block.
     bool OmitSharedRecord(PItemHeader Item) override;
+    // The user-interface thread's walks take the item lock for each step while the fetch-all
+    // worker runs, and wait for its next block when they find no row shown yet.
+    void StepOverSharedItems(const std::function<void()>& Step) override;
+    bool SharedItemsMayGrow() override { return FFetching; }
+    void AwaitSharedItems() override;
 
 private:
     // Whether a column is fetched into the fetch block and converted afterwards.
@@ -1802,6 +1807,9 @@ private:
     // Held by the worker while it links and judges a block, by readers looking past the last
     // row, and by this thread's verdicts while the fetch-all worker runs.
     std::mutex FItemsLock;
+    // Up while this thread's walk holds FItemsLock for a step: its verdicts then need no turn
+    // of their own. Read and written by that thread alone.
+    bool FWalkHoldsItems = false;
     std::atomic<bool> FStopFetch{false};
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.

@@ -541,10 +541,28 @@ void TOCIRecordSet::WriteFilterMDFunc(TFilterFunc value) {
 }
 
 bool TOCIRecordSet::OmitSharedRecord(PItemHeader Item) {
-    // The worker asks only while it links a block, with the lock already held.
-    if (OnRecordSetFetchWorker) return TCRRecordSet::OmitSharedRecord(Item);
+    // The worker asks only while it links a block, with the lock already held; so does a walk
+    // of this thread during its step.
+    if (OnRecordSetFetchWorker || FWalkHoldsItems) return TCRRecordSet::OmitSharedRecord(Item);
     std::lock_guard guard(FItemsLock);
     return TCRRecordSet::OmitSharedRecord(Item);
+}
+
+void TOCIRecordSet::StepOverSharedItems(const std::function<void()>& Step) {
+    if (OnRecordSetFetchWorker || FWalkHoldsItems) {
+        Step();
+        return;
+    }
+    std::lock_guard guard(FItemsLock);
+    FWalkHoldsItems = true;
+    auto done = Finally([this] { FWalkHoldsItems = false; });
+    Step();
+}
+
+void TOCIRecordSet::AwaitSharedItems() {
+    // The worker pulses after every block it links; the time-out covers a pulse given before
+    // the wait began.
+    if (FFetching) hEvent->WaitFor(50);
 }
 
 void TOCIRecordSet::FilterUpdated() {
@@ -963,8 +981,17 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
         FRecordCount += Fetched;
         return;
     }
-    for (Integer k = 0; k < Fetched; ++k)
-        if (!OmitRecord(Items[std::size_t(k)])) ++FRecordCount;
+    // The numbers of a filtered set count the rows shown: a row shown follows the last one shown
+    // before it, past the hidden rows that may end the list, and a hidden row has none.
+    for (Integer k = 0; k < Fetched; ++k) {
+        PItemHeader item = Items[std::size_t(k)];
+        if (OmitRecord(item)) {
+            item->Order = 0;
+            continue;
+        }
+        ++FRecordCount;
+        item->Order = FRecordCount - FRecordNoOffset;
+    }
 }
 
 void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From) {

@@ -1,7 +1,7 @@
 // A non-blocking record set's fetch-all worker judges the rows it brings against the filter
-// while the user-interface thread reads the rows held and changes the master/detail filter.
-// The worker is held inside a filter call at its first verdict, with its block linked and not
-// yet judged; the test thread acts, then lets it go on.
+// while the user-interface thread reads the rows held, walks them and changes the master/detail
+// filter. The worker is held inside a filter call at its first verdict, with its block linked
+// and not yet judged, or before it fetches its block; the test thread acts, then lets it go on.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "tests/support/HangLimit.h"
@@ -82,6 +82,19 @@ protected:
         rs->GetFieldAsVariant(1, recBuf, id);
         return id.AsInteger();
     }
+    // The rule of the walks' filter: the last two rows of the first block are hidden, so a walk
+    // from the last row shown there runs past them to the end of the rows held.
+    static bool OutsideNineAndTen(Integer id) { return id < 9 || id > 10; }
+    void FilterOutNineAndTen(TOCIRecordSet* rs) {
+        rs->SetFilterFunc([rs](void* recBuf) { return OutsideNineAndTen(IdOf(rs, recBuf)); });
+        rs->FilterUpdated();
+    }
+    // Starts the fetch-all and holds the worker before it fetches its block (no lock held).
+    ::testing::AssertionResult FetchAllHeldBeforeItsBlock(TOCIRecordSet* rs) {
+        rs->OnBeforeFetch = [gate = gate](bool&) { gate->HoldTheWorkerOnce(); };
+        rs->FetchAll();
+        return gate->AwaitWorkerHeld();
+    }
     static std::vector<Integer> IdsHeld(TOCIRecordSet* rs) {
         std::vector<Integer> ids;
         void* buf = nullptr;
@@ -150,6 +163,81 @@ TEST_F(FilterThreads, AMasterDetailFilterSetWhileTheWorkerRunsOneAppliesAtTheEnd
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(IdsHeld(store), (std::vector<Integer>{11, 12, 13, 14, 15}));
     EXPECT_EQ(rs->RecordCount(), 5);
+    rs->Close();
+}
+
+// A walk over hidden rows while the worker links its block: from row 8, the last shown of
+// the first block, the next row is 11, the first shown of the worker's block. The walk follows
+// the rows past 9 and 10, which the worker links on to; it must not end the walk there while the
+// worker still brings rows, nor read the links the worker writes without taking its turn.
+TEST_F(FilterThreads, ANextOverHiddenRowsWhileTheWorkerLinksItsBlockFindsTheRowsItBrings) {
+    TRecordSetPtr rs = OpenedRecordSet();
+    TOCIRecordSet* store = rs.get();
+    FilterOutNineAndTen(store);
+    ASSERT_TRUE(FetchAllHeldBeforeItsBlock(store));
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    for (Integer n = 1; n <= 8; ++n) rs->GetNextRecord(buf);
+    ASSERT_FALSE(rs->Eof());
+    ASSERT_EQ(IdOf(store, buf), 8);
+    gate->Release();
+    std::vector<Integer> after;
+    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) after.push_back(IdOf(store, buf));
+    EXPECT_EQ(after, (std::vector<Integer>{11, 12, 13, 14, 15}));
+    // And back from the end, over the hidden rows again, before the worker's end step has run.
+    std::vector<Integer> backwards;
+    rs->SetToEnd();
+    for (rs->GetPriorRecord(buf); !rs->Bof(); rs->GetPriorRecord(buf)) backwards.push_back(IdOf(store, buf));
+    EXPECT_EQ(backwards, (std::vector<Integer>{15, 14, 13, 12, 11, 8, 7, 6, 5, 4, 3, 2, 1}));
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    rs->Close();
+}
+
+// Jumps to record numbers while the worker links its block: a jump reads the last row held and
+// the count of rows shown, which the worker changes as it links; each must land on the row of
+// that number (rows 9 and 10 hidden: number n is row n up to 8, row n + 2 after), while the
+// rows come and once they are all there.
+TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
+    TRecordSetPtr rs = OpenedRecordSet();
+    TOCIRecordSet* store = rs.get();
+    FilterOutNineAndTen(store);
+    ASSERT_TRUE(FetchAllHeldBeforeItsBlock(store));
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    struct Jump {
+        Integer recordNo;
+        Integer id;
+    };
+    // The worker's block comes a little late, so that the jumps usually run before it is linked:
+    // the thread sanitizer then sees them read what the worker writes after, unless they take
+    // their turns. The results do not depend on it.
+    OraFaults faults;
+    faults.replyDelayMs = 5;
+    listener->SetFaults(faults);
+    auto landsOn = [&](const Jump& jump) {
+        rs->SetRecordNo(jump.recordNo);
+        rs->GetRecord(buf);
+        EXPECT_EQ(IdOf(store, buf), jump.id) << "record number " << jump.recordNo;
+        EXPECT_EQ(rs->RecordNo(), jump.recordNo);
+    };
+    gate->Release();
+    for (const Jump& jump : {Jump{8, 8}, Jump{2, 2}, Jump{7, 7}, Jump{1, 1}, Jump{8, 8}}) landsOn(jump);
+    // Number 9 is the worker's first row: the jump walks past the hidden rows to the last row
+    // held and lands on it if the worker has linked it by then, or stays on row 8. Nothing else
+    // takes a turn with the worker before it has linked.
+    rs->SetRecordNo(9);
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    rs->GetRecord(buf);
+    const Integer landed = IdOf(store, buf);
+    EXPECT_TRUE(landed == 8 || landed == 11) << "landed on row " << landed;
+    EXPECT_EQ(rs->RecordNo(), landed == 8 ? 8 : 9);
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->RecordCount(), 13);
+    for (const Jump& jump : {Jump{9, 11}, Jump{13, 15}, Jump{8, 8}, Jump{10, 12}}) landsOn(jump);
     rs->Close();
 }
 

@@ -119,6 +119,43 @@ TEST_F(OraRecordSetTest, BlocksOfTwentyFiveUntilAShortOneEndsTheRows) {
     }
 }
 
+// A filter that hides the last rows of the first block: the rows shown of the blocks fetched
+// after them go on numbering from the last row shown, so a jump reaches each by its number
+// (rows 24 and 25 hidden: number n is row n up to 23, row n + 2 after).
+TEST_F(OraRecordSetTest, RowsFetchedAfterHiddenRowsAreNumberedOnFromTheLastShown) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->Open();
+    TOCIRecordSet* store = rs.get();
+    auto idOf = [store](void* recBuf) {
+        Variant id;
+        store->GetFieldAsVariant(1, recBuf, id);
+        return id.AsInteger();
+    };
+    rs->SetFilterFunc([idOf](void* recBuf) { return idOf(recBuf) < 24 || idOf(recBuf) > 25; });
+    rs->FilterUpdated();
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    Integer walked = 0;
+    rs->SetToBegin();
+    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) ++walked;
+    ASSERT_EQ(walked, RecordSetRows - 2);
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows - 2);
+    struct Jump {
+        Integer recordNo;
+        Integer id;
+    };
+    for (const Jump& jump : {Jump{23, 23}, Jump{24, 26}, Jump{48, 50}, Jump{49, 51}, Jump{RecordSetRows - 2, RecordSetRows},
+                             Jump{1, 1}, Jump{25, 27}}) {
+        rs->SetRecordNo(jump.recordNo);
+        rs->GetRecord(buf);
+        EXPECT_EQ(idOf(buf), jump.id) << "record number " << jump.recordNo;
+        EXPECT_EQ(rs->RecordNo(), jump.recordNo);
+    }
+}
+
 TEST_F(OraRecordSetTest, AShortFirstFetchSetsNoDataAndNextFetchDoesNothing) {
     StartListener();
     TOCIConnection* c = Connected();
