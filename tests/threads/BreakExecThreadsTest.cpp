@@ -5,6 +5,7 @@
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "tests/support/HangLimit.h"
+#include "tests/support/HeldRows.h"
 
 #include <memory>
 #include <vector>
@@ -86,19 +87,9 @@ TEST_F(BreakExecThreads, TheStateIsReadWhileTheWorkerTakesUpARefCursor) {
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_GE(reads, 2);
     EXPECT_TRUE(errors.codes.empty());
-    std::vector<Integer> ids;
-    void* buf = nullptr;
-    rs->AllocRecBuf(buf);
-    auto release = Finally([&] { rs->FreeRecBuf(buf); });
-    rs->SetToBegin();
-    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
-        Variant v;
-        rs->GetFieldAsVariant(1, buf, v);
-        ids.push_back(v.AsInteger());
-    }
     std::vector<Integer> expected;
     for (Integer n = 1; n <= CursorRows; ++n) expected.push_back(n);
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(QvHeldIds(rs.get()), expected);
     rs->Close();
 }
 

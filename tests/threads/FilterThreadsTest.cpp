@@ -5,6 +5,7 @@
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "tests/support/HangLimit.h"
+#include "tests/support/HeldRows.h"
 
 #include <condition_variable>
 #include <memory>
@@ -95,15 +96,6 @@ protected:
         rs->FetchAll();
         return gate->AwaitWorkerHeld();
     }
-    static std::vector<Integer> IdsHeld(TOCIRecordSet* rs) {
-        std::vector<Integer> ids;
-        void* buf = nullptr;
-        rs->AllocRecBuf(buf);
-        auto release = Finally([&] { rs->FreeRecBuf(buf); });
-        rs->SetToBegin();
-        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) ids.push_back(IdOf(rs, buf));
-        return ids;
-    }
     ::testing::AssertionResult PumpUntilFetchAllEnds() {
         return PumpUntil("the fetch-all to report", [this] { return !fetchAllResults.empty(); });
     }
@@ -134,7 +126,7 @@ TEST_F(FilterThreads, AJumpWhileTheWorkerJudgesItsBlockTakesItsTurn) {
     ASSERT_TRUE(PumpUntilFetchAllEnds());
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     // Odd and above 4.
-    EXPECT_EQ(IdsHeld(store), (std::vector<Integer>{5, 7, 9, 11, 13, 15}));
+    EXPECT_EQ(QvHeldIds(store), (std::vector<Integer>{5, 7, 9, 11, 13, 15}));
     EXPECT_EQ(rs->RecordCount(), 6);
     rs->Close();
 }
@@ -161,7 +153,7 @@ TEST_F(FilterThreads, AMasterDetailFilterSetWhileTheWorkerRunsOneAppliesAtTheEnd
     gate->Release();
     ASSERT_TRUE(PumpUntilFetchAllEnds());
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
-    EXPECT_EQ(IdsHeld(store), (std::vector<Integer>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(QvHeldIds(store), (std::vector<Integer>{11, 12, 13, 14, 15}));
     EXPECT_EQ(rs->RecordCount(), 5);
     rs->Close();
 }

@@ -3,6 +3,7 @@
 // answers are right and no call meets another one on the wire.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 #include "tests/threads/ThreadsSupport.h"
+#include "tests/support/HeldRows.h"
 
 #include <memory>
 #include <string>
@@ -80,16 +81,7 @@ std::string RefCursorRounds(TOCIConnection* Connection, const std::vector<String
         cursor->SetParamType(pdOutput);
         cursor->SetDataType(dcCursor);
         rs->Open();
-        std::vector<String> rows;
-        void* buf = nullptr;
-        rs->AllocRecBuf(buf);
-        auto release = Finally([&] { rs->FreeRecBuf(buf); });
-        rs->SetToBegin();
-        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
-            Variant v;
-            rs->GetFieldAsVariant(1, buf, v);
-            rows.push_back(v.AsString());
-        }
+        const std::vector<String> rows = QvHeldColumn(rs.get(), 1, [](const Variant& v) { return v.AsString(); });
         if (rows != Expected) return "round " + std::to_string(round) + ": " + std::to_string(rows.size()) + " rows";
         rs->Close();
     }

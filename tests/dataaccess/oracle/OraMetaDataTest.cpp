@@ -1,6 +1,7 @@
 // Catalogue answers against the stand-in's dictionary views: each kind's query text as built
 // from its restrictions, and the rows that come back.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/support/HeldRows.h"
 
 #include "testserver/SampleProcedures.h"
 
@@ -21,18 +22,8 @@ std::unique_ptr<TStringList> RestrictionList(std::initializer_list<const char16_
 
 // Column Column of every row, as text ("-" for null).
 std::vector<String> ColumnTexts(TData* data, Word column) {
-    std::vector<String> texts;
-    auto* rs = static_cast<TMemData*>(data);
-    void* buf = nullptr;
-    rs->AllocRecBuf(buf);
-    auto release = Finally([&] { rs->FreeRecBuf(buf); });
-    rs->SetToBegin();
-    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
-        Variant v;
-        rs->GetFieldAsVariant(column, buf, v);
-        texts.push_back(VarIsNull(v) || VarIsEmpty(v) ? String(u"-") : v.AsString());
-    }
-    return texts;
+    return QvHeldColumn(data, column,
+                        [](const Variant& v) { return VarIsNull(v) || VarIsEmpty(v) ? String(u"-") : v.AsString(); });
 }
 
 }  // namespace

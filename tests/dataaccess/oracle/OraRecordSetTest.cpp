@@ -2,6 +2,7 @@
 // record cache, the side buffer for converted and heap columns, the end of the rows, closing
 // the cursor early, and the values read back from the records.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/support/HeldRows.h"
 
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/DateTime.h"
@@ -813,20 +814,6 @@ protected:
         rs->Open();
         return rs;
     }
-    // The IDs read from the first row to the end of what the record set holds now.
-    static std::vector<Integer> IdsHeld(TOCIRecordSet* rs) {
-        std::vector<Integer> ids;
-        void* buf = nullptr;
-        rs->AllocRecBuf(buf);
-        auto release = Finally([&] { rs->FreeRecBuf(buf); });
-        rs->SetToBegin();
-        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
-            Variant v;
-            rs->GetFieldAsVariant(1, buf, v);
-            ids.push_back(v.AsInteger());
-        }
-        return ids;
-    }
     static std::vector<Integer> Range(Integer from, Integer to) {
         std::vector<Integer> ids;
         for (Integer n = from; n <= to; ++n) ids.push_back(n);
@@ -846,7 +833,7 @@ TEST_F(OraRecordSetExecFetchTest, RowsAreReadWhileTheWorkerExecutesAndFetches) {
     EXPECT_EQ(rs->FieldCount(), 2);
     EXPECT_TRUE(rs->ExecuteFetching());
     EXPECT_TRUE(rs->OraCommand()->Executing());
-    const std::vector<Integer> early = IdsHeld(rs.get());
+    const std::vector<Integer> early = QvHeldIds(rs.get());
     EXPECT_LE(early.size(), 25u);
     EXPECT_EQ(early, Range(1, Integer(early.size())));
     ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
@@ -854,7 +841,7 @@ TEST_F(OraRecordSetExecFetchTest, RowsAreReadWhileTheWorkerExecutesAndFetches) {
     EXPECT_FALSE(rs->ExecuteFetching());
     EXPECT_FALSE(rs->OraCommand()->Executing());
     EXPECT_EQ(rs->RecordCount(), 25);
-    EXPECT_EQ(IdsHeld(rs.get()), Range(1, RecordSetRows));
+    EXPECT_EQ(QvHeldIds(rs.get()), Range(1, RecordSetRows));
     rs->Close();
 }
 
@@ -871,7 +858,7 @@ TEST_F(OraRecordSetExecFetchTest, AFilterSetMeanwhileAppliesAtTheEnd) {
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(rs->FilterText(), u"ID > 50");
     EXPECT_GE(dataChanges, 1);
-    EXPECT_EQ(IdsHeld(rs.get()), Range(51, RecordSetRows));
+    EXPECT_EQ(QvHeldIds(rs.get()), Range(51, RecordSetRows));
     rs->Close();
 }
 
@@ -911,7 +898,7 @@ TEST_F(OraRecordSetExecFetchTest, ARecordFilterSetMeanwhileIsTheOneInForceAtTheE
         rs->SetFilterFunc(row.oddSetMeanwhile ? TFilterFunc(oddIds) : TFilterFunc());
         ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
         EXPECT_EQ(execResults, std::vector<bool>{true});
-        EXPECT_EQ(IdsHeld(rs.get()), row.ids);
+        EXPECT_EQ(QvHeldIds(rs.get()), row.ids);
         rs->Close();
     }
 }
@@ -960,17 +947,17 @@ TEST_F(OraRecordSetExecFetchTest, ReopenExecutesAgainIntoTheSameFields) {
     rs->Open();
     EXPECT_FALSE(rs->IsFullReopen());
     TFieldDesc* field = rs->Fields().Items(0);
-    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 1));
+    EXPECT_EQ(QvHeldIds(rs.get()), Range(1, 1));
     addRow(2);
     rs->Reopen();
     EXPECT_EQ(dataChanges, 1);
     EXPECT_EQ(rs->Fields().Items(0), field);
-    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 2));
+    EXPECT_EQ(QvHeldIds(rs.get()), Range(1, 2));
     // The order in force holds for the rows of the new execution.
     rs->SetIndexFieldNames(u"ID DESC");
     addRow(3);
     rs->Reopen();
-    EXPECT_EQ(IdsHeld(rs.get()), (std::vector<Integer>{3, 2, 1}));
+    EXPECT_EQ(QvHeldIds(rs.get()), (std::vector<Integer>{3, 2, 1}));
     rs->SetIndexFieldNames(u"");
 
     addRow(4);
@@ -979,7 +966,7 @@ TEST_F(OraRecordSetExecFetchTest, ReopenExecutesAgainIntoTheSameFields) {
     rs->Reopen();
     ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
-    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 4));
+    EXPECT_EQ(QvHeldIds(rs.get()), Range(1, 4));
     rs->Close();
 }
 
