@@ -1265,11 +1265,9 @@ private:
         Cardinal KeyOffset = 0;
         Cardinal KeyLength = 0;
     };
-    // Lookups until the first judgement of whether they pay, and the share of distinct texts
-    // past which they stop.
+    // Lookups until the first judgement of whether they pay; they stop when more than half the
+    // texts looked up were new, as the table then costs about what it saves.
     static constexpr std::size_t FirstJudgement = 4096;
-    static constexpr std::size_t DistinctShareOver = 4;
-    static constexpr std::size_t DistinctSharePart = 3;
 
     const TSeen* Find(std::string_view text, std::size_t hash) {
         if (!FLooking || !text.data()) return nullptr;
@@ -1291,7 +1289,7 @@ private:
         ++FDistinct;
         if (FLooked >= FNextJudgement) {
             FNextJudgement *= 2;
-            if (FDistinct * DistinctShareOver > FLooked * DistinctSharePart) {
+            if (FDistinct * 2 > FLooked) {
                 FLooking = false;
                 std::vector<TSeen>().swap(FSlots);
                 return;

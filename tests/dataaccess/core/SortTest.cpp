@@ -191,7 +191,7 @@ TEST_F(SortTest, RepeatedAndDistinctSpanishNamesInTheLocalesOrder) {
     };
     const Case cases[] = {{"names repeated", 300, 0, 0, false},
                           {"texts met once, then names repeated", 200, 6000, 1, true},
-                          {"many texts a few times each", 20, 3000, 4, false}};
+                          {"many texts a few times each", 20, 1500, 8, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         data = MakeData({{u"ID", dcInt32, 4},
