@@ -1225,17 +1225,19 @@ std::basic_string_view<C> WithoutTrailingBlanks(std::basic_string_view<C> text) 
 // One collated text column's keys, made into the sort's arena. A set of names repeats most of
 // them, and a collation key costs many times a lookup of its text, so each distinct text gets
 // its key once and a text met again shares the bytes of the first one's. Texts are looked up
-// by their bytes where the record keeps them, which stay put while the sort runs. Texts that
-// prove mostly distinct stop the lookups, and their table goes.
+// by their bytes where the record keeps them, which stay put while the sort runs. When the
+// texts met so far say that few will repeat, the lookups stop and their table goes.
 class TCollatedTextKeys {
 public:
-    TCollatedTextKeys(Cardinal flags, bool wide) : FMaker(flags), FWide(wide) {}
+    // Of about records texts.
+    TCollatedTextKeys(Cardinal flags, bool wide, std::size_t records)
+        : FMaker(flags), FWide(wide), FRecords(records) {}
 
     // Where the key of text (the record's bytes: 16-bit code units when wide, else 8-bit text
     // in the code page) lies in the arena; false when the arena grows past what a cell records.
     bool Place(std::string_view text, TSortScratch::TArray<char>& arena, Cardinal& offset, Cardinal& length) {
-        const std::size_t hash = std::hash<std::string_view>{}(text);
-        if (const TSeen* seen = Find(text, hash)) {
+        const auto hash = static_cast<Cardinal>(std::hash<std::string_view>{}(text));
+        if (const TDistinct* seen = Find(text, hash)) {
             offset = seen->KeyOffset;
             length = seen->KeyLength;
             return true;
@@ -1258,68 +1260,80 @@ public:
     }
 
 private:
-    struct TSeen {
-        const char* Text = nullptr;  // none: a free slot
-        Cardinal TextBytes = 0;
-        Cardinal Hash = 0;
-        Cardinal KeyOffset = 0;
-        Cardinal KeyLength = 0;
+    struct TDistinct {
+        const char* Text;
+        Cardinal TextBytes;
+        Cardinal KeyOffset;
+        Cardinal KeyLength;
     };
-    // Lookups until the first judgement of whether they pay; they stop when more than half the
-    // texts looked up were new, as the table then costs about what it saves.
+    // A slot holds a text's hash in its high half and its place among the distinct ones plus
+    // one in the low half; zero is a free slot. Slots are kept at most half full.
+    static constexpr std::size_t FirstSlots = 1024;
+    // Lookups before the first judgement of whether they pay, which is made again each time
+    // their count doubles.
     static constexpr std::size_t FirstJudgement = 4096;
 
-    const TSeen* Find(std::string_view text, std::size_t hash) {
-        if (!FLooking || !text.data()) return nullptr;
+    const TDistinct* Find(std::string_view text, Cardinal hash) {
+        if (!FLooking) return nullptr;
         ++FLooked;
         if (FSlots.empty()) return nullptr;
         const std::size_t mask = FSlots.size() - 1;
-        for (std::size_t i = static_cast<Cardinal>(hash) & mask;; i = (i + 1) & mask) {
-            const TSeen& slot = FSlots[i];
-            if (!slot.Text) return nullptr;
-            if (slot.Hash == static_cast<Cardinal>(hash) && slot.TextBytes == text.size() &&
-                std::memcmp(slot.Text, text.data(), text.size()) == 0)
-                return &slot;
+        for (std::size_t i = hash & mask; FSlots[i] != 0; i = (i + 1) & mask) {
+            if (static_cast<Cardinal>(FSlots[i] >> 32) != hash) continue;
+            const TDistinct& seen = FDistinct[static_cast<Cardinal>(FSlots[i]) - 1];
+            if (seen.TextBytes == text.size() && std::memcmp(seen.Text, text.data(), text.size()) == 0) return &seen;
         }
+        return nullptr;
     }
 
-    void Remember(std::string_view text, std::size_t hash, Cardinal offset, Cardinal length) {
-        if (!FLooking || !text.data() || text.size() > 0xFFFFFFFFu) return;
-        if (FSlots.empty()) FSlots.resize(1024);
-        ++FDistinct;
+    // Whether the lookups so far promise enough repeats to pay for the table: a quarter of the
+    // texts met were repeats, or the repeats met estimate (as birthdays do a year's length)
+    // distinct texts for at most three quarters of the records.
+    bool Pays() const {
+        const std::size_t repeats = FLooked - FDistinct.size();
+        return repeats * 4 >= FLooked || repeats * 3 * FRecords >= 2 * FLooked * FLooked;
+    }
+
+    void Remember(std::string_view text, Cardinal hash, Cardinal offset, Cardinal length) {
+        if (!FLooking || text.size() > 0xFFFFFFFFu || FDistinct.size() >= 0xFFFFFFFFu) return;
         if (FLooked >= FNextJudgement) {
             FNextJudgement *= 2;
-            if (FDistinct * 2 > FLooked) {
+            if (!Pays()) {
                 FLooking = false;
-                std::vector<TSeen>().swap(FSlots);
+                std::vector<UInt64>().swap(FSlots);
+                std::vector<TDistinct>().swap(FDistinct);
                 return;
             }
         }
-        if (FDistinct * 2 > FSlots.size()) Grow();
-        Insert({text.data(), static_cast<Cardinal>(text.size()), static_cast<Cardinal>(hash), offset, length});
+        FDistinct.push_back({text.data(), static_cast<Cardinal>(text.size()), offset, length});
+        if (FDistinct.size() * 2 > FSlots.size()) Grow();
+        Insert(UInt64(hash) << 32 | FDistinct.size());
     }
 
-    void Insert(const TSeen& seen) {
+    void Insert(UInt64 slot) {
         const std::size_t mask = FSlots.size() - 1;
-        std::size_t i = seen.Hash & mask;
-        while (FSlots[i].Text) i = (i + 1) & mask;
-        FSlots[i] = seen;
+        std::size_t i = (slot >> 32) & mask;
+        while (FSlots[i] != 0) i = (i + 1) & mask;
+        FSlots[i] = slot;
     }
 
-    // Twice the slots; a slot keeps its text's hash, so moving it reads no text.
+    // Twice the slots (the first ones at the first text); a slot keeps its text's hash, so
+    // moving it reads no text.
     void Grow() {
-        std::vector<TSeen> old(FSlots.size() * 2);
+        std::vector<UInt64> old(std::max(FirstSlots, FSlots.size() * 2));
         old.swap(FSlots);
-        for (const TSeen& seen : old)
-            if (seen.Text) Insert(seen);
+        for (UInt64 slot : old)
+            if (slot != 0) Insert(slot);
     }
 
     TCollationKeyMaker FMaker;
     bool FWide;
+    std::size_t FRecords;
     std::string FKey;   // one text's key, then appended to the arena
     String FWideText;   // an 8-bit text in 16 bits, as the collation takes it
-    std::vector<TSeen> FSlots;
-    std::size_t FDistinct = 0, FLooked = 0, FNextJudgement = FirstJudgement;
+    std::vector<UInt64> FSlots;
+    std::vector<TDistinct> FDistinct;
+    std::size_t FLooked = 0, FNextJudgement = FirstJudgement;
     bool FLooking = true;
 };
 
@@ -1395,7 +1409,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
             collations[c] = std::make_unique<TCollatedTextKeys>(
                 CollateFlags(columns[c].Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
                                                                               : TCompareOptions{}),
-                columns[c].Wide);
+                columns[c].Wide, static_cast<std::size_t>(std::max(FRecordCount, 0)));
 
     // One walk of the list reads every key of a record while its item is at hand.
     auto& cells = scratch.Cells;
