@@ -1224,9 +1224,10 @@ std::basic_string_view<C> WithoutTrailingBlanks(std::basic_string_view<C> text) 
 
 // One collated text column's keys, made into the sort's arena. A set of names repeats most of
 // them, and a collation key costs many times a lookup of its text, so each distinct text gets
-// its key once and a text met again shares the bytes of the first one's. Texts are looked up
-// by their bytes where the record keeps them, which stay put while the sort runs. When the
-// texts met so far say that few will repeat, the lookups stop and their table goes.
+// its key once and a text met again shares the bytes of the first one's. The distinct texts
+// are copied side by side, so a lookup reads a few compact arrays instead of the record of the
+// text's first occurrence, anywhere in memory. When the texts met so far say that few will
+// repeat, the lookups stop and their table goes.
 class TCollatedTextKeys {
 public:
     // Of about records texts.
@@ -1236,7 +1237,7 @@ public:
     // Where the key of text (the record's bytes: 16-bit code units when wide, else 8-bit text
     // in the code page) lies in the arena; false when the arena grows past what a cell records.
     bool Place(std::string_view text, TSortScratch::TArray<char>& arena, Cardinal& offset, Cardinal& length) {
-        const auto hash = static_cast<Cardinal>(std::hash<std::string_view>{}(text));
+        const auto hash = FLooking ? static_cast<Cardinal>(std::hash<std::string_view>{}(text)) : 0;
         if (const TDistinct* seen = Find(text, hash)) {
             offset = seen->KeyOffset;
             length = seen->KeyLength;
@@ -1261,7 +1262,7 @@ public:
 
 private:
     struct TDistinct {
-        const char* Text;
+        Cardinal TextOffset;  // in FTexts
         Cardinal TextBytes;
         Cardinal KeyOffset;
         Cardinal KeyLength;
@@ -1281,7 +1282,8 @@ private:
         for (std::size_t i = hash & mask; FSlots[i] != 0; i = (i + 1) & mask) {
             if (static_cast<Cardinal>(FSlots[i] >> 32) != hash) continue;
             const TDistinct& seen = FDistinct[static_cast<Cardinal>(FSlots[i]) - 1];
-            if (seen.TextBytes == text.size() && std::memcmp(seen.Text, text.data(), text.size()) == 0) return &seen;
+            if (seen.TextBytes == text.size() && std::memcmp(FTexts.data() + seen.TextOffset, text.data(), text.size()) == 0)
+                return &seen;
         }
         return nullptr;
     }
@@ -1295,17 +1297,19 @@ private:
     }
 
     void Remember(std::string_view text, Cardinal hash, Cardinal offset, Cardinal length) {
-        if (!FLooking || text.size() > 0xFFFFFFFFu || FDistinct.size() >= 0xFFFFFFFFu) return;
+        if (!FLooking || FTexts.size() + text.size() > 0xFFFFFFFFu || FDistinct.size() >= 0xFFFFFFFFu) return;
         if (FLooked >= FNextJudgement) {
             FNextJudgement *= 2;
             if (!Pays()) {
                 FLooking = false;
                 std::vector<UInt64>().swap(FSlots);
                 std::vector<TDistinct>().swap(FDistinct);
+                std::string().swap(FTexts);
                 return;
             }
         }
-        FDistinct.push_back({text.data(), static_cast<Cardinal>(text.size()), offset, length});
+        FDistinct.push_back({static_cast<Cardinal>(FTexts.size()), static_cast<Cardinal>(text.size()), offset, length});
+        FTexts.append(text);
         if (FDistinct.size() * 2 > FSlots.size()) Grow();
         Insert(UInt64(hash) << 32 | FDistinct.size());
     }
@@ -1333,6 +1337,7 @@ private:
     String FWideText;   // an 8-bit text in 16 bits, as the collation takes it
     std::vector<UInt64> FSlots;
     std::vector<TDistinct> FDistinct;
+    std::string FTexts;  // the distinct texts' bytes
     std::size_t FLooked = 0, FNextJudgement = FirstJudgement;
     bool FLooking = true;
 };
