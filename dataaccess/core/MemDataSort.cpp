@@ -1230,7 +1230,7 @@ std::basic_string_view<C> WithoutTrailingBlanks(std::basic_string_view<C> text) 
 // repeat, the lookups stop and their table goes.
 class TCollatedTextKeys {
 public:
-    // Of about records texts.
+    // For a column of about `records` texts.
     TCollatedTextKeys(Cardinal flags, bool wide, std::size_t records)
         : FMaker(flags), FWide(wide), FRecords(records) {}
 
@@ -1282,8 +1282,8 @@ private:
         for (std::size_t i = hash & mask; FSlots[i] != 0; i = (i + 1) & mask) {
             if (static_cast<Cardinal>(FSlots[i] >> 32) != hash) continue;
             const TDistinct& seen = FDistinct[static_cast<Cardinal>(FSlots[i]) - 1];
-            if (seen.TextBytes == text.size() && std::memcmp(FTexts.data() + seen.TextOffset, text.data(), text.size()) == 0)
-                return &seen;
+            const char* const bytes = FTexts.data() + seen.TextOffset;
+            if (seen.TextBytes == text.size() && std::memcmp(bytes, text.data(), text.size()) == 0) return &seen;
         }
         return nullptr;
     }
