@@ -1507,6 +1507,7 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
             }
         }
     }
+    collations.clear();  // their lookup tables are done with: the sort below works without them
     const std::size_t count = items.size();
     if (count > 0xFFFFFFFFu) return false;
     const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
