@@ -1225,8 +1225,8 @@ std::basic_string_view<C> WithoutTrailingBlanks(std::basic_string_view<C> text) 
 // One collated text column's keys, made into the sort's arena. A set of names repeats most of
 // them, and a collation key costs many times a lookup of its text, so each distinct text gets
 // its key once and a text met again shares the bytes of the first one's. The distinct texts
-// are copied side by side, so a lookup reads a few compact arrays instead of the record of the
-// text's first occurrence, anywhere in memory. When the texts met so far say that few will
+// are copied side by side, so a lookup reads its slot and that copy instead of the record of
+// the text's first occurrence, anywhere in memory. When the texts met so far say that few will
 // repeat, the lookups stop and their table goes.
 class TCollatedTextKeys {
 public:
@@ -1238,7 +1238,7 @@ public:
     // in the code page) lies in the arena; false when the arena grows past what a cell records.
     bool Place(std::string_view text, TSortScratch::TArray<char>& arena, Cardinal& offset, Cardinal& length) {
         const auto hash = FLooking ? static_cast<Cardinal>(std::hash<std::string_view>{}(text)) : 0;
-        if (const TDistinct* seen = Find(text, hash)) {
+        if (const TSlot* seen = Find(text, hash)) {
             offset = seen->KeyOffset;
             length = seen->KeyLength;
             return true;
@@ -1261,29 +1261,31 @@ public:
     }
 
 private:
-    struct TDistinct {
-        Cardinal TextOffset;  // in FTexts
-        Cardinal TextBytes;
-        Cardinal KeyOffset;
-        Cardinal KeyLength;
+    // A distinct text's slot: its hash, where its bytes lie in FTexts (behind their count) and
+    // where its key lies in the arena. A slot without text bytes is free (its offset is zero:
+    // FTexts starts with a count of its own). Slots are kept at most half full.
+    struct TSlot {
+        Cardinal Hash = 0;
+        Cardinal TextOffset = 0;
+        Cardinal KeyOffset = 0;
+        Cardinal KeyLength = 0;
     };
-    // A slot holds a text's hash in its high half and its place among the distinct ones plus
-    // one in the low half; zero is a free slot. Slots are kept at most half full.
     static constexpr std::size_t FirstSlots = 1024;
     // Lookups before the first judgement of whether they pay, which is made again each time
     // their count doubles.
     static constexpr std::size_t FirstJudgement = 4096;
 
-    const TDistinct* Find(std::string_view text, Cardinal hash) {
+    const TSlot* Find(std::string_view text, Cardinal hash) {
         if (!FLooking) return nullptr;
         ++FLooked;
         if (FSlots.empty()) return nullptr;
         const std::size_t mask = FSlots.size() - 1;
-        for (std::size_t i = hash & mask; FSlots[i] != 0; i = (i + 1) & mask) {
-            if (static_cast<Cardinal>(FSlots[i] >> 32) != hash) continue;
-            const TDistinct& seen = FDistinct[static_cast<Cardinal>(FSlots[i]) - 1];
-            const char* const bytes = FTexts.data() + seen.TextOffset;
-            if (seen.TextBytes == text.size() && std::memcmp(bytes, text.data(), text.size()) == 0) return &seen;
+        for (std::size_t i = hash & mask; FSlots[i].TextOffset != 0; i = (i + 1) & mask) {
+            const TSlot& slot = FSlots[i];
+            if (slot.Hash != hash) continue;
+            const char* const bytes = FTexts.data() + slot.TextOffset;
+            const Cardinal length = Load<Cardinal>(bytes - sizeof(Cardinal));
+            if (length == text.size() && std::memcmp(bytes, text.data(), text.size()) == 0) return &slot;
         }
         return nullptr;
     }
@@ -1292,42 +1294,46 @@ private:
     // texts met were repeats, or the repeats met estimate (as birthdays do a year's length)
     // distinct texts for at most three quarters of the records.
     bool Pays() const {
-        const std::size_t repeats = FLooked - FDistinct.size();
+        const std::size_t repeats = FLooked - FDistinct;
         return repeats * 4 >= FLooked || repeats * 3 * FRecords >= 2 * FLooked * FLooked;
     }
 
     void Remember(std::string_view text, Cardinal hash, Cardinal offset, Cardinal length) {
-        if (!FLooking || FTexts.size() + text.size() > 0xFFFFFFFFu || FDistinct.size() >= 0xFFFFFFFFu) return;
+        if (!FLooking || FTexts.size() + 2 * sizeof(Cardinal) + text.size() > 0xFFFFFFFFu) return;
         if (FLooked >= FNextJudgement) {
             FNextJudgement *= 2;
             if (!Pays()) {
                 FLooking = false;
-                std::vector<UInt64>().swap(FSlots);
-                std::vector<TDistinct>().swap(FDistinct);
+                std::vector<TSlot>().swap(FSlots);
                 std::string().swap(FTexts);
                 return;
             }
         }
-        FDistinct.push_back({static_cast<Cardinal>(FTexts.size()), static_cast<Cardinal>(text.size()), offset, length});
+        if (FTexts.empty()) AppendCount(0);  // so that no text lies at offset zero
+        AppendCount(static_cast<Cardinal>(text.size()));
+        const auto at = static_cast<Cardinal>(FTexts.size());
         FTexts.append(text);
-        if (FDistinct.size() * 2 > FSlots.size()) Grow();
-        Insert(UInt64(hash) << 32 | FDistinct.size());
+        ++FDistinct;
+        if (FDistinct * 2 > FSlots.size()) Grow();
+        Insert({hash, at, offset, length});
     }
 
-    void Insert(UInt64 slot) {
+    void AppendCount(Cardinal count) { FTexts.append(reinterpret_cast<const char*>(&count), sizeof count); }
+
+    void Insert(const TSlot& slot) {
         const std::size_t mask = FSlots.size() - 1;
-        std::size_t i = (slot >> 32) & mask;
-        while (FSlots[i] != 0) i = (i + 1) & mask;
+        std::size_t i = slot.Hash & mask;
+        while (FSlots[i].TextOffset != 0) i = (i + 1) & mask;
         FSlots[i] = slot;
     }
 
     // Twice the slots (the first ones at the first text); a slot keeps its text's hash, so
     // moving it reads no text.
     void Grow() {
-        std::vector<UInt64> old(std::max(FirstSlots, FSlots.size() * 2));
+        std::vector<TSlot> old(std::max(FirstSlots, FSlots.size() * 2));
         old.swap(FSlots);
-        for (UInt64 slot : old)
-            if (slot != 0) Insert(slot);
+        for (const TSlot& slot : old)
+            if (slot.TextOffset != 0) Insert(slot);
     }
 
     TCollationKeyMaker FMaker;
@@ -1335,10 +1341,9 @@ private:
     std::size_t FRecords;
     std::string FKey;   // one text's key, then appended to the arena
     String FWideText;   // an 8-bit text in 16 bits, as the collation takes it
-    std::vector<UInt64> FSlots;
-    std::vector<TDistinct> FDistinct;
-    std::string FTexts;  // the distinct texts' bytes
-    std::size_t FLooked = 0, FNextJudgement = FirstJudgement;
+    std::vector<TSlot> FSlots;
+    std::string FTexts;  // each distinct text's byte count, then its bytes
+    std::size_t FDistinct = 0, FLooked = 0, FNextJudgement = FirstJudgement;
     bool FLooking = true;
 };
 
