@@ -19,8 +19,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -1212,6 +1214,139 @@ void SortPackedKeys(TPackedKey<Words>* data, TPackedKey<Words>* work, std::size_
     }
 }
 
+// The text without what TrimRight cuts from its end: a view of the same characters.
+template <typename C>
+std::basic_string_view<C> WithoutTrailingBlanks(std::basic_string_view<C> text) {
+    std::size_t length = text.size();
+    while (length > 0 && static_cast<std::make_unsigned_t<C>>(text[length - 1]) <= 0x20) --length;
+    return text.substr(0, length);
+}
+
+// One collated text column's keys, made into the sort's arena. A set of names repeats most of
+// them, and a collation key costs many times a lookup of its text, so each distinct text gets
+// its key once and a text met again shares the bytes of the first one's. The distinct texts
+// are copied side by side, so a lookup reads its slot and that copy instead of the record of
+// the text's first occurrence, anywhere in memory. When the texts met so far say that few will
+// repeat, the lookups stop and their table goes.
+class TCollatedTextKeys {
+public:
+    // For a column of about `records` texts.
+    TCollatedTextKeys(Cardinal flags, bool wide, std::size_t records)
+        : FMaker(flags), FWide(wide), FRecords(records) {}
+
+    // Where the key of text (the record's bytes: 16-bit code units when wide, else 8-bit text
+    // in the code page) lies in the arena; false when the arena grows past what a cell records.
+    bool Place(std::string_view text, TSortScratch::TArray<char>& arena, Cardinal& offset, Cardinal& length) {
+        const auto hash = FLooking ? static_cast<Cardinal>(std::hash<std::string_view>{}(text)) : 0;
+        if (const TSlot* seen = Find(text, hash)) {
+            offset = seen->KeyOffset;
+            length = seen->KeyLength;
+            return true;
+        }
+        if (arena.size() > 0xFFFFFFFFu) return false;
+        const std::size_t at = arena.size();
+        FKey.clear();
+        if (FWide) {
+            FMaker.Append(std::u16string_view(reinterpret_cast<const Char*>(text.data()), text.size() / 2), FKey);
+        } else {
+            AnsiToString(FWideText, text);
+            FMaker.Append(FWideText, FKey);
+        }
+        if (FKey.size() > KeyLengthLimit) return false;
+        arena.insert(arena.end(), FKey.begin(), FKey.end());
+        offset = static_cast<Cardinal>(at);
+        length = static_cast<Cardinal>(FKey.size());
+        Remember(text, hash, offset, length);
+        return true;
+    }
+
+private:
+    // A distinct text's slot: its hash, where its bytes lie in FTexts (behind their count) and
+    // where its key lies in the arena. A slot without text bytes is free (its offset is zero:
+    // FTexts starts with a count of its own). Slots are kept at most half full.
+    struct TSlot {
+        Cardinal Hash = 0;
+        Cardinal TextOffset = 0;
+        Cardinal KeyOffset = 0;
+        Cardinal KeyLength = 0;
+    };
+    static constexpr std::size_t FirstSlots = 1024;
+    // Lookups before the first judgement of whether they pay, which is made again each time
+    // their count doubles.
+    static constexpr std::size_t FirstJudgement = 4096;
+
+    const TSlot* Find(std::string_view text, Cardinal hash) {
+        if (!FLooking) return nullptr;
+        ++FLooked;
+        if (FSlots.empty()) return nullptr;
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t i = hash & mask; FSlots[i].TextOffset != 0; i = (i + 1) & mask) {
+            const TSlot& slot = FSlots[i];
+            if (slot.Hash != hash) continue;
+            const char* const bytes = FTexts.data() + slot.TextOffset;
+            const Cardinal length = Load<Cardinal>(bytes - sizeof(Cardinal));
+            if (length == text.size() && std::memcmp(bytes, text.data(), text.size()) == 0) return &slot;
+        }
+        return nullptr;
+    }
+
+    // Whether the lookups so far promise enough repeats to pay for the table: a quarter of the
+    // texts met were repeats, or the repeats met estimate (as birthdays do a year's length)
+    // distinct texts for at most three quarters of the records.
+    bool Pays() const {
+        const std::size_t repeats = FLooked - FDistinct;
+        return repeats * 4 >= FLooked || repeats * 3 * FRecords >= 2 * FLooked * FLooked;
+    }
+
+    void Remember(std::string_view text, Cardinal hash, Cardinal offset, Cardinal length) {
+        if (!FLooking || FTexts.size() + 2 * sizeof(Cardinal) + text.size() > 0xFFFFFFFFu) return;
+        if (FLooked >= FNextJudgement) {
+            FNextJudgement *= 2;
+            if (!Pays()) {
+                FLooking = false;
+                std::vector<TSlot>().swap(FSlots);
+                std::string().swap(FTexts);
+                return;
+            }
+        }
+        if (FTexts.empty()) AppendCount(0);  // so that no text lies at offset zero
+        AppendCount(static_cast<Cardinal>(text.size()));
+        const auto at = static_cast<Cardinal>(FTexts.size());
+        FTexts.append(text);
+        ++FDistinct;
+        if (FDistinct * 2 > FSlots.size()) Grow();
+        Insert({hash, at, offset, length});
+    }
+
+    void AppendCount(Cardinal count) { FTexts.append(reinterpret_cast<const char*>(&count), sizeof count); }
+
+    void Insert(const TSlot& slot) {
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t i = slot.Hash & mask;
+        while (FSlots[i].TextOffset != 0) i = (i + 1) & mask;
+        FSlots[i] = slot;
+    }
+
+    // Twice the slots (the first ones at the first text); a slot keeps its text's hash, so
+    // moving it reads no text.
+    void Grow() {
+        std::vector<TSlot> old(std::max(FirstSlots, FSlots.size() * 2));
+        old.swap(FSlots);
+        for (const TSlot& slot : old)
+            if (slot.TextOffset != 0) Insert(slot);
+    }
+
+    TCollationKeyMaker FMaker;
+    bool FWide;
+    std::size_t FRecords;
+    std::string FKey;   // one text's key, then appended to the arena
+    String FWideText;   // an 8-bit text in 16 bits, as the collation takes it
+    std::vector<TSlot> FSlots;
+    std::string FTexts;  // each distinct text's byte count, then its bytes
+    std::size_t FDistinct = 0, FLooked = 0, FNextJudgement = FirstJudgement;
+    bool FLooking = true;
+};
+
 using TKeyCells = TSortScratch::TArray<TSortScratch::TKeyCell>;
 using TItems = TSortScratch::TArray<PItemHeader>;
 
@@ -1278,18 +1413,17 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
                            kind == TKeyKind::Text && ordinal && !wide});
     }
     const std::size_t width = columns.size();
-    std::vector<std::unique_ptr<TCollationKeyMaker>> collations(width);
+    std::vector<std::unique_ptr<TCollatedTextKeys>> collations(width);
     for (std::size_t c = 0; c < width; ++c)
         if (columns[c].Kind == TKeyKind::Text && !columns[c].Ordinal)
-            collations[c] = std::make_unique<TCollationKeyMaker>(
+            collations[c] = std::make_unique<TCollatedTextKeys>(
                 CollateFlags(columns[c].Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
-                                                                              : TCompareOptions{}));
+                                                                              : TCompareOptions{}),
+                columns[c].Wide, static_cast<std::size_t>(std::max(FRecordCount, 0)));
 
     // One walk of the list reads every key of a record while its item is at hand.
     auto& cells = scratch.Cells;
     auto& bytes = scratch.Bytes;
-    std::string collationKey;  // one text's, then appended to the arena
-    String wideText;
     cells.clear();
     bytes.clear();
     // Hidden records are few as a rule: the visible count sizes the arrays.
@@ -1304,7 +1438,12 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         // Re-sorting by other columns walks the list in the order the sort before left, from
         // record to record across memory: that sort's array tells which records come next.
-        MemDataInternal::PrefetchRunAheadOf(previous, previous.Count, items.size(), it, itemBytes);
+        // Without that array the next record is known one step ahead only: its fetch overlaps
+        // this record's keys at least, where a list left in another order would wait on each.
+        if (MemDataInternal::StillAt(previous, previous.Count, items.size(), it))
+            MemDataInternal::PrefetchRunAhead(previous, previous.Count, items.size(), itemBytes);
+        else if (it->Next)
+            MemDataInternal::PrefetchBytes(it->Next, itemBytes);
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);
         for (std::size_t c = 0; c < width; ++c) {
@@ -1342,38 +1481,38 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch, const TSortedItems& pr
                         cell.Length = static_cast<Cardinal>(length);
                         break;
                     }
+                    std::string_view text;  // the record's bytes of the text
+                    Cardinal length = 0;
+                    if (key.Wide) {
+                        std::u16string_view wide(static_cast<const WideChar*>(at),
+                                                 static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
+                        if (key.Trim) wide = WithoutTrailingBlanks(wide);
+                        text = std::string_view(static_cast<const char*>(at), wide.size() * sizeof(Char));
+                    } else {
+                        text = static_cast<const AnsiChar*>(at);
+                        if (key.Trim) text = WithoutTrailingBlanks(text);
+                    }
+                    if (collations[c]) {
+                        if (!collations[c]->Place(text, bytes, cell.Offset, length)) return false;
+                        cell.Length = length;
+                        break;
+                    }
                     if (bytes.size() > 0xFFFFFFFFu) return false;
                     cell.Offset = static_cast<Cardinal>(bytes.size());
-                    if (key.Wide) {
-                        String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
-                        if (key.Trim) text = TrimRight(text);
-                        if (collations[c]) {
-                            collationKey.clear();
-                            collations[c]->Append(text, collationKey);
-                            bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
-                        } else {
-                            for (Char ch : text) {  // big-endian, so bytes order as code units
-                                bytes.push_back(static_cast<char>(ch >> 8));
-                                bytes.push_back(static_cast<char>(ch & 0xFF));
-                            }
-                        }
-                    } else {
-                        std::string_view text(static_cast<const AnsiChar*>(at));
-                        AnsiString trimmed;
-                        if (key.Trim) text = trimmed = TrimRight(text);
-                        collationKey.clear();
-                        AnsiToString(wideText, text);
-                        collations[c]->Append(wideText, collationKey);
-                        bytes.insert(bytes.end(), collationKey.begin(), collationKey.end());
+                    for (std::size_t i = 0; i < text.size(); i += sizeof(Char)) {
+                        // big-endian, so bytes order as code units
+                        const Char ch = Load<Char>(text.data() + i);
+                        bytes.push_back(static_cast<char>(ch >> 8));
+                        bytes.push_back(static_cast<char>(ch & 0xFF));
                     }
-                    const std::size_t length = bytes.size() - cell.Offset;
-                    if (length > KeyLengthLimit) return false;
-                    cell.Length = static_cast<Cardinal>(length);
+                    if (text.size() > KeyLengthLimit) return false;
+                    cell.Length = static_cast<Cardinal>(text.size());
                     break;
                 }
             }
         }
     }
+    collations.clear();  // their lookup tables are done with: the sort below works without them
     const std::size_t count = items.size();
     if (count > 0xFFFFFFFFu) return false;
     const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());

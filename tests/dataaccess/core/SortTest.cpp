@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -162,6 +165,91 @@ TEST_F(SortTest, SpanishTextInTheUsersLocale) {
     EXPECT_EQ(Ids(), (V{6, 5, 3, 4, 2, 1}));  // ánfora, Ángel, ano, anzuelo, año, oca
     data->SetIndexFieldNames(u"NAME BIN");
     EXPECT_EQ(Ids(), (V{3, 4, 2, 1, 5, 6}));  // by code: a..., o, Á (U+00C1), á (U+00E1)
+}
+
+// Names repeated many times over, as a table of people or places holds them, and a run of
+// texts met once each. The expected order is the Spanish collation's rule, group by group:
+// "ñ" is a letter between "n" and "o", "ch" is "c" then "h", accents weigh after the letters
+// and case after the accents (lower case first); texts that the order holds equal (case, with
+// CIS) follow each other by ID. The 16-bit and the 8-bit text columns must give it alike.
+TEST_F(SortTest, RepeatedAndDistinctSpanishNamesInTheLocalesOrder) {
+    using Groups = std::vector<std::vector<const char16_t*>>;
+    const Groups caseSensitive = {{u"ana"}, {u"Ana"}, {u"ána"}, {u"Ána"}, {u"anzuelo"}, {u"año"}, {u"chico"},
+                                  {u"cuna"}, {u"leon"}, {u"Leon"}, {u"león"}, {u"León"}, {u"nube"}, {u"ñandú"},
+                                  {u"oca"}, {u"pinguino"}, {u"pingüino"}, {u"x"}, {u"zorro"}};
+    const Groups caseInsensitive = {{u"ana", u"Ana"}, {u"ána", u"Ána"}, {u"anzuelo"}, {u"año"}, {u"chico"},
+                                    {u"cuna"}, {u"leon", u"Leon"}, {u"león", u"León"}, {u"nube"}, {u"ñandú"},
+                                    {u"oca"}, {u"pinguino"}, {u"pingüino"}, {u"x"}, {u"zorro"}};
+    // "x" stands for texts of "x" and four digits, in the order of their numbers, between
+    // "pingüino" and "zorro".
+    struct Case {
+        const char* Name;
+        Integer Repeats;        // of each name
+        Integer Numbered;       // "x" texts
+        Integer NumberedTimes;  // each
+        bool NumberedFirst;     // in order, before the names; else scrambled among them
+    };
+    const Case cases[] = {{"names repeated", 300, 0, 0, false},
+                          {"texts met once, then names repeated", 200, 6000, 1, true},
+                          {"many texts a few times each", 20, 1500, 8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        data = MakeData({{u"ID", dcInt32, 4},
+                         {u"NAME", dcWideString, 42, 20},
+                         {u"QTY", dcInt32, 4},
+                         {u"PRICE", dcFloat, 8},
+                         {u"CODE", dcAnsiString, 11, 10}});
+        auto numbered = [](Integer n) {
+            String text = IntToStr(10000 + n);
+            text[0] = u'x';
+            return text;
+        };
+        std::vector<String> texts, scrambled;
+        for (Integer n = 0; n < c.Numbered; ++n)
+            for (Integer times = 0; times < c.NumberedTimes; ++times)
+                (c.NumberedFirst ? texts : scrambled).push_back(numbered(n));
+        for (const auto& group : caseSensitive)
+            if (String(group[0]) != u"x")
+                for (Integer n = 0; n < c.Repeats; ++n) scrambled.push_back(group[0]);
+        std::mt19937 rng(11);
+        std::shuffle(scrambled.begin(), scrambled.end(), rng);
+        texts.insert(texts.end(), scrambled.begin(), scrambled.end());
+        for (std::size_t i = 0; i < texts.size(); ++i) Append({Integer(i) + 1, texts[i].c_str(), 1, 0});
+
+        // The IDs in the order of the groups, by ID within a group (by number, then ID, in "x").
+        std::map<String, V> idsOf;
+        for (std::size_t i = 0; i < texts.size(); ++i) idsOf[texts[i]].push_back(Integer(i) + 1);
+        auto expected = [&](const Groups& groups) {
+            V ids;
+            for (const auto& group : groups) {
+                V members;
+                if (String(group[0]) == u"x")
+                    for (Integer n = 0; n < c.Numbered; ++n) {
+                        const V& same = idsOf[numbered(n)];
+                        members.insert(members.end(), same.begin(), same.end());
+                    }
+                else {
+                    for (const char16_t* member : group) {
+                        const V& same = idsOf[member];
+                        members.insert(members.end(), same.begin(), same.end());
+                    }
+                    std::sort(members.begin(), members.end());
+                }
+                ids.insert(ids.end(), members.begin(), members.end());
+            }
+            return ids;
+        };
+        for (const char16_t* index : {u"NAME; ID", u"CODE; ID"}) {
+            data->SetIndexFieldNames(u"");
+            data->SetIndexFieldNames(index);
+            EXPECT_EQ(Ids(), expected(caseSensitive)) << StringToUtf8(index);
+        }
+        for (const char16_t* index : {u"NAME CIS; ID", u"CODE CIS; ID"}) {
+            data->SetIndexFieldNames(u"");
+            data->SetIndexFieldNames(index);
+            EXPECT_EQ(Ids(), expected(caseInsensitive)) << StringToUtf8(index);
+        }
+    }
 }
 
 TEST_F(SortTest, KeepsOrderWhileRecordsChange) {
