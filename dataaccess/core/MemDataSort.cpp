@@ -1232,7 +1232,15 @@ class TCollatedTextKeys {
 public:
     // For a column of about `records` texts.
     TCollatedTextKeys(Cardinal flags, bool wide, std::size_t records)
-        : FMaker(flags), FWide(wide), FRecords(records) {}
+        : FMaker(flags), FWide(wide), FRecords(records) {
+        // A large column's table starts at a mapping's size, so that every step of its growth
+        // is a mapping too and goes back whole at the end; steps from the heap would stay
+        // resident there after the sort.
+        if (records >= LargeTableRecords) {
+            FSlots.resize(LargeMemory::LargeBytes / sizeof(TSlot));
+            FTexts.reserve(LargeMemory::LargeBytes);
+        }
+    }
 
     // Where the key of text (the record's bytes: 16-bit code units when wide, else 8-bit text
     // in the code page) lies in the arena; false when the arena grows past what a cell records.
@@ -1271,6 +1279,7 @@ private:
         Cardinal KeyLength = 0;
     };
     static constexpr std::size_t FirstSlots = 1024;
+    static constexpr std::size_t LargeTableRecords = 32768;
     // Lookups before the first judgement of whether they pay, which is made again each time
     // their count doubles.
     static constexpr std::size_t FirstJudgement = 4096;
@@ -1304,21 +1313,24 @@ private:
             FNextJudgement *= 2;
             if (!Pays()) {
                 FLooking = false;
-                std::vector<TSlot>().swap(FSlots);
-                std::string().swap(FTexts);
+                TSlots().swap(FSlots);
+                TTexts().swap(FTexts);
                 return;
             }
         }
         if (FTexts.empty()) AppendCount(0);  // so that no text lies at offset zero
         AppendCount(static_cast<Cardinal>(text.size()));
         const auto at = static_cast<Cardinal>(FTexts.size());
-        FTexts.append(text);
+        FTexts.insert(FTexts.end(), text.begin(), text.end());
         ++FDistinct;
         if (FDistinct * 2 > FSlots.size()) Grow();
         Insert({hash, at, offset, length});
     }
 
-    void AppendCount(Cardinal count) { FTexts.append(reinterpret_cast<const char*>(&count), sizeof count); }
+    void AppendCount(Cardinal count) {
+        const auto* bytes = reinterpret_cast<const char*>(&count);
+        FTexts.insert(FTexts.end(), bytes, bytes + sizeof count);
+    }
 
     void Insert(const TSlot& slot) {
         const std::size_t mask = FSlots.size() - 1;
@@ -1330,7 +1342,7 @@ private:
     // Twice the slots (the first ones at the first text); a slot keeps its text's hash, so
     // moving it reads no text.
     void Grow() {
-        std::vector<TSlot> old(std::max(FirstSlots, FSlots.size() * 2));
+        TSlots old(std::max(FirstSlots, FSlots.size() * 2));
         old.swap(FSlots);
         for (const TSlot& slot : old)
             if (slot.TextOffset != 0) Insert(slot);
@@ -1341,8 +1353,12 @@ private:
     std::size_t FRecords;
     std::string FKey;   // one text's key, then appended to the arena
     String FWideText;   // an 8-bit text in 16 bits, as the collation takes it
-    std::vector<TSlot> FSlots;
-    std::string FTexts;  // each distinct text's byte count, then its bytes
+    // Both grow to megabytes on a large set: mappings of their own give them back whole when
+    // the sort ends, where the heap would keep them resident.
+    using TSlots = TLargeVector<TSlot>;
+    using TTexts = std::vector<char, TUnclearedAllocator<char>>;
+    TSlots FSlots;
+    TTexts FTexts;  // each distinct text's byte count, then its bytes
     std::size_t FDistinct = 0, FLooked = 0, FNextJudgement = FirstJudgement;
     bool FLooking = true;
 };
