@@ -34,25 +34,7 @@ protected:
 
 // The server sleeps in the block until the break reaches it; the call then fails with the
 // cancel and the session goes on.
-TEST_F(BreakExecThreads, ABreakFromThisThreadEndsTheWorkersCall) {
-    TApplicationErrors errors;
-    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
-    cmd->SetProp(prNonBlocking, true);
-    std::vector<bool> results;
-    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
-    cmd->Execute(1);
-    ASSERT_TRUE(qv::test::AwaitCondition("the server to sleep in the block", [this] {
-        for (const OraSessionRecord& s : listener->Sessions())
-            if (s.sleeps > 0) return true;
-        return false;
-    }));
-    cmd->BreakExec();
-    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
-    EXPECT_EQ(results, std::vector<bool>{false});
-    ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
-    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
-    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
-}
+TEST_F(BreakExecThreads, ABreakFromThisThreadEndsTheWorkersCall) { ExpectABreakEndsASlowCall(c); }
 
 // The worker executes the block and fetches through its REF CURSOR, which it makes the
 // command's cursor, while this thread keeps asking the command's state as a break does.

@@ -9,6 +9,7 @@
 #include "testserver/SampleProcedures.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/dataaccess/oracle/OraApplicationErrors.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/AwaitMessage.h"
 
@@ -99,6 +100,18 @@ protected:
             if (s == sql) return true;
         return false;
     }
+    // The server sleeps in a block: a break sent now reaches the running call.
+    ::testing::AssertionResult AwaitServerSleeping() const {
+        return qv::test::AwaitCondition("the server to sleep in the block", [this] {
+            for (const OraSessionRecord& s : listener->Sessions())
+                if (s.sleeps > 0) return true;
+            return false;
+        });
+    }
+    // A non-blocking block that sleeps at the server, broken from this thread once the server
+    // sleeps in it: the call fails (left to run out it would succeed), the application hears
+    // the cancel (ORA-01013), and the session goes on.
+    void ExpectABreakEndsASlowCall(TOCIConnection* c);
 
     inline static OraEngine* engine = nullptr;
     std::unique_ptr<OraListener> listener;
@@ -153,4 +166,20 @@ template <typename F>
         ProcessOraUtilMessages();
         qv::test::AwaitNextMessage();
     });
+}
+
+inline void OraDirectTest::ExpectABreakEndsASlowCall(TOCIConnection* c) {
+    TApplicationErrors errors;
+    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    ASSERT_TRUE(AwaitServerSleeping());
+    cmd->BreakExec();
+    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
+    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
 }

@@ -90,14 +90,6 @@ protected:
         StartListener();
         c = Connected();
     }
-    // The server sleeps in the block: a break sent now reaches the running call.
-    ::testing::AssertionResult AwaitServerSleeping() const {
-        return qv::test::AwaitCondition("the server to sleep in the block", [this] {
-            for (const OraSessionRecord& s : listener->Sessions())
-                if (s.sleeps > 0) return true;
-            return false;
-        });
-    }
     TOCIConnection* c = nullptr;
 };
 
@@ -142,23 +134,7 @@ TEST_F(OraNonBlockingCommandTest, RefusedWithoutThreadSafety) {
     EXPECT_FALSE(cmd->Executing());
 }
 
-TEST_F(OraNonBlockingCommandTest, BreakExecEndsASlowCall) {
-    TApplicationErrors errors;
-    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
-    cmd->SetProp(prNonBlocking, true);
-    std::vector<bool> results;
-    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
-    cmd->Execute(1);
-    ASSERT_TRUE(AwaitServerSleeping());
-    cmd->BreakExec();
-    // A call left to run out would succeed: failing with the cancel shows the break ended it.
-    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
-    EXPECT_EQ(results, std::vector<bool>{false});
-    ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
-    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
-    // The session goes on.
-    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
-}
+TEST_F(OraNonBlockingCommandTest, BreakExecEndsASlowCall) { ExpectABreakEndsASlowCall(c); }
 
 TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     TApplicationErrors errors;

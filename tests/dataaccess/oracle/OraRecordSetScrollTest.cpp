@@ -15,7 +15,7 @@ namespace {
 using TScrollRecordSetPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
 
 constexpr int ScrollRows = 100;
-constexpr int ScrollWindow = 10;
+constexpr int WindowRows = 10;
 constexpr int NumberColumn = 2;
 constexpr int LongColumn = 8;
 
@@ -50,7 +50,7 @@ protected:
         rs.reset(new TOCIRecordSet());
         rs->SetConnection(connection.get());
         rs->SetSQL(sql);
-        rs->SetProp(prFetchRows, ScrollWindow);
+        rs->SetProp(prFetchRows, WindowRows);
         rs->OraCommand()->SetProp(prScrollableCursor, scrollable);
         return rs.get();
     }
