@@ -24,6 +24,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
 
+#include "bench/SqliteTable.h"
 #include "bench/ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
@@ -143,7 +144,6 @@ void FillCache(TMemData& data, const std::vector<TRow>& rows) {
 }
 
 // A digest of ids that depends on their order.
-void Digest(UInt64& digest, Integer id) { digest = digest * 1000003u + static_cast<UInt64>(id); }
 
 // Walks the records in their order (or from the last back to the first), reading each id;
 // answers how many were walked.
@@ -165,12 +165,9 @@ Integer WalkIds(TMemData& data, UInt64& sum, bool back = false) {
 
 // --- SQLite -----------------------------------------------------------------------------------------
 
-struct TSqlite {
-    sqlite3* Db = nullptr;
+struct TSqlite : TSqliteTable {
     UCollator* Collator = nullptr;
     TSqlite() {
-        if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        Exec("CREATE TABLE t(id INTEGER, price REAL, name TEXT, day REAL)");
         UErrorCode status = U_ZERO_ERROR;
         Collator = ucol_open("es_ES", &status);
         ucol_setStrength(Collator, UCOL_TERTIARY);
@@ -189,34 +186,9 @@ struct TSqlite {
         return ucol_strcoll(static_cast<UCollator*>(collator), static_cast<const UChar*>(text1), length1 / 2,
                             static_cast<const UChar*>(text2), length2 / 2);
     }
-    void Exec(const char* sql) const {
-        char* error = nullptr;
-        if (sqlite3_exec(Db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error ? error : "sqlite3_exec";
-            sqlite3_free(error);
-            throw std::runtime_error(message);
-        }
-    }
-    sqlite3_stmt* Prepare(const char* sql) const {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(Db, sql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Db));
-        return stmt;
-    }
+    // The 8-bit texts converted as the rows go in.
     void Fill(const std::vector<TRow>& rows) const {
-        Exec("BEGIN");
-        sqlite3_stmt* insert = Prepare("INSERT INTO t VALUES (?, ?, ?, ?)");
-        for (const TRow& r : rows) {
-            // Texts go in as UTF-8, as SQLite keeps them.
-            const std::string text = StringToUtf8(AnsiToString(r.Name));
-            sqlite3_bind_int(insert, 1, r.Id);
-            sqlite3_bind_double(insert, 2, r.Price);
-            sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 4, r.Day);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        Exec("COMMIT");
+        TSqliteTable::Fill(rows, [](const TRow& r) { return StringToUtf8(AnsiToString(r.Name)); });
     }
     // Steps through every row of a query, reading the first column as an id.
     Int64 StepIds(const char* sql, UInt64& sum) const {

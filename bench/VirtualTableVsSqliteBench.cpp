@@ -11,6 +11,7 @@
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/Strings.h"
 
+#include "bench/SqliteTable.h"
 #include "bench/ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
@@ -88,7 +89,6 @@ void FillTable(TVirtualTable& t, const std::vector<TRow>& rows) {
     t.EnableControls();
 }
 
-void Digest(UInt64& digest, Integer id) { digest = digest * 1000003u + static_cast<UInt64>(id); }
 
 // Walks the table in its order reading every field (or only the id); answers how many rows.
 Integer WalkTable(TVirtualTable& t, UInt64& digest, bool everyField) {
@@ -115,36 +115,9 @@ Integer WalkTable(TVirtualTable& t, UInt64& digest, bool everyField) {
 
 // --- SQLite -------------------------------------------------------------------------------------
 
-struct TSqlite {
-    sqlite3* Db = nullptr;
-    TSqlite() {
-        if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        Exec("CREATE TABLE t(id INTEGER, price REAL, name TEXT, day REAL)");
-    }
-    ~TSqlite() { sqlite3_close(Db); }
-    TSqlite(const TSqlite&) = delete;
-    TSqlite& operator=(const TSqlite&) = delete;
-    void Exec(const char* sql) const {
-        if (sqlite3_exec(Db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Db));
-    }
-    sqlite3_stmt* Prepare(const char* sql) const {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(Db, sql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Db));
-        return stmt;
-    }
+struct TSqlite : TSqliteTable {
     void Fill(const std::vector<TRow>& rows) const {
-        Exec("BEGIN");
-        sqlite3_stmt* insert = Prepare("INSERT INTO t VALUES (?, ?, ?, ?)");
-        for (const TRow& r : rows) {
-            sqlite3_bind_int(insert, 1, r.Id);
-            sqlite3_bind_double(insert, 2, r.Price);
-            sqlite3_bind_text(insert, 3, r.Utf8.data(), static_cast<int>(r.Utf8.size()), SQLITE_STATIC);
-            sqlite3_bind_double(insert, 4, r.Day);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        Exec("COMMIT");
+        TSqliteTable::Fill(rows, [](const TRow& r) -> const std::string& { return r.Utf8; });
     }
     // Steps through a query reading the id, and the other three columns when asked.
     Integer Step(const char* sql, UInt64& digest, bool everyColumn) const {
