@@ -27,6 +27,22 @@ Fixture& SharedFixture() {
     return fixture;
 }
 
+// A statement of SQLite's own on the database the stand-in keeps its tables in.
+sqlite3_stmt* PrepareNative(OraEngine& engine, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(engine.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(engine.Handle()));
+    return statement;
+}
+
+// Milliseconds per round of each side and their ratio.
+void ReportMilliseconds(benchmark::State& state, double standIn, double sqlite) {
+    const double n = double(state.iterations());
+    state.counters["standin_ms"] = standIn * 1000 / n;
+    state.counters["sqlite_ms"] = sqlite * 1000 / n;
+    state.counters["ratio"] = standIn / sqlite;
+}
+
 // The stand-in's table name ("SCHEMA.PREFIXNAME") as SQLite names it.
 std::string Quoted(const std::string& prefixed, const std::string& table) {
     const std::string name = prefixed + table;
@@ -109,10 +125,7 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
         state.SetIterationTime(standInTime);
         benchmark::DoNotOptimize(rows);
     }
-    const double n = double(state.iterations());
-    state.counters["standin_ms"] = standIn * 1000 / n;
-    state.counters["sqlite_ms"] = sqlite * 1000 / n;
-    state.counters["ratio"] = standIn / sqlite;
+    ReportMilliseconds(state, standIn, sqlite);
     state.counters["rows"] = double(rows);
     state.counters["register_rows"] = double(layout.TablesOf(company->prefix).vatRegister.size());
 }
@@ -170,9 +183,7 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
         start = ThreadCpuSeconds();
         for (int k = 0; k < kBatch; ++k) {
             const Int64 id = (first + Int64(k) * 7919) % LookupFixture::kRows + 1;
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+            sqlite3_stmt* statement = PrepareNative(f.engine, native);
             sqlite3_bind_int64(statement, 1, id * OraNumber::kFactor);
             if (sqlite3_step(statement) == SQLITE_ROW) {
                 ++nativeFound;
@@ -211,9 +222,7 @@ void BM_OrderByAmountOf100000Rows(benchmark::State& state) {
         while (cursor->Next()) ++rows;
         const double standInTime = ThreadCpuSeconds() - start;
         start = ThreadCpuSeconds();
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+        sqlite3_stmt* statement = PrepareNative(f.engine, native);
         size_t nativeRows = 0;
         Int64 sink = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -227,10 +236,7 @@ void BM_OrderByAmountOf100000Rows(benchmark::State& state) {
         if (rows != nativeRows) state.SkipWithError("the stand-in and SQLite sort different rows");
         state.SetIterationTime(standInTime);
     }
-    const double n = double(state.iterations());
-    state.counters["standin_ms"] = standIn * 1000 / n;
-    state.counters["sqlite_ms"] = sqlite * 1000 / n;
-    state.counters["ratio"] = standIn / sqlite;
+    ReportMilliseconds(state, standIn, sqlite);
 }
 
 BENCHMARK(BM_OrderByAmountOf100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -251,9 +257,7 @@ void BM_AmountRangeIn100000Rows(benchmark::State& state) {
         while (cursor->Next()) ++rows;
         const double standInTime = ThreadCpuSeconds() - start;
         start = ThreadCpuSeconds();
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(f.engine.Handle(), native.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(f.engine.Handle()));
+        sqlite3_stmt* statement = PrepareNative(f.engine, native);
         sqlite3_bind_int64(statement, 1, low.Scaled());
         sqlite3_bind_int64(statement, 2, high.Scaled());
         size_t nativeRows = 0;
@@ -269,10 +273,7 @@ void BM_AmountRangeIn100000Rows(benchmark::State& state) {
         if (rows != nativeRows || rows == 0) state.SkipWithError("the stand-in and SQLite find different rows");
         state.SetIterationTime(standInTime);
     }
-    const double n = double(state.iterations());
-    state.counters["standin_ms"] = standIn * 1000 / n;
-    state.counters["sqlite_ms"] = sqlite * 1000 / n;
-    state.counters["ratio"] = standIn / sqlite;
+    ReportMilliseconds(state, standIn, sqlite);
 }
 
 BENCHMARK(BM_AmountRangeIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
