@@ -25,6 +25,16 @@ protected:
         grid->STFilter()->SetVisible(true);
     }
     TSTColumnFilterEh* Filter(Integer DataCol) { return grid->Columns()->Items(DataCol)->STFilter(); }
+    // A list of names to choose from in NAME's filter cell.
+    void GiveNameAList(std::initializer_list<const char16_t*> values = {u"row1"}) {
+        auto* names = new TVirtualTable(form);
+        names->AddField(u"NAME", ftString, 20);
+        names->Open();
+        for (const char16_t* value : values) names->AppendRecord({String(value)});
+        auto* namesSource = new TDataSource(form);
+        namesSource->SetDataSet(names);
+        Filter(1)->SetListSource(namesSource);
+    }
     // Filters the table by the AMOUNT column's first condition, as an application's handler.
     void FilterByAmount() {
         const TSTFilterExpressionEh& e = Filter(2)->Expression();
@@ -188,13 +198,7 @@ TEST_F(FilterRowTest, ListEntriesAndCommands) {
 }
 
 TEST_F(FilterRowTest, ListValuesComeFromTheListSource) {
-    auto* names = new TVirtualTable(form);
-    names->AddField(u"NAME", ftString, 20);
-    names->Open();
-    for (const char16_t* n : {u"b", u"a", u"b"}) names->AppendRecord({String(n)});
-    auto* namesSource = new TDataSource(form);
-    namesSource->SetDataSet(names);
-    Filter(1)->SetListSource(namesSource);
+    GiveNameAList({u"b", u"a", u"b"});
     const auto items = grid->FilterListItems(1);
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0].Text, u"a");
@@ -395,13 +399,7 @@ TEST_F(FilterEditTest, TheCaretKeepsArrowKeysInsideATypedText) {
 }
 
 TEST_F(FilterEditTest, AListsSizeIsRememberedPerColumn) {
-    auto* names = new TVirtualTable(form);
-    names->AddField(u"NAME", ftString, 20);
-    names->Open();
-    names->AppendRecord({String(u"row1")});
-    auto* namesSource = new TDataSource(form);
-    namesSource->SetDataSet(names);
-    Filter(1)->SetListSource(namesSource);
+    GiveNameAList();
     grid->SetFocus();
     Pump();
     grid->StartFilterEdit(1);
@@ -615,16 +613,6 @@ protected:
         return grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->GetTitleRowCount());
     }
     COLORREF At(Integer X, Integer Y) { return GridPixel(form, grid, X, Y); }
-    // A list of names to choose from in NAME's filter cell.
-    void GiveNameAList() {
-        auto* names = new TVirtualTable(form);
-        names->AddField(u"NAME", ftString, 20);
-        names->Open();
-        names->AppendRecord({String(u"row1")});
-        auto* namesSource = new TDataSource(form);
-        namesSource->SetDataSet(names);
-        Filter(1)->SetListSource(namesSource);
-    }
     // Pixels of R that are exactly Colour.
     Integer Count(const TRect& R, COLORREF Colour) {
         Integer n = 0;
