@@ -201,10 +201,28 @@ int TClientWinSocket::SocketHandle() const {
     return fd_;
 }
 
-void TClientWinSocket::SetSendTimeout(Integer milliseconds) { sendTimeout_ = milliseconds > 0 ? milliseconds : 0; }
+namespace {
+
+// A blocking call on the descriptor gives up after timeout milliseconds (0: never).
+void ApplyTimeout(int fd, int option, Integer timeout) {
+    timeval t{};
+    t.tv_sec = timeout / 1000;
+    t.tv_usec = (timeout % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, option, &t, sizeof t);
+}
+
+}  // namespace
+
+void TClientWinSocket::SetSendTimeout(Integer milliseconds) {
+    std::lock_guard guard(lock_);
+    sendTimeout_ = milliseconds > 0 ? milliseconds : 0;
+    if (connected_) ApplyTimeout(fd_, SO_SNDTIMEO, sendTimeout_);
+}
 
 void TClientWinSocket::SetReceiveTimeout(Integer milliseconds) {
+    std::lock_guard guard(lock_);
     receiveTimeout_ = milliseconds > 0 ? milliseconds : 0;
+    if (connected_) ApplyTimeout(fd_, SO_RCVTIMEO, receiveTimeout_);
 }
 
 Integer TClientWinSocket::SetSockOpt(Integer level, Integer option, Integer value) {
@@ -229,6 +247,11 @@ bool TClientWinSocket::Enter(int& fd, int& wake) {
     return true;
 }
 
+bool TClientWinSocket::Released() const {
+    std::lock_guard guard(lock_);
+    return released_;
+}
+
 void TClientWinSocket::Leave() {
     std::lock_guard guard(lock_);
     if (--busy_ == 0)
@@ -245,6 +268,8 @@ void TClientWinSocket::Close() {
         const uint64_t one = 1;
         // The event counts up; a failed write only means it is already signalled.
         [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+        // A send or receive blocked in the system call itself is released by the shutdown.
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
         idle_.wait(guard, [this] { return busy_ == 0; });
     }
     if (fd_ >= 0)
@@ -341,6 +366,12 @@ bool TClientWinSocket::ConnectOne(int wake, const void* address, unsigned addres
         osError = err;
         return false;
     }
+    // Connected, the descriptor blocks: a send or receive then waits in its own system call,
+    // with the time-outs set on the descriptor, instead of a poll before each one.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (sendTimeout_ > 0) ApplyTimeout(fd, SO_SNDTIMEO, sendTimeout_);
+    if (receiveTimeout_ > 0) ApplyTimeout(fd, SO_RCVTIMEO, receiveTimeout_);
     connected_ = true;
     return true;
 }
@@ -384,9 +415,14 @@ void TClientWinSocket::Open(const AnsiString& host, const AnsiString& address, I
 }
 
 Integer TClientWinSocket::SendAll(int fd, int wake, const Byte* p, Integer count, int& osError) {
+    TBlockingCall call;
+    // With a hook the wait goes through poll, in steps with the hook between them; without
+    // one the send itself waits, up to the descriptor's time-out.
+    const bool hooked = call.HasHook();
+    const int flags = MSG_NOSIGNAL | (hooked ? MSG_DONTWAIT : 0);
     Integer done = 0;
     while (done < count) {
-        const ssize_t n = ::send(fd, p + done, std::size_t(count - done), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, p + done, std::size_t(count - done), flags);
         if (n >= 0) {
             done += Integer(n);
             continue;
@@ -395,7 +431,11 @@ Integer TClientWinSocket::SendAll(int fd, int wake, const Byte* p, Integer count
         if (e == EINTR)
             continue;
         if (e != EAGAIN && e != EWOULDBLOCK) {
-            osError = e;
+            osError = Released() ? ECANCELED : e;
+            return -1;
+        }
+        if (!hooked) {
+            osError = ETIMEDOUT;
             return -1;
         }
         switch (WaitReady(fd, wake, POLLOUT, sendTimeout_, osError)) {
@@ -444,12 +484,15 @@ Integer TClientWinSocket::ReceiveBuf(void* buffer, Integer count) {
         return 0;
     Integer got = -1;
     int err = 0;
-    // Right after a request its answer is seldom there yet: waiting first spares the read that
-    // would only say so.
-    bool waitFirst = replyAwaited_.exchange(false, std::memory_order_relaxed);
+    TBlockingCall call;
+    const bool hooked = call.HasHook();
+    // Right after a request its answer is seldom there yet: with a hook, waiting first spares
+    // the read that would only say so. Without one the receive itself waits, up to the
+    // descriptor's time-out.
+    bool waitFirst = replyAwaited_.exchange(false, std::memory_order_relaxed) && hooked;
     while (got < 0) {
         if (!waitFirst) {
-            const ssize_t n = ::recv(fd, buffer, std::size_t(count), 0);
+            const ssize_t n = ::recv(fd, buffer, std::size_t(count), hooked ? MSG_DONTWAIT : 0);
             if (n >= 0) {
                 got = Integer(n);
                 break;
@@ -458,7 +501,14 @@ Integer TClientWinSocket::ReceiveBuf(void* buffer, Integer count) {
             if (e == EINTR)
                 continue;
             if (e != EAGAIN && e != EWOULDBLOCK) {
-                err = e;
+                if (Released())
+                    got = 0;
+                else
+                    err = e;
+                break;
+            }
+            if (!hooked) {
+                err = ETIMEDOUT;
                 break;
             }
         }

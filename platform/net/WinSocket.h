@@ -178,6 +178,8 @@ private:
     // the socket is not connected.
     bool Enter(int& fd, int& wake);
     void Leave();
+    // Whether Close released the calls in progress: their failures are its doing.
+    bool Released() const;
     // Sends all bytes under the caller's Enter: count, or -1 with the errno (ECANCELED when
     // Close released the wait).
     Integer SendAll(int fd, int wake, const Byte* p, Integer count, int& osError);
@@ -193,6 +195,6 @@ private:
     Integer busy_ = 0;       // system calls in progress on the descriptor
     std::atomic<Integer> sendTimeout_ = 0;
     std::atomic<Integer> receiveTimeout_ = 0;
-    // Set by a send: the next receive waits before it reads.
+    // Set by a send: the next receive waits before it reads (when it waits through poll).
     std::atomic<bool> replyAwaited_ = false;
 };

@@ -34,12 +34,13 @@ inline bool BlockedIn(pid_t Tid, std::initializer_list<long> Calls) {
     return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
 }
 
-// A thread waiting on a socket: poll, in whichever form the C library calls it.
-inline bool BlockedInPoll(pid_t Tid) {
+// A thread waiting on a socket: in poll, in whichever form the C library calls it, or in the
+// receive or send itself.
+inline bool BlockedOnSocket(pid_t Tid) {
 #ifdef SYS_poll
-    return BlockedIn(Tid, {SYS_poll, SYS_ppoll});
+    return BlockedIn(Tid, {SYS_poll, SYS_ppoll, SYS_recvfrom, SYS_sendto});
 #else
-    return BlockedIn(Tid, {SYS_ppoll});
+    return BlockedIn(Tid, {SYS_ppoll, SYS_recvfrom, SYS_sendto});
 #endif
 }
 

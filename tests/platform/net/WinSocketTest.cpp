@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,26 +298,48 @@ TEST(WinSocket, LargeTransferArrivesWhole) {
     EXPECT_TRUE(got == data);
 }
 
-TEST(WinSocket, CloseFromAnotherThreadReleasesAWaitingReceive) {
-    Listener l;
-    TClientWinSocket s;
-    s.Open("", "127.0.0.1", l.Port());
-    Peer p = l.Accept();
-    std::atomic<Integer> result = -2;
-    std::atomic<pid_t> tid = 0;
-    std::thread reader([&] {
-        tid = qv::test::ThisThreadId();
-        char b[4];
-        result = s.ReceiveBuf(b, 4);
-    });
-    EXPECT_TRUE(qv::test::AwaitCondition("the receive to wait on the socket",
-                                         [&] { return tid != 0 && qv::test::BlockedInPoll(tid); }));
-    EXPECT_EQ(result.load(), -2);  // still waiting
-    long long ms = ElapsedMs([&] { s.Close(); });
-    reader.join();
-    EXPECT_EQ(result.load(), 0);
-    EXPECT_LT(ms, qv::test::HangLimit().count());
-    EXPECT_FALSE(s.Connected());
+// A receive that waits for data and a send that waits for room (the peer never reads), each
+// released by a Close from another thread: the call answers 0 and the socket is closed.
+TEST(WinSocket, CloseFromAnotherThreadReleasesAWaitingCall) {
+    const std::vector<char> chunk(1 << 20, 'z');
+    const struct {
+        const char* call;
+        std::function<Integer(TClientWinSocket&)> run;
+    } cases[] = {
+        {"receive",
+         [](TClientWinSocket& s) {
+             char b[4];
+             return s.ReceiveBuf(b, 4);
+         }},
+        {"send",
+         [&](TClientWinSocket& s) {
+             Integer sent;
+             do sent = s.SendBuf(chunk.data(), Integer(chunk.size()));
+             while (sent > 0);
+             return sent;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        Listener l;
+        TClientWinSocket s;
+        s.Open("", "127.0.0.1", l.Port());
+        Peer p = l.Accept();
+        std::atomic<Integer> result = -2;
+        std::atomic<pid_t> tid = 0;
+        std::thread caller([&] {
+            tid = qv::test::ThisThreadId();
+            result = c.run(s);
+        });
+        EXPECT_TRUE(qv::test::AwaitCondition("the call to wait on the socket",
+                                             [&] { return tid != 0 && qv::test::BlockedOnSocket(tid); }));
+        EXPECT_EQ(result.load(), -2);  // still waiting
+        long long ms = ElapsedMs([&] { s.Close(); });
+        caller.join();
+        EXPECT_EQ(result.load(), 0);
+        EXPECT_LT(ms, qv::test::HangLimit().count());
+        EXPECT_FALSE(s.Connected());
+    }
 }
 
 TEST(WinSocket, CloseFromAnotherThreadReleasesAHangingConnect) {
@@ -334,7 +357,7 @@ TEST(WinSocket, CloseFromAnotherThreadReleasesAHangingConnect) {
             code = e.ErrorCode();
         }
     });
-    EXPECT_TRUE(qv::test::AwaitCondition("the connect to hang", [&] { return tid != 0 && qv::test::BlockedInPoll(tid); }));
+    EXPECT_TRUE(qv::test::AwaitCondition("the connect to hang", [&] { return tid != 0 && qv::test::BlockedOnSocket(tid); }));
     EXPECT_EQ(code.load(), -1);  // the connect hangs
     long long ms = ElapsedMs([&] { s.Close(); });
     connector.join();
