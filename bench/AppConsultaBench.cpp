@@ -4,11 +4,12 @@
 // fiscal-address lookup per counterpart, into the result table. The round trips one run makes
 // are counted through a relay first (not timed); the timed runs go straight to the listener,
 // and a bare TCP ping-pong of as many exchanges, with the run's average request and reply
-// sizes, is set beside them. Per round trip: the client's CPU time (this thread's) against the
-// ping-pong client's, the whole run's wall time against the ping-pong's, and the stand-in's CPU
-// time (the rest of the process's) beside the ping-pong's wall time. A second ping-pong whose
-// echo works as long as the stand-in did per request before it answers shows what a client
-// that waits that long pays in system calls alone.
+// sizes, is set beside them, round after round, medians shown. Per round trip: the client's
+// CPU time (this thread's) against the ping-pong client's, the whole run's wall time against
+// the ping-pong's, and the stand-in's CPU time (the rest of the process's) beside the
+// ping-pong's wall time. A second ping-pong whose echo works as long as the stand-in did per
+// request before it answers shows what a client that waits that long pays in system calls
+// alone.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
@@ -20,11 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,12 @@ double CpuNanoseconds(clockid_t clock) {
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
+double Median(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 String ServerAt(int port) { return Utf8ToString("127.0.0.1:" + std::to_string(port) + ":ORCL"); }
 
 void BM_ConsultarAgainstPingPong(benchmark::State& state) {
@@ -96,36 +105,47 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     if (counterparts == 0) state.SkipWithError("no counterparts declared");
     TAplicacion app(standIn.s.Here());
     app.Consultar();  // the stand-in's first reads of the tables are not counted
-    const auto start = std::chrono::steady_clock::now();
-    const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-    for (auto _ : state)
-        if (app.Consultar() != counterparts) state.SkipWithError("another number of counterparts");
-    const double iterations = double(state.iterations());
-    const double runNs =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) /
-        iterations;
-    // The client runs on this thread, the stand-in on its listener's: what the process spent
-    // beyond this thread is the stand-in's.
-    const double clientNs = (CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - clientStart) / iterations;
-    const double standInNs = (CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / iterations - clientNs;
-    const loopback::PingPongTimes floor = loopback::PingPong(request, reply, roundTrips);
+    // Each round runs the application and then the ping-pongs of as many exchanges, so that a
+    // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
     const double trips = double(roundTrips);
-    const loopback::PingPongTimes busyFloor = loopback::PingPong(request, reply, roundTrips, standInNs / trips);
+    std::vector<double> runNs, clientNs, standInNs, floorNs, floorClientNs, busyClientNs;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        if (app.Consultar() != counterparts) state.SkipWithError("another number of counterparts");
+        const double client = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - clientStart;
+        // The client runs on this thread, the stand-in on its listener's: what the process
+        // spent beyond this thread is the stand-in's.
+        const double standIn = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - client;
+        runNs.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count()));
+        clientNs.push_back(client);
+        standInNs.push_back(standIn);
+        state.PauseTiming();
+        const loopback::PingPongTimes floor = loopback::PingPong(request, reply, roundTrips);
+        const loopback::PingPongTimes busyFloor = loopback::PingPong(request, reply, roundTrips, standIn / trips);
+        floorNs.push_back(floor.wallNs);
+        floorClientNs.push_back(floor.clientCpuNs);
+        busyClientNs.push_back(busyFloor.clientCpuNs);
+        state.ResumeTiming();
+    }
+    auto perTripUs = [&](std::vector<double>& values) { return Median(values) / trips / 1000.0; };
     state.counters["counterparts"] = double(counterparts);
     state.counters["round_trips"] = trips;
     state.counters["request_bytes"] = double(request);
     state.counters["reply_bytes"] = double(reply);
-    state.counters["us_per_round_trip"] = runNs / trips / 1000.0;
-    state.counters["pingpong_us_per_round_trip"] = floor.wallNs / trips / 1000.0;
-    state.counters["client_cpu_us_per_round_trip"] = clientNs / trips / 1000.0;
-    state.counters["pingpong_client_cpu_us_per_round_trip"] = floor.clientCpuNs / trips / 1000.0;
-    state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = busyFloor.clientCpuNs / trips / 1000.0;
-    state.counters["standin_cpu_us_per_round_trip"] = standInNs / trips / 1000.0;
-    state.counters["ratio"] = runNs / floor.wallNs;
-    state.counters["client_ratio"] = clientNs / floor.clientCpuNs;
+    state.counters["us_per_round_trip"] = perTripUs(runNs);
+    state.counters["pingpong_us_per_round_trip"] = perTripUs(floorNs);
+    state.counters["client_cpu_us_per_round_trip"] = perTripUs(clientNs);
+    state.counters["pingpong_client_cpu_us_per_round_trip"] = perTripUs(floorClientNs);
+    state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = perTripUs(busyClientNs);
+    state.counters["standin_cpu_us_per_round_trip"] = perTripUs(standInNs);
+    state.counters["ratio"] = Median(runNs) / Median(floorNs);
+    state.counters["client_ratio"] = Median(clientNs) / Median(floorClientNs);
 }
-BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
