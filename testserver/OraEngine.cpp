@@ -519,13 +519,45 @@ OraEngine::OraEngine() {
 
 OraEngine::~OraEngine() {
     for (OraResultCursor* cursor : openCursors_) cursor->ForgetEngine();
+    FinalizeKeptQueries();
     sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads) {
+sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, QueryReads& reads) {
+    // The latest kept first: a text executed again and again finds its statement at once.
+    for (auto kept = keptQueries_.rbegin(); kept != keptQueries_.rend(); ++kept) {
+        if (sql != sqlite3_sql(kept->statement)) continue;
+        sqlite3_stmt* statement = kept->statement;
+        reads = std::move(kept->reads);
+        keptQueries_.erase(std::next(kept).base());
+        return statement;
+    }
     collectedReads_ = &reads;
     auto stop = Finally([this] { collectedReads_ = nullptr; });
     return Prepare(db_, sql);
+}
+
+void OraEngine::KeepQuery(sqlite3_stmt* statement, QueryReads reads) noexcept {
+    // Enough for the few statements an application runs again and again, two of each open at
+    // once (a cursor executed again is replaced only once the new execute has its rows).
+    constexpr size_t kKeptQueries = 32;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    try {
+        keptQueries_.push_back({statement, std::move(reads)});
+    } catch (...) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (keptQueries_.size() > kKeptQueries) {
+        sqlite3_finalize(keptQueries_.front().statement);
+        keptQueries_.erase(keptQueries_.begin());
+    }
+}
+
+void OraEngine::FinalizeKeptQueries() {
+    for (const KeptQuery& kept : keptQueries_) sqlite3_finalize(kept.statement);
+    keptQueries_.clear();
 }
 
 void OraEngine::SettleOpenCursors(const std::string& droppedSchema, const std::string& droppedTable) {
@@ -612,6 +644,11 @@ std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) co
 void OraEngine::CatalogChanged() {
     sharedQueries_.clear();
     freshViewTables_.clear();
+    // SQLite prepares a kept statement again when the schema changed under it, and a text
+    // reads the same tables whatever their columns; the statements of tables that went are
+    // let go all the same. One a cursor still runs comes back and is kept: its text is all
+    // it is found by.
+    FinalizeKeptQueries();
 }
 
 std::string OraEngine::ViewTable(const TableInfo& view) const {
@@ -1071,8 +1108,12 @@ OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnD
     : statement_(statement), columns_(std::move(columns)) {}
 
 OraResultCursor::~OraResultCursor() {
-    if (engine_) engine_->RemoveCursor(this);
-    sqlite3_finalize(statement_);
+    if (!engine_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    engine_->RemoveCursor(this);
+    engine_->KeepQuery(statement_, std::move(reads_));
 }
 
 void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
@@ -1238,7 +1279,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
-    std::set<std::pair<std::string, std::string>> reads;
+    OraEngine::QueryReads reads;
     sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
     cursor->SetReads(std::move(reads));

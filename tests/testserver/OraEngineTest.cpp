@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -411,6 +412,26 @@ TEST_F(OraEngineTest, MoreTextsThanTheKeptStatementsAllAnswer) {
         }
         EXPECT_LT(LiveStatements(engine), kTexts / 2);
     }
+}
+
+// A cursor may outlive its engine: the engine lets go of the statements it kept as it closes,
+// and the cursor finalizes its own without handing it back.
+TEST(OraEngineKeptStatementsTest, ACursorOutlivesItsEngine) {
+    auto engine = std::make_unique<OraEngine>();
+    engine->CreateSchema("SHOP", "x");
+    engine->CreateTable("SHOP", {"ITEMS", {{"CODE", OraType::Varchar2, 10}}});
+    OraTableWriter(*engine, "SHOP", "ITEMS").Append({OraValue::String("A1")});
+    auto session = std::make_unique<OraServerSession>(*engine);
+    session->Logon("SHOP", "x");
+    const std::string sql = "SELECT CODE FROM ITEMS WHERE CODE = :C";
+    ASSERT_EQ(session->Execute(sql, {{"C", OraValue::String("A1")}})->FetchAll().size(), 1u);
+    std::unique_ptr<OraResultCursor> open = session->Execute(sql, {{"C", OraValue::String("A1")}});
+    std::unique_ptr<OraResultCursor> other = session->Execute(sql, {{"C", OraValue::String("A1")}});
+    ASSERT_TRUE(other->Next());
+    session.reset();
+    engine.reset();
+    open.reset();
+    other.reset();
 }
 
 // Numbers sort by their value in either of the stand-in's forms: millionths in 64 bits, and the
