@@ -141,10 +141,11 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
 
 BENCHMARK(BM_AggregationOver100000Invoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// A look-up by primary key in a table of 100,000 rows, through a session of the stand-in (parse,
-// translation, prepare, one row fetched) and as a user of SQLite would write the same one-off
-// query on the same rows (prepare, bind, step, finalize): batches of 200 keys spread over the
-// table, each batch run both ways in turn.
+// A look-up by primary key in a table of 100,000 rows, through a session of the stand-in (the
+// translation and the prepared statement of the first execute used again, the key bound, one
+// row fetched) and as a user of SQLite would write the same one-off query on the same rows
+// (prepare, bind, step, finalize): batches of 200 keys spread over the table, each batch run
+// both ways in turn.
 struct LookupFixture {
     static constexpr int kRows = 100000;
     OraEngine engine;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -1246,34 +1247,38 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     schema_ = user_;
 }
 
+namespace {
+
+// A bind's name as statements know it: upper case, without the colon.
+std::string BindName(const std::string& rawName) {
+    return UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
+}
+
+}  // namespace
+
 std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds) {
     std::map<std::string, OraType> types;
-    for (const auto& [rawName, value] : binds)
-        types[UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName)] = value.Type();
+    for (const auto& [rawName, value] : binds) types[BindName(rawName)] = value.Type();
     return types;
 }
 
 OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
     QueryBinds read;
-    for (const auto& [rawName, value] : binds) {
-        std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        read.values[name] = LoadLob(value);
-        read.types[name] = value.Type();
-    }
+    for (const auto& [rawName, value] : binds) read[BindName(rawName)] = LoadLob(value);
     return read;
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
                                                              bool checkUnused) {
     QueryBinds read = ReadBinds(binds);
-    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, read.types);
+    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds));
     return OpenTranslated(query, read, checkUnused);
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const TranslatedQuery& query, QueryBinds& binds,
                                                                   bool checkUnused) {
     if (checkUnused) {
-        for (const auto& [name, value] : binds.values) {
+        for (const auto& [name, value] : binds) {
             bool used = false;
             for (const std::string& b : query.bindOrder) used = used || b == name;
             if (!used) RaiseOra(kOraIllegalVariableName);
@@ -1284,14 +1289,20 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
     cursor->SetReads(std::move(reads));
     cursor->SetSession(&engine_, this);
-    OraDate now = OraDate::Now();
-    const OraValue nowStamp = NowTimestamp();
+    // The clock is read only for a statement that names SYSDATE or SYSTIMESTAMP, once for all
+    // the places it names them.
+    std::optional<OraValue> now, nowStamp;
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
-        BindParameter(engine_.Handle(), statementHandle, int(k + 1),
-                      name == kSysdateParameter        ? OraValue::Date(now)
-                      : name == kSystimestampParameter ? nowStamp
-                                                       : binds.values[name]);
+        if (name == kSysdateParameter) {
+            if (!now) now = OraValue::Date(OraDate::Now());
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), *now);
+        } else if (name == kSystimestampParameter) {
+            if (!nowStamp) nowStamp = NowTimestamp();
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), *nowStamp);
+        } else {
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), binds[name]);
+        }
     }
     return cursor;
 }
@@ -1299,10 +1310,14 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
 namespace {
 
 // What finds a shared translation again: the text, the schema names resolve from and the
-// binds' types.
-std::string SharedQueryKey(const std::string& sql, const std::string& schema, const std::map<std::string, OraType>& types) {
-    std::string key = schema + '\n' + sql + '\n';
-    for (const auto& [name, type] : types) key += name + ':' + std::to_string(int(type)) + ';';
+// binds' names and types. A name given twice in two spellings (":a" and "A") is there twice,
+// the last one the one the translation takes: the same binds always find the same key.
+std::string SharedQueryKey(const std::string& sql, const std::string& schema, const OraBinds& binds) {
+    std::string key;
+    key.reserve(schema.size() + sql.size() + 2 + binds.size() * 16);
+    key.append(schema).append(1, '\n').append(sql).append(1, '\n');
+    for (const auto& [rawName, value] : binds)
+        key.append(BindName(rawName)).append(1, ':').append(std::to_string(int(value.Type()))).append(1, ';');
     return key;
 }
 
@@ -1311,7 +1326,7 @@ std::string SharedQueryKey(const std::string& sql, const std::string& schema, co
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
-    const std::string key = SharedQueryKey(sql, schema_, BindTypes(binds));
+    const std::string key = SharedQueryKey(sql, schema_, binds);
     if (std::shared_ptr<const TranslatedQuery> shared = engine_.SharedQuery(key)) {
         QueryBinds read = ReadBinds(binds);
         return OpenTranslated(*shared, read, true);
@@ -1324,7 +1339,8 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     }
     QueryBinds read = ReadBinds(binds);
     const Int64 viewReads = engine_.ViewReads();
-    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, read.types));
+    auto query =
+        std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds)));
     if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, query);
     return OpenTranslated(*query, read, true);
 }

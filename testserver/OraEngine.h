@@ -497,11 +497,9 @@ private:
     };
     // Translates and opens a query; with checkUnused, binds it never names raise ORA-01036.
     std::unique_ptr<OraResultCursor> OpenQuery(SelectStatement statement, const OraBinds& binds, bool checkUnused);
-    // The binds by their names (upper case, no colon), LOBs loaded, and their types.
-    struct QueryBinds {
-        std::map<std::string, OraValue> values;
-        std::map<std::string, OraType> types;
-    };
+    // The binds by their names (upper case, no colon), LOBs loaded; and their types, which
+    // the translation of a query takes.
+    using QueryBinds = std::map<std::string, OraValue>;
     QueryBinds ReadBinds(const OraBinds& binds);
     static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
     std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query, QueryBinds& binds, bool checkUnused);
