@@ -542,6 +542,7 @@ void OraEngine::KeepQuery(sqlite3_stmt* statement, QueryReads reads) noexcept {
     // Enough for the few statements an application runs again and again, two of each open at
     // once (a cursor executed again is replaced only once the new execute has its rows).
     constexpr size_t kKeptQueries = 32;
+    if (!statement) return;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     try {
@@ -1284,9 +1285,10 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
+    std::vector<OraColumnDesc> columns = DescribeColumns(query);
     OraEngine::QueryReads reads;
     sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
-    auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
+    auto cursor = std::make_unique<OraResultCursor>(statementHandle, std::move(columns));
     cursor->SetReads(std::move(reads));
     cursor->SetSession(&engine_, this);
     // The clock is read only for a statement that names SYSDATE or SYSTIMESTAMP, once for all
@@ -1310,8 +1312,8 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
 namespace {
 
 // What finds a shared translation again: the text, the schema names resolve from and the
-// binds' names and types. A name given twice in two spellings (":a" and "A") is there twice,
-// the last one the one the translation takes: the same binds always find the same key.
+// binds' names and types. A name given in two spellings (":a" and "A") is there twice; the
+// translation takes the last, so the same binds still find the same key.
 std::string SharedQueryKey(const std::string& sql, const std::string& schema, const OraBinds& binds) {
     std::string key;
     key.reserve(schema.size() + sql.size() + 2 + binds.size() * 16);
