@@ -301,7 +301,8 @@ void BM_RepeatedKeyLookupOverTheWire(benchmark::State& state) {
     connection->Disconnect();
 }
 
-BENCHMARK(BM_RepeatedKeyLookupOverTheWire)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+// Five rounds: loopback on a shared machine scatters a round's figures more than the others'.
+BENCHMARK(BM_RepeatedKeyLookupOverTheWire)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The same 100,000 rows sorted by an amount (a NUMBER(12,2) column) through a session of the
 // stand-in and as a user of SQLite would sort them, every row fetched; each round runs both.
