@@ -1,7 +1,13 @@
 // The stand-in's aggregation statement over a VAT register of 100,000 generated invoices, and
 // the same work as a user of SQLite would write it, on the same rows in the same database: each
-// round runs both, in turn, and reports their times (thread CPU time) and the ratio.
+// round runs both, in turn, and reports their times (thread CPU time) and the ratio. And the
+// stand-in's own CPU time per execute of one parameterised look-up a client sends again and
+// again over loopback, a new key each time.
+#include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oranet/NetDirect.h"
+#include "platform/rtl/CodePage.h"
 #include "testserver/ApplicationStatements.h"
+#include "testserver/OraListener.h"
 #include "testserver/OraEngine.h"
 #include "testserver/SampleErp.h"
 
@@ -9,8 +15,11 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -132,10 +141,11 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
 
 BENCHMARK(BM_AggregationOver100000Invoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// A look-up by primary key in a table of 100,000 rows, through a session of the stand-in (parse,
-// translation, prepare, one row fetched) and as a user of SQLite would write the same one-off
-// query on the same rows (prepare, bind, step, finalize): batches of 200 keys spread over the
-// table, each batch run both ways in turn.
+// A look-up by primary key in a table of 100,000 rows, through a session of the stand-in (the
+// translation and the prepared statement of the first execute used again, the key bound, one
+// row fetched) and as a user of SQLite would write the same one-off query on the same rows
+// (prepare, bind, step, finalize): batches of 200 keys spread over the table, each batch run
+// both ways in turn.
 struct LookupFixture {
     static constexpr int kRows = 100000;
     OraEngine engine;
@@ -205,6 +215,94 @@ void BM_KeyLookupIn100000Rows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyLookupIn100000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The user-mode CPU time of the process (RUSAGE_SELF) or of the calling thread: loopback's
+// system calls and wake-ups cost far more kernel time than the stand-in's own work, so its
+// share shows apart.
+double UserCpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+}
+
+// The look-up table served by a listener, for a client in this process.
+struct ListenedLookup {
+    std::unique_ptr<OraListener> listener;
+    ListenedLookup() {
+        listener = std::make_unique<OraListener>(SharedLookupFixture().engine);
+        listener->Start();
+        RegisterDirectOCIClient();
+    }
+};
+
+ListenedLookup& SharedListenedLookup() {
+    static ListenedLookup l;
+    return l;
+}
+
+// The same key look-up prepared once by a client and executed over loopback with a new key
+// each time, its row fetched, in batches of 200 keys: what the stand-in spends per execute
+// is the process's CPU time less the client's (this thread's), so a wait for a core on a
+// shared machine counts on neither side.
+void BM_RepeatedKeyLookupOverTheWire(benchmark::State& state) {
+    ListenedLookup& l = SharedListenedLookup();
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection(new TOCIConnection());
+    connection->SetProp(prDirect, true);
+    connection->SetUsername(u"KEYS");
+    connection->SetPassword(u"keys");
+    connection->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(l.listener->Port()) + ":ORCL"));
+    connection->Connect(String());
+    std::unique_ptr<TOCICommand, TFreeDeleter> command(connection->CreateCommand());
+    command->SetSQL(u"SELECT NAME, AMOUNT FROM LOOKUP WHERE ID = :ID");
+    TOraParamDesc* id = command->FindParam(u"ID");
+    id->SetDataType(dcInt32);
+    command->Prepare();
+    char name[31] = {};
+    sb2 nameIndicator = 0;
+    double amount = 0;
+    sb2 amountIndicator = 0;
+    constexpr int kBatch = 200;
+    double standIn = 0, standInUser = 0, wall = 0;
+    Int64 next = 1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double processStart = ProcessCpuSeconds(), clientStart = ThreadCpuSeconds();
+        const double processUserStart = UserCpuSeconds(RUSAGE_SELF), clientUserStart = UserCpuSeconds(RUSAGE_THREAD);
+        for (int k = 0; k < kBatch; ++k) {
+            const Integer key = Integer((next + Int64(k) * 7919) % LookupFixture::kRows + 1);
+            id->SetItemAsInteger(1, key);
+            command->Execute(1);
+            command->DefineData(1, dcAnsiString, dcUnknown, 31, name, &nameIndicator);
+            command->DefineData(2, dcFloat, dcUnknown, 8, &amount, &amountIndicator);
+            if (command->InternalFetch(1) != 1 || name != "name " + std::to_string(key)) {
+                state.SkipWithError("wrong row");
+                break;
+            }
+        }
+        const double client = ThreadCpuSeconds() - clientStart;
+        standIn += ProcessCpuSeconds() - processStart - client;
+        standInUser += UserCpuSeconds(RUSAGE_SELF) - processUserStart - (UserCpuSeconds(RUSAGE_THREAD) - clientUserStart);
+        const double batch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wall += batch;
+        next = next * 31 % LookupFixture::kRows + 1;
+        state.SetIterationTime(batch);
+    }
+    const double n = double(state.iterations()) * kBatch;
+    state.counters["standin_cpu_us_per_execute"] = standIn * 1e6 / n;
+    state.counters["standin_user_cpu_us_per_execute"] = standInUser * 1e6 / n;
+    state.counters["round_trip_us"] = wall * 1e6 / n;
+    command->Unprepare();
+    connection->Disconnect();
+}
+
+// Five rounds: loopback on a shared machine scatters a round's figures more than the others'.
+BENCHMARK(BM_RepeatedKeyLookupOverTheWire)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The same 100,000 rows sorted by an amount (a NUMBER(12,2) column) through a session of the
 // stand-in and as a user of SQLite would sort them, every row fetched; each round runs both.

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -519,13 +520,46 @@ OraEngine::OraEngine() {
 
 OraEngine::~OraEngine() {
     for (OraResultCursor* cursor : openCursors_) cursor->ForgetEngine();
+    FinalizeKeptQueries();
     sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads) {
+sqlite3_stmt* OraEngine::PrepareQuery(const std::string& sql, QueryReads& reads) {
+    // The latest kept first: a text executed again and again finds its statement at once.
+    for (auto kept = keptQueries_.rbegin(); kept != keptQueries_.rend(); ++kept) {
+        if (sql != sqlite3_sql(kept->statement)) continue;
+        sqlite3_stmt* statement = kept->statement;
+        reads = std::move(kept->reads);
+        keptQueries_.erase(std::next(kept).base());
+        return statement;
+    }
     collectedReads_ = &reads;
     auto stop = Finally([this] { collectedReads_ = nullptr; });
     return Prepare(db_, sql);
+}
+
+void OraEngine::KeepQuery(sqlite3_stmt* statement, QueryReads reads) noexcept {
+    // Enough for the few statements an application runs again and again, two of each open at
+    // once (a cursor executed again is replaced only once the new execute has its rows).
+    constexpr size_t kKeptQueries = 32;
+    if (!statement) return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    try {
+        keptQueries_.push_back({statement, std::move(reads)});
+    } catch (...) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (keptQueries_.size() > kKeptQueries) {
+        sqlite3_finalize(keptQueries_.front().statement);
+        keptQueries_.erase(keptQueries_.begin());
+    }
+}
+
+void OraEngine::FinalizeKeptQueries() {
+    for (const KeptQuery& kept : keptQueries_) sqlite3_finalize(kept.statement);
+    keptQueries_.clear();
 }
 
 void OraEngine::SettleOpenCursors(const std::string& droppedSchema, const std::string& droppedTable) {
@@ -612,6 +646,11 @@ std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) co
 void OraEngine::CatalogChanged() {
     sharedQueries_.clear();
     freshViewTables_.clear();
+    // SQLite prepares a kept statement again when the schema changed under it, and a text
+    // reads the same tables whatever their columns; the statements of tables that went are
+    // let go all the same. One a cursor still runs comes back and is kept: its text is all
+    // it is found by.
+    FinalizeKeptQueries();
 }
 
 std::string OraEngine::ViewTable(const TableInfo& view) const {
@@ -1071,8 +1110,12 @@ OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnD
     : statement_(statement), columns_(std::move(columns)) {}
 
 OraResultCursor::~OraResultCursor() {
-    if (engine_) engine_->RemoveCursor(this);
-    sqlite3_finalize(statement_);
+    if (!engine_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    engine_->RemoveCursor(this);
+    engine_->KeepQuery(statement_, std::move(reads_));
 }
 
 void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
@@ -1205,52 +1248,63 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     schema_ = user_;
 }
 
+namespace {
+
+// A bind's name as statements know it: upper case, without the colon.
+std::string BindName(const std::string& rawName) {
+    return UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
+}
+
+}  // namespace
+
 std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds) {
     std::map<std::string, OraType> types;
-    for (const auto& [rawName, value] : binds)
-        types[UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName)] = value.Type();
+    for (const auto& [rawName, value] : binds) types[BindName(rawName)] = value.Type();
     return types;
 }
 
 OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
     QueryBinds read;
-    for (const auto& [rawName, value] : binds) {
-        std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        read.values[name] = LoadLob(value);
-        read.types[name] = value.Type();
-    }
+    for (const auto& [rawName, value] : binds) read[BindName(rawName)] = LoadLob(value);
     return read;
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
                                                              bool checkUnused) {
     QueryBinds read = ReadBinds(binds);
-    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, read.types);
+    const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds));
     return OpenTranslated(query, read, checkUnused);
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const TranslatedQuery& query, QueryBinds& binds,
                                                                   bool checkUnused) {
     if (checkUnused) {
-        for (const auto& [name, value] : binds.values) {
+        for (const auto& [name, value] : binds) {
             bool used = false;
             for (const std::string& b : query.bindOrder) used = used || b == name;
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
-    std::set<std::pair<std::string, std::string>> reads;
+    std::vector<OraColumnDesc> columns = DescribeColumns(query);
+    OraEngine::QueryReads reads;
     sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
-    auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
+    auto cursor = std::make_unique<OraResultCursor>(statementHandle, std::move(columns));
     cursor->SetReads(std::move(reads));
     cursor->SetSession(&engine_, this);
-    OraDate now = OraDate::Now();
-    const OraValue nowStamp = NowTimestamp();
+    // The clock is read only for a statement that names SYSDATE or SYSTIMESTAMP, once for all
+    // the places it names them.
+    std::optional<OraValue> now, nowStamp;
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
-        BindParameter(engine_.Handle(), statementHandle, int(k + 1),
-                      name == kSysdateParameter        ? OraValue::Date(now)
-                      : name == kSystimestampParameter ? nowStamp
-                                                       : binds.values[name]);
+        if (name == kSysdateParameter) {
+            if (!now) now = OraValue::Date(OraDate::Now());
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), *now);
+        } else if (name == kSystimestampParameter) {
+            if (!nowStamp) nowStamp = NowTimestamp();
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), *nowStamp);
+        } else {
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1), binds[name]);
+        }
     }
     return cursor;
 }
@@ -1258,10 +1312,14 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
 namespace {
 
 // What finds a shared translation again: the text, the schema names resolve from and the
-// binds' types.
-std::string SharedQueryKey(const std::string& sql, const std::string& schema, const std::map<std::string, OraType>& types) {
-    std::string key = schema + '\n' + sql + '\n';
-    for (const auto& [name, type] : types) key += name + ':' + std::to_string(int(type)) + ';';
+// binds' names and types. A name given in two spellings (":a" and "A") is there twice; the
+// translation takes the last, so the same binds still find the same key.
+std::string SharedQueryKey(const std::string& sql, const std::string& schema, const OraBinds& binds) {
+    std::string key;
+    key.reserve(schema.size() + sql.size() + 2 + binds.size() * 16);
+    key.append(schema).append(1, '\n').append(sql).append(1, '\n');
+    for (const auto& [rawName, value] : binds)
+        key.append(BindName(rawName)).append(1, ':').append(std::to_string(int(value.Type()))).append(1, ';');
     return key;
 }
 
@@ -1270,7 +1328,7 @@ std::string SharedQueryKey(const std::string& sql, const std::string& schema, co
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
-    const std::string key = SharedQueryKey(sql, schema_, BindTypes(binds));
+    const std::string key = SharedQueryKey(sql, schema_, binds);
     if (std::shared_ptr<const TranslatedQuery> shared = engine_.SharedQuery(key)) {
         QueryBinds read = ReadBinds(binds);
         return OpenTranslated(*shared, read, true);
@@ -1283,7 +1341,8 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     }
     QueryBinds read = ReadBinds(binds);
     const Int64 viewReads = engine_.ViewReads();
-    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, read.types));
+    auto query =
+        std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds)));
     if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, query);
     return OpenTranslated(*query, read, true);
 }

@@ -165,8 +165,15 @@ public:
     bool FindPassword(const std::string& user, std::string& password) const;
 
     sqlite3* Handle() const { return db_; }
-    // Prepares a query and answers the tables it reads (schema, table).
-    sqlite3_stmt* PrepareQuery(const std::string& sql, std::set<std::pair<std::string, std::string>>& reads);
+    // The tables a query reads (schema, table).
+    using QueryReads = std::set<std::pair<std::string, std::string>>;
+    // Prepares a query and answers the tables it reads, or hands out a statement of the same
+    // text kept by KeepQuery, with the tables it read when it was prepared. A statement is
+    // handed out to one caller at a time: a second cursor of the text gets one of its own.
+    sqlite3_stmt* PrepareQuery(const std::string& sql, QueryReads& reads);
+    // Takes back a statement PrepareQuery handed out, reset and its binds cleared, for the
+    // next execute of its text. A few are kept; the one kept longest ago goes first.
+    void KeepQuery(sqlite3_stmt* statement, QueryReads reads) noexcept;
 
     // The result cursors open on the engine. SQLite drops a table or an index only while no
     // statement is in progress, so DDL settles them first (OraResultCursor::Detach, Invalidate).
@@ -192,8 +199,10 @@ private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
     static void RowChanged(void* engine, int operation, const char* schema, const char* table, Int64 rowid);
-    // Forgets what was worked out from the catalog: the shared translations and the views' rows.
+    // Forgets what was worked out from the catalog: the shared translations, the views' rows
+    // and the statements kept for queries.
     void CatalogChanged();
+    void FinalizeKeptQueries();
     // Kept LOBs of one row, or of a whole table (rowid 0).
     void ForgetLobs(Cardinal objectId, Int64 rowid);
     // A stored LOB column's value, its bytes kept.
@@ -223,7 +232,13 @@ private:
 
     sqlite3* db_ = nullptr;
     std::set<class OraResultCursor*> openCursors_;
-    std::set<std::pair<std::string, std::string>>* collectedReads_ = nullptr;  // while PrepareQuery runs
+    QueryReads* collectedReads_ = nullptr;  // while PrepareQuery runs
+    // Prepared queries no cursor runs, the one kept longest ago first.
+    struct KeptQuery {
+        sqlite3_stmt* statement;
+        QueryReads reads;
+    };
+    std::vector<KeptQuery> keptQueries_;
     std::map<std::string, Schema> schemas_;
     std::map<std::string, std::shared_ptr<const TranslatedQuery>> sharedQueries_;
     // By (object, rowid, column); lobBytesKept_ counts their bytes.
@@ -331,14 +346,15 @@ public:
     // open until it is destroyed.
     void SetSession(OraEngine* engine, class OraServerSession* session);
     // The tables the statement reads (schema, table).
-    void SetReads(std::set<std::pair<std::string, std::string>> tables) { reads_ = std::move(tables); }
+    void SetReads(OraEngine::QueryReads tables) { reads_ = std::move(tables); }
     bool Reads(const std::string& schema, const std::string& table) const { return reads_.count({schema, table}) > 0; }
     // Lets go of the database: a statement in progress reads the rest of its rows now and
     // keeps them, with the error it met (if any) for its turn.
     void Detach();
     // The table it reads was dropped: the next fetch raises ORA-08103.
     void Invalidate();
-    // The engine is going away first.
+    // The engine is going away first. Until then the engine takes the statement back when the
+    // cursor goes.
     void ForgetEngine() { engine_ = nullptr; }
 
 private:
@@ -351,7 +367,7 @@ private:
     std::vector<OraColumnDesc> columns_;
     std::vector<OraValue> row_;
     bool done_ = false;
-    std::set<std::pair<std::string, std::string>> reads_;
+    OraEngine::QueryReads reads_;
     bool detached_ = false;
     std::deque<std::vector<OraValue>> kept_;  // the rows read by Detach, not yet fetched
     std::exception_ptr keptError_;
@@ -481,11 +497,9 @@ private:
     };
     // Translates and opens a query; with checkUnused, binds it never names raise ORA-01036.
     std::unique_ptr<OraResultCursor> OpenQuery(SelectStatement statement, const OraBinds& binds, bool checkUnused);
-    // The binds by their names (upper case, no colon), LOBs loaded, and their types.
-    struct QueryBinds {
-        std::map<std::string, OraValue> values;
-        std::map<std::string, OraType> types;
-    };
+    // The binds by their names (upper case, no colon), LOBs loaded; and their types, which
+    // the translation of a query takes.
+    using QueryBinds = std::map<std::string, OraValue>;
     QueryBinds ReadBinds(const OraBinds& binds);
     static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
     std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query, QueryBinds& binds, bool checkUnused);

@@ -54,6 +54,9 @@ bool IsNameChar(char c) {
 
 std::vector<OraSqlWord> ScanWords(const std::string& sql) {
     std::vector<OraSqlWord> words;
+    // About one word in four characters of a statement: room for them at once rather than
+    // grown a doubling at a time on every execute.
+    words.reserve(sql.size() / 4 + 4);
     size_t k = 0;
     auto upperName = [&] {
         std::string name;

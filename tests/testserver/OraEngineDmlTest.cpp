@@ -281,6 +281,37 @@ TEST_F(OraEngineDmlTest, DroppingATableUnderAnOpenCursor) {
     }
 }
 
+// A cursor whose statement was kept from an earlier execute of its text knows the tables it
+// reads as well as one prepared anew: dropping one under it makes its next fetch fail, and
+// a cursor over another table fetches on.
+TEST_F(OraEngineDmlTest, DroppingATableUnderACursorOfAKeptStatement) {
+    for (int id = 1; id <= 3; ++id)
+        first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (:id, :name)",
+                  {{"id", OraValue::Integer(id)}, {"name", OraValue::String("n" + std::to_string(id))}});
+    first.Run("CREATE TABLE NOTES (ID NUMBER(6))");
+    for (int id = 1; id <= 3; ++id) first.Run("INSERT INTO NOTES (ID) VALUES (:id)", {{"id", OraValue::Integer(id)}});
+    first.Commit();
+    const std::string items = "SELECT ID FROM ITEMS WHERE ID >= :ID ORDER BY ID";
+    const std::string notes = "SELECT ID FROM NOTES WHERE ID >= :ID ORDER BY ID";
+    const OraBinds binds{{"ID", OraValue::Integer(1)}};
+    ASSERT_EQ(second.Execute(items, binds)->FetchAll().size(), 3u);
+    ASSERT_EQ(second.Execute(notes, binds)->FetchAll().size(), 3u);
+    auto fromItems = second.Execute(items, binds);
+    auto fromNotes = second.Execute(notes, binds);
+    ASSERT_TRUE(fromItems->Next());
+    ASSERT_TRUE(fromNotes->Next());
+    EXPECT_EQ(ErrorOf(first, "DROP TABLE ITEMS"), 0) << lastError;
+    try {
+        fromItems->Next();
+        ADD_FAILURE() << "the fetch after the drop succeeded";
+    } catch (const EOraServerError& e) {
+        EXPECT_EQ(e.FullText(), "ORA-08103: object no longer exists");
+    }
+    int rest = 0;
+    while (fromNotes->Next()) ++rest;
+    EXPECT_EQ(rest, 2);
+}
+
 // Keys have the indexes the server builds for them, named after their constraints: a look-up
 // by key reads the index instead of the table, and the names are taken.
 TEST_F(OraEngineDmlTest, KeysHaveTheirIndexes) {

@@ -1,8 +1,10 @@
 #include "testserver/OraEngine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -248,6 +250,188 @@ TEST_F(OraEngineTest, AQueryRunAgainSeesTheCatalogBindsAndDictionaryOfNow) {
     other.Logon("OTHER", "x");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEMS"), "4");
     EXPECT_EQ(other.Execute("SELECT COUNT(*) FROM ITEMS")->FetchAll().at(0).at(0).ToText(), "0");
+}
+
+// The statements SQLite prepared for the engine's queries that are still alive on its
+// connection, whether a cursor runs them or they wait for the next execute of their text.
+int LiveStatements(OraEngine& engine) {
+    int live = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(engine.Handle(), nullptr); s; s = sqlite3_next_stmt(engine.Handle(), s))
+        ++live;
+    return live;
+}
+
+// A query executed again runs the statement prepared for it before instead of preparing it
+// anew; two cursors of one text open at once each have their own, and both stay for the
+// executes that follow. A statement given back in the middle of its rows starts again.
+TEST_F(OraEngineTest, AQueryExecutedAgainReusesItsPreparedStatement) {
+    const std::string byCode = "SELECT NAME FROM ITEMS WHERE CODE = :C";
+    ASSERT_EQ(Rows(byCode, {{"C", OraValue::String("A1")}}).size(), 1u);
+    EXPECT_EQ(LiveStatements(engine), 1);
+    for (const char* code : {"A2", "B1", "B2", "A1"}) {
+        ASSERT_EQ(Rows(byCode, {{"C", OraValue::String(code)}}).size(), 1u) << code;
+        EXPECT_EQ(LiveStatements(engine), 1) << code;
+    }
+    {
+        auto first = session.Execute(byCode, {{"C", OraValue::String("A1")}});
+        auto second = session.Execute(byCode, {{"C", OraValue::String("A2")}});
+        EXPECT_EQ(LiveStatements(engine), 2);
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto first = session.Execute(byCode, {{"C", OraValue::String("B1")}});
+        auto second = session.Execute(byCode, {{"C", OraValue::String("B2")}});
+        EXPECT_EQ(LiveStatements(engine), 2);
+    }
+
+    const std::string all = "SELECT CODE FROM ITEMS ORDER BY CODE";
+    auto half = session.Execute(all);
+    ASSERT_TRUE(half->Next());
+    ASSERT_TRUE(half->Next());
+    half.reset();
+    auto rows = Rows(all);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0].AsString(), "A1");
+    EXPECT_EQ(rows[3][0].AsString(), "B2");
+}
+
+// Two cursors of one text, each with its own bind, fetched in turns: each gives its own rows,
+// all of them, whichever statement the other one runs.
+TEST_F(OraEngineTest, TwoCursorsOfOneTextFetchedInTurnsGiveEachItsOwnRows) {
+    const std::string since = "SELECT CODE FROM ITEMS WHERE SOLD >= :D ORDER BY CODE";
+    auto date = [](int y, int m, int d) { return OraBinds{{"D", OraValue::Date(OraDate::FromParts(y, m, d))}}; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto early = session.Execute(since, date(2015, 1, 1));
+        auto late = session.Execute(since, date(2015, 12, 1));
+        std::vector<std::string> fromEarly, fromLate;
+        for (bool more = true; more;) {
+            more = false;
+            if (early->Next()) {
+                fromEarly.push_back(early->Value(0).AsString());
+                more = true;
+            }
+            if (late->Next()) {
+                fromLate.push_back(late->Value(0).AsString());
+                more = true;
+            }
+        }
+        EXPECT_EQ(fromEarly, (std::vector<std::string>{"A1", "A2", "B1", "B2"}));
+        EXPECT_EQ(fromLate, (std::vector<std::string>{"B1", "B2"}));
+    }
+}
+
+// One text executed again and again with other binds answers each bind's rows: a bind that
+// finds nothing after one that found a row finds nothing, NULL finds nothing, and a bind of
+// another type (text for a price) is compared as the server converts it.
+TEST_F(OraEngineTest, AQueryExecutedWithOtherBindsAnswersEachBind) {
+    const std::string byCode = "SELECT NAME FROM ITEMS WHERE CODE = :K";
+    const std::string byPrice = "SELECT NAME FROM ITEMS WHERE PRICE = :K";
+    struct Case {
+        const std::string& sql;
+        OraValue key;
+        const char* name;  // null: no row
+    } cases[] = {
+        {byCode, OraValue::String("A2"), "Ibáñez, S.L."},
+        {byCode, OraValue::String("ZZ"), nullptr},
+        {byCode, OraValue::String("B1"), "-"},
+        {byCode, OraValue::Null(), nullptr},
+        {byCode, OraValue::String("A1"), "  Peña & Hijos "},
+        {byCode, OraValue::String(""), nullptr},
+        {byPrice, OraValue::Float(1000.02), "  Peña & Hijos "},
+        {byPrice, OraValue::Integer(6), nullptr},
+        {byPrice, OraValue::Integer(-5), "-"},
+        {byPrice, OraValue::String("7.5"), ""},
+        {byPrice, OraValue::String("7.6"), nullptr},
+        {byPrice, OraValue::Float(2005.04), "Ibáñez, S.L."},
+        {byPrice, OraValue::Null(), nullptr},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql + " with " + (c.key.IsNull() ? std::string("NULL") : c.key.ToText()));
+            auto rows = Rows(c.sql, {{"K", c.key}});
+            if (!c.name) {
+                EXPECT_TRUE(rows.empty());
+                continue;
+            }
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0].IsNull() ? std::string() : rows[0][0].AsString(), c.name);
+        }
+    }
+}
+
+// The same text after its table was dropped and created again with other columns answers
+// with the new columns and rows, whether its cursor was closed before the drop or was still
+// open through it; the same after the table went and came back through the engine.
+TEST_F(OraEngineTest, AQueryAfterItsTableWasCreatedAgainAnswersFromTheNewTable) {
+    const std::string all = "SELECT * FROM AGAIN WHERE ID >= :ID";
+    const OraBinds binds{{"ID", OraValue::Integer(1)}};
+    for (bool openThroughDrop : {false, true}) {
+        SCOPED_TRACE(openThroughDrop ? "cursor open through the drop" : "cursor closed before the drop");
+        session.Run("CREATE TABLE AGAIN (ID NUMBER, A VARCHAR2(5))");
+        session.Run("INSERT INTO AGAIN VALUES (1, 'old')");
+        std::unique_ptr<OraResultCursor> cursor = session.Execute(all, binds);
+        ASSERT_TRUE(cursor->Next());
+        ASSERT_EQ(cursor->Row().size(), 2u);
+        if (!openThroughDrop) cursor.reset();
+        session.Run("DROP TABLE AGAIN");
+        session.Run("CREATE TABLE AGAIN (ID NUMBER, B NUMBER, C VARCHAR2(5))");
+        session.Run("INSERT INTO AGAIN VALUES (2, 20, 'new')");
+        session.Run("INSERT INTO AGAIN VALUES (3, 30, 'newer')");
+        cursor.reset();
+        auto again = session.Execute(all, binds);
+        ASSERT_EQ(again->Columns().size(), 3u);
+        EXPECT_EQ(again->Columns()[1].name, "B");
+        auto rows = again->FetchAll();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][1].AsNumber().ToString(), "20");
+        EXPECT_EQ(rows[1][2].AsString(), "newer");
+        again.reset();
+        session.Run("DROP TABLE AGAIN");
+        EXPECT_THROW(session.Execute(all, binds), EOraServerError);
+    }
+
+    const std::string terms = "SELECT * FROM TERMS WHERE TERM = :T";
+    ASSERT_EQ(Rows(terms, {{"T", OraValue::String("CO")}}).size(), 1u);
+    engine.DropTable("SHOP", "TERMS");
+    engine.CreateTable("SHOP", {"TERMS", {{"TERM", OraType::Varchar2, 4}}});
+    OraTableWriter writer(engine, "SHOP", "TERMS");
+    writer.Append({OraValue::String("CO")});
+    auto rows = Rows(terms, {{"T", OraValue::String("CO")}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].size(), 1u);
+}
+
+// More distinct texts than the engine keeps statements for, run in turn and again: each
+// answers its own result, and the statements kept between executes stay few.
+TEST_F(OraEngineTest, MoreTextsThanTheKeptStatementsAllAnswer) {
+    constexpr int kTexts = 150;
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < kTexts; ++k) {
+            const std::string sql = "SELECT :V + " + std::to_string(k) + " FROM DUAL";
+            ASSERT_EQ(Scalar(sql, {{"V", OraValue::Integer(1000 * round)}}), std::to_string(1000 * round + k)) << sql;
+        }
+        EXPECT_LT(LiveStatements(engine), kTexts / 2);
+    }
+}
+
+// A cursor may outlive its engine: the engine lets go of the statements it kept as it closes,
+// and the cursor finalizes its own without handing it back.
+TEST(OraEngineKeptStatementsTest, ACursorOutlivesItsEngine) {
+    auto engine = std::make_unique<OraEngine>();
+    engine->CreateSchema("SHOP", "x");
+    engine->CreateTable("SHOP", {"ITEMS", {{"CODE", OraType::Varchar2, 10}}});
+    OraTableWriter(*engine, "SHOP", "ITEMS").Append({OraValue::String("A1")});
+    auto session = std::make_unique<OraServerSession>(*engine);
+    session->Logon("SHOP", "x");
+    const std::string sql = "SELECT CODE FROM ITEMS WHERE CODE = :C";
+    ASSERT_EQ(session->Execute(sql, {{"C", OraValue::String("A1")}})->FetchAll().size(), 1u);
+    std::unique_ptr<OraResultCursor> open = session->Execute(sql, {{"C", OraValue::String("A1")}});
+    std::unique_ptr<OraResultCursor> other = session->Execute(sql, {{"C", OraValue::String("A1")}});
+    ASSERT_TRUE(other->Next());
+    session.reset();
+    engine.reset();
+    open.reset();
+    other.reset();
 }
 
 // Numbers sort by their value in either of the stand-in's forms: millionths in 64 bits, and the
