@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -115,6 +117,14 @@ void BM_QueryRowsThroughTOraQuery(benchmark::State& state) {
     UninstallDirectOCI();
 }
 
+// The calling thread's CPU time in user mode: the layer's own work, without the system calls
+// whose cost on a shared machine varies far more than the work measured.
+double ThreadUserSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
+}
+
 std::unique_ptr<TOraSession, TFreeDeleter> DirectSessionAsScott(const String& here) {
     std::unique_ptr<TOraSession, TFreeDeleter> session(new TOraSession(nullptr));
     session->SetLoginPrompt(false);
@@ -150,15 +160,17 @@ void BM_ReopenPreparedLookup(benchmark::State& state) {
     // The stand-in's first reads of the table are not counted.
     for (int i = 0; i < 50; ++i) lookup();
     found = 0;
-    const double cpuStart = ThreadCpuSeconds();
+    const double cpuStart = ThreadCpuSeconds(), userStart = ThreadUserSeconds();
     Int64 reopens = 0;
     for (auto _ : state) {
         lookup();
         ++reopens;
     }
-    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double cpu = ThreadCpuSeconds() - cpuStart, user = ThreadUserSeconds() - userStart;
     if (found != reopens) state.SkipWithError("a code was not found");
-    state.counters["client_cpu_us_per_reopen"] = reopens > 0 ? cpu / double(reopens) * 1e6 : 0;
+    const double perReopen = reopens > 0 ? 1e6 / double(reopens) : 0;
+    state.counters["client_cpu_us_per_reopen"] = cpu * perReopen;
+    state.counters["client_user_cpu_us_per_reopen"] = user * perReopen;
     query->Close();
     query->UnPrepare();
     query.reset();
