@@ -663,6 +663,14 @@ void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event, TMsgSQLParams*
     }
 }
 
+bool TCustomDASQLMonitor::UsesEventText(const TDAMonitorEvent& Event) {
+    std::lock_guard<std::recursive_mutex> lock(FStateLock);
+    ApplyStreamedActive();
+    if (!FActive || !FTraceFlags.Contains(Event.Flag)) return false;
+    return (FOptions.Contains(moDialog) && ShowDebugProc) || (FOptions.Contains(moSQLMonitor) && FSMClient) ||
+           FOnSQL || (FOptions.Contains(moDBMonitor) && GetDBMonitor().AcceptsEvents());
+}
+
 void TCustomDASQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     std::lock_guard<std::recursive_mutex> lock(FStateLock);
     ApplyStreamedActive();
