@@ -8,6 +8,7 @@
 #include "bench/OraDirectBenchSupport.h"
 #include "bench/ThreadCpuTime.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "testserver/OraListener.h"
 
@@ -137,9 +138,11 @@ std::unique_ptr<TOraSession, TFreeDeleter> DirectSessionAsScott(const String& he
 }
 
 // Close, another code, Open and the five fields read, as the application's address lookup
-// does per counterpart; the statement is prepared once before the loop.
+// does per counterpart; the statement is prepared once before the loop. Like the
+// application's data module, the process has an active SQL monitor that nothing listens to.
 void BM_ReopenPreparedLookup(benchmark::State& state) {
     TQueryStandIn& s = QueryStandIn();
+    std::unique_ptr<TOraSQLMonitor, TFreeDeleter> monitor(new TOraSQLMonitor(nullptr));
     std::unique_ptr<TOraSession, TFreeDeleter> session = DirectSessionAsScott(s.Here());
     std::unique_ptr<TOraQuery> query(new TOraQuery(nullptr));
     query->SetSession(session.get());
