@@ -675,7 +675,9 @@ void TCustomDASQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     std::lock_guard<std::recursive_mutex> lock(FStateLock);
     ApplyStreamedActive();
     if (!FActive || !FTraceFlags.Contains(Event.Flag)) return;
-    if (FOptions.Contains(moDialog) && Event.BeforeEvent && IsStatementEvent(Event)) ShowDialog(Event);
+    // Without a debug window hook the dialog output has nothing to show.
+    if (FOptions.Contains(moDialog) && ShowDebugProc && Event.BeforeEvent && IsStatementEvent(Event))
+        ShowDialog(Event);
     if (FOptions.Contains(moSQLMonitor) && FSMClient) SendToSQLMonitor(Event);
     // OnSQL's text is made first: the external monitor's messages take over the event's text.
     const bool onSQL = FOnSQL && (Event.BeforeEvent || ReportedEachTime(Event));
