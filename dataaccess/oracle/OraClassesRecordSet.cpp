@@ -1014,10 +1014,15 @@ Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
     if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
+    // The records start zeroed: only the fields that get a value object need it made.
+    std::vector<Integer> valueFields;
+    if (HasComplexFields())
+        for (Integer i = 0; i < FFields.Count(); ++i)
+            if (CreatesComplexValue(i, true)) valueFields.push_back(i);
     for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);
         std::memset(record, 0, std::size_t(FRecordSize));
-        if (HasComplexFields()) CreateComplexFields(record, true);
+        for (Integer i : valueFields) CreateComplexField(record, i, true);
     }
     Integer fetched = 0;
     PPieceHeader lobPiece = nullptr;
