@@ -109,7 +109,7 @@ void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) 
             (Event.EventType == metPrepare || Event.EventType == metUnprepare || Event.EventType == metExecute)) {
             // Without a monitor the debug window still sees the statement; it decides itself
             // whether the component asked for it.
-            if (Event.TextSource) Event.Text = Event.TextSource();
+            Event.ResolveText();
             ShowDebug(Event.Obj, Event.Text, Event.Caption, Event.Params);
         }
         return;
@@ -121,7 +121,7 @@ void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) 
         --monitor->FTracesRunning;
         TraceEnded().notify_all();
     });
-    if (Event.TextSource && monitor->UsesEventText(Event)) Event.Text = Event.TextSource();
+    if (Event.TextSource && monitor->UsesEventText(Event)) Event.ResolveText();
     monitor->TraceEvent(Event);
 }
 

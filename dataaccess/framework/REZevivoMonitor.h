@@ -58,10 +58,16 @@ struct TDAMonitorEvent {
     TObject* Obj = nullptr;
     // Savepoint name, message text, statement text.
     String Text;
-    // A statement's text may be left to be made here: the active monitor makes it only when
-    // one of its outputs will show it (see UsesEventText), so a trace that reaches nobody does
-    // not build the final SQL.
+    // A statement's text may be left to be made here: the active monitor makes it (ResolveText)
+    // only when one of its outputs shows it, so a trace that reaches nobody does not build the
+    // final SQL.
     std::function<String()> TextSource;
+    // Makes Text from TextSource, once.
+    void ResolveText() {
+        if (!TextSource) return;
+        Text = TextSource();
+        TextSource = nullptr;
+    }
     bool BeforeEvent = true;
     // The caller's event id: a before-event stores the new id, the after-event reads it.
     Integer* MessageID = nullptr;
@@ -171,10 +177,10 @@ protected:
     // external monitor and OnSQL, as Options and TraceFlags allow. The external monitor's
     // messages take over the event's text.
     virtual void TraceEvent(TDAMonitorEvent& Event);
-    // Whether TraceEvent will read the event's text: true when the monitor is active, traces
-    // the event's kind and has an output that shows it (the debug window's hook, the outside
-    // tool, OnSQL, or an external monitor that listens). A descendant whose TraceEvent reads
-    // the text itself answers true.
+    // Whether the event's text must be made before TraceEvent runs. The outputs of this class
+    // make it themselves when they show it, so a trace that reaches none of them (an active
+    // monitor nothing listens to) never builds it; a descendant whose TraceEvent reads the
+    // text answers true.
     virtual bool UsesEventText(const TDAMonitorEvent& Event);
     // Registration with the outside tool; failures are ignored.
     virtual void RegisterSQLMonitor();
