@@ -1840,7 +1840,11 @@ private:
     // completed; on a failure every item goes back and the error goes on. Items the fetch
     // saw freed under it (FreeData) are answered as no rows.
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
+    // The fields whose records get a value object made before a fetch (CreatesComplexValue).
+    std::vector<Integer> ValueFieldIndexes();
     void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
+    // The items from From on that no row reached: they hold only what FetchIntoItems made.
+    void GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);
     // One row into Item; false at the end of the rows. LONG pieces of the OCI 7 road are asked
     // for column by column.
