@@ -275,6 +275,13 @@ protected:
     // --- steps of the dataset base ---
     virtual void DataReopen();
     virtual void CreateFieldDefs();
+    // The steps of CreateFieldDefs: whether a descriptor has a definition of its own, its
+    // field type ("Data type is not supported" for none), the definition's contents, and
+    // whether the definitions already hold what the descriptors would give them.
+    static bool HasFieldDef(TFieldDesc* Desc);
+    TFieldType FieldDefTypeOfDesc(TFieldDesc* Desc);
+    void FillFieldDef(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type);
+    bool FieldDefsMatchDescs();
     virtual void PostToData();
     virtual void ApplyDefaultExpressions();
     void SetCreateCalcFieldDescs(bool Value) { FCreateCalcFieldDescs = Value; }

@@ -143,42 +143,83 @@ Integer TMemDataSet::GetFieldDefSize(TFieldType FieldType, TFieldDesc* Desc) {
 
 String TMemDataSet::GetObjectFieldDefName(TFieldDef*, Integer Index) { return IntToStr(Index); }
 
+bool TMemDataSet::HasFieldDef(TFieldDesc* Desc) {
+    if (Desc->HiddenObject() || Desc->FieldDescKind() != fdkData) return false;
+    return !Desc->HasParent() || Desc->ParentField()->HiddenObject();
+}
+
+TFieldType TMemDataSet::FieldDefTypeOfDesc(TFieldDesc* Desc) {
+    const TFieldType type = GetFieldTypeOfDesc(Desc);
+    if (type == ftUnknown) DatabaseError(u"Data type is not supported", this);
+    return type;
+}
+
+void TMemDataSet::FillFieldDef(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type) {
+    Def->SetName(Desc->Name());
+    Def->SetDataType(Type);
+    Def->SetFieldNo(Desc->FieldNo());
+    const Integer size = GetFieldDefSize(Type, Desc);
+    if (size != 0) Def->SetSize(size);
+    Def->SetRequired(Desc->Required() && FLocalConstraints);
+    TFieldAttributes attrs = Def->Attributes();
+    if (Desc->ReadOnly()) attrs.Include(faReadonly);
+    if (Desc->Hidden()) attrs.Include(faHiddenCol);
+    if (Desc->Fixed()) attrs.Include(faFixed);
+    Def->SetAttributes(attrs);
+    switch (Type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftFloat:
+        case ftLargeint: Def->SetPrecision(Desc->Length()); break;
+        case ftBCD:
+        case ftFMTBcd:
+            Def->SetPrecision(Desc->Length());
+            Def->SetSize(Desc->Scale());
+            break;
+        default: break;
+    }
+}
+
+bool TMemDataSet::FieldDefsMatchDescs() {
+    TFieldDefs* defs = FieldDefs();
+    // What a new definition of each descriptor would hold, made outside the list.
+    TFieldDef expected(nullptr);
+    Integer n = 0;
+    for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+        TFieldDesc* desc = FData->Fields().Items(i);
+        if (!HasFieldDef(desc)) continue;
+        if (n >= defs->Count()) return false;
+        const TFieldType type = GetFieldTypeOfDesc(desc);
+        if (type == ftUnknown) return false;
+        TFieldDef* def = defs->Items(n++);
+        if (def->Name() != desc->Name()) return false;
+        expected.SetName(desc->Name());
+        expected.SetSize(0);
+        expected.SetAttributes({});
+        FillFieldDef(&expected, desc, type);
+        if (def->DataType() != expected.DataType() || def->FieldNo() != expected.FieldNo() ||
+            def->Size() != expected.Size() || def->Precision() != expected.Precision() ||
+            def->Attributes() != expected.Attributes() || def->InternalCalcField() || def->HasChildDefs())
+            return false;
+    }
+    return n == defs->Count();
+}
+
 void TMemDataSet::CreateFieldDefs() {
     if (FieldDefs()->Updated()) return;
     TFieldDefs* defs = FieldDefs();
     defs->BeginUpdate();
     {
         auto guard = Finally([&] { defs->EndUpdate(); });
-        defs->Clear();
-        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
-            TFieldDesc* desc = FData->Fields().Items(i);
-            if (desc->HiddenObject() || desc->FieldDescKind() != fdkData) continue;
-            if (desc->HasParent() && !desc->ParentField()->HiddenObject()) continue;
-            const TFieldType type = GetFieldTypeOfDesc(desc);
-            if (type == ftUnknown) DatabaseError(u"Data type is not supported", this);
-            TFieldDef* def = defs->AddFieldDef();
-            def->SetName(desc->Name());
-            def->SetDataType(type);
-            def->SetFieldNo(desc->FieldNo());
-            const Integer size = GetFieldDefSize(type, desc);
-            if (size != 0) def->SetSize(size);
-            def->SetRequired(desc->Required() && FLocalConstraints);
-            TFieldAttributes attrs = def->Attributes();
-            if (desc->ReadOnly()) attrs.Include(faReadonly);
-            if (desc->Hidden()) attrs.Include(faHiddenCol);
-            if (desc->Fixed()) attrs.Include(faFixed);
-            def->SetAttributes(attrs);
-            switch (type) {
-                case ftSmallint:
-                case ftInteger:
-                case ftFloat:
-                case ftLargeint: def->SetPrecision(desc->Length()); break;
-                case ftBCD:
-                case ftFMTBcd:
-                    def->SetPrecision(desc->Length());
-                    def->SetSize(desc->Scale());
-                    break;
-                default: break;
+        // Closing marks the definitions stale, but a prepared statement keeps its descriptors:
+        // definitions that already say what they say are kept rather than made again.
+        if (!FieldDefsMatchDescs()) {
+            defs->Clear();
+            for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+                TFieldDesc* desc = FData->Fields().Items(i);
+                if (!HasFieldDef(desc)) continue;
+                const TFieldType type = FieldDefTypeOfDesc(desc);
+                FillFieldDef(defs->AddFieldDef(), desc, type);
             }
         }
     }

@@ -1176,6 +1176,10 @@ class TData : public TObject {
     virtual void CancelRecord(void* recBuf);
     void CreateComplexFields(void* recBuf, bool withBlob);
     virtual void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob);
+    // Whether CreateComplexField puts a value object into a zeroed record for the field; a
+    // heap field only gets the null pointer it already holds. A block of fresh records needs
+    // the call for these fields alone. A descendant that creates other values answers for them.
+    virtual bool CreatesComplexValue(Integer fieldIndex, bool withBlob);
     virtual void FreeComplexFields(void* recBuf, bool withBlob);
     virtual void CopyComplexFields(void* source, void* dest, bool withBlob);
     virtual void AddRefComplexFields(void* recBuf);

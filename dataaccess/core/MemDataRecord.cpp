@@ -698,6 +698,13 @@ void TData::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) 
     }
 }
 
+bool TData::CreatesComplexValue(Integer fieldIndex, bool withBlob) {
+    TFieldDesc* field = FFields.Items(fieldIndex);
+    if (field->FieldDescKind() == fdkCalculated || field->HasParent()) return false;
+    const Word type = field->DataType();
+    return (withBlob && IsBlobFieldType(type)) || type == dcVariant;
+}
+
 void TData::FreeComplexFields(void* recBuf, bool withBlob) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);

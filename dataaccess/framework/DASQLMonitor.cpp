@@ -581,6 +581,7 @@ void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event, TMsgSQLParams*
     // over, the parameters' items, ids and class references); the sender thread joins the texts.
     // The items come from the same operations as OnSQL's lines, so a monitor that hides a value
     // there hides it here too.
+    Event.ResolveText();
     TTracedParts parts;
     if (IsStatementEvent(Event)) {
         parts.StatementHead = StatementHead(Event.EventType);
@@ -663,18 +664,30 @@ void TCustomDASQLMonitor::SendToDBMonitor(TDAMonitorEvent& Event, TMsgSQLParams*
     }
 }
 
+// The outputs below make the text themselves, each when it is about to show it.
+bool TCustomDASQLMonitor::UsesEventText(const TDAMonitorEvent&) { return false; }
+
 void TCustomDASQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     std::lock_guard<std::recursive_mutex> lock(FStateLock);
     ApplyStreamedActive();
     if (!FActive || !FTraceFlags.Contains(Event.Flag)) return;
-    if (FOptions.Contains(moDialog) && Event.BeforeEvent && IsStatementEvent(Event)) ShowDialog(Event);
-    if (FOptions.Contains(moSQLMonitor) && FSMClient) SendToSQLMonitor(Event);
+    // Without a debug window hook the dialog output has nothing to show. Each output that
+    // shows the text makes it, should an output have started listening since Dispatch asked.
+    if (FOptions.Contains(moDialog) && ShowDebugProc && Event.BeforeEvent && IsStatementEvent(Event)) {
+        Event.ResolveText();
+        ShowDialog(Event);
+    }
+    if (FOptions.Contains(moSQLMonitor) && FSMClient) {
+        Event.ResolveText();
+        SendToSQLMonitor(Event);
+    }
     // OnSQL's text is made first: the external monitor's messages take over the event's text.
     const bool onSQL = FOnSQL && (Event.BeforeEvent || ReportedEachTime(Event));
     String text;
     TMsgSQLParams items;
     bool itemsMade = false;
     if (onSQL) {
+        Event.ResolveText();
         text = OnSQLText(Event);
         if (IsStatementEvent(Event) && FTraceFlags.Contains(tfParams)) {
             const String params = GetParams(Event.Params, items);

@@ -493,10 +493,11 @@ bool TCustomDASQL::CanTrace() {
 void TCustomDASQL::Trace(bool Prepare, bool BeforeEvent, Integer& MessageID) {
     if (!CanTrace()) return;
     const TClass monitor = TREZevivoUtils::SQLMonitorClass(UsedConnection());
+    const TCustomDASQLMonitor::TSQLTextSource sql = [this] { return FinalSQL(); };
     if (Prepare)
-        TCustomDASQLMonitor::SQLPrepare(monitor, this, FinalSQL(), FParams.get(), MessageID, BeforeEvent);
+        TCustomDASQLMonitor::SQLPrepare(monitor, this, sql, FParams.get(), MessageID, BeforeEvent);
     else
-        TCustomDASQLMonitor::SQLExecute(monitor, this, FinalSQL(), FParams.get(), String(), MessageID, BeforeEvent);
+        TCustomDASQLMonitor::SQLExecute(monitor, this, sql, FParams.get(), String(), MessageID, BeforeEvent);
 }
 
 bool TCustomDASQL::Prepared() { return FICommand && FICommand->GetPrepared(); }

@@ -468,7 +468,8 @@ bool TCustomDADataSet::CanTrace() {
 void TCustomDADataSet::TraceSQL(TDATraceKind Kind, bool BeforeEvent, Integer& MessageID, const String& Caption) {
     if (!CanTrace()) return;
     const TClass monitor = TREZevivoUtils::SQLMonitorClass(UsedConnection());
-    const String sql = FinalSQL();
+    // The final text is made only for a monitor output that shows it.
+    const TCustomDASQLMonitor::TSQLTextSource sql = [this] { return FinalSQL(); };
     switch (Kind) {
         case tkPrepare: TCustomDASQLMonitor::SQLPrepare(monitor, this, sql, Params(), MessageID, BeforeEvent); break;
         case tkUnprepare:

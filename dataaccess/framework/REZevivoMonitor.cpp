@@ -105,11 +105,13 @@ void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) 
         }
     }
     if (!monitor) {
-        if (Event.BeforeEvent && (Event.EventType == metPrepare || Event.EventType == metUnprepare ||
-                                  Event.EventType == metExecute))
+        if (Event.BeforeEvent && ShowDebugProc &&
+            (Event.EventType == metPrepare || Event.EventType == metUnprepare || Event.EventType == metExecute)) {
             // Without a monitor the debug window still sees the statement; it decides itself
             // whether the component asked for it.
+            Event.ResolveText();
             ShowDebug(Event.Obj, Event.Text, Event.Caption, Event.Params);
+        }
         return;
     }
     TracingOnThisThread.push_back(monitor);
@@ -119,6 +121,7 @@ void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) 
         --monitor->FTracesRunning;
         TraceEnded().notify_all();
     });
+    if (Event.TextSource && monitor->UsesEventText(Event)) Event.ResolveText();
     monitor->TraceEvent(Event);
 }
 
@@ -232,6 +235,31 @@ void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const St
                                      const String& Caption, Integer& MessageID, bool BeforeEvent) {
     TDAMonitorEvent event = MakeEvent(tfQExecute, metExecute, u"SQLExecute", Obj, BeforeEvent, &MessageID);
     event.Text = SQL;
+    event.Params = Params;
+    event.Caption = Caption;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
+                                     Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, BeforeEvent, &MessageID);
+    event.TextSource = SQL;
+    event.Params = Params;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL,
+                                       TParams* Params, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, BeforeEvent, &MessageID);
+    event.TextSource = SQL;
+    event.Params = Params;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
+                                     const String& Caption, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQExecute, metExecute, u"SQLExecute", Obj, BeforeEvent, &MessageID);
+    event.TextSource = SQL;
     event.Params = Params;
     event.Caption = Caption;
     Dispatch(MonitorClass, event);

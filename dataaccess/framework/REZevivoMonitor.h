@@ -56,8 +56,18 @@ struct TDAMonitorEvent {
     // The entry point's name ("DBConnect", "TRCommitRetaining", ...).
     const Char* EntryPoint = u"";
     TObject* Obj = nullptr;
-    // Savepoint name, message text.
+    // Savepoint name, message text, statement text.
     String Text;
+    // A statement's text may be left to be made here: the active monitor makes it (ResolveText)
+    // only when one of its outputs shows it, so a trace that reaches nobody does not build the
+    // final SQL.
+    std::function<String()> TextSource;
+    // Makes Text from TextSource, once.
+    void ResolveText() {
+        if (!TextSource) return;
+        Text = TextSource();
+        TextSource = nullptr;
+    }
     bool BeforeEvent = true;
     // The caller's event id: a before-event stores the new id, the after-event reads it.
     Integer* MessageID = nullptr;
@@ -110,6 +120,14 @@ class TCustomDASQLMonitor : public TComponent {
                              Integer& MessageID, bool BeforeEvent);
     static void SQLExecute(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                            const String& Caption, Integer& MessageID, bool BeforeEvent);
+    // The same three events with the statement's text made only when an output takes it.
+    using TSQLTextSource = std::function<String()>;
+    static void SQLPrepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
+                           Integer& MessageID, bool BeforeEvent);
+    static void SQLUnprepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
+                             Integer& MessageID, bool BeforeEvent);
+    static void SQLExecute(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
+                           const String& Caption, Integer& MessageID, bool BeforeEvent);
     static void CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg);
     static void ObjectDestroyed(TClass MonitorClass, TObject* Obj);
     static void PoolMessage(TClass MonitorClass, TObject* Pool, const String& Msg, bool WithCount, bool WithParams);
@@ -159,6 +177,11 @@ protected:
     // external monitor and OnSQL, as Options and TraceFlags allow. The external monitor's
     // messages take over the event's text.
     virtual void TraceEvent(TDAMonitorEvent& Event);
+    // Whether the event's text must be made before TraceEvent runs. The outputs of this class
+    // make it themselves when they show it, so a trace that reaches none of them (an active
+    // monitor nothing listens to) never builds it; a descendant whose TraceEvent reads the
+    // text answers true.
+    virtual bool UsesEventText(const TDAMonitorEvent& Event);
     // Registration with the outside tool; failures are ignored.
     virtual void RegisterSQLMonitor();
     virtual void UnRegisterSQLMonitor();

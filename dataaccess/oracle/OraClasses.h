@@ -1671,6 +1671,7 @@ class TOCIRecordSet : public TCRRecordSet {
     // LOBs, files, cursors, timestamps, intervals, numbers, objects, REFs, collections and
     // XML hold a value object in the record.
     void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) override;
+    bool CreatesComplexValue(Integer fieldIndex, bool withBlob) override;
     void FreeComplexFields(void* recBuf, bool withBlob) override;
     // Timestamps, intervals and numbers are copied by value into the destination's objects.
     void CopyComplexFields(void* source, void* dest, bool withBlob) override;
@@ -1819,6 +1820,8 @@ private:
     ub2 FLongReturnCode = 0;
     // Value objects (OraClassesRecordSetValues.cpp).
     static bool IsValueObjectType(Word DataType);
+    // A data field of its own whose record slot holds an object of this record set's kinds.
+    static bool HoldsOwnValueObject(TFieldDesc* Field);
     // Columns the client fills through a handle or descriptor the fetch block holds.
     static bool IsFetchedAsHandle(Word DataType);
     TOraLob* NewLobValue(TFieldDesc* Field);
@@ -1837,7 +1840,11 @@ private:
     // completed; on a failure every item goes back and the error goes on. Items the fetch
     // saw freed under it (FreeData) are answered as no rows.
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
+    // The fields whose records get a value object made before a fetch (CreatesComplexValue).
+    std::vector<Integer> ValueFieldIndexes();
     void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
+    // The items from From on that no row reached: they hold only what FetchIntoItems made.
+    void GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);
     // One row into Item; false at the end of the rows. LONG pieces of the OCI 7 road are asked
     // for column by column.

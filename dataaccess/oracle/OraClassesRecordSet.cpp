@@ -1010,14 +1010,33 @@ void TOCIRecordSet::FreeData() {
     TCRRecordSet::FreeData();
 }
 
+std::vector<Integer> TOCIRecordSet::ValueFieldIndexes() {
+    std::vector<Integer> fields;
+    if (HasComplexFields())
+        for (Integer i = 0; i < FFields.Count(); ++i)
+            if (CreatesComplexValue(i, true)) fields.push_back(i);
+    return fields;
+}
+
+void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From) {
+    // Zeroed records with no value object made in them have nothing to free.
+    if (!ValueFieldIndexes().empty()) {
+        GiveBackItems(Items, From);
+        return;
+    }
+    for (Integer k = Integer(Items.size()) - 1; k >= From; --k) FBlockMan.FreeItem(Items[std::size_t(k)]);
+}
+
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
     if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
+    // The records start zeroed: only the fields that get a value object need it made.
+    const std::vector<Integer> valueFields = ValueFieldIndexes();
     for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);
         std::memset(record, 0, std::size_t(FRecordSize));
-        if (HasComplexFields()) CreateComplexFields(record, true);
+        for (Integer i : valueFields) CreateComplexField(record, i, true);
     }
     Integer fetched = 0;
     PPieceHeader lobPiece = nullptr;
@@ -1059,7 +1078,7 @@ bool TOCIRecordSet::FetchBlockRows() {
     std::vector<PItemHeader> items = TakeBlockItems(rows);
     const Integer fetched = FetchIntoItems(items, [&] { return command->InternalFetch(rows); });
     if (fetched < rows) FNoData = true;
-    GiveBackItems(items, fetched);
+    GiveBackUnfilledItems(items, fetched);
     LinkFetchedItems(items, fetched);
     if (OnRecordSetFetchWorker) hEvent->PulseEvent();
     const TCursorState state = command->GetCursorState();

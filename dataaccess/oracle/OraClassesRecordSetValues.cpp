@@ -27,11 +27,23 @@ bool TOCIRecordSet::IsFetchedAsHandle(Word DataType) {
 
 // --- Life of the objects ----------------------------------------------------------------------
 
+bool TOCIRecordSet::HoldsOwnValueObject(TFieldDesc* Field) {
+    const Word type = Field->DataType();
+    return Field->FieldDescKind() != fdkCalculated && !Field->HasParent() &&
+           (IsValueObjectType(type) || IsNamedTypeKind(type));
+}
+
+bool TOCIRecordSet::CreatesComplexValue(Integer fieldIndex, bool withBlob) {
+    TFieldDesc* field = FFields.Items(fieldIndex);
+    if (!HoldsOwnValueObject(field)) return TCRRecordSet::CreatesComplexValue(fieldIndex, withBlob);
+    const Word type = field->DataType();
+    return withBlob || !(IsRecordSetLobKind(type) || IsRecordSetFileKind(type));
+}
+
 void TOCIRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) {
     TFieldDesc* field = FFields.Items(fieldIndex);
     const Word type = field->DataType();
-    if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
-        (!IsValueObjectType(type) && !IsNamedTypeKind(type))) {
+    if (!HoldsOwnValueObject(field)) {
         TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlob);
         return;
     }
@@ -95,9 +107,7 @@ void TOCIRecordSet::FreeComplexFields(void* recBuf, bool withBlob) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
-            (!IsValueObjectType(type) && !IsNamedTypeKind(type)))
-            continue;
+        if (!HoldsOwnValueObject(field)) continue;
         // LOBs and files go with the store's blobs.
         if (IsBlobFieldType(type)) continue;
         Byte* at = static_cast<Byte*>(recBuf) + field->Offset();

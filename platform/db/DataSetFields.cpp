@@ -114,6 +114,16 @@ void TDataSet::SetFieldValues(const String& FieldName, const Variant& Value) {
     for (size_t i = 0; i < list.size(); ++i) list[i]->SetValue(Value[lo + static_cast<Integer>(i)]);
 }
 
+namespace {
+
+bool AnyDefHasChildren(const TFieldDefs* Defs) {
+    for (Integer i = 0; i < Defs->Count(); ++i)
+        if (Defs->Items(i)->HasChildDefs()) return true;
+    return false;
+}
+
+}  // namespace
+
 void TDataSet::CreateFields() {
     if (objectView_) {
         for (Integer i = 0; i < fieldDefs_->Count(); ++i) {
@@ -124,15 +134,20 @@ void TDataSet::CreateFields() {
         }
         return;
     }
+    auto create = [&](const String& name, TFieldDef* def) {
+        if (def->DataType() == ftUnknown || ObjectFieldTypes.Contains(def->DataType())) return;
+        if (def->Attributes().Contains(faHiddenCol) && !fieldDefs_->HiddenFields()) return;
+        // A flattened child keeps the number of its own definition.
+        def->CreateField(this, nullptr, name, false);
+    };
+    if (!AnyDefHasChildren(fieldDefs_.get())) {
+        // One level only: the flat list would be the definitions themselves.
+        for (Integer i = 0; i < fieldDefs_->Count(); ++i) create(fieldDefs_->Items(i)->Name(), fieldDefs_->Items(i));
+        return;
+    }
     std::vector<std::pair<String, TFieldDef*>> flat;
     fieldDefs_->GetFlatList(flat);
-    for (auto& [name, def] : flat) {
-        if (def->DataType() == ftUnknown || ObjectFieldTypes.Contains(def->DataType())) continue;
-        if (def->Attributes().Contains(faHiddenCol) && !fieldDefs_->HiddenFields()) continue;
-        TField* f = def->CreateField(this, nullptr, name, false);
-        // A flattened child keeps the number of its own definition.
-        (void)f;
-    }
+    for (auto& [name, def] : flat) create(name, def);
 }
 
 void TDataSet::DestroyFields() { fields_->Clear(); }
@@ -175,11 +190,26 @@ void TDataSet::CheckFieldCompatibility(TField* Field, TFieldDef* FieldDef) {
 void TDataSet::BindFields(bool Binding) {
     calcFieldsSize_ = 0;
     hasCalcFields_ = false;
+    // Definitions of one level are found in place: their names are distinct as the dataset
+    // compares names, so a definition whose name is exactly the field's is the only match,
+    // and fields usually come in the order of their definitions.
+    const bool oneLevel = !Binding || !AnyDefHasChildren(fieldDefs_.get());
     std::vector<std::pair<String, TFieldDef*>> flat;
-    if (Binding) fieldDefs_->GetFlatList(flat);
+    if (Binding && !oneLevel) fieldDefs_->GetFlatList(flat);
+    Integer next = 0;
     auto findDef = [&](const String& name) -> TFieldDef* {
-        for (auto& [n, d] : flat)
-            if (AnsiSameText(n, name)) return d;
+        if (!oneLevel) {
+            for (auto& [n, d] : flat)
+                if (AnsiSameText(n, name)) return d;
+            return nullptr;
+        }
+        if (!name.empty() && next < fieldDefs_->Count() && fieldDefs_->Items(next)->Name() == name)
+            return fieldDefs_->Items(next++);
+        for (Integer i = 0; i < fieldDefs_->Count(); ++i)
+            if (AnsiSameText(fieldDefs_->Items(i)->Name(), name)) {
+                next = i + 1;
+                return fieldDefs_->Items(i);
+            }
         return nullptr;
     };
     for (TField* f : FieldList()) {

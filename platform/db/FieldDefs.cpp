@@ -147,10 +147,9 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, con
         field->SetRequired(attributes_.Contains(faRequired));
         field->SetReadOnly(attributes_.Contains(faReadonly));
         if (auto* bcd = dynamic_cast<TBCDField*>(field)) bcd->SetPrecision(precision_);
-        else if (auto* fmt = dynamic_cast<TFMTBCDField*>(field)) {
-            if (precision_ > 0) fmt->SetPrecision(precision_);
-        } else if (auto* flt = dynamic_cast<TFloatField*>(field)) {
-            if (precision_ > 0) flt->SetPrecision(precision_);
+        else if (precision_ > 0) {
+            if (auto* fmt = dynamic_cast<TFMTBCDField*>(field)) fmt->SetPrecision(precision_);
+            else if (auto* flt = dynamic_cast<TFloatField*>(field)) flt->SetPrecision(precision_);
         }
         if (internalCalcField_) field->fieldKind_ = fkInternalCalc;
         if (ParentField) field->SetParentField(ParentField);

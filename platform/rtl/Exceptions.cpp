@@ -13,9 +13,9 @@ void Exception::SetMessage(String message) {
 
 void Abort() { throw EAbort(); }
 
-void Assert(bool condition, const String& message, SourceLocation where) {
+void Assert(bool condition, std::u16string_view message, SourceLocation where) {
     if (condition) return;
-    String text = message + u" (" + Utf8ToString(where.file_name()) + u", line " +
+    String text = String(message) + u" (" + Utf8ToString(where.file_name()) + u", line " +
                   Utf8ToString(std::to_string(where.line())) + u")";
     throw EAssertionFailed(text);
 }

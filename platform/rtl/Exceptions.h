@@ -153,8 +153,9 @@ QV_DECLARE_EXCEPTION(ESQLTimeStampException, Exception);
 [[noreturn]] void Abort();
 
 // Raises EAssertionFailed with the host's message form "message (file, line n)" when the
-// condition is false.
-void Assert(bool condition, const String& message = u"Assertion failed",
+// condition is false. The message is a view: checks on hot paths make no string unless
+// they fail.
+void Assert(bool condition, std::u16string_view message = u"Assertion failed",
             SourceLocation where = SourceLocation::current());
 
 // Raises EOSError for an errno value, with the system's text for it.

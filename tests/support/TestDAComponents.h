@@ -30,6 +30,8 @@ class TTestSQLMonitor : public TCustomDASQLMonitor {
 
 protected:
     void TraceEvent(TDAMonitorEvent& Event) override;
+    // Every event is recorded with its text.
+    bool UsesEventText(const TDAMonitorEvent&) override { return true; }
 
 private:
     std::mutex FLock;

@@ -215,6 +215,41 @@ TEST_F(OraSQLMonitorTest, ApplicationStatementsReachOnSQL) {
     EXPECT_TRUE(Sent(CompaniesSQL())) << ::testing::PrintToString(Statements());
 }
 
+// A prepared query closed and opened again per period, as the application does per
+// counterpart: every open reaches OnSQL, and the debug window of a query in debug mode, with
+// the statement's text and that open's value; a monitor no output listens to shows nothing.
+TEST_F(OraSQLMonitorTest, EveryOpenOfAPreparedQueryReachesTheOutputsWithItsText) {
+    std::vector<String> onSQL, debugWindow;
+    // No external monitor: its endpoint is the process's, shared with the other tests.
+    monitor->SetOptions({moCustom});
+    TOraSession* session = BelmiraSession();
+    TOraQuery* q = CompaniesOf(session, u"2015");
+    q->Close();
+    q->Prepare();
+    const String sql = q->FinalSQL();
+    const auto reopen = [&](const Char* period) {
+        q->Close();
+        q->ParamByName(u"PERIODO")->SetAsString(period);
+        q->Open();
+    };
+    reopen(u"2014");  // nothing listens yet
+    monitor->SetOnSQL([&](TObject*, const String& Text, TDATraceFlag Flag) {
+        if (Flag == tfQExecute) onSQL.push_back(Text);
+    });
+    const TShowDebugProc oldDebug = ShowDebugProc;
+    auto restore = Finally([&] { ShowDebugProc = oldDebug; });
+    ShowDebugProc = [&](TObject*, const String& SQL, const String&, TParams*) { debugWindow.push_back(SQL); };
+    q->SetDebug(true);
+    monitor->SetOptions({moDialog, moCustom});
+    for (const Char* period : {u"2015", u"2016", u"2015"}) reopen(period);
+    q->Close();
+    ASSERT_EQ(onSQL.size(), 3u);
+    EXPECT_EQ(onSQL[0], sql + u"\r\n:PERIODO(VARCHAR[4],IN)='2015'");
+    EXPECT_EQ(onSQL[1], sql + u"\r\n:PERIODO(VARCHAR[4],IN)='2016'");
+    EXPECT_EQ(onSQL[2], onSQL[0]);
+    EXPECT_EQ(debugWindow, (std::vector<String>(3, sql)));
+}
+
 // Every byte a client sent until it closed the connection.
 std::vector<Byte> ReceiveUntilClosed(loopback::Peer& peer) {
     std::vector<Byte> bytes;
