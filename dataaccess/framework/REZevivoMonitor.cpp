@@ -215,52 +215,61 @@ void TCustomDASQLMonitor::DBError(TClass MonitorClass, EDAError& E) {
     Dispatch(MonitorClass, event);
 }
 
+namespace {
+
+// A statement event with its text, or with what makes the text when an output shows it.
+void SetStatementText(TDAMonitorEvent& Event, const String& SQL) { Event.Text = SQL; }
+void SetStatementText(TDAMonitorEvent& Event, const TCustomDASQLMonitor::TSQLTextSource& SQL) {
+    Event.TextSource = SQL;
+}
+
+template <typename TText>
+TDAMonitorEvent StatementEvent(TDATraceFlag Flag, TDAMonitorEventType Type, const Char* EntryPoint, TObject* Obj,
+                               const TText& SQL, TParams* Params, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(Flag, Type, EntryPoint, Obj, BeforeEvent, &MessageID);
+    SetStatementText(event, SQL);
+    event.Params = Params;
+    return event;
+}
+
+}  // namespace
+
 void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                      Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, BeforeEvent, &MessageID);
-    event.Text = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event = StatementEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, MessageID, BeforeEvent);
     Dispatch(MonitorClass, event);
 }
 
 void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                        Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, BeforeEvent, &MessageID);
-    event.Text = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event =
+        StatementEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, MessageID, BeforeEvent);
     Dispatch(MonitorClass, event);
 }
 
 void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                      const String& Caption, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQExecute, metExecute, u"SQLExecute", Obj, BeforeEvent, &MessageID);
-    event.Text = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event = StatementEvent(tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, MessageID, BeforeEvent);
     event.Caption = Caption;
     Dispatch(MonitorClass, event);
 }
 
 void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
                                      Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, BeforeEvent, &MessageID);
-    event.TextSource = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event = StatementEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, MessageID, BeforeEvent);
     Dispatch(MonitorClass, event);
 }
 
 void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL,
                                        TParams* Params, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, BeforeEvent, &MessageID);
-    event.TextSource = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event =
+        StatementEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, MessageID, BeforeEvent);
     Dispatch(MonitorClass, event);
 }
 
 void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
                                      const String& Caption, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = MakeEvent(tfQExecute, metExecute, u"SQLExecute", Obj, BeforeEvent, &MessageID);
-    event.TextSource = SQL;
-    event.Params = Params;
+    TDAMonitorEvent event = StatementEvent(tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, MessageID, BeforeEvent);
     event.Caption = Caption;
     Dispatch(MonitorClass, event);
 }
