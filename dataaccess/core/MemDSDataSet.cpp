@@ -368,7 +368,7 @@ void TMemDataSet::InternalOpen() {
         FData->SetFilterText(String());
     }
     if (Filtered() || wasFiltered) FData->FilterUpdated();
-    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
+    if (auto* mem = QvObjectAs<TMemData>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
 }
 
 void TMemDataSet::DoAfterOpen() {
@@ -457,7 +457,7 @@ bool TMemDataSet::IsCursorOpen() { return FData && FData->Active(); }
 void TMemDataSet::InternalRefresh() {
     ReleaseAllBufferRefs();
     DataReopen();
-    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
+    if (auto* mem = QvObjectAs<TMemData>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
 }
 
 // --- record buffers -------------------------------------------------------------------------------

@@ -198,7 +198,7 @@ void TDADataSetService::InitFieldsProperties() {
     for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()->Fields(i);
         if (field->FieldKind() != fkData) continue;
-        auto* desc = dynamic_cast<TCRFieldDesc*>(dataSet->GetFieldDesc(field));
+        auto* desc = QvObjectAs<TCRFieldDesc>(dataSet->GetFieldDesc(field));
         if (!desc) continue;
         if (dataSet->Options()->FieldsOrigin()) SetFieldOrigin(field, desc);
         if (desc->IsAutoIncrement()) field->SetAutoGenerateValue(arAutoInc);

@@ -152,14 +152,21 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
     for (Integer i = 0; i < FFields.Count(); ++i)
         if (FFetchBlockOffsets[std::size_t(i)] >= 0 && FFields.Items(i)->DataType() == dcSQLTimeStamp)
             ++FSQLTimeStampsPerRow;
+    // Most result sets have no column fetched through a handle: their rows need no walk.
+    std::vector<Integer> handleFields;
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        const Word type = FFields.Items(i)->DataType();
+        if (FFetchBlockOffsets[std::size_t(i)] >= 0 && (IsFetchedAsHandle(type) || IsNamedTypeKind(type)))
+            handleFields.push_back(i);
+    }
+    if (handleFields.empty()) return;
     for (std::size_t row = 0; row < Items.size(); ++row) {
         Byte* record = TBlockManager::GetRecordPtr(Items[row]);
         Byte* cells = FFetchBlock.empty() ? nullptr : FFetchBlock.data() + row * std::size_t(FFetchBlockItemSize);
-        for (Integer i = 0; i < FFields.Count(); ++i) {
+        for (Integer i : handleFields) {
             const Integer offset = FFetchBlockOffsets[std::size_t(i)];
             TFieldDesc* field = FFields.Items(i);
             const Word type = field->DataType();
-            if (offset < 0 || (!IsFetchedAsHandle(type) && !IsNamedTypeKind(type))) continue;
             void* handle = nullptr;
             Byte* slot = record + field->Offset();
             if (IsNamedTypeKind(type)) {

@@ -179,7 +179,7 @@ std::vector<TField*> TCustomOraDataSetService::GetHiddenFields() {
     for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()->Fields(i);
         TFieldDesc* desc = dataSet->GetFieldDesc(field);
-        const String column = desc ? desc->ActualName() : field->FieldName();
+        const String& column = desc ? desc->ActualName() : field->FieldName();
         if (AnsiSameText(column, u"ROWID")) hidden.push_back(field);
     }
     return hidden;

@@ -72,7 +72,7 @@ bool TOraParam::IsBlobDataType(TFieldType DataType) const {
     return OraParamTypeIn(DataType, {ftBlob, ftMemo, ftOraBlob, ftOraClob, ftWideMemo, ftBFile});
 }
 
-bool TOraParam::IsArrayValue() const { return VarIsArray(TParam::Value()); }
+bool TOraParam::IsArrayValue() const { return VarIsArray(StoredValue()); }
 
 bool TOraParam::IsOraValueType() const {
     const TFieldType t = DataType();

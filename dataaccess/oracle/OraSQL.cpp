@@ -57,7 +57,7 @@ TOraSQL::TOraSQL(TComponent* Owner) : TCustomDASQL(Owner) {
 }
 
 void TOraSQL::BeforeDestruction() {
-    if (auto* command = dynamic_cast<TOCICommand*>(ICommand()))
+    if (auto* command = QvObjectAs<TOCICommand>(ICommand()))
         if (TExecThread* worker = command->ExecThread()) CompleteOraWorkerNow(worker);
     TCustomDASQL::BeforeDestruction();
 }
@@ -110,7 +110,7 @@ Integer TOraSQL::RowsProcessed() {
 }
 
 Integer TOraSQL::SQLType() {
-    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    auto* command = QvObjectAs<TOCICommand>(ICommand());
     return command ? command->GetSQLType() : 0;
 }
 
@@ -135,7 +135,7 @@ TClass TOraSQL::GetDataTypesMap() { return TOraDataTypesMap::StaticClass(); }
 TDAParam* TOraSQL::FindResultParam() { return Params()->FindParam(u"Result"); }
 
 void TOraSQL::ReadParamDesc(TDAParam* Param, TParamDesc* Desc) {
-    auto* param = dynamic_cast<TOraParam*>(Param);
+    auto* param = QvObjectAs<TOraParam>(Param);
     auto* desc = dynamic_cast<TOraParamDesc*>(Desc);
     if (!param || !desc) return;
     // The kind the argument is declared with: an output value is read back as it, and an
@@ -166,7 +166,7 @@ void TOraSQL::Execute(Integer Iters) {
 }
 
 void TOraSQL::WriteParams(bool WithValues) {
-    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    auto* command = QvObjectAs<TOCICommand>(ICommand());
     if (!command) {
         TCustomDASQL::WriteParams(WithValues);
         return;
@@ -186,8 +186,8 @@ void TOraSQL::WriteParams(bool WithValues) {
 }
 
 void TOraSQL::WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param) {
-    auto* param = dynamic_cast<TOraParam*>(Param);
-    auto* desc = dynamic_cast<TOraParamDesc*>(ParamDesc);
+    auto* param = QvObjectAs<TOraParam>(Param);
+    auto* desc = QvObjectAs<TOraParamDesc>(ParamDesc);
     if (!param || !desc) {
         TCustomDASQL::WriteParamDesc(ParamDesc, Param);
         return;
@@ -208,8 +208,8 @@ void TOraSQL::WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param) {
 }
 
 void TOraSQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
-    auto* param = dynamic_cast<TOraParam*>(Param);
-    auto* desc = dynamic_cast<TOraParamDesc*>(ParamDesc);
+    auto* param = QvObjectAs<TOraParam>(Param);
+    auto* desc = QvObjectAs<TOraParamDesc>(ParamDesc);
     if (!param || !desc) {
         TCustomDASQL::WriteParamValue(ParamDesc, Param);
         return;
@@ -249,7 +249,7 @@ void TOraSQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
 
 void TOraSQL::ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) {
     TCustomDASQL::ReadParamValue(Param, ParamDesc);
-    auto* param = dynamic_cast<TOraParam*>(Param);
+    auto* param = QvObjectAs<TOraParam>(Param);
     if (!param || param->DataType() != ftOraClob) return;
     // A CLOB the server filled on a Unicode session holds UTF-16 text.
     if (TOraLob* lob = param->AsOraClob()) {
@@ -259,7 +259,7 @@ void TOraSQL::ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) {
 }
 
 void TOraSQL::ReadOutParams() {
-    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    auto* command = QvObjectAs<TOCICommand>(ICommand());
     TCustomDASQL::ReadOutParams();
     if (!command) return;
     // Every parameter the driver described learns whether its argument has a default and is a

@@ -13,6 +13,8 @@
 #include "platform/rtl/Types.h"
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 class TNetErrorHandle;
 
@@ -46,10 +48,18 @@ private:
     TNetHandle* parent_;
 };
 
-// The object behind a handle value as a given kind; null for anything else.
+// The object behind a handle value as a given kind; null for anything else. Entry points are
+// nearly always handed exactly the kind they ask for: that is answered by comparing the type
+// alone, and only other kinds go through the full cast.
 template <typename T>
 T* NetHandleAs(const void* handle) {
-    return dynamic_cast<T*>(TNetHandle::FromHandle(handle));
+    TNetHandle* object = TNetHandle::FromHandle(handle);
+    if constexpr (std::is_same_v<T, TNetHandle>) {
+        return object;
+    } else {
+        if (object && typeid(*object) == typeid(T)) return static_cast<T*>(object);
+        return dynamic_cast<T*>(object);
+    }
 }
 
 class TNetEnvHandle : public TNetHandle {

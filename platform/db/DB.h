@@ -1873,6 +1873,8 @@ class TParam : public TCollectionItem {
 
 protected:
     String GetDisplayName() override { return name_.empty() ? TCollectionItem::GetDisplayName() : name_; }
+    // The value as held, for descendants that only look at it.
+    const Variant& StoredValue() const { return data_; }
 
 private:
     String name_;

@@ -61,6 +61,8 @@ std::vector<TField*> TDataSet::FieldList() const {
             }
         }
     };
+    // Room for the top-level fields at once: object fields are rare, growing the list is not.
+    list.reserve(std::size_t(fields_->Count()));
     Walker::Walk(fields_.get(), list);
     return list;
 }

@@ -146,16 +146,16 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, con
         field->SetFieldName(FieldName.empty() ? Name() : FieldName);
         field->SetRequired(attributes_.Contains(faRequired));
         field->SetReadOnly(attributes_.Contains(faReadonly));
-        if (auto* bcd = dynamic_cast<TBCDField*>(field)) bcd->SetPrecision(precision_);
+        if (auto* bcd = QvObjectAs<TBCDField>(field)) bcd->SetPrecision(precision_);
         else if (precision_ > 0) {
-            if (auto* fmt = dynamic_cast<TFMTBCDField*>(field)) fmt->SetPrecision(precision_);
-            else if (auto* flt = dynamic_cast<TFloatField*>(field)) flt->SetPrecision(precision_);
+            if (auto* fmt = QvObjectAs<TFMTBCDField>(field)) fmt->SetPrecision(precision_);
+            else if (auto* flt = QvObjectAs<TFloatField>(field)) flt->SetPrecision(precision_);
         }
         if (internalCalcField_) field->fieldKind_ = fkInternalCalc;
         if (ParentField) field->SetParentField(ParentField);
         else field->SetDataSet(DataSet());
         if (CreateChildren) {
-            if (auto* obj = dynamic_cast<TObjectField*>(field); obj && HasChildDefs()) {
+            if (auto* obj = QvObjectAs<TObjectField>(field); obj && HasChildDefs()) {
                 for (Integer i = 0; i < childDefs_->Count(); ++i)
                     childDefs_->Items(i)->CreateField(Owner, obj, String(), true);
             }

@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <array>
 #include <atomic>
@@ -126,14 +127,82 @@ void ChooseProcessLocale(const String& localeName) {
     localeGeneration.fetch_add(1, std::memory_order_release);
 }
 
+// The characters a name can be made of whose root order is one primary weight each, distinct
+// from every other one and from the other letter's case only at the third level. The table
+// gives each its upper case, and 0 to every other character below 128.
+constexpr std::array<Char, 128> PlainNameFolds = [] {
+    std::array<Char, 128> folds{};
+    for (Char c = u'0'; c <= u'9'; ++c) folds[c] = c;
+    for (Char c = u'A'; c <= u'Z'; ++c) folds[c] = folds[c + (u'a' - u'A')] = c;
+    for (Char c : {u'_', u'$', u'#'}) folds[c] = c;
+    return folds;
+}();
+
+// The upper case of a plain name character, 0 for any other.
+Char FoldPlainNameChar(Char c) { return c < PlainNameFolds.size() ? PlainNameFolds[c] : 0; }
+
+bool IsPlainNameChar(Char c) { return FoldPlainNameChar(c) != 0; }
+
+bool IsPlainName(std::u16string_view s) {
+    for (Char c : s)
+        if (!IsPlainNameChar(c)) return false;
+    return true;
+}
+
+enum class TPlainAnswer { Same, Different, NotPlain };
+
+// Compares two names ignoring case when both are made of plain name characters only.
+TPlainAnswer ComparePlainNames(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return IsPlainName(a) && IsPlainName(b) ? TPlainAnswer::Different : TPlainAnswer::NotPlain;
+    bool same = true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Char fa = FoldPlainNameChar(a[i]), fb = FoldPlainNameChar(b[i]);
+        if (fa == 0 || fb == 0) return TPlainAnswer::NotPlain;
+        same = same && fa == fb;
+    }
+    return same ? TPlainAnswer::Same : TPlainAnswer::Different;
+}
+
+// True when the collator's locale tailors no plain name character, alone or in a contraction
+// (a locale may, for instance, make a pair of letters one letter or equal to another pair).
+bool LeavesPlainNamesAsRoot(const UCollator* coll) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* tailored = ucol_getTailoredSet(coll, &status);
+    if (U_FAILURE(status) || !tailored) return false;
+    bool touched = false;
+    const int32_t items = uset_getItemCount(tailored);
+    for (int32_t i = 0; i < items && !touched; ++i) {
+        UChar32 start = 0, end = 0;
+        UChar text[64];
+        status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(tailored, i, &start, &end, text, 64, &status);
+        if (U_FAILURE(status)) {
+            touched = true;  // a string longer than the buffer: assume the worst
+        } else if (length == 0) {
+            for (UChar32 c = start; c <= end && c < 0x80 && !touched; ++c) touched = IsPlainNameChar(Char(c));
+        } else {
+            for (int32_t k = 0; k < length && !touched; ++k) touched = IsPlainNameChar(Char(text[k]));
+        }
+    }
+    uset_close(tailored);
+    return !touched;
+}
+
 // The collator of the process locale for these flags: each thread keeps the ones it used until
 // the process locale changes, so a comparison makes neither a lock, a copy of the locale's name
 // nor a lookup by it.
-UCollator* ProcessCollator(Cardinal flags) {
+struct TProcessCollator {
+    UCollator* Collator;
+    bool PlainNamesAsRoot;
+};
+
+TProcessCollator ProcessCollation(Cardinal flags) {
     constexpr Cardinal keyBits = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS;
     struct TKept {
         unsigned Generation = ~0u;
         std::array<UCollator*, keyBits + 1> ByFlags{};
+        std::array<bool, keyBits + 1> PlainNamesAsRoot{};
     };
     thread_local TKept kept;
     unsigned generation = localeGeneration.load(std::memory_order_acquire);
@@ -145,10 +214,16 @@ UCollator* ProcessCollator(Cardinal flags) {
         kept.ByFlags.fill(nullptr);
         kept.Generation = generation;
     }
-    UCollator*& collator = kept.ByFlags[flags & keyBits];
-    if (!collator) collator = CollatorFor(CollationLocale(), flags);
-    return collator;
+    const Cardinal key = flags & keyBits;
+    UCollator*& collator = kept.ByFlags[key];
+    if (!collator) {
+        collator = CollatorFor(CollationLocale(), flags);
+        kept.PlainNamesAsRoot[key] = LeavesPlainNamesAsRoot(collator);
+    }
+    return {collator, kept.PlainNamesAsRoot[key]};
 }
+
+UCollator* ProcessCollator(Cardinal flags) { return ProcessCollation(flags).Collator; }
 
 Integer CollateWith(UCollator* coll, std::u16string_view a, std::u16string_view b, Cardinal flags) {
     if (a == b) return 0;
@@ -179,6 +254,18 @@ Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u
 
 Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal flags) {
     return CollateWith(ProcessCollator(flags), a, b, flags);
+}
+
+bool CollateSame(std::u16string_view a, std::u16string_view b, Cardinal flags) {
+    if (a == b) return true;
+    const TProcessCollator collation = ProcessCollation(flags);
+    // Case ignored and accents kept: plain names then differ exactly where their letters do.
+    const bool caseOnly = (flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS)) == NORM_IGNORECASE;
+    if (caseOnly && collation.PlainNamesAsRoot) {
+        const TPlainAnswer plain = ComparePlainNames(a, b);
+        if (plain != TPlainAnswer::NotPlain) return plain == TPlainAnswer::Same;
+    }
+    return CollateWith(collation.Collator, a, b, flags) == 0;
 }
 
 Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,

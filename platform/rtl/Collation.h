@@ -31,6 +31,10 @@ void SetCollationLocale(const String& localeName);
 
 // Compares in the process collation locale: -1, 0 or 1. Unknown flag bits are ignored.
 Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal flags = 0);
+// True when CollateCompare(a, b, flags) would answer 0. Names of plain ASCII letters, digits
+// and '_', '$', '#' compare without the collator when the locale leaves those characters as
+// the root order has them, so matching field and parameter names stays cheap.
+bool CollateSame(std::u16string_view a, std::u16string_view b, Cardinal flags = 0);
 // The same in an explicit locale.
 Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b,
                        Cardinal flags = 0);

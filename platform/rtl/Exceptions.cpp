@@ -13,8 +13,7 @@ void Exception::SetMessage(String message) {
 
 void Abort() { throw EAbort(); }
 
-void Assert(bool condition, std::u16string_view message, SourceLocation where) {
-    if (condition) return;
+void AssertionFailed(std::u16string_view message, SourceLocation where) {
     String text = String(message) + u" (" + Utf8ToString(where.file_name()) + u", line " +
                   Utf8ToString(std::to_string(where.line())) + u")";
     throw EAssertionFailed(text);

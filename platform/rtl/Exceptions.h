@@ -155,8 +155,12 @@ QV_DECLARE_EXCEPTION(ESQLTimeStampException, Exception);
 // Raises EAssertionFailed with the host's message form "message (file, line n)" when the
 // condition is false. The message is a view: checks on hot paths make no string unless
 // they fail.
-void Assert(bool condition, std::u16string_view message = u"Assertion failed",
-            SourceLocation where = SourceLocation::current());
+[[noreturn]] void AssertionFailed(std::u16string_view message, SourceLocation where);
+inline void Assert(bool condition, std::u16string_view message = u"Assertion failed",
+                   SourceLocation where = SourceLocation::current()) {
+    if (!condition) [[unlikely]]
+        AssertionFailed(message, where);
+}
 
 // Raises EOSError for an errno value, with the system's text for it.
 [[noreturn]] void RaiseLastOSError(int errnoValue);

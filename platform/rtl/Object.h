@@ -69,6 +69,7 @@ TObject* QvCreateInstance(TObject* arg);
 #define QV_CLASS(Cls, ParentCls)                                                              \
 public:                                                                                       \
     using inherited = ParentCls;                                                              \
+    using QvDeclaredClass = Cls;                                                              \
     static TClass StaticClass() {                                                             \
         static const TClassInfo info(u## #Cls, ParentCls::StaticClass(), &QvCreateInstance<Cls>); \
         return &info;                                                                         \
@@ -123,8 +124,28 @@ TClass FindClass(const String& className);
 // Raises EInvalidCast "Invalid class typecast".
 [[noreturn]] void RaiseInvalidCast();
 
+// True when T declares its own class information (an undeclared class answers with its
+// ancestor's, which other descendants share) and a TObject* can be turned into a T* by a
+// static cast: T descends from TObject once and not virtually.
+template <typename T>
+concept QvStaticCastFromObject = std::is_same_v<typename T::QvDeclaredClass, T> &&
+                                 requires(TObject* obj) { static_cast<T*>(obj); };
+
+// The object as a T, or null when it is not one. Every class's information names its true
+// parent (QvCreateInstance checks it), so the class chain answers what a dynamic_cast would,
+// without walking the type information of a deep hierarchy.
+template <typename T>
+T* QvObjectAs(TObject* obj) {
+    if constexpr (QvStaticCastFromObject<T>)
+        return obj && obj->InheritsFrom(T::StaticClass()) ? static_cast<T*>(obj) : nullptr;
+    else
+        return dynamic_cast<T*>(obj);
+}
+
 template <typename T>
 TObject* QvCreateInstance(TObject* arg) {
+    if constexpr (requires { typename T::inherited; })
+        static_assert(std::is_base_of_v<typename T::inherited, T>, "QV_CLASS must name the class's own parent");
     if constexpr (std::is_abstract_v<T>) {
         (void)arg;
         throw EInvalidOperation(u"Cannot create an instance of an abstract class");
@@ -132,7 +153,7 @@ TObject* QvCreateInstance(TObject* arg) {
         using A = typename T::TCreateArg;
         A* typed = nullptr;
         if (arg) {
-            typed = dynamic_cast<A*>(arg);
+            typed = QvObjectAs<A>(arg);
             if (!typed) RaiseInvalidCast();
         }
         if constexpr (std::is_constructible_v<T, A*>)
@@ -152,7 +173,7 @@ template <typename T>
 T* TClassInfo::Create(TObject* Arg) const {
     if (!InheritsFrom(T::StaticClass())) RaiseInvalidCast();
     TObject* obj = Create(Arg);
-    T* typed = dynamic_cast<T*>(obj);
+    T* typed = QvObjectAs<T>(obj);
     if (!typed) {
         delete obj;
         RaiseInvalidCast();

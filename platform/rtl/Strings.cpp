@@ -431,8 +431,10 @@ Integer AnsiCompareText(std::string_view a, std::string_view b) {
 }
 bool AnsiSameStr(std::u16string_view a, std::u16string_view b) { return a == b; }
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
-bool AnsiSameText(std::u16string_view a, std::u16string_view b) { return AnsiCompareText(a, b) == 0; }
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(std::u16string_view a, std::u16string_view b) { return CollateSame(a, b, NORM_IGNORECASE); }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+    return CollateSame(AnsiToString(a), AnsiToString(b), NORM_IGNORECASE);
+}
 
 bool StartsStr(std::u16string_view subText, std::u16string_view text) { return text.starts_with(subText); }
 bool EndsStr(std::u16string_view subText, std::u16string_view text) { return text.ends_with(subText); }

@@ -1,5 +1,7 @@
 #include "platform/rtl/Collation.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +59,33 @@ TEST(CollationTest, CompareStringAnswersPlatformCodes) {
     EXPECT_EQ(CompareString(u"en-US", 0, a, 2, b, 2), CSTR_EQUAL);
     EXPECT_EQ(CompareString(u"en-US", 0, b, 3, a, 3), CSTR_GREATER_THAN);
     EXPECT_EQ(CompareString(u"en-US", 0, nullptr, -1, a, 0), CSTR_EQUAL);
+}
+
+// Same-text checks answer what the collator answers, also where a locale makes two different
+// spellings of plain letters one (Hungarian writes a doubled "cs" as "ccs").
+TEST(CollationTest, SameTextFollowsTheLocale) {
+    struct Case { const Char* locale; std::u16string_view a, b; bool same; };
+    const Case cases[] = {
+        {u"es-ES", u"NOMBRE", u"nombre", true},
+        {u"es-ES", u"CP", u"CQ", false},
+        {u"es-ES", u"CODIGO", u"CODIGO_", false},
+        {u"es-ES", u"A_B", u"AB", false},
+        {u"es-ES", u"$x#1", u"$X#1", true},
+        {u"es-ES", u"Peña", u"PEÑA", true},
+        {u"es-ES", u"Peña", u"pena", false},
+        {u"es-ES", u"co-op", u"coop", false},
+        {u"en-US", u"Domicilio", u"DOMICILIO", true},
+        {u"hu-HU", u"ccs", u"cscs", true},
+        {u"hu-HU", u"CCS", u"cscs", true},
+        {u"hu-HU", u"ccs", u"csc", false},
+    };
+    for (const auto& c : cases) {
+        SetCollationLocale(c.locale);
+        EXPECT_EQ(CollateSame(c.a, c.b, NORM_IGNORECASE), c.same)
+            << StringToUtf8(String(c.a)) << " / " << StringToUtf8(String(c.b)) << " in " << StringToUtf8(c.locale);
+        EXPECT_EQ(CollateCompare(c.a, c.b, NORM_IGNORECASE) == 0, c.same);
+    }
+    SetCollationLocale(u"");
 }
 
 // The environment is read when the process locale is chosen, not by each comparison: a
