@@ -499,6 +499,10 @@ OraEngine::OraEngine() {
         RaiseOra(kOraInternalError, "cannot open the engine's database");
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
+    // The tables live in memory; so do the sorters and temporary tables of a GROUP BY or an
+    // ORDER BY, which would otherwise spill to a file read and written with a system call
+    // per page.
+    Exec("PRAGMA temp_store = MEMORY");
     Exec("ATTACH DATABASE ':memory:' AS " + QuoteName(kViewSchema));
     RegisterOraFunctions(db_);
     sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
