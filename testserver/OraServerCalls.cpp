@@ -670,6 +670,10 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     WriteRowHeader(defines.size(), rows);
     bool reset = false;
     const int closeAfter = host_.CloseAfterRows(reset);
+    // A break still ends a long fetch, but looking for one costs a system call: the loop looks
+    // when some time has passed, not after every row, so a short fetch makes none.
+    constexpr auto kBreakPollInterval = std::chrono::milliseconds(5);
+    auto nextBreakPoll = std::chrono::steady_clock::now() + kBreakPollInterval;
     for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
         WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
@@ -679,7 +683,10 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
             AbortConnection(reset);
         }
         StreamFullPackets();
-        PollBreak();
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextBreakPoll) {
+            PollBreak();
+            nextBreakPoll = now + kBreakPollInterval;
+        }
     }
     // The last rows come with the end of the data when nothing follows them. A break that
     // arrives while the reply waits still ends this fetch.
