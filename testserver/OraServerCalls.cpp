@@ -45,7 +45,7 @@ constexpr Byte kWireRowid = 11;
 constexpr int kRowidBinarySize = 10;
 constexpr int kOraUnsupportedType = 3115;
 
-enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
+using StatementKind = OraServerConnection::StatementKind;
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -421,23 +421,31 @@ void OraServerConnection::CallAll() {
     SendReply();
 }
 
+const OraServerConnection::StatementShape& OraServerConnection::ShapeOf(Cursor& cursor) {
+    if (!cursor.shape) {
+        const std::vector<OraSqlWord> words = ScanWords(cursor.sql);
+        cursor.shape = StatementShape{Classify(words), BindNames(words, false)};
+    }
+    return *cursor.shape;
+}
+
 void OraServerConnection::Parse(Cursor& cursor, Status& status) {
-    if (Classify(ScanWords(cursor.sql)) != StatementKind::Query) return;
+    if (ShapeOf(cursor).kind != StatementKind::Query) return;
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
                                   const std::vector<Descriptor>& binds, Status& status) {
-    std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
-    StatementKind kind = Classify(tokens);
+    const StatementShape& shape = ShapeOf(cursor);
+    const StatementKind kind = shape.kind;
     switch (kind) {
         case StatementKind::NullBlock: CountBlockExecution(status); return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
     }
-    std::vector<std::string> names = BindNames(tokens, false);
+    const std::vector<std::string>& names = shape.binds;
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
     if (kind != StatementKind::Query) {
@@ -929,7 +937,7 @@ void OraServerConnection::DescribeRange() {
         Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
         if (cursor) {
             std::vector<OraColumnDesc> columns;
-            if (Classify(ScanWords(cursor->sql)) == StatementKind::Query)
+            if (ShapeOf(*cursor).kind == StatementKind::Query)
                 host_.WithEngine([&](OraEngine&) { columns = session_->Describe(cursor->sql); });
             status.commandType = kCommandSelect;
             // As many columns from the position on as fit 32 descriptions and 960 name bytes.

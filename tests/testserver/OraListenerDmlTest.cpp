@@ -215,4 +215,41 @@ TEST_F(ListenerDmlTest, SavepointsLogoffAndLostConnections) {
     EXPECT_EQ(b->Execute(cb, "DELETE FROM DEPT WHERE DEPTNO = 10").code, 0);  // its locks went with it
 }
 
+// One cursor given text after text, each executed again without its text: every execute goes
+// by the kind and the placeholders of the cursor's latest text, never an earlier one's.
+TEST_F(ListenerDmlTest, ACursorGivenNewTextExecutesByThatText) {
+    auto client = Client();
+    const Cardinal cursor = client->OpenCursor();
+    auto names = [&] {
+        std::vector<TtcRow> rows;
+        client->Fetch(cursor, {{1, 20}}, 10, rows);
+        std::vector<std::string> values;
+        for (const TtcRow& r : rows) values.push_back(r[0].Text());
+        return values;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(client->Execute(cursor, "SELECT DNAME FROM DEPT WHERE DEPTNO = :A", {TtcBind::Number(10)}).code, 0);
+    EXPECT_EQ(names(), Names{"ACCOUNTING"});
+    ASSERT_EQ(client->Execute(cursor, "", {TtcBind::Number(20)}, 0x20).code, 0);
+    EXPECT_EQ(names(), Names{"RESEARCH"});
+
+    // More placeholders than the text before had.
+    const std::string two = "SELECT DNAME FROM DEPT WHERE DEPTNO = :A OR DEPTNO = :B ORDER BY DEPTNO";
+    ASSERT_EQ(client->Execute(cursor, two, {TtcBind::Number(10), TtcBind::Number(20)}).code, 0);
+    EXPECT_EQ(names(), (Names{"ACCOUNTING", "RESEARCH"}));
+    EXPECT_EQ(client->Execute(cursor, "", {TtcBind::Number(10)}, 0x20).code, 1008);  // not all variables bound
+
+    // A statement that is no query, then a query without placeholders.
+    TtcStatus s = client->Execute(cursor, "UPDATE DEPT SET LOC = :L WHERE DEPTNO = :D",
+                                  {TtcBind::Text("BOSTON"), TtcBind::Number(20)});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(s.rowCount, 1);
+    s = client->Execute(cursor, "", {TtcBind::Text("CHICAGO"), TtcBind::Number(10)}, 0x20);
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(s.rowCount, 1);
+    ASSERT_EQ(client->Execute(cursor, "SELECT LOC FROM DEPT ORDER BY DEPTNO").code, 0);
+    EXPECT_EQ(names(), (Names{"CHICAGO", "BOSTON"}));
+    EXPECT_EQ(client->Execute(cursor, "", {TtcBind::Number(10)}, 0x20).code, 1036);  // illegal variable name
+}
+
 }  // namespace
