@@ -359,6 +359,33 @@ TEST_F(OraEngineTest, AQueryExecutedWithOtherBindsAnswersEachBind) {
     }
 }
 
+// The descriptions of a query's columns come with its shared translation: executes of the
+// same text describe the columns alike, and once the table is created again with the same
+// names but other sizes and types, they describe the new ones.
+TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
+    const std::string all = "SELECT ID, A FROM SIZES WHERE ID = :ID";
+    const OraBinds binds{{"ID", OraValue::Integer(1)}};
+    auto described = [](const OraResultCursor& cursor) {
+        std::string out;
+        for (const OraColumnDesc& c : cursor.Columns())
+            out += c.name + " " +
+                   (c.type == OraType::Number ? "NUMBER" : c.type == OraType::Varchar2 ? "TEXT" : "OTHER") + "(" + std::to_string(c.size) + "," + std::to_string(c.scale) +
+                   ")" + (c.notNull ? " not null" : "") + (c.fixedChar ? " char" : "") + ";";
+        return out;
+    };
+    session.Run("CREATE TABLE SIZES (ID NUMBER(4) NOT NULL, A VARCHAR2(5))");
+    auto first = session.Execute(all, binds);
+    auto second = session.Execute(all, binds);
+    EXPECT_EQ(described(*first), "ID NUMBER(4,0) not null;A TEXT(5,0);");
+    EXPECT_EQ(described(*second), described(*first));
+    first.reset();
+    second.reset();
+    session.Run("DROP TABLE SIZES");
+    session.Run("CREATE TABLE SIZES (ID NUMBER(9, 2), A CHAR(3))");
+    EXPECT_EQ(described(*session.Execute(all, binds)), "ID NUMBER(9,2);A TEXT(3,0) char;");
+    session.Run("DROP TABLE SIZES");
+}
+
 // The same text after its table was dropped and created again with other columns answers
 // with the new columns and rows, whether its cursor was closed before the drop or was still
 // open through it; the same after the table went and came back through the engine.
