@@ -686,7 +686,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
         WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
-            SendPacketsOf(std::move(writer_.Bytes()), false);
+            SendPacketsOf(writer_.Bytes(), false);
             writer_.Bytes().clear();
             AbortConnection(reset);
         }

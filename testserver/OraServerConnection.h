@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -255,7 +256,7 @@ private:
     void WriteStatus(const Status& status);
     void WriteStatusOf(const Exception& e, Status& status);
     void SendReply();
-    void SendPacketsOf(std::vector<Byte> payload, bool lastReply);
+    void SendPacketsOf(std::span<const Byte> payload, bool lastReply);
     void StreamFullPackets();
     void PollBreak();
     void WaitReplyDelay();
