@@ -728,14 +728,19 @@ void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
     writer_.UB2(0);  // no bit vector follows
 }
 
-// A whole row is encoded before it is written, so a value that fails leaves no half row.
+// A row goes straight into the reply; a value that fails takes back what the row wrote
+// before it, so no half row is sent.
 void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
-    OraTtcWriter row;
-    row.UB1(7);
-    host_.WithEngine([&](OraEngine&) {
-        for (size_t k = 0; k < defines.size(); ++k) WriteValue(row, cursor.rows->Value(k), defines[k]);
-    });
-    writer_.Raw(row.Bytes());
+    const size_t start = writer_.Size();
+    try {
+        writer_.UB1(7);
+        host_.WithEngine([&](OraEngine&) {
+            for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
+        });
+    } catch (...) {
+        writer_.Bytes().resize(start);
+        throw;
+    }
 }
 
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
