@@ -820,14 +820,16 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
 }
 
 std::string OraServerConnection::ValueText(const OraValue& value) const {
-    const Integer zone = SessionZone();
     switch (value.Type()) {
         case OraType::Timestamp:
             return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds), value.AsTemporal().nanos, 6,
                                    nullptr, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
-        case OraType::TimestampLtz:
+        case OraType::TimestampLtz: {
+            // Only a local time zone's timestamp reads the session's zone, once per value.
+            const Integer zone = SessionZone();
             return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds + Int64(zone) * 60),
                                    value.AsTemporal().nanos, 6, &zone, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        }
         case OraType::TimestampTz: {
             const OraTemporal& t = value.AsTemporal();
             return FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone,

@@ -1,4 +1,5 @@
 #include "testserver/OraEngine.h"
+#include "testserver/OraError.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -7,6 +8,33 @@
 #include <memory>
 
 namespace {
+
+// A server message is "ORA-", the code in at least five digits, ": " and the text; one of
+// five digits reads back as it was written.
+TEST(OraMessage, CodesInFiveDigitsAndBack) {
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "ORA-00000: t"},      {1, "ORA-00001: t"},      {942, "ORA-00942: t"},   {1403, "ORA-01403: t"},
+        {10000, "ORA-10000: t"},  {28002, "ORA-28002: t"},  {99999, "ORA-99999: t"}, {100000, "ORA-100000: t"},
+        {-1, "ORA--0001: t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(FormatOraMessage(c.code, "t"), c.message);
+        int code = -7;
+        std::string text;
+        const bool fiveDigits = c.code >= 0 && c.code <= 99999;
+        EXPECT_EQ(ParseOraMessage(c.message, code, text), fiveDigits);
+        if (fiveDigits) {
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(text, "t");
+        }
+    }
+    EXPECT_EQ(FormatOraMessage(1403, ""), "ORA-01403: ");
+}
 
 // Two schemas: the session user's SHOP and a second one it reads by qualified name.
 class OraEngineTest : public ::testing::Test {
