@@ -499,6 +499,10 @@ OraEngine::OraEngine() {
         RaiseOra(kOraInternalError, "cannot open the engine's database");
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
+    // The tables live in memory; so do the sorters and temporary tables of a GROUP BY or an
+    // ORDER BY, which would otherwise spill to a file read and written with a system call
+    // per page.
+    Exec("PRAGMA temp_store = MEMORY");
     Exec("ATTACH DATABASE ':memory:' AS " + QuoteName(kViewSchema));
     RegisterOraFunctions(db_);
     sqlite3_set_authorizer(db_, CollectReads, &collectedReads_);
@@ -726,16 +730,16 @@ std::vector<std::string> OraEngine::SchemaNames() const {
     return names;
 }
 
-std::shared_ptr<const TranslatedQuery> OraEngine::SharedQuery(const std::string& key) const {
+SharedTranslation OraEngine::SharedQuery(const std::string& key) const {
     auto it = sharedQueries_.find(key);
-    return it == sharedQueries_.end() ? nullptr : it->second;
+    return it == sharedQueries_.end() ? SharedTranslation{} : it->second;
 }
 
-void OraEngine::KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query) {
+void OraEngine::KeepSharedQuery(const std::string& key, SharedTranslation shared) {
     // A bound on the statements kept: past it they start again from none.
     constexpr size_t kSharedQueries = 1024;
     if (sharedQueries_.size() >= kSharedQueries) sharedQueries_.clear();
-    sharedQueries_[key] = std::move(query);
+    sharedQueries_[key] = std::move(shared);
 }
 
 OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
@@ -1107,6 +1111,9 @@ void OraTableWriter::Append(const std::vector<OraValue>& row) {
 // ---- OraResultCursor --------------------------------------------------------------------
 
 OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnDesc> columns)
+    : OraResultCursor(statement, std::make_shared<const std::vector<OraColumnDesc>>(std::move(columns))) {}
+
+OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::shared_ptr<const std::vector<OraColumnDesc>> columns)
     : statement_(statement), columns_(std::move(columns)) {}
 
 OraResultCursor::~OraResultCursor() {
@@ -1176,13 +1183,13 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
         done_ = true;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
-    for (size_t k = 0; k < columns_.size(); ++k) {
+    for (size_t k = 0; k < columns_->size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
-        if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(FetchedLob(columns_[k].type, value));
-        else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+        if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+            row.push_back(FetchedLob((*columns_)[k].type, value));
+        else if (IsTemporalType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
             row.push_back(OraValue::Temporal(
-                TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
+                TemporalFromCell((*columns_)[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
         else
             row.push_back(ValueFromSqlite(value));
     }
@@ -1206,8 +1213,8 @@ const OraValue& OraResultCursor::Value(size_t column) const {
 }
 
 const OraValue& OraResultCursor::Value(const std::string& name) const {
-    for (size_t k = 0; k < columns_.size(); ++k)
-        if (columns_[k].name == name) return Value(k);
+    for (size_t k = 0; k < columns_->size(); ++k)
+        if ((*columns_)[k].name == name) return Value(k);
     throw EListError(u"Column not found");
 }
 
@@ -1223,6 +1230,7 @@ namespace {
 
 std::vector<OraColumnDesc> DescribeColumns(const TranslatedQuery& query) {
     std::vector<OraColumnDesc> columns;
+    columns.reserve(query.columns.size());
     for (const ResultColumn& c : query.columns) {
         OraColumnDesc d{c.name, c.type};
         d.rowid = c.rowid;
@@ -1273,11 +1281,13 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
                                                              bool checkUnused) {
     QueryBinds read = ReadBinds(binds);
     const TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds));
-    return OpenTranslated(query, read, checkUnused);
+    return OpenTranslated(query, std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(query)), read,
+                          checkUnused);
 }
 
-std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const TranslatedQuery& query, QueryBinds& binds,
-                                                                  bool checkUnused) {
+std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(
+    const TranslatedQuery& query, std::shared_ptr<const std::vector<OraColumnDesc>> columns, QueryBinds& binds,
+    bool checkUnused) {
     if (checkUnused) {
         for (const auto& [name, value] : binds) {
             bool used = false;
@@ -1285,7 +1295,6 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(const Translat
             if (!used) RaiseOra(kOraIllegalVariableName);
         }
     }
-    std::vector<OraColumnDesc> columns = DescribeColumns(query);
     OraEngine::QueryReads reads;
     sqlite3_stmt* statementHandle = engine_.PrepareQuery(query.sql, reads);
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, std::move(columns));
@@ -1329,9 +1338,9 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
     const std::string key = SharedQueryKey(sql, schema_, binds);
-    if (std::shared_ptr<const TranslatedQuery> shared = engine_.SharedQuery(key)) {
+    if (SharedTranslation shared = engine_.SharedQuery(key); shared.query) {
         QueryBinds read = ReadBinds(binds);
-        return OpenTranslated(*shared, read, true);
+        return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
     }
     SelectStatement statement = ParseSelect(sql);
     // FOR UPDATE locks first, from a translation of its own.
@@ -1343,8 +1352,9 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     const Int64 viewReads = engine_.ViewReads();
     auto query =
         std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds)));
-    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, query);
-    return OpenTranslated(*query, read, true);
+    auto columns = std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(*query));
+    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, {query, columns});
+    return OpenTranslated(*query, std::move(columns), read, true);
 }
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {

@@ -31,6 +31,26 @@ struct sqlite3_value;
 
 struct TranslatedQuery;
 
+struct OraColumnDesc {
+    std::string name;
+    OraType type = OraType::Varchar2;
+    // What a describe reports: a table column's declared size (characters of text, digits and
+    // decimals of a NUMBER); a computed value has none (0 and scale -127 for a number).
+    bool computed = true;
+    int size = 0;
+    int scale = 0;
+    bool rowid = false;  // the ROWID pseudo-column: text in rows, a ROWID in a describe
+    bool notNull = false;  // a NOT NULL table column (the ROWID pseudo-column is never null)
+    bool fixedChar = false;  // a CHAR table column, described as CHAR
+};
+
+// A query translated once and the descriptions of its columns, shared by every execute that
+// finds it again.
+struct SharedTranslation {
+    std::shared_ptr<const TranslatedQuery> query;
+    std::shared_ptr<const std::vector<OraColumnDesc>> columns;
+};
+
 // The schema of the data dictionary's views.
 inline constexpr const char* kDictionarySchema = "SYS";
 // The engine's own schema, no user's, whose tables hold the rows of dictionary views.
@@ -120,8 +140,9 @@ public:
     // it has parsed: the same text, resolved from the same schema with binds of the same
     // types, is translated once. Any change to the catalog forgets them all, and a query
     // that holds a dictionary view's rows as of its translation is never kept.
-    std::shared_ptr<const TranslatedQuery> SharedQuery(const std::string& key) const;
-    void KeepSharedQuery(const std::string& key, std::shared_ptr<const TranslatedQuery> query);
+    // The translation kept for key; empty pointers when there is none.
+    SharedTranslation SharedQuery(const std::string& key) const;
+    void KeepSharedQuery(const std::string& key, SharedTranslation shared);
     // Counts the dictionary views' row sets computed so far.
     Int64 ViewReads() const { return viewReads_; }
 
@@ -240,7 +261,7 @@ private:
     };
     std::vector<KeptQuery> keptQueries_;
     std::map<std::string, Schema> schemas_;
-    std::map<std::string, std::shared_ptr<const TranslatedQuery>> sharedQueries_;
+    std::map<std::string, SharedTranslation> sharedQueries_;
     // By (object, rowid, column); lobBytesKept_ counts their bytes.
     std::map<std::tuple<Cardinal, Int64, int>, std::shared_ptr<const std::string>> keptLobs_;
     size_t lobBytesKept_ = 0;
@@ -312,29 +333,18 @@ private:
     sqlite3_stmt* insert_ = nullptr;
 };
 
-struct OraColumnDesc {
-    std::string name;
-    OraType type = OraType::Varchar2;
-    // What a describe reports: a table column's declared size (characters of text, digits and
-    // decimals of a NUMBER); a computed value has none (0 and scale -127 for a number).
-    bool computed = true;
-    int size = 0;
-    int scale = 0;
-    bool rowid = false;  // the ROWID pseudo-column: text in rows, a ROWID in a describe
-    bool notNull = false;  // a NOT NULL table column (the ROWID pseudo-column is never null)
-    bool fixedChar = false;  // a CHAR table column, described as CHAR
-};
-
 // The rows of an executed query. Fetching may still raise the server's errors (an invalid
 // number met in a row, an overflow of a sum).
 class OraResultCursor {
 public:
     OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnDesc> columns);
+    // Descriptions shared with other cursors of the same translated query.
+    OraResultCursor(sqlite3_stmt* statement, std::shared_ptr<const std::vector<OraColumnDesc>> columns);
     ~OraResultCursor();
     OraResultCursor(const OraResultCursor&) = delete;
     OraResultCursor& operator=(const OraResultCursor&) = delete;
 
-    const std::vector<OraColumnDesc>& Columns() const { return columns_; }
+    const std::vector<OraColumnDesc>& Columns() const { return *columns_; }
     // Moves to the next row; false at the end.
     bool Next();
     const OraValue& Value(size_t column) const;
@@ -364,7 +374,7 @@ private:
     sqlite3_stmt* statement_;
     OraEngine* engine_ = nullptr;
     class OraServerSession* session_ = nullptr;
-    std::vector<OraColumnDesc> columns_;
+    std::shared_ptr<const std::vector<OraColumnDesc>> columns_;
     std::vector<OraValue> row_;
     bool done_ = false;
     OraEngine::QueryReads reads_;
@@ -502,7 +512,9 @@ private:
     using QueryBinds = std::map<std::string, OraValue>;
     QueryBinds ReadBinds(const OraBinds& binds);
     static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
-    std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query, QueryBinds& binds, bool checkUnused);
+    std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query,
+                                                    std::shared_ptr<const std::vector<OraColumnDesc>> columns,
+                                                    QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
     OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
     OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);

@@ -66,9 +66,18 @@ const char* StandardText(int code) {
 }  // namespace
 
 std::string FormatOraMessage(int code, const std::string& text) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
-    return prefix + text;
+    if (code < 0 || code > 99999) {
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
+        return prefix + text;
+    }
+    // Every status of a fetch that reaches the end carries a message: five digits written
+    // by hand cost far less than a formatted print.
+    std::string message;
+    message.reserve(11 + text.size());
+    message.append("ORA-00000: ");
+    for (int at = 8, rest = code; rest > 0; --at, rest /= 10) message[size_t(at)] = char('0' + rest % 10);
+    return message.append(text);
 }
 
 bool ParseOraMessage(const std::string& message, int& code, std::string& text) {

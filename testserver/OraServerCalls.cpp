@@ -45,7 +45,7 @@ constexpr Byte kWireRowid = 11;
 constexpr int kRowidBinarySize = 10;
 constexpr int kOraUnsupportedType = 3115;
 
-enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
+using StatementKind = OraServerConnection::StatementKind;
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -421,23 +421,31 @@ void OraServerConnection::CallAll() {
     SendReply();
 }
 
+const OraServerConnection::StatementShape& OraServerConnection::ShapeOf(Cursor& cursor) {
+    if (!cursor.shape) {
+        const std::vector<OraSqlWord> words = ScanWords(cursor.sql);
+        cursor.shape = StatementShape{Classify(words), BindNames(words, false)};
+    }
+    return *cursor.shape;
+}
+
 void OraServerConnection::Parse(Cursor& cursor, Status& status) {
-    if (Classify(ScanWords(cursor.sql)) != StatementKind::Query) return;
+    if (ShapeOf(cursor).kind != StatementKind::Query) return;
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
                                   const std::vector<Descriptor>& binds, Status& status) {
-    std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
-    StatementKind kind = Classify(tokens);
+    const StatementShape& shape = ShapeOf(cursor);
+    const StatementKind kind = shape.kind;
     switch (kind) {
         case StatementKind::NullBlock: CountBlockExecution(status); return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
     }
-    std::vector<std::string> names = BindNames(tokens, false);
+    const std::vector<std::string>& names = shape.binds;
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
     if (kind != StatementKind::Query) {
@@ -670,16 +678,23 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     WriteRowHeader(defines.size(), rows);
     bool reset = false;
     const int closeAfter = host_.CloseAfterRows(reset);
+    // A break still ends a long fetch, but looking for one costs a system call: the loop looks
+    // when some time has passed, not after every row, so a short fetch makes none.
+    constexpr auto kBreakPollInterval = std::chrono::milliseconds(5);
+    auto nextBreakPoll = std::chrono::steady_clock::now() + kBreakPollInterval;
     for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
         WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
-            SendPacketsOf(std::move(writer_.Bytes()), false);
+            SendPacketsOf(writer_.Bytes(), false);
             writer_.Bytes().clear();
             AbortConnection(reset);
         }
         StreamFullPackets();
-        PollBreak();
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextBreakPoll) {
+            PollBreak();
+            nextBreakPoll = now + kBreakPollInterval;
+        }
     }
     // The last rows come with the end of the data when nothing follows them. A break that
     // arrives while the reply waits still ends this fetch.
@@ -713,14 +728,19 @@ void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
     writer_.UB2(0);  // no bit vector follows
 }
 
-// A whole row is encoded before it is written, so a value that fails leaves no half row.
+// A row goes straight into the reply; a value that fails takes back what the row wrote
+// before it, so no half row is sent.
 void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
-    OraTtcWriter row;
-    row.UB1(7);
-    host_.WithEngine([&](OraEngine&) {
-        for (size_t k = 0; k < defines.size(); ++k) WriteValue(row, cursor.rows->Value(k), defines[k]);
-    });
-    writer_.Raw(row.Bytes());
+    const size_t start = writer_.Size();
+    try {
+        writer_.UB1(7);
+        host_.WithEngine([&](OraEngine&) {
+            for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
+        });
+    } catch (...) {
+        writer_.Bytes().resize(start);
+        throw;
+    }
 }
 
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
@@ -800,14 +820,16 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
 }
 
 std::string OraServerConnection::ValueText(const OraValue& value) const {
-    const Integer zone = SessionZone();
     switch (value.Type()) {
         case OraType::Timestamp:
             return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds), value.AsTemporal().nanos, 6,
                                    nullptr, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
-        case OraType::TimestampLtz:
+        case OraType::TimestampLtz: {
+            // Only a local time zone's timestamp reads the session's zone, once per value.
+            const Integer zone = SessionZone();
             return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds + Int64(zone) * 60),
                                    value.AsTemporal().nanos, 6, &zone, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        }
         case OraType::TimestampTz: {
             const OraTemporal& t = value.AsTemporal();
             return FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone,
@@ -922,7 +944,7 @@ void OraServerConnection::DescribeRange() {
         Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
         if (cursor) {
             std::vector<OraColumnDesc> columns;
-            if (Classify(ScanWords(cursor->sql)) == StatementKind::Query)
+            if (ShapeOf(*cursor).kind == StatementKind::Query)
                 host_.WithEngine([&](OraEngine&) { columns = session_->Describe(cursor->sql); });
             status.commandType = kCommandSelect;
             // As many columns from the position on as fit 32 descriptions and 960 name bytes.

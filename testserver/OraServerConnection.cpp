@@ -84,7 +84,7 @@ void OraServerConnection::Run() {
                 fatal.code = kOraFatalProtocol;
                 fatal.text = "fatal two-task communication protocol error";
                 WriteStatus(fatal);
-                SendPacketsOf(std::move(writer_.Bytes()), false);
+                SendPacketsOf(writer_.Bytes(), false);
             } catch (...) {
             }
         }
@@ -307,7 +307,7 @@ void OraServerConnection::ServeBreak() {
     }
     inFetch_ = false;
     WriteStatus(status);
-    SendPacketsOf(std::move(writer_.Bytes()), false);
+    SendPacketsOf(writer_.Bytes(), false);
     writer_.Bytes().clear();
 }
 
@@ -508,16 +508,22 @@ void OraServerConnection::PollBreak() {
     throw EOraProtocolError("packet type " + std::to_string(p.type) + " while a reply is running");
 }
 
+// The reply goes out from the writer's own buffer, which keeps its room for the next one.
 void OraServerConnection::SendReply() {
     WaitReplyDelay();
-    std::vector<Byte> payload = std::move(writer_.Bytes());
-    writer_.Bytes().clear();
+    std::vector<Byte>& payload = writer_.Bytes();
     if (auto rewrite = host_.TakeRewriter()) rewrite(payload);
     if (host_.TakeFault(&OraFaults::unknownMessage)) payload = {0x7E};
-    SendPacketsOf(std::move(payload), true);
+    try {
+        SendPacketsOf(payload, true);
+    } catch (...) {
+        payload.clear();
+        throw;
+    }
+    payload.clear();
 }
 
-void OraServerConnection::SendPacketsOf(std::vector<Byte> payload, bool faults) {
+void OraServerConnection::SendPacketsOf(std::span<const Byte> payload, bool faults) {
     const size_t room = sdu_ - kTnsDataHeaderSize;
     auto dataBody = [](std::span<const Byte> part) {
         std::vector<Byte> body{0, 0};
@@ -542,16 +548,17 @@ void OraServerConnection::SendPacketsOf(std::vector<Byte> payload, bool faults) 
         link_.SendRaw(packet);
         AbortConnection(false);
     }
-    for (size_t at = 0; at < payload.size(); at += room) {
-        size_t n = std::min(room, payload.size() - at);
-        link_.SendPacket(kTnsData, dataBody(std::span<const Byte>(payload).subspan(at, n)));
-    }
+    for (size_t at = 0; at < payload.size(); at += room)
+        link_.SendData(payload.subspan(at, std::min(room, payload.size() - at)));
 }
 
 void OraServerConnection::StreamFullPackets() {
     const size_t room = sdu_ - kTnsDataHeaderSize;
     if (writer_.Size() < room || host_.RewriterArmed()) return;
-    while (writer_.Size() >= room) SendPacketsOf(writer_.Take(room), false);
+    std::vector<Byte>& bytes = writer_.Bytes();
+    size_t sent = 0;
+    for (; bytes.size() - sent >= room; sent += room) SendPacketsOf(std::span<const Byte>(bytes).subspan(sent, room), false);
+    bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(sent));
 }
 
 void OraServerConnection::AbortConnection(bool reset) {

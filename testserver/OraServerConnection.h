@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,9 @@ public:
     void Run();
     // Set while a fault asks the socket to be reset rather than closed.
     bool WantsReset() const { return wantsReset_; }
+    // What a statement's text makes of a call: a query, a session setting, a block of one of
+    // the kinds served apart, or any other statement.
+    enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
 private:
     struct Descriptor {
@@ -136,12 +141,21 @@ private:
         Cardinal charsetId = 0;
         Byte form = 0;
     };
+    // What the text of a statement says before it runs: its kind and its placeholders in the
+    // order SQL binds them.
+    struct StatementShape {
+        StatementKind kind = StatementKind::Other;
+        std::vector<std::string> binds;
+    };
     struct Cursor {
         std::string sql;
         std::unique_ptr<OraResultCursor> rows;
         bool pending = false;    // the result cursor stands on a row not yet sent
         bool exhausted = false;
         Int64 rowCount = 0;
+        // Scanned at the first use of the text and kept while the text stays: a statement
+        // executed again and again is scanned once.
+        std::optional<StatementShape> shape;
     };
     struct CallHeader {
         Cardinal options = 0;
@@ -183,6 +197,7 @@ private:
     void CloseCursor();
     CallHeader ReadCallHeader();
     void CallAll();
+    const StatementShape& ShapeOf(Cursor& cursor);
     void Parse(Cursor& cursor, Status& status);
     void Describe();
     void DescribeRange();
@@ -241,7 +256,7 @@ private:
     void WriteStatus(const Status& status);
     void WriteStatusOf(const Exception& e, Status& status);
     void SendReply();
-    void SendPacketsOf(std::vector<Byte> payload, bool lastReply);
+    void SendPacketsOf(std::span<const Byte> payload, bool lastReply);
     void StreamFullPackets();
     void PollBreak();
     void WaitReplyDelay();

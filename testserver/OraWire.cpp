@@ -93,16 +93,24 @@ OraTnsPacket OraTnsLink::ReceivePacket() {
     return packet;
 }
 
-void OraTnsLink::SendPacket(Byte type, std::span<const Byte> body, Byte flags) {
-    size_t length = kTnsHeaderSize + body.size();
+void OraTnsLink::SendPacket(Byte type, std::span<const Byte> body, Byte flags) { SendAssembled(type, flags, {}, body); }
+
+void OraTnsLink::SendData(std::span<const Byte> part) {
+    const Byte noDataFlags[2] = {0, 0};
+    SendAssembled(kTnsData, 0, noDataFlags, part);
+}
+
+void OraTnsLink::SendAssembled(Byte type, Byte flags, std::span<const Byte> lead, std::span<const Byte> body) {
+    const size_t length = kTnsHeaderSize + lead.size() + body.size();
     if (length > 0xFFFF) throw EOraProtocolError("packet too long to send");
-    std::vector<Byte> packet(length, 0);
-    packet[0] = Byte(length >> 8);
-    packet[1] = Byte(length);
-    packet[4] = type;
-    packet[5] = flags;
-    std::copy(body.begin(), body.end(), packet.begin() + kTnsHeaderSize);
-    channel_.Send(packet.data(), packet.size());
+    sendBuffer_.assign(kTnsHeaderSize, 0);
+    sendBuffer_[0] = Byte(length >> 8);
+    sendBuffer_[1] = Byte(length);
+    sendBuffer_[4] = type;
+    sendBuffer_[5] = flags;
+    sendBuffer_.insert(sendBuffer_.end(), lead.begin(), lead.end());
+    sendBuffer_.insert(sendBuffer_.end(), body.begin(), body.end());
+    channel_.Send(sendBuffer_.data(), sendBuffer_.size());
 }
 
 void OraTnsLink::SendRaw(std::span<const Byte> bytes) { channel_.Send(bytes.data(), bytes.size()); }
@@ -252,9 +260,3 @@ void OraTtcWriter::Value(std::span<const Byte> bytes) {
     UB1(0);
 }
 
-std::vector<Byte> OraTtcWriter::Take(size_t count) {
-    count = std::min(count, bytes_.size());
-    std::vector<Byte> head(bytes_.begin(), bytes_.begin() + long(count));
-    bytes_.erase(bytes_.begin(), bytes_.begin() + long(count));
-    return head;
-}

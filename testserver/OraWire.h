@@ -130,15 +130,20 @@ public:
     // receive limit raises EOraProtocolError; a stream that ends raises EOraWireClosed.
     OraTnsPacket ReceivePacket();
     void SendPacket(Byte type, std::span<const Byte> body, Byte flags = 0);
+    // A DATA packet without data flags carrying part of the TTC stream.
+    void SendData(std::span<const Byte> part);
     // A packet whose header the caller wrote; sent as it stands.
     void SendRaw(std::span<const Byte> bytes);
     void SendMarker(Byte kind);
 
 private:
     void ReceiveExact(Byte* buffer, size_t count);
+    void SendAssembled(Byte type, Byte flags, std::span<const Byte> lead, std::span<const Byte> body);
 
     OraChannel& channel_;
     size_t receiveLimit_ = kTnsMaxPacket;
+    // Every packet is put together here: sending one needs no allocation of its own.
+    std::vector<Byte> sendBuffer_;
 };
 
 // Pulls the TTC stream out of DATA packets. A MARKER with a break raises EOraBreak; a DATA
@@ -198,8 +203,6 @@ public:
 
     std::vector<Byte>& Bytes() { return bytes_; }
     size_t Size() const { return bytes_.size(); }
-    // Removes and answers the first count bytes.
-    std::vector<Byte> Take(size_t count);
 
 private:
     std::vector<Byte> bytes_;

@@ -148,9 +148,15 @@ std::vector<Byte> OraWireEncode(int charset, std::string_view utf8) {
         return {utf8.begin(), utf8.end()};
     if (!OraWireCharsetKnown(charset))
         Unknown(charset);
+    const bool wide = charset == 2000 || charset == 1000;
+    // Plain ASCII is the same bytes in every single-byte set: most texts need no walk over
+    // their code points.
+    if (!wide && std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return {utf8.begin(), utf8.end()};
     std::vector<Byte> out;
+    out.reserve(wide ? 2 * utf8.size() : utf8.size());
     for (char32_t c : CodePoints(utf8)) {
-        if (charset == 2000 || charset == 1000) {
+        if (wide) {
             const bool big = charset == 2000;
             if (c >= 0x10000) {
                 c -= 0x10000;

@@ -1,4 +1,5 @@
 #include "testserver/OraEngine.h"
+#include "testserver/OraError.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -7,6 +8,33 @@
 #include <memory>
 
 namespace {
+
+// A server message is "ORA-", the code in at least five digits, ": " and the text; one of
+// five digits reads back as it was written.
+TEST(OraMessage, CodesInFiveDigitsAndBack) {
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "ORA-00000: t"},      {1, "ORA-00001: t"},      {942, "ORA-00942: t"},   {1403, "ORA-01403: t"},
+        {10000, "ORA-10000: t"},  {28002, "ORA-28002: t"},  {99999, "ORA-99999: t"}, {100000, "ORA-100000: t"},
+        {-1, "ORA--0001: t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(FormatOraMessage(c.code, "t"), c.message);
+        int code = -7;
+        std::string text;
+        const bool fiveDigits = c.code >= 0 && c.code <= 99999;
+        EXPECT_EQ(ParseOraMessage(c.message, code, text), fiveDigits);
+        if (fiveDigits) {
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(text, "t");
+        }
+    }
+    EXPECT_EQ(FormatOraMessage(1403, ""), "ORA-01403: ");
+}
 
 // Two schemas: the session user's SHOP and a second one it reads by qualified name.
 class OraEngineTest : public ::testing::Test {
@@ -357,6 +385,33 @@ TEST_F(OraEngineTest, AQueryExecutedWithOtherBindsAnswersEachBind) {
             EXPECT_EQ(rows[0][0].IsNull() ? std::string() : rows[0][0].AsString(), c.name);
         }
     }
+}
+
+// The descriptions of a query's columns come with its shared translation: executes of the
+// same text describe the columns alike, and once the table is created again with the same
+// names but other sizes and types, they describe the new ones.
+TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
+    const std::string all = "SELECT ID, A FROM SIZES WHERE ID = :ID";
+    const OraBinds binds{{"ID", OraValue::Integer(1)}};
+    auto described = [](const OraResultCursor& cursor) {
+        std::string out;
+        for (const OraColumnDesc& c : cursor.Columns())
+            out += c.name + " " +
+                   (c.type == OraType::Number ? "NUMBER" : c.type == OraType::Varchar2 ? "TEXT" : "OTHER") + "(" + std::to_string(c.size) + "," + std::to_string(c.scale) +
+                   ")" + (c.notNull ? " not null" : "") + (c.fixedChar ? " char" : "") + ";";
+        return out;
+    };
+    session.Run("CREATE TABLE SIZES (ID NUMBER(4) NOT NULL, A VARCHAR2(5))");
+    auto first = session.Execute(all, binds);
+    auto second = session.Execute(all, binds);
+    EXPECT_EQ(described(*first), "ID NUMBER(4,0) not null;A TEXT(5,0);");
+    EXPECT_EQ(described(*second), described(*first));
+    first.reset();
+    second.reset();
+    session.Run("DROP TABLE SIZES");
+    session.Run("CREATE TABLE SIZES (ID NUMBER(9, 2), A CHAR(3))");
+    EXPECT_EQ(described(*session.Execute(all, binds)), "ID NUMBER(9,2);A TEXT(3,0) char;");
+    session.Run("DROP TABLE SIZES");
 }
 
 // The same text after its table was dropped and created again with other columns answers

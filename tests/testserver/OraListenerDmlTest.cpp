@@ -215,4 +215,64 @@ TEST_F(ListenerDmlTest, SavepointsLogoffAndLostConnections) {
     EXPECT_EQ(b->Execute(cb, "DELETE FROM DEPT WHERE DEPTNO = 10").code, 0);  // its locks went with it
 }
 
+// A value that cannot go out as its define asks ends the fetch with its error after the rows
+// before it, each whole: nothing of the failing row reaches the client.
+TEST_F(ListenerDmlTest, AValueThatFailsInARowEndsTheFetchAfterTheWholeRowsBeforeIt) {
+    auto client = Client();
+    const Cardinal cursor = client->OpenCursor();
+    ASSERT_EQ(client->Execute(cursor, "SELECT DEPTNO, CASE WHEN DEPTNO = 10 THEN '5' ELSE 'x' END FROM DEPT ORDER BY DEPTNO")
+                  .code,
+              0);
+    std::vector<TtcRow> rows;
+    const TtcStatus s = client->Fetch(cursor, {{2, 22}, {2, 22}}, 10, rows);
+    EXPECT_EQ(s.code, 1722) << s.text;
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 2u);
+    EXPECT_EQ(rows[0][0].bytes, (std::vector<Byte>{0xC1, 11}));  // 10
+    EXPECT_EQ(rows[0][1].bytes, (std::vector<Byte>{0xC1, 6}));   // 5
+    // The session goes on.
+    ASSERT_EQ(client->Execute(cursor, "SELECT DNAME FROM DEPT WHERE DEPTNO = 20").code, 0);
+    rows.clear();
+    client->Fetch(cursor, {{1, 20}}, 5, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Text(), "RESEARCH");
+}
+
+// One cursor given text after text, each executed again without its text: every execute goes
+// by the kind and the placeholders of the cursor's latest text, never an earlier one's.
+TEST_F(ListenerDmlTest, ACursorGivenNewTextExecutesByThatText) {
+    auto client = Client();
+    const Cardinal cursor = client->OpenCursor();
+    auto names = [&] {
+        std::vector<TtcRow> rows;
+        client->Fetch(cursor, {{1, 20}}, 10, rows);
+        std::vector<std::string> values;
+        for (const TtcRow& r : rows) values.push_back(r[0].Text());
+        return values;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(client->Execute(cursor, "SELECT DNAME FROM DEPT WHERE DEPTNO = :A", {TtcBind::Number(10)}).code, 0);
+    EXPECT_EQ(names(), Names{"ACCOUNTING"});
+    ASSERT_EQ(client->Execute(cursor, "", {TtcBind::Number(20)}, 0x20).code, 0);
+    EXPECT_EQ(names(), Names{"RESEARCH"});
+
+    // More placeholders than the text before had.
+    const std::string two = "SELECT DNAME FROM DEPT WHERE DEPTNO = :A OR DEPTNO = :B ORDER BY DEPTNO";
+    ASSERT_EQ(client->Execute(cursor, two, {TtcBind::Number(10), TtcBind::Number(20)}).code, 0);
+    EXPECT_EQ(names(), (Names{"ACCOUNTING", "RESEARCH"}));
+    EXPECT_EQ(client->Execute(cursor, "", {TtcBind::Number(10)}, 0x20).code, 1008);  // not all variables bound
+
+    // A statement that is no query, then a query without placeholders.
+    TtcStatus s = client->Execute(cursor, "UPDATE DEPT SET LOC = :L WHERE DEPTNO = :D",
+                                  {TtcBind::Text("BOSTON"), TtcBind::Number(20)});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(s.rowCount, 1);
+    s = client->Execute(cursor, "", {TtcBind::Text("CHICAGO"), TtcBind::Number(10)}, 0x20);
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(s.rowCount, 1);
+    ASSERT_EQ(client->Execute(cursor, "SELECT LOC FROM DEPT ORDER BY DEPTNO").code, 0);
+    EXPECT_EQ(names(), (Names{"CHICAGO", "BOSTON"}));
+    EXPECT_EQ(client->Execute(cursor, "", {TtcBind::Number(10)}, 0x20).code, 1036);  // illegal variable name
+}
+
 }  // namespace

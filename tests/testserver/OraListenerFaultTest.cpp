@@ -131,6 +131,48 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     EXPECT_NE(client.OpenCursor(), 0u);
 }
 
+// A fetch far longer than the socket can hold, under way when the break comes: the server
+// still notices the break, drops the rest and ends the fetch with "no data", the rows it sent
+// counted.
+TEST_F(ListenerFaultTest, BreakDuringALongStreamingFetchEndsIt) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    // 12^5 rows of 2,000 bytes: some 500 MB, far beyond what loopback buffers hold.
+    constexpr Cardinal kRows = 12 * 12 * 12 * 12 * 12;
+    constexpr size_t kRowBytes = 2000;
+    const std::string wide = "SELECT '" + std::string(kRowBytes, 'x') + "' FROM T A, T B, T C, T D, T E";
+    ASSERT_EQ(client.Execute(cursor, wide).code, 0);
+    TTNSConnection& c = client.Connection();
+    client.SendFetch(cursor, {{1, 4000}}, kRows);
+    c.FlushData(0);
+    Integer length = 0;
+    Byte type = 0, flags = 0;
+    c.ReceivePacket(length, type, flags);
+    ASSERT_EQ(type, TNS_DATA) << "the fetch's first rows";
+    c.SendBreak();
+    // Everything up to the break marker is the rest of the rows already on their way; a
+    // tenth of the whole fetch is far more than any socket buffers hold.
+    size_t received = size_t(length);
+    while (type != TNS_MARKER && received < kRows * kRowBytes / 10) {
+        c.ReceivePacket(length, type, flags);
+        received += size_t(length);
+    }
+    ASSERT_EQ(type, TNS_MARKER) << "the fetch ran on after the break, " << received << " bytes";
+    c.SetRepresentationFlag(TTNSConnection::FlagResetPending, 1);
+    c.ResetAfterMarker();
+    TtcStatus s = client.ReadStatusMessage();
+    EXPECT_EQ(s.code, 1403);
+    EXPECT_GT(s.rowCount, 0);
+    EXPECT_LT(s.rowCount, Int64(kRows));
+    // The session goes on.
+    std::vector<TtcRow> rows;
+    ASSERT_EQ(client.Execute(cursor, "SELECT N FROM T WHERE N = 7").code, 0);
+    client.Fetch(cursor, {{1, 10}}, 5, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Text(), "7");
+}
+
 TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
     auto bytes = [](std::initializer_list<int> list) {
         std::vector<Byte> b;

@@ -427,6 +427,20 @@ TEST_F(ListenerTest, NoPacketIsLongerThanTheClientsSdu) {
     EXPECT_EQ(client.Fetch(cursor, {{1, 20}, {1, 2000}}, 10, rows).code, 1403);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[6][1].Text(), name);
+    // Replies of many packets, sent while the rows are written and after, and the short
+    // ones between them, each come whole and alone.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<TtcRow> again;
+        ASSERT_EQ(client.Execute(cursor, "", {TtcBind::Text("x")}, 0x20).code, 0);
+        EXPECT_EQ(client.Fetch(cursor, {{1, 20}, {1, 2000}}, 3, again).code, 0);
+        EXPECT_EQ(client.Fetch(cursor, {{1, 20}, {1, 2000}}, 10, again).code, 1403);
+        ASSERT_EQ(again.size(), rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(again[k][0].Text(), rows[k][0].Text()) << k;
+            EXPECT_EQ(again[k][1].Text(), name) << k;
+        }
+    }
 }
 
 TEST_F(ListenerTest, LongVersionTextKeepsTheBannerShort) {

@@ -74,6 +74,11 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         {871, "\xE2\x82\xAC", {0xE2, 0x82, 0xAC}},
         {2000, "A\xC3\xA9\xE2\x82\xAC", {0, 'A', 0, 0xE9, 0x20, 0xAC}},
         {1000, "A\xC3\xA9", {'A', 0, 0xE9, 0}},
+        // Plain ASCII: itself in the single-byte sets, two bytes a character in the wide ones.
+        {1, "plain\x7F", {'p', 'l', 'a', 'i', 'n', 0x7F}},
+        {178, "no data", {'n', 'o', ' ', 'd', 'a', 't', 'a'}},
+        {2000, "Ab", {0, 'A', 0, 'b'}},
+        {1000, "Ab", {'A', 0, 'b', 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.charset);
