@@ -14,6 +14,7 @@
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
 #include "bench/LoopbackSupport.h"
+#include "bench/ThreadCpuTime.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/framework/CRAccess.h"
 #include "dataaccess/oracle/OraSession.h"
@@ -108,16 +109,20 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     // Each round runs the application and then the ping-pongs of as many exchanges, so that a
     // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
     const double trips = double(roundTrips);
-    std::vector<double> runNs, clientNs, standInNs, floorNs, floorClientNs, busyClientNs;
+    std::vector<double> runNs, clientNs, standInNs, clientUserNs, standInUserNs, floorNs, floorClientNs, busyClientNs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double clientUserStart = UserCpuSeconds(RUSAGE_THREAD), processUserStart = UserCpuSeconds(RUSAGE_SELF);
         if (app.Consultar() != counterparts) state.SkipWithError("another number of counterparts");
         const double client = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - clientStart;
         // The client runs on this thread, the stand-in on its listener's: what the process
         // spent beyond this thread is the stand-in's.
         const double standIn = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - client;
+        const double clientUser = (UserCpuSeconds(RUSAGE_THREAD) - clientUserStart) * 1e9;
+        standInUserNs.push_back((UserCpuSeconds(RUSAGE_SELF) - processUserStart) * 1e9 - clientUser);
+        clientUserNs.push_back(clientUser);
         runNs.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now() - start)
                                    .count()));
@@ -142,6 +147,10 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     state.counters["pingpong_client_cpu_us_per_round_trip"] = perTripUs(floorClientNs);
     state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = perTripUs(busyClientNs);
     state.counters["standin_cpu_us_per_round_trip"] = perTripUs(standInNs);
+    // In user mode only: each side's own work, without the system calls and wake-ups, whose
+    // cost on a shared or virtual machine moves far more than the work does.
+    state.counters["client_user_cpu_us_per_round_trip"] = perTripUs(clientUserNs);
+    state.counters["standin_user_cpu_us_per_round_trip"] = perTripUs(standInUserNs);
     state.counters["ratio"] = Median(runNs) / Median(floorNs);
     state.counters["client_ratio"] = Median(clientNs) / Median(floorClientNs);
 }

@@ -118,14 +118,6 @@ void BM_QueryRowsThroughTOraQuery(benchmark::State& state) {
     UninstallDirectOCI();
 }
 
-// The calling thread's CPU time in user mode: the layer's own work, without the system calls
-// whose cost on a shared machine varies far more than the work measured.
-double ThreadUserSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
-}
-
 std::unique_ptr<TOraSession, TFreeDeleter> DirectSessionAsScott(const String& here) {
     std::unique_ptr<TOraSession, TFreeDeleter> session(new TOraSession(nullptr));
     session->SetLoginPrompt(false);
@@ -163,13 +155,13 @@ void BM_ReopenPreparedLookup(benchmark::State& state) {
     // The stand-in's first reads of the table are not counted.
     for (int i = 0; i < 50; ++i) lookup();
     found = 0;
-    const double cpuStart = ThreadCpuSeconds(), userStart = ThreadUserSeconds();
+    const double cpuStart = ThreadCpuSeconds(), userStart = UserCpuSeconds(RUSAGE_THREAD);
     Int64 reopens = 0;
     for (auto _ : state) {
         lookup();
         ++reopens;
     }
-    const double cpu = ThreadCpuSeconds() - cpuStart, user = ThreadUserSeconds() - userStart;
+    const double cpu = ThreadCpuSeconds() - cpuStart, user = UserCpuSeconds(RUSAGE_THREAD) - userStart;
     if (found != reopens) state.SkipWithError("a code was not found");
     const double perReopen = reopens > 0 ? 1e6 / double(reopens) : 0;
     state.counters["client_cpu_us_per_reopen"] = cpu * perReopen;

@@ -222,15 +222,6 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The user-mode CPU time of the process (RUSAGE_SELF) or of the calling thread: loopback's
-// system calls and wake-ups cost far more kernel time than the stand-in's own work, so its
-// share shows apart.
-double UserCpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
-}
-
 // The look-up table served by a listener, for a client in this process.
 struct ListenedLookup {
     std::unique_ptr<OraListener> listener;
