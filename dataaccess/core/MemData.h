@@ -1507,6 +1507,9 @@ protected:
     // The walks while FVerdictsShared is up (GetNextRecord, GetPriorRecord, WriteRecordNo).
     void GetNextSharedRecord(void* recBuf);
     void GetPriorSharedRecord(void* recBuf);
+    // Moves FCurrentItem back to the previous item shown, from the last item when fromEnd; none
+    // when there is no such item.
+    void StepToPriorShown(bool fromEnd);
     void JumpToRecordNo(Integer value);
     // Whether a jump by record number that would walk that many items builds the cache first.
     bool RecNoCachePays(Int64 walk) const;

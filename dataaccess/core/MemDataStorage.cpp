@@ -363,6 +363,16 @@ namespace {
 
 }  // namespace
 
+inline void TMemData::StepToPriorShown(bool fromEnd) {
+    if (fromEnd) {
+        FEOF = false;
+        FCurrentItem = FLastItem;
+    } else {
+        FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
+    }
+    while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
+}
+
 void TMemData::GetNextRecord(void* recBuf) {
     if (ReadEof()) return;
     if (FVerdictsShared) [[unlikely]] {
@@ -394,13 +404,7 @@ void TMemData::GetPriorRecord(void* recBuf) {
         GetPriorSharedRecord(recBuf);
         return;
     }
-    if (ReadEof()) {
-        FEOF = false;
-        FCurrentItem = FLastItem;
-    } else {
-        FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
-    }
-    while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
+    StepToPriorShown(ReadEof());
     if (!FCurrentItem) {
         FBOF = true;
         return;
@@ -439,15 +443,7 @@ void TMemData::GetNextSharedRecord(void* recBuf) {
 
 void TMemData::GetPriorSharedRecord(void* recBuf) {
     const bool fromEnd = ReadEof();
-    StepOverSharedItems([&] {
-        if (fromEnd) {
-            FEOF = false;
-            FCurrentItem = FLastItem;
-        } else {
-            FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
-        }
-        while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
-    });
+    StepOverSharedItems([&] { StepToPriorShown(fromEnd); });
     if (!FCurrentItem) {
         FBOF = true;
         return;

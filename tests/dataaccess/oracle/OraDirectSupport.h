@@ -112,6 +112,9 @@ protected:
     // sleeps in it: the call fails (left to run out it would succeed), the application hears
     // the cancel (ORA-01013), and the session goes on.
     void ExpectABreakEndsASlowCall(TOCIConnection* c);
+    // Starts that sleeping block in cmd without blocking, each end of its execution adding its
+    // result to results, and waits for the server to sleep in it.
+    ::testing::AssertionResult StartASlowCall(TOCIConnection* c, std::vector<bool>& results, TCommandPtr& cmd);
 
     inline static OraEngine* engine = nullptr;
     std::unique_ptr<OraListener> listener;
@@ -168,14 +171,20 @@ template <typename F>
     });
 }
 
+inline ::testing::AssertionResult OraDirectTest::StartASlowCall(TOCIConnection* c, std::vector<bool>& results,
+                                                               TCommandPtr& cmd) {
+    cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+    cmd->SetProp(prNonBlocking, true);
+    cmd->SetAfterExecute([&results](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    return AwaitServerSleeping();
+}
+
 inline void OraDirectTest::ExpectABreakEndsASlowCall(TOCIConnection* c) {
     TApplicationErrors errors;
-    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
-    cmd->SetProp(prNonBlocking, true);
     std::vector<bool> results;
-    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
-    cmd->Execute(1);
-    ASSERT_TRUE(AwaitServerSleeping());
+    TCommandPtr cmd;
+    ASSERT_TRUE(StartASlowCall(c, results, cmd));
     cmd->BreakExec();
     ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});

@@ -138,12 +138,9 @@ TEST_F(OraNonBlockingCommandTest, BreakExecEndsASlowCall) { ExpectABreakEndsASlo
 
 TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     TApplicationErrors errors;
-    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
-    cmd->SetProp(prNonBlocking, true);
     std::vector<bool> results;
-    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
-    cmd->Execute(1);
-    ASSERT_TRUE(AwaitServerSleeping());
+    TCommandPtr cmd;
+    ASSERT_TRUE(StartASlowCall(c, results, cmd));
     cmd->HardBreak();
     // A call left to run out would succeed.
     ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
