@@ -1792,6 +1792,9 @@ private:
     // rows with them, so a change made while one runs holds them without touching them.
     void HoldFilter(bool SetAside);
     void RestoreHeldFilter(bool Apply);
+    // True when a worker runs: the filter in force is then held, and a new one waits in the
+    // held slot until the worker ends.
+    bool FilterWaitsForWorker();
 
     TExecThread* hExecFetchThread = nullptr;
     bool FDisableInitFields = false;

@@ -513,9 +513,14 @@ void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
     if (OnDataChanged) OnDataChanged();
 }
 
+bool TOCIRecordSet::FilterWaitsForWorker() {
+    if (!NonBlocking() || !WorkerRunning()) return false;
+    HoldFilter(false);
+    return true;
+}
+
 void TOCIRecordSet::WriteFilterText(const String& value) {
-    if (NonBlocking() && WorkerRunning()) {
-        HoldFilter(false);
+    if (FilterWaitsForWorker()) {
         FTempFilterText = value;
         return;
     }
@@ -523,8 +528,7 @@ void TOCIRecordSet::WriteFilterText(const String& value) {
 }
 
 void TOCIRecordSet::WriteFilterFunc(TFilterFunc value) {
-    if (NonBlocking() && WorkerRunning()) {
-        HoldFilter(false);
+    if (FilterWaitsForWorker()) {
         FTempFilterFunc = std::move(value);
         return;
     }
@@ -532,8 +536,7 @@ void TOCIRecordSet::WriteFilterFunc(TFilterFunc value) {
 }
 
 void TOCIRecordSet::WriteFilterMDFunc(TFilterFunc value) {
-    if (NonBlocking() && WorkerRunning()) {
-        HoldFilter(false);
+    if (FilterWaitsForWorker()) {
         FTempFilterMDFunc = std::move(value);
         return;
     }

@@ -96,6 +96,12 @@ protected:
         rs->FetchAll();
         return gate->AwaitWorkerHeld();
     }
+    // The walks' start: rows 9 and 10 hidden, the fetch-all held before the worker's block.
+    ::testing::AssertionResult OpenedWithNineAndTenHiddenAndFetchAllHeld(TRecordSetPtr& rs) {
+        rs = OpenedRecordSet();
+        FilterOutNineAndTen(rs.get());
+        return FetchAllHeldBeforeItsBlock(rs.get());
+    }
     ::testing::AssertionResult PumpUntilFetchAllEnds() {
         return PumpUntil("the fetch-all to report", [this] { return !fetchAllResults.empty(); });
     }
@@ -163,10 +169,9 @@ TEST_F(FilterThreads, AMasterDetailFilterSetWhileTheWorkerRunsOneAppliesAtTheEnd
 // the rows past 9 and 10, which the worker links on to; it must not end the walk there while the
 // worker still brings rows, nor read the links the worker writes without taking its turn.
 TEST_F(FilterThreads, ANextOverHiddenRowsWhileTheWorkerLinksItsBlockFindsTheRowsItBrings) {
-    TRecordSetPtr rs = OpenedRecordSet();
+    TRecordSetPtr rs;
+    ASSERT_TRUE(OpenedWithNineAndTenHiddenAndFetchAllHeld(rs));
     TOCIRecordSet* store = rs.get();
-    FilterOutNineAndTen(store);
-    ASSERT_TRUE(FetchAllHeldBeforeItsBlock(store));
     void* buf = nullptr;
     rs->AllocRecBuf(buf);
     auto release = Finally([&] { rs->FreeRecBuf(buf); });
@@ -193,10 +198,9 @@ TEST_F(FilterThreads, ANextOverHiddenRowsWhileTheWorkerLinksItsBlockFindsTheRows
 // that number (rows 9 and 10 hidden: number n is row n up to 8, row n + 2 after), while the
 // rows come and once they are all there.
 TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
-    TRecordSetPtr rs = OpenedRecordSet();
+    TRecordSetPtr rs;
+    ASSERT_TRUE(OpenedWithNineAndTenHiddenAndFetchAllHeld(rs));
     TOCIRecordSet* store = rs.get();
-    FilterOutNineAndTen(store);
-    ASSERT_TRUE(FetchAllHeldBeforeItsBlock(store));
     void* buf = nullptr;
     rs->AllocRecBuf(buf);
     auto release = Finally([&] { rs->FreeRecBuf(buf); });
