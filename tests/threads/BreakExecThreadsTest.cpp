@@ -20,9 +20,7 @@ class BreakExecThreads : public OraDirectTest {
 protected:
     static void SetUpTestSuite() {
         OraDirectTest::SetUpTestSuite();
-        engine->CreateTable("SCOTT", TableDef{"BREAK_ROWS", {{"ID", OraType::Number, 6, 0}}});
-        OraTableWriter rows(*engine, "SCOTT", "BREAK_ROWS");
-        for (Integer n = 1; n <= CursorRows; ++n) rows.Append({OraValue::Integer(n)});
+        CreateTableOfIds("BREAK_ROWS", CursorRows);
     }
     void SetUp() override {
         OraDirectTest::SetUp();

@@ -49,13 +49,21 @@ struct WorkerGate {
     }
 };
 
+// A record buffer of a record set, given back when it goes.
+struct TRecordBuffer {
+    explicit TRecordBuffer(TOCIRecordSet* owner) : rs(owner) { rs->AllocRecBuf(buf); }
+    ~TRecordBuffer() { rs->FreeRecBuf(buf); }
+    TRecordBuffer(const TRecordBuffer&) = delete;
+    TRecordBuffer& operator=(const TRecordBuffer&) = delete;
+    TOCIRecordSet* rs;
+    void* buf = nullptr;
+};
+
 class FilterThreads : public OraDirectTest {
 protected:
     static void SetUpTestSuite() {
         OraDirectTest::SetUpTestSuite();
-        engine->CreateTable("SCOTT", TableDef{"FILTER_ROWS", {{"ID", OraType::Number, 6, 0}}});
-        OraTableWriter rows(*engine, "SCOTT", "FILTER_ROWS");
-        for (Integer n = 1; n <= FilterRows; ++n) rows.Append({OraValue::Integer(n)});
+        CreateTableOfIds("FILTER_ROWS", FilterRows);
     }
     void SetUp() override {
         OraDirectTest::SetUp();
@@ -172,9 +180,8 @@ TEST_F(FilterThreads, ANextOverHiddenRowsWhileTheWorkerLinksItsBlockFindsTheRows
     TRecordSetPtr rs;
     ASSERT_TRUE(OpenedWithNineAndTenHiddenAndFetchAllHeld(rs));
     TOCIRecordSet* store = rs.get();
-    void* buf = nullptr;
-    rs->AllocRecBuf(buf);
-    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    const TRecordBuffer record(store);
+    void* const buf = record.buf;
     rs->SetToBegin();
     for (Integer n = 1; n <= 8; ++n) rs->GetNextRecord(buf);
     ASSERT_FALSE(rs->Eof());
@@ -201,9 +208,8 @@ TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
     TRecordSetPtr rs;
     ASSERT_TRUE(OpenedWithNineAndTenHiddenAndFetchAllHeld(rs));
     TOCIRecordSet* store = rs.get();
-    void* buf = nullptr;
-    rs->AllocRecBuf(buf);
-    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    const TRecordBuffer record(store);
+    void* const buf = record.buf;
     struct Jump {
         Integer recordNo;
         Integer id;

@@ -116,6 +116,13 @@ protected:
     // result to results, and waits for the server to sleep in it.
     ::testing::AssertionResult StartASlowCall(TOCIConnection* c, std::vector<bool>& results, TCommandPtr& cmd);
 
+    // A table of SCOTT with one ID column holding 1 to rows, in that order.
+    static void CreateTableOfIds(const char* table, Integer rows) {
+        engine->CreateTable("SCOTT", TableDef{table, {{"ID", OraType::Number, 6, 0}}});
+        OraTableWriter writer(*engine, "SCOTT", table);
+        for (Integer n = 1; n <= rows; ++n) writer.Append({OraValue::Integer(n)});
+    }
+
     inline static OraEngine* engine = nullptr;
     std::unique_ptr<OraListener> listener;
     std::vector<TConnectionPtr> connections;
