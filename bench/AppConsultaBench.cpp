@@ -9,7 +9,8 @@
 // the ping-pong's, and the stand-in's CPU time (the rest of the process's) beside the
 // ping-pong's wall time. A second ping-pong whose echo works as long as the stand-in did per
 // request before it answers shows what a client that waits that long pays in system calls
-// alone.
+// alone. A last benchmark sets the cost per round trip at the larger size against the smaller,
+// both run in every round.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
@@ -21,6 +22,7 @@
 #include "testserver/SampleErp.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,13 +44,6 @@ struct TConsultaStandIn {
     TBenchStandIn s;
     SampleErp erp;
 };
-
-TConsultaStandIn& StandIn(int counterparts) {
-    static std::map<int, std::unique_ptr<TConsultaStandIn>> standIns;
-    std::unique_ptr<TConsultaStandIn>& standIn = standIns[counterparts];
-    if (!standIn) standIn = std::make_unique<TConsultaStandIn>(counterparts);
-    return *standIn;
-}
 
 // The application connected to the stand-in (or to a relay in front of it) as the first
 // layout's user, on the first company of the latest period, every VAT type ticked.
@@ -79,7 +74,7 @@ double CpuNanoseconds(clockid_t clock) {
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
-double Median(std::vector<double>& values) {
+double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
     return values[values.size() / 2];
@@ -87,74 +82,180 @@ double Median(std::vector<double>& values) {
 
 String ServerAt(int port) { return Utf8ToString("127.0.0.1:" + std::to_string(port) + ":ORCL"); }
 
-void BM_ConsultarAgainstPingPong(benchmark::State& state) {
-    TConsultaStandIn& standIn = StandIn(int(state.range(0)));
-    long long roundTrips = 0, request = 0, reply = 0;
-    Integer counterparts = 0;
-    {
-        loopback::TCountingRelay relay(uint16_t(standIn.s.listener->Port()));
-        TAplicacion counted(ServerAt(relay.Port()));
-        auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
-        settle();
-        const long long trips = relay.RoundTrips(), sent = relay.Sent(), received = relay.Received();
-        counterparts = counted.Consultar();
-        settle();
-        roundTrips = relay.RoundTrips() - trips;
-        request = (relay.Sent() - sent) / std::max(1LL, roundTrips);
-        reply = (relay.Received() - received) / std::max(1LL, roundTrips);
+// The application at one size: the round trips of one run counted through a relay (not
+// timed), then connected straight to the listener and run once so that the stand-in's first
+// reads of the tables are not counted. The application goes before its stand-in.
+struct TConsultaMedida {
+    explicit TConsultaMedida(int asked) : standIn(asked) {
+        {
+            loopback::TCountingRelay relay(uint16_t(standIn.s.listener->Port()));
+            TAplicacion counted(ServerAt(relay.Port()));
+            auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+            settle();
+            const long long trips = relay.RoundTrips(), sent = relay.Sent(), received = relay.Received();
+            counterparts = counted.Consultar();
+            settle();
+            roundTrips = relay.RoundTrips() - trips;
+            request = (relay.Sent() - sent) / std::max(1LL, roundTrips);
+            reply = (relay.Received() - received) / std::max(1LL, roundTrips);
+        }
+        app = std::make_unique<TAplicacion>(standIn.s.Here());
+        app->Consultar();
     }
-    if (counterparts == 0) state.SkipWithError("no counterparts declared");
-    TAplicacion app(standIn.s.Here());
-    app.Consultar();  // the stand-in's first reads of the tables are not counted
-    // Each round runs the application and then the ping-pongs of as many exchanges, so that a
-    // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
-    const double trips = double(roundTrips);
-    std::vector<double> runNs, clientNs, standInNs, clientUserNs, standInUserNs, floorNs, floorClientNs, busyClientNs;
-    for (auto _ : state) {
+
+    // One timed run, per round trip in nanoseconds: false when it declared another number of
+    // counterparts than the counted run.
+    struct TRun {
+        double wall = 0, client = 0, standIn = 0, clientUser = 0, standInUser = 0;
+    };
+    bool Run(TRun& run) const {
         const auto start = std::chrono::steady_clock::now();
         const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
         const double clientUserStart = UserCpuSeconds(RUSAGE_THREAD), processUserStart = UserCpuSeconds(RUSAGE_SELF);
-        if (app.Consultar() != counterparts) state.SkipWithError("another number of counterparts");
+        const bool same = app->Consultar() == counterparts;
         const double client = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - clientStart;
         // The client runs on this thread, the stand-in on its listener's: what the process
         // spent beyond this thread is the stand-in's.
-        const double standIn = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - client;
+        const double standInCpu = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - client;
         const double clientUser = (UserCpuSeconds(RUSAGE_THREAD) - clientUserStart) * 1e9;
-        standInUserNs.push_back((UserCpuSeconds(RUSAGE_SELF) - processUserStart) * 1e9 - clientUser);
-        clientUserNs.push_back(clientUser);
-        runNs.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count()));
-        clientNs.push_back(client);
-        standInNs.push_back(standIn);
+        const double standInUser = (UserCpuSeconds(RUSAGE_SELF) - processUserStart) * 1e9 - clientUser;
+        const double wall = double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        const double trips = double(std::max(1LL, roundTrips));
+        run = {wall / trips, client / trips, standInCpu / trips, clientUser / trips, standInUser / trips};
+        return same;
+    }
+
+    TConsultaStandIn standIn;
+    long long roundTrips = 0, request = 0, reply = 0;
+    Integer counterparts = 0;
+    std::unique_ptr<TAplicacion> app;
+};
+
+// Kept from one benchmark to the next, and let go in main while the libraries they use are
+// still there.
+std::map<int, std::unique_ptr<TConsultaMedida>>& Medidas() {
+    static std::map<int, std::unique_ptr<TConsultaMedida>> medidas;
+    return medidas;
+}
+
+TConsultaMedida& Medida(int asked) {
+    std::unique_ptr<TConsultaMedida>& medida = Medidas()[asked];
+    if (!medida) medida = std::make_unique<TConsultaMedida>(asked);
+    return *medida;
+}
+
+template <class Field>
+std::vector<double> Column(const std::vector<TConsultaMedida::TRun>& runs, Field field) {
+    std::vector<double> values;
+    for (const TConsultaMedida::TRun& run : runs) values.push_back(run.*field / 1000.0);
+    return values;
+}
+
+void BM_ConsultarAgainstPingPong(benchmark::State& state) {
+    TConsultaMedida& medida = Medida(int(state.range(0)));
+    if (medida.counterparts == 0) state.SkipWithError("no counterparts declared");
+    // Each round runs the application and then the ping-pongs of as many exchanges, so that a
+    // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
+    std::vector<TConsultaMedida::TRun> runs;
+    std::vector<double> floorUs, floorClientUs, busyClientUs;
+    for (auto _ : state) {
+        TConsultaMedida::TRun run;
+        if (!medida.Run(run)) state.SkipWithError("another number of counterparts");
+        runs.push_back(run);
         state.PauseTiming();
-        const loopback::PingPongTimes floor = loopback::PingPong(request, reply, roundTrips);
-        const loopback::PingPongTimes busyFloor = loopback::PingPong(request, reply, roundTrips, standIn / trips);
-        floorNs.push_back(floor.wallNs);
-        floorClientNs.push_back(floor.clientCpuNs);
-        busyClientNs.push_back(busyFloor.clientCpuNs);
+        const double trips = double(medida.roundTrips);
+        const loopback::PingPongTimes floor = loopback::PingPong(medida.request, medida.reply, medida.roundTrips);
+        const loopback::PingPongTimes busyFloor =
+            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, run.standIn);
+        floorUs.push_back(floor.wallNs / trips / 1000.0);
+        floorClientUs.push_back(floor.clientCpuNs / trips / 1000.0);
+        busyClientUs.push_back(busyFloor.clientCpuNs / trips / 1000.0);
         state.ResumeTiming();
     }
-    auto perTripUs = [&](std::vector<double>& values) { return Median(values) / trips / 1000.0; };
-    state.counters["counterparts"] = double(counterparts);
-    state.counters["round_trips"] = trips;
-    state.counters["request_bytes"] = double(request);
-    state.counters["reply_bytes"] = double(reply);
-    state.counters["us_per_round_trip"] = perTripUs(runNs);
-    state.counters["pingpong_us_per_round_trip"] = perTripUs(floorNs);
-    state.counters["client_cpu_us_per_round_trip"] = perTripUs(clientNs);
-    state.counters["pingpong_client_cpu_us_per_round_trip"] = perTripUs(floorClientNs);
-    state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = perTripUs(busyClientNs);
-    state.counters["standin_cpu_us_per_round_trip"] = perTripUs(standInNs);
+    using TRun = TConsultaMedida::TRun;
+    state.counters["counterparts"] = double(medida.counterparts);
+    state.counters["round_trips"] = double(medida.roundTrips);
+    state.counters["request_bytes"] = double(medida.request);
+    state.counters["reply_bytes"] = double(medida.reply);
+    state.counters["us_per_round_trip"] = Median(Column(runs, &TRun::wall));
+    state.counters["pingpong_us_per_round_trip"] = Median(floorUs);
+    state.counters["client_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::client));
+    state.counters["pingpong_client_cpu_us_per_round_trip"] = Median(floorClientUs);
+    state.counters["busy_pingpong_client_cpu_us_per_round_trip"] = Median(busyClientUs);
+    state.counters["standin_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::standIn));
     // In user mode only: each side's own work, without the system calls and wake-ups, whose
     // cost on a shared or virtual machine moves far more than the work does.
-    state.counters["client_user_cpu_us_per_round_trip"] = perTripUs(clientUserNs);
-    state.counters["standin_user_cpu_us_per_round_trip"] = perTripUs(standInUserNs);
-    state.counters["ratio"] = Median(runNs) / Median(floorNs);
-    state.counters["client_ratio"] = Median(clientNs) / Median(floorClientNs);
+    state.counters["client_user_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::clientUser));
+    state.counters["standin_user_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::standInUser));
+    state.counters["ratio"] = Median(Column(runs, &TRun::wall)) / Median(floorUs);
+    state.counters["client_ratio"] = Median(Column(runs, &TRun::client)) / Median(floorClientUs);
 }
 BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The cost per round trip at 10,000 counterparts against 1,000, both sizes run in every round
+// (1,000, 10,000, 1,000 again) so that the machine's busy and quiet spells fall on both: the
+// median of the rounds' ratios, against the mean of the two smaller runs around the larger.
+void BM_ConsultarPerRoundTrip10000Against1000(benchmark::State& state) {
+    TConsultaMedida& small = Medida(1000);
+    TConsultaMedida& large = Medida(10000);
+    if (small.counterparts == 0 || large.counterparts == 0) state.SkipWithError("no counterparts declared");
+    using TRun = TConsultaMedida::TRun;
+    std::vector<double> wall, client, standIn, clientUser, standInUser;
+    for (auto _ : state) {
+        TRun before, run, after;
+        if (!small.Run(before) || !large.Run(run) || !small.Run(after))
+            state.SkipWithError("another number of counterparts");
+        auto ratio = [&](double TRun::*field) { return run.*field / ((before.*field + after.*field) / 2); };
+        wall.push_back(ratio(&TRun::wall));
+        client.push_back(ratio(&TRun::client));
+        standIn.push_back(ratio(&TRun::standIn));
+        clientUser.push_back(ratio(&TRun::clientUser));
+        standInUser.push_back(ratio(&TRun::standInUser));
+    }
+    state.counters["round_trip_ratio"] = Median(wall);
+    state.counters["client_cpu_ratio"] = Median(client);
+    state.counters["standin_cpu_ratio"] = Median(standIn);
+    state.counters["client_user_cpu_ratio"] = Median(clientUser);
+    state.counters["standin_user_cpu_ratio"] = Median(standInUser);
+}
+BENCHMARK(BM_ConsultarPerRoundTrip10000Against1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Under callgrind only (scripts/bench runs it so): the instructions of one run at each size are
+// collected, the client's on this thread and the stand-in's on its own, and the script divides
+// them by the round trips counted here. Instructions are what the code does, whatever the
+// machine's caches and wake-ups cost at the time.
+void BM_ConsultarUnderCallgrind(benchmark::State& state) {
+    TConsultaMedida& medida = Medida(int(state.range(0)));
+    TConsultaMedida::TRun run;
+    for (auto _ : state) {
+        CALLGRIND_START_INSTRUMENTATION;
+        const bool same = medida.Run(run);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        if (!same) state.SkipWithError("another number of counterparts");
+    }
+    state.counters["round_trips"] = double(medida.roundTrips);
+    state.counters["counterparts"] = double(medida.counterparts);
+}
+const bool underCallgrind = [] {
+    if (RUNNING_ON_VALGRIND)
+        for (int asked : {1000, 10000})
+            benchmark::RegisterBenchmark("BM_ConsultarUnderCallgrind", BM_ConsultarUnderCallgrind)
+                ->Arg(asked)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    Medidas().clear();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,10 +9,10 @@ qv_build_packages=(
   zlib1g-dev libicu-dev libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libcairo2-dev libsqlite3-dev libexpat1-dev libxml2-dev libx11-dev libxtst-dev xvfb
 )
-# What the suite adds: benchmarks, the clang build with libFuzzer, and the real readers that check
-# exported and printed files.
+# What the suite adds: benchmarks (valgrind for the header of callgrind's requests), the clang
+# build with libFuzzer, and the real readers that check exported and printed files.
 qv_test_packages=(
-  libbenchmark-dev
+  libbenchmark-dev valgrind
   poppler-utils clang libclang-rt-14-dev llvm lld
   python3-xlrd python3-html5lib unrtf libreoffice-calc-nogui libreoffice-writer-nogui
 )
