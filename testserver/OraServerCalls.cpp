@@ -676,6 +676,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     inFetch_ = true;
     fetchRowCount_ = cursor.rowCount;
     WriteRowHeader(defines.size(), rows);
+    fetchRowsEnd_ = writer_.Size();
     bool reset = false;
     const int closeAfter = host_.CloseAfterRows(reset);
     // A break still ends a long fetch, but looking for one costs a system call: the loop looks
@@ -685,6 +686,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
         WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
+        fetchRowsEnd_ = writer_.Size();
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
             SendPacketsOf(writer_.Bytes(), false);
             writer_.Bytes().clear();

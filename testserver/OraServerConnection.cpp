@@ -283,6 +283,10 @@ void OraServerConnection::SimpleCall(const std::function<void(OraServerSession&)
 }
 
 void OraServerConnection::ServeBreak() {
+    // The rows counted in the fetch's status all reach the client, and the last of them whole:
+    // the status must not land in the middle of a row the client is still reading.
+    if (inFetch_ && fetchRowsEnd_ > 0)
+        SendPacketsOf(std::span<const Byte>(writer_.Bytes()).first(std::min(fetchRowsEnd_, writer_.Size())), false);
     writer_.Bytes().clear();
     reader_.Discard();
     link_.SendMarker(kTnsMarkerBreak);
@@ -521,6 +525,7 @@ void OraServerConnection::SendReply() {
         throw;
     }
     payload.clear();
+    fetchRowsEnd_ = 0;
 }
 
 void OraServerConnection::SendPacketsOf(std::span<const Byte> payload, bool faults) {
@@ -559,6 +564,7 @@ void OraServerConnection::StreamFullPackets() {
     size_t sent = 0;
     for (; bytes.size() - sent >= room; sent += room) SendPacketsOf(std::span<const Byte>(bytes).subspan(sent, room), false);
     bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(sent));
+    fetchRowsEnd_ -= std::min(fetchRowsEnd_, sent);
 }
 
 void OraServerConnection::AbortConnection(bool reset) {

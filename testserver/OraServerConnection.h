@@ -287,6 +287,10 @@ private:
     Cardinal nextCursor_ = 1;
     bool inFetch_ = false;
     Int64 fetchRowCount_ = 0;
+    // Where the last whole row of the fetch under way ends in the writer: a break sends the
+    // rows up to there, so that the client, which may hold part of a row, reads whole rows
+    // before the status that ends the fetch.
+    size_t fetchRowsEnd_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
     std::atomic<bool> wantsReset_{false};

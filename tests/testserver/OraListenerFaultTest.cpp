@@ -103,7 +103,8 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     EXPECT_EQ(s.code, 1013);
     EXPECT_EQ(s.text, "ORA-01013: user requested cancel of current operation");
 
-    // In a fetch: ORA-01403, which the client reads as the end of the data.
+    // In a fetch: ORA-01403, which the client reads as the end of the data, after the rows the
+    // status counts.
     listener->SetFaults({});
     ASSERT_EQ(client.Execute(cursor, "SELECT N FROM T ORDER BY N").code, 0);
     std::vector<TtcRow> rows;
@@ -114,7 +115,8 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     client.Connection().SendBreak();
     s = client.ReadFetchReply(1, rows);
     EXPECT_EQ(s.code, 1403);
-    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(s.rowCount, 5);
+    EXPECT_EQ(rows.size(), 5u);
 
     // Between calls: the next call gets the cancel.
     listener->SetFaults({});
@@ -131,42 +133,39 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     EXPECT_NE(client.OpenCursor(), 0u);
 }
 
-// A fetch far longer than the socket can hold, under way when the break comes: the server
-// still notices the break, drops the rest and ends the fetch with "no data", the rows it sent
-// counted.
-TEST_F(ListenerFaultTest, BreakDuringALongStreamingFetchEndsIt) {
+// A fetch far longer than the socket can hold, under way when the break comes, its rows each
+// longer than a packet so that the break lands inside one: the server still notices the break
+// and drops the rest, and the client, reading on as it does after a break, gets whole rows and
+// then the end of the data, the rows it got counted.
+TEST_F(ListenerFaultTest, BreakDuringALongStreamingFetchEndsItAfterWholeRows) {
     TtcScriptClient client;
-    client.Open(listener->Port(), "scott", "tiger");
+    // A reply that never ends fails the test rather than hanging it.
+    client.Connect(listener->Port(), "ORCL", qv::test::HangLimitMs());
+    client.Negotiate();
+    ASSERT_EQ(client.Logon("scott", "tiger").code, 0);
     Cardinal cursor = client.OpenCursor();
-    // 12^5 rows of 2,000 bytes: some 500 MB, far beyond what loopback buffers hold.
+    // 12^5 rows of 3,000 bytes: some 750 MB, far beyond what loopback buffers hold.
     constexpr Cardinal kRows = 12 * 12 * 12 * 12 * 12;
-    constexpr size_t kRowBytes = 2000;
-    const std::string wide = "SELECT '" + std::string(kRowBytes, 'x') + "' FROM T A, T B, T C, T D, T E";
+    const std::string text(3000, 'x');
+    const std::string wide = "SELECT '" + text + "' FROM T A, T B, T C, T D, T E";
     ASSERT_EQ(client.Execute(cursor, wide).code, 0);
-    TTNSConnection& c = client.Connection();
     client.SendFetch(cursor, {{1, 4000}}, kRows);
-    c.FlushData(0);
-    Integer length = 0;
-    Byte type = 0, flags = 0;
-    c.ReceivePacket(length, type, flags);
-    ASSERT_EQ(type, TNS_DATA) << "the fetch's first rows";
-    c.SendBreak();
-    // Everything up to the break marker is the rest of the rows already on their way; a
-    // tenth of the whole fetch is far more than any socket buffers hold.
-    size_t received = size_t(length);
-    while (type != TNS_MARKER && received < kRows * kRowBytes / 10) {
-        c.ReceivePacket(length, type, flags);
-        received += size_t(length);
-    }
-    ASSERT_EQ(type, TNS_MARKER) << "the fetch ran on after the break, " << received << " bytes";
-    c.SetRepresentationFlag(TTNSConnection::FlagResetPending, 1);
-    c.ResetAfterMarker();
-    TtcStatus s = client.ReadStatusMessage();
-    EXPECT_EQ(s.code, 1403);
-    EXPECT_GT(s.rowCount, 0);
-    EXPECT_LT(s.rowCount, Int64(kRows));
-    // The session goes on.
+    client.Connection().FlushData(0);
+    // The server looks for a break only once it has streamed for a while.
+    client.Connection().SendBreak();
     std::vector<TtcRow> rows;
+    TtcStatus s;
+    ASSERT_NO_THROW(s = client.ReadFetchReply(1, rows));
+    EXPECT_EQ(s.code, 1403);
+    ASSERT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), size_t(kRows));
+    EXPECT_EQ(s.rowCount, Int64(rows.size()));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_EQ(rows[k].size(), 1u);
+        ASSERT_EQ(rows[k][0].Text(), text) << "row " << k << " of " << rows.size();
+    }
+    // The session goes on.
+    rows.clear();
     ASSERT_EQ(client.Execute(cursor, "SELECT N FROM T WHERE N = 7").code, 0);
     client.Fetch(cursor, {{1, 10}}, 5, rows);
     ASSERT_EQ(rows.size(), 1u);

@@ -248,8 +248,9 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
     EXPECT_EQ(st.Fetch(5), 100) << StringToAnsi(s.Message());
     breaker.join();
     EXPECT_EQ(st.Attr(182), 3u);
-    // The server counted the five rows it dropped; the client stored none of them.
-    EXPECT_EQ(st.Attr(9), 10u);
+    // The five rows the server counted reach the client, whole, before the end of the data.
+    EXPECT_EQ(st.Attr(9), 15u);
+    EXPECT_EQ(std::vector<Integer>(numbers.begin(), numbers.begin() + 5), (std::vector<Integer>{11, 12, 13, 14, 15}));
     listener->SetFaults({});
     OCIHandleFree(breakError, 2);
 
