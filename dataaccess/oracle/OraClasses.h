@@ -1011,6 +1011,11 @@ class TOCIConnection : public TCRConnection {
     void SetNonBlocking(bool Value);
     // Runs the work on a worker thread; EndMethod then runs on the user-interface thread.
     TExecThread* RunThread(std::function<void()> RunMethod, std::function<void(std::exception_ptr)> EndMethod);
+    // Runs a call on this session's handles on a worker thread, as RunThread does. The session,
+    // and Caller when given, count it until it has left, so a disconnect (or freeing the
+    // caller) first ends it.
+    TExecThread* RunCallInside(std::shared_ptr<TOraCallsInside> Caller, std::function<void()> RunMethod,
+                               std::function<void(std::exception_ptr)> EndMethod);
     // A thread cannot be killed safely: the worker is detached, its results dropped and its
     // completion never delivered. With APeekMessage its completion message, when already
     // queued, is taken out of the window's queue (only its own). Thread is cleared.
@@ -1154,7 +1159,7 @@ private:
     std::vector<TOCIChangeNotification*> FChangeNotifications;
     void UnregisterChangeNotifications();
     friend class TOCIChangeNotification;
-    // Calls of this connection's commands running on workers; see TOraCallsInside.
+    // Calls on this session running on workers (commands' and record sets'); see TOraCallsInside.
     std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
     // Breaks the calls still running on workers and waits until they have left.
     void EndCallsInside();

@@ -668,26 +668,8 @@ void TOCICommand::Execute(Integer Iters) {
             FExecuting = false;
             std::rethrow_exception(error);
         }
-        // The worker says it left through objects of its own: the command or the connection
-        // may be waiting to be freed by then.
-        std::shared_ptr<TOraCallsInside> command = FCallsInside;
-        std::shared_ptr<TOraCallsInside> session = FConnection->FCallsInside;
-        command->Enter();
-        session->Enter();
-        auto run = [this, command, session] {
-            auto left = Finally([&command, &session] {
-                session->Leave();
-                command->Leave();
-            });
-            DoExecute();
-        };
-        try {
-            hExecThread = FConnection->RunThread(std::move(run), [this](std::exception_ptr error) { EndExecute(error); });
-        } catch (...) {
-            session->Leave();
-            command->Leave();
-            throw;
-        }
+        hExecThread = FConnection->RunCallInside(FCallsInside, [this] { DoExecute(); },
+                                                 [this](std::exception_ptr error) { EndExecute(error); });
         return;
     }
     std::exception_ptr error;

@@ -364,7 +364,9 @@ void TOCIRecordSet::RunStepThenEnd(const std::function<void()>& Step,
 
 TExecThread* TOCIRecordSet::RunOnWorker(std::function<void()> Step, std::function<void(std::exception_ptr)> End,
                                         bool ExecuteFetch) {
-    return OraCommand()->Connection()->RunThread(
+    // A call on the session like a command's: a disconnect ends it before the session goes.
+    return OraCommand()->Connection()->RunCallInside(
+        nullptr,
         [this, Step = std::move(Step), ExecuteFetch] {
             OnRecordSetFetchWorker = true;
             OnRecordSetExecFetchWorker = ExecuteFetch;

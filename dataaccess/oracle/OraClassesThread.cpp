@@ -243,6 +243,29 @@ TExecThread* TOCIConnection::RunThread(std::function<void()> RunMethod,
     return new TExecThread(std::move(desc), false);
 }
 
+TExecThread* TOCIConnection::RunCallInside(std::shared_ptr<TOraCallsInside> Caller, std::function<void()> RunMethod,
+                                           std::function<void(std::exception_ptr)> EndMethod) {
+    // The worker says it left through objects of its own: the caller or the connection may be
+    // waiting to be freed by then.
+    std::shared_ptr<TOraCallsInside> session = FCallsInside;
+    if (Caller) Caller->Enter();
+    session->Enter();
+    auto leave = [Caller, session] {
+        session->Leave();
+        if (Caller) Caller->Leave();
+    };
+    auto run = [leave, RunMethod = std::move(RunMethod)] {
+        auto left = Finally(leave);
+        RunMethod();
+    };
+    try {
+        return RunThread(std::move(run), std::move(EndMethod));
+    } catch (...) {
+        leave();
+        throw;
+    }
+}
+
 bool TOCIConnection::StopThread(TExecThread*& Thread, bool APeekMessage) {
     if (!Thread) return true;
     const Cardinal handle = Thread->GCHandle();
