@@ -561,9 +561,11 @@ private:
     friend class TOCIBusyGuard;
     void Check(sword Status);
 
-    // The busy lock of a thread-safe connection the statement belongs to: freeing a statement
-    // the server holds open is a call on that connection, even when the last holder of a REF
-    // CURSOR lets it go after its command (or the connection object) has gone.
+    // The busy lock of the connection the statement belongs to: freeing a statement the server
+    // holds open is a call on that connection, even when the last holder of a REF CURSOR lets
+    // it go after its command (or the connection object) has gone. Taken whether or not the
+    // connection was thread-safe when the statement was opened: nobody else holds it while the
+    // connection is not, so the free then takes it at once.
     std::shared_ptr<std::recursive_timed_mutex> FBusy;
     std::unique_ptr<Byte[]> FCDA;
     // Pointer-sized: the client writes a handle into it.
@@ -1182,7 +1184,7 @@ private:
 // that belong to it) runs inside one, so threads sharing the connection take turns on its
 // wire and its error handle. Without a connection, or without ThreadSafety, it does nothing;
 // it remembers whether it locked, so switching ThreadSafety meanwhile cannot unbalance it.
-// A cursor's guard is the busy lock of the thread-safe connection the cursor took.
+// A cursor's guard is the busy lock of the connection the cursor took, thread-safe or not.
 class TOCIBusyGuard {
 public:
     explicit TOCIBusyGuard(TOCIConnection* Connection) {

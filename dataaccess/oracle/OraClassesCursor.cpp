@@ -84,7 +84,9 @@ void TOraCursor::TakeConnection(TOCIConnection* Connection) {
     hOCIEnv = Connection->OCIEnv();
     hOCIError = Connection->OCIError();
     FUnicodeEnv = Connection->UnicodeEnv();
-    FBusy = Connection->ThreadSafety() ? Connection->hBusy : nullptr;
+    // Kept whatever the connection's thread safety is now: it may be switched on before the
+    // statement is freed, and the free must then take its turn with the other threads' calls.
+    FBusy = Connection->hBusy;
 }
 
 void TOraCursor::Check(sword Status) {

@@ -2,10 +2,13 @@
 // connection: freeing a cursor the server still holds open closes it there, a call on the
 // connection's wire like any other, so it takes its turn with the other threads' calls.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/support/ThreadBlocked.h"
 #include "tests/threads/ThreadsSupport.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,4 +59,58 @@ TEST_F(RefCursorThreadsTest, CursorsFreedWhileOtherThreadsUseTheConnectionTakeTh
     const std::vector<std::string> reports =
         RunTogether(CursorThreads, [&](int thread) { return ReadCursorRounds(c, thread); });
     EXPECT_EQ(Failures(reports), "");
+}
+
+// A REF CURSOR taken up while the connection was not thread-safe, and let go by its last holder
+// after thread safety was switched on, while another thread's call runs on the connection: the
+// close it sends to the server is a call too, and waits for the running one, which the test
+// then breaks. The running call ends with the cancel, the cursor is freed, and the session goes on.
+TEST_F(RefCursorThreadsTest, ACursorTakenBeforeThreadSafetyWasSwitchedOnClosesInItsTurn) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prThreadSafety, false);
+    c->Connect(String());
+    TOraCursor* cursor = nullptr;
+    {
+        TCommandPtr block = NewCommand(c, u"begin open :c for SELECT DEPTNO FROM DEPT ORDER BY DEPTNO; end;");
+        Param(block.get(), u"c", dcCursor, pdOutput);
+        block->Execute(1);
+        cursor = block->FindParam(u"c")->GetAsCursor();
+        ASSERT_NE(cursor, nullptr);
+        cursor->AddRef();
+    }
+    // The test is the cursor's last holder now; the server still holds it open.
+    c->SetProp(prThreadSafety, true);
+
+    std::atomic<Integer> sleeperCode = 0;
+    std::thread sleeper([&] {
+        try {
+            TCommandPtr sleep = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+            sleep->Execute(1);
+        } catch (const EOraError& e) {
+            sleeperCode = e.ErrorCode();
+        } catch (...) {
+            sleeperCode = -1;
+        }
+    });
+    const bool sleeping = AwaitServerSleeping();
+    EXPECT_TRUE(sleeping);
+    std::atomic<pid_t> freerId = 0;
+    std::atomic<bool> freed = false;
+    std::thread freer([&] {
+        freerId = qv::test::ThisThreadId();
+        cursor->Release();
+        freed = true;
+    });
+    // Waiting for its turn (or, sent at once, for the server's answer), unless already done.
+    EXPECT_TRUE(qv::test::AwaitCondition("the free to wait or end", [&] {
+        const pid_t id = freerId;
+        return freed || (id != 0 && (qv::test::BlockedIn(id, {SYS_futex}) || qv::test::BlockedOnSocket(id)));
+    }));
+    c->BreakExec();
+    sleeper.join();
+    freer.join();
+    EXPECT_EQ(sleeperCode.load(), 1013) << "the sleeping call did not end with the break alone";
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
 }
