@@ -328,6 +328,8 @@ protected:
 
     // --- helpers of the steps ---
     void InstallFilter();
+    // Runs the record handler on the record under judgement; a handler that fails keeps it.
+    bool AcceptedByFilterHandler();
     void ReleaseBufferRefs(TRecordBuffer Buffer);
     void ReleaseAllBufferRefs();
     void FreeDeferredBuf();

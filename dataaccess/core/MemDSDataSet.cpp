@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -592,9 +593,10 @@ TRecordBuffer TMemDataSet::GetActiveRecBuf() {
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
+    const TDataSetState state = State();
     // Browsing is the state nearly every read comes in: its buffer without the general switch.
-    TRecordBuffer rec = State() == dsBrowse && !FInCacheProcessing ? (IsEmpty() ? nullptr : ActiveBuffer())
-                                                                   : GetActiveRecBuf();
+    TRecordBuffer rec = state == dsBrowse && !FInCacheProcessing ? (IsEmpty() ? nullptr : ActiveBuffer())
+                                                                 : GetActiveRecBuf();
     if (!rec) return false;
     bool isBlank = true;
     if (Field->FieldNo() >= 1) {
@@ -603,7 +605,7 @@ bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
         return !isBlank;
     }
     static const TDataSetStates readable{dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter, dsBlockRead};
-    if (!readable.Contains(State())) return false;
+    if (!readable.Contains(state)) return false;
     if (FCreateCalcFieldDescs) {
         TFieldDesc* desc = CalcFieldDesc(Field);
         if (!desc) return false;
@@ -914,7 +916,10 @@ void TMemDataSet::InstallFilter() {
     FData->SetFilterFunc(nullptr);
     FData->SetFilterText(String());
     if (OnFilterRecord()) {
-        FData->SetFilterFunc([this](void* recBuf) {
+        // The thread setting the filter up is the one using the dataset. A non-blocking
+        // record set judges the rows it fetches on its worker, while that thread goes on
+        // reading its current record: the worker's filter state must stay the worker's.
+        FData->SetFilterFunc([this, owner = std::this_thread::get_id()](void* recBuf) {
             // The cache hands over its stored record; the handler reads a whole dataset
             // buffer, with calculated fields, so it gets a copy of that shape.
             const Integer size = FCreateCalcFieldDescs && !FCacheCalcFields
@@ -922,21 +927,29 @@ void TMemDataSet::InstallFilter() {
                                      : FData->RecordSize();
             std::memcpy(FFilterBuffer, recBuf, static_cast<std::size_t>(std::min(size, FRecInfoOfs)));
             if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
-            bool accept = true;
+            if (std::this_thread::get_id() != owner) {
+                const TThreadTempState filtering(this, dsFilter);
+                return AcceptedByFilterHandler();
+            }
             const TDataSetState saved = SetTempState(dsFilter);
             auto restore = Finally([&] { RestoreState(saved); });
-            try {
-                OnFilterRecord()(this, accept);
-            } catch (...) {
-                InternalHandleException();
-                accept = true;
-            }
-            return accept;
+            return AcceptedByFilterHandler();
         });
     }
     if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
     FData->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
     FData->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
+}
+
+bool TMemDataSet::AcceptedByFilterHandler() {
+    bool accept = true;
+    try {
+        OnFilterRecord()(this, accept);
+    } catch (...) {
+        InternalHandleException();
+        accept = true;
+    }
+    return accept;
 }
 
 namespace {

@@ -1262,7 +1262,13 @@ class TDataSet : public TComponent {
     void CheckActive();
     void CheckInactive();
     bool DefaultFields() const { return defaultFields_; }
-    TDataSetState State() const { return state_; }
+    // The state the calling thread sees the dataset in: the dataset's own, unless a handler
+    // runs for it on this thread under a state of this thread alone (TThreadTempState).
+    TDataSetState State() const {
+        if (threadTempStates_) [[unlikely]]
+            return ThreadState();
+        return state_;
+    }
     bool Modified() const { return modified_; }
     void SetModified(bool Value) { modified_ = Value; }
     bool AutoCalcFields() const { return autoCalcFields_; }
@@ -1552,6 +1558,23 @@ protected:
     virtual void SetState(TDataSetState Value);
     TDataSetState SetTempState(TDataSetState Value);
     void RestoreState(TDataSetState Value);
+    // A temporary state that only the calling thread sees the dataset in, while it lives. A
+    // handler the dataset runs on a thread other than the one using it (a fetch worker judging
+    // the rows it brings) reads the dataset through it: SetTempState would change the state
+    // the other thread reads meanwhile, and so the record its reads pick. They nest.
+    class TThreadTempState {
+    public:
+        TThreadTempState(const TDataSet* DataSet, TDataSetState State);
+        ~TThreadTempState();
+        TThreadTempState(const TThreadTempState&) = delete;
+        TThreadTempState& operator=(const TThreadTempState&) = delete;
+
+    private:
+        friend class TDataSet;
+        const TDataSet* dataSet_;
+        TDataSetState state_;
+        const TThreadTempState* outer_;
+    };
     void FreeFieldBuffers();
 
     // --- event steps ---
@@ -1597,6 +1620,9 @@ private:
     Integer blockReadSize_ = 0;
     Integer disableCount_ = 0;
     TDataSetState state_ = dsInactive;
+    // This thread's temporary states, innermost first; none on nearly every thread.
+    inline static constinit thread_local const TThreadTempState* threadTempStates_ = nullptr;
+    TDataSetState ThreadState() const;
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
     bool bof_ = true;

@@ -139,6 +139,19 @@ void TDataSet::RestoreState(TDataSetState Value) {
     modified_ = false;
 }
 
+TDataSet::TThreadTempState::TThreadTempState(const TDataSet* DataSet, TDataSetState State)
+    : dataSet_(DataSet), state_(State), outer_(threadTempStates_) {
+    threadTempStates_ = this;
+}
+
+TDataSet::TThreadTempState::~TThreadTempState() { threadTempStates_ = outer_; }
+
+TDataSetState TDataSet::ThreadState() const {
+    for (const TThreadTempState* s = threadTempStates_; s; s = s->outer_)
+        if (s->dataSet_ == this) return s->state_;
+    return state_;
+}
+
 void TDataSet::SetObjectView(bool Value) {
     CheckInactive();
     objectView_ = Value;

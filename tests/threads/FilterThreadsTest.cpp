@@ -2,7 +2,9 @@
 // while the user-interface thread reads the rows held, walks them and changes the master/detail
 // filter. The worker is held inside a filter call at its first verdict, with its block linked
 // and not yet judged, or before it fetches its block; the test thread acts, then lets it go on.
+// A dataset's own record handler, run by that worker, is held the same way.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/dataaccess/oracle/OraQuerySupport.h"
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeldRows.h"
@@ -241,6 +243,109 @@ TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
     EXPECT_EQ(rs->RecordCount(), 13);
     for (const Jump& jump : {Jump{9, 11}, Jump{13, 15}, Jump{8, 8}, Jump{10, 12}}) landsOn(jump);
     rs->Close();
+}
+
+// A query whose record handler reads the row it judges. The first block comes with the open;
+// the fetch-all worker brings the rest and runs the handler for each row of it.
+class DataSetFilterThreads : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        CreateTableOfIds("JUDGED_ROWS", FilterRows);
+    }
+    void TearDown() override {
+        gate->Release();
+        OraQueryTest::TearDown();
+    }
+
+    // What the handler saw of a row the worker judged: the row's ID before and after its hold,
+    // and the state the dataset showed it.
+    struct TWorkerJudgement {
+        Integer idBefore;
+        Integer idAfter;
+        TDataSetState state;
+        bool operator==(const TWorkerJudgement&) const = default;
+    };
+    friend std::ostream& operator<<(std::ostream& out, const TWorkerJudgement& j) {
+        return out << "{" << j.idBefore << ", " << j.idAfter << ", state " << int(j.state) << "}";
+    }
+
+    // Non-blocking, in blocks of FilterBlockRows, filtered by a handler that hides row 12 and
+    // notes what it sees on the worker; open, with its first block there.
+    ::testing::AssertionResult OpenedWithTheHandlerFiltering() {
+        q = Query(u"SELECT ID FROM JUDGED_ROWS ORDER BY ID");
+        q->SetFetchRows(FilterBlockRows);
+        q->SetNonBlocking(true);
+        q->SetOnFilterRecord([this](TDataSet* ds, bool& accept) { Judge(ds, accept); });
+        q->SetFiltered(true);
+        q->Open();
+        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
+        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
+        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+    }
+    void Judge(TDataSet* ds, bool& accept) {
+        TField* id = ds->FieldByName(u"ID");
+        const Integer before = id->AsInteger();
+        accept = before != 12;
+        if (std::this_thread::get_id() == gate->testThread) return;
+        gate->HoldTheWorkerOnce();
+        const TWorkerJudgement seen{before, id->AsInteger(), ds->State()};
+        std::lock_guard<std::mutex> l(judgedLock);
+        judgedOnTheWorker.push_back(seen);
+    }
+    std::vector<Integer> IdsShown() {
+        std::vector<Integer> ids;
+        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+        return ids;
+    }
+
+    std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
+    TOraQuery* q = nullptr;
+    TOCIRecordSet* rs = nullptr;
+    std::vector<bool> fetchAllResults;
+    std::mutex judgedLock;
+    std::vector<TWorkerJudgement> judgedOnTheWorker;
+};
+
+// The user-interface thread reads the current record while the worker runs the handler for a
+// row it brings: it sees that record's values and the dataset browsing, not the row under
+// judgement nor the filter state, which are the worker's alone; the thread sanitizer watches
+// the two threads meet on the dataset's state. The handler, for its part, reads each row it
+// judges, before and after the other thread's reads, and hides the row its rule says.
+TEST_F(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsTheCurrentOne) {
+    ASSERT_TRUE(OpenedWithTheHandlerFiltering());
+    q->First();
+    q->Next();
+    q->Next();
+    ASSERT_EQ(q->FieldByName(u"ID")->AsInteger(), 3);
+    rs->FetchAll();
+    ASSERT_TRUE(gate->AwaitWorkerHeld());
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsString(), u"3");
+    EXPECT_FALSE(q->FieldByName(u"ID")->IsNull());
+    EXPECT_EQ(q->RecNo(), 3);
+    // And while the worker goes on judging the rest of its block, unheld.
+    gate->Release();
+    std::vector<Integer> wrongIds;
+    std::vector<TDataSetState> wrongStates;
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] {
+        if (const Integer id = q->FieldByName(u"ID")->AsInteger(); id != 3) wrongIds.push_back(id);
+        if (const TDataSetState state = q->State(); state != dsBrowse) wrongStates.push_back(state);
+        return !fetchAllResults.empty();
+    }));
+    EXPECT_EQ(wrongIds, std::vector<Integer>{});
+    EXPECT_EQ(wrongStates.size(), 0u);
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    {
+        std::lock_guard<std::mutex> l(judgedLock);
+        const std::vector<TWorkerJudgement> expected{
+            {11, 11, dsFilter}, {12, 12, dsFilter}, {13, 13, dsFilter}, {14, 14, dsFilter}, {15, 15, dsFilter}};
+        EXPECT_EQ(judgedOnTheWorker, expected);
+    }
+    EXPECT_EQ(IdsShown(), (std::vector<Integer>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}));
+    q->Close();
 }
 
 }  // namespace
