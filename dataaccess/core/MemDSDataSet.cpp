@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -309,13 +308,17 @@ void TMemDataSet::GetCachedBuffer(void* Buffer, void* Source) {
     auto* temp = static_cast<TRecordBuffer>(std::calloc(static_cast<std::size_t>(size), 1));
     auto release = Finally([&] { std::free(temp); });
     std::memcpy(temp, Source ? Source : Buffer, static_cast<std::size_t>(FData->RecordSize()));
-    CalculateFields(temp);
+    if (OnOwnerThread())
+        CalculateFields(temp);
+    else
+        CalculateFieldsApart(temp);
     std::memcpy(Buffer, temp, static_cast<std::size_t>(dataSize));
 }
 
 // --- opening and closing ----------------------------------------------------------------------------
 
 void TMemDataSet::OpenCursor(bool InfoQuery) {
+    FOwnerThread = std::this_thread::get_id();
     TDataSet::OpenCursor(InfoQuery);
     if (!InfoQuery) {
         FreeScratch(FOldRecBuf);
@@ -916,21 +919,20 @@ void TMemDataSet::InstallFilter() {
     FData->SetFilterFunc(nullptr);
     FData->SetFilterText(String());
     if (OnFilterRecord()) {
-        // The thread setting the filter up is the one using the dataset. A non-blocking
-        // record set judges the rows it fetches on its worker, while that thread goes on
-        // reading its current record: the worker's filter state must stay the worker's.
-        FData->SetFilterFunc([this, owner = std::this_thread::get_id()](void* recBuf) {
+        FData->SetFilterFunc([this](void* recBuf) {
             // The cache hands over its stored record; the handler reads a whole dataset
             // buffer, with calculated fields, so it gets a copy of that shape.
             const Integer size = FCreateCalcFieldDescs && !FCacheCalcFields
                                      ? FData->RecordSize() + FData->CalcRecordSize()
                                      : FData->RecordSize();
             std::memcpy(FFilterBuffer, recBuf, static_cast<std::size_t>(std::min(size, FRecInfoOfs)));
-            if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
-            if (std::this_thread::get_id() != owner) {
+            if (!OnOwnerThread()) {
+                // Its calculated fields too are worked out in the worker's own state.
                 const TThreadTempState filtering(this, dsFilter);
+                if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
                 return AcceptedByFilterHandler();
             }
+            if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
             const TDataSetState saved = SetTempState(dsFilter);
             auto restore = Finally([&] { RestoreState(saved); });
             return AcceptedByFilterHandler();

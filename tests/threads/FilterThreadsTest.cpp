@@ -245,9 +245,19 @@ TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
     rs->Close();
 }
 
+// How a case's query is made and where its worker is held: in the record handler or in the
+// calculated fields' handler (DOUBLED, twice the ID, which the cache computes for each row it
+// judges, before the record handler reads it).
+struct TJudgingCase {
+    const char* name;
+    bool calculatedField;
+    bool heldCalculating;
+};
+void PrintTo(const TJudgingCase& c, std::ostream* out) { *out << c.name; }
+
 // A query whose record handler reads the row it judges. The first block comes with the open;
-// the fetch-all worker brings the rest and runs the handler for each row of it.
-class DataSetFilterThreads : public OraQueryTest {
+// the fetch-all worker brings the rest and runs the handlers for each row of it.
+class DataSetFilterThreads : public OraQueryTest, public ::testing::WithParamInterface<TJudgingCase> {
 protected:
     static void SetUpTestSuite() {
         OraQueryTest::SetUpTestSuite();
@@ -257,17 +267,20 @@ protected:
         gate->Release();
         OraQueryTest::TearDown();
     }
+    static bool WithCalculatedField() { return GetParam().calculatedField; }
 
     // What the handler saw of a row the worker judged: the row's ID before and after its hold,
-    // and the state the dataset showed it.
+    // its DOUBLED (0 without the field) and the state the dataset showed it.
     struct TWorkerJudgement {
         Integer idBefore;
         Integer idAfter;
+        Integer doubled;
         TDataSetState state;
         bool operator==(const TWorkerJudgement&) const = default;
     };
     friend std::ostream& operator<<(std::ostream& out, const TWorkerJudgement& j) {
-        return out << "{" << j.idBefore << ", " << j.idAfter << ", state " << int(j.state) << "}";
+        return out << "{" << j.idBefore << ", " << j.idAfter << ", " << j.doubled << ", state " << int(j.state)
+                   << "}";
     }
 
     // Non-blocking, in blocks of FilterBlockRows, filtered by a handler that hides row 12 and
@@ -276,6 +289,7 @@ protected:
         q = Query(u"SELECT ID FROM JUDGED_ROWS ORDER BY ID");
         q->SetFetchRows(FilterBlockRows);
         q->SetNonBlocking(true);
+        if (WithCalculatedField()) AddDoubled();
         q->SetOnFilterRecord([this](TDataSet* ds, bool& accept) { Judge(ds, accept); });
         q->SetFiltered(true);
         q->Open();
@@ -284,13 +298,28 @@ protected:
         rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
         return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
     }
+    void AddDoubled() {
+        q->FieldDefs()->Update();
+        q->FieldDefs()->Find(u"ID")->CreateField(q);
+        auto* doubled = new TIntegerField(q);
+        doubled->SetFieldName(u"DOUBLED");
+        doubled->SetFieldKind(fkCalculated);
+        doubled->SetDataSet(q);
+        q->SetOnCalcFields([this, doubled](TDataSet* ds) {
+            doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2);
+            if (GetParam().heldCalculating) gate->HoldTheWorkerOnce();
+        });
+    }
+    static Integer DoubledOf(TDataSet* ds) {
+        return WithCalculatedField() ? ds->FieldByName(u"DOUBLED")->AsInteger() : 0;
+    }
     void Judge(TDataSet* ds, bool& accept) {
         TField* id = ds->FieldByName(u"ID");
         const Integer before = id->AsInteger();
         accept = before != 12;
         if (std::this_thread::get_id() == gate->testThread) return;
-        gate->HoldTheWorkerOnce();
-        const TWorkerJudgement seen{before, id->AsInteger(), ds->State()};
+        if (!GetParam().heldCalculating) gate->HoldTheWorkerOnce();
+        const TWorkerJudgement seen{before, id->AsInteger(), DoubledOf(ds), ds->State()};
         std::lock_guard<std::mutex> l(judgedLock);
         judgedOnTheWorker.push_back(seen);
     }
@@ -299,6 +328,13 @@ protected:
         for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
         return ids;
     }
+    // The current record as this thread reads it: wrong IDs and DOUBLEDs and states other
+    // than browsing are noted.
+    void ReadTheCurrentRecord(Integer id) {
+        if (const Integer read = q->FieldByName(u"ID")->AsInteger(); read != id) wrongIds.push_back(read);
+        if (const Integer read = DoubledOf(q); WithCalculatedField() && read != 2 * id) wrongIds.push_back(read);
+        if (const TDataSetState state = q->State(); state != dsBrowse) wrongStates.push_back(state);
+    }
 
     std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
     TOraQuery* q = nullptr;
@@ -306,14 +342,17 @@ protected:
     std::vector<bool> fetchAllResults;
     std::mutex judgedLock;
     std::vector<TWorkerJudgement> judgedOnTheWorker;
+    std::vector<Integer> wrongIds;
+    std::vector<TDataSetState> wrongStates;
 };
 
-// The user-interface thread reads the current record while the worker runs the handler for a
+// The user-interface thread reads the current record while the worker runs a handler for a
 // row it brings: it sees that record's values and the dataset browsing, not the row under
-// judgement nor the filter state, which are the worker's alone; the thread sanitizer watches
-// the two threads meet on the dataset's state. The handler, for its part, reads each row it
-// judges, before and after the other thread's reads, and hides the row its rule says.
-TEST_F(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsTheCurrentOne) {
+// judgement nor the filter or calculating state, which are the worker's alone; the thread
+// sanitizer watches the two threads meet on the dataset's state. The handler, for its part,
+// reads each row it judges, before and after the other thread's reads, and hides the row its
+// rule says.
+TEST_P(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsTheCurrentOne) {
     ASSERT_TRUE(OpenedWithTheHandlerFiltering());
     q->First();
     q->Next();
@@ -326,13 +365,11 @@ TEST_F(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsT
     EXPECT_EQ(q->FieldByName(u"ID")->AsString(), u"3");
     EXPECT_FALSE(q->FieldByName(u"ID")->IsNull());
     EXPECT_EQ(q->RecNo(), 3);
+    ReadTheCurrentRecord(3);
     // And while the worker goes on judging the rest of its block, unheld.
     gate->Release();
-    std::vector<Integer> wrongIds;
-    std::vector<TDataSetState> wrongStates;
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] {
-        if (const Integer id = q->FieldByName(u"ID")->AsInteger(); id != 3) wrongIds.push_back(id);
-        if (const TDataSetState state = q->State(); state != dsBrowse) wrongStates.push_back(state);
+        ReadTheCurrentRecord(3);
         return !fetchAllResults.empty();
     }));
     EXPECT_EQ(wrongIds, std::vector<Integer>{});
@@ -340,12 +377,28 @@ TEST_F(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsT
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     {
         std::lock_guard<std::mutex> l(judgedLock);
-        const std::vector<TWorkerJudgement> expected{
-            {11, 11, dsFilter}, {12, 12, dsFilter}, {13, 13, dsFilter}, {14, 14, dsFilter}, {15, 15, dsFilter}};
+        const std::vector<TWorkerJudgement> expected =
+            WithCalculatedField()
+                ? std::vector<TWorkerJudgement>{{11, 11, 22, dsFilter},
+                                                {12, 12, 24, dsFilter},
+                                                {13, 13, 26, dsFilter},
+                                                {14, 14, 28, dsFilter},
+                                                {15, 15, 30, dsFilter}}
+                : std::vector<TWorkerJudgement>{{11, 11, 0, dsFilter},
+                                                {12, 12, 0, dsFilter},
+                                                {13, 13, 0, dsFilter},
+                                                {14, 14, 0, dsFilter},
+                                                {15, 15, 0, dsFilter}};
         EXPECT_EQ(judgedOnTheWorker, expected);
     }
     EXPECT_EQ(IdsShown(), (std::vector<Integer>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}));
     q->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(, DataSetFilterThreads,
+                         ::testing::Values(TJudgingCase{"HeldInTheRecordHandler", false, false},
+                                           TJudgingCase{"WithACalculatedFieldHeldInTheRecordHandler", true, false},
+                                           TJudgingCase{"HeldCalculatingTheRowsFields", true, true}),
+                         [](const ::testing::TestParamInfo<TJudgingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
