@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TMemDataSet;
@@ -328,6 +329,12 @@ protected:
 
     // --- helpers of the steps ---
     void InstallFilter();
+    // Runs the record handler on the record under judgement; a handler that fails keeps it.
+    bool AcceptedByFilterHandler();
+    // A dataset never opened has no owner yet: whoever uses it is.
+    bool OnOwnerThread() const {
+        return FOwnerThread == std::thread::id() || std::this_thread::get_id() == FOwnerThread;
+    }
     void ReleaseBufferRefs(TRecordBuffer Buffer);
     void ReleaseAllBufferRefs();
     void FreeDeferredBuf();
@@ -353,6 +360,10 @@ protected:
     bool FCacheCalcFields = false;
     bool FCreateCalcFieldDescs = true;
     bool FNumberRange = false;
+    // The thread that opened the dataset, the one using it. A non-blocking record set judges
+    // the rows it fetches on a worker, while that thread reads its current record: the
+    // handlers the worker runs give the dataset a state of the worker's alone.
+    std::thread::id FOwnerThread;
 
 private:
     // Drops pending edits and runs an operation over the whole update cache, then resyncs.

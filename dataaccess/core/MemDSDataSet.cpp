@@ -308,13 +308,17 @@ void TMemDataSet::GetCachedBuffer(void* Buffer, void* Source) {
     auto* temp = static_cast<TRecordBuffer>(std::calloc(static_cast<std::size_t>(size), 1));
     auto release = Finally([&] { std::free(temp); });
     std::memcpy(temp, Source ? Source : Buffer, static_cast<std::size_t>(FData->RecordSize()));
-    CalculateFields(temp);
+    if (OnOwnerThread())
+        CalculateFields(temp);
+    else
+        CalculateFieldsApart(temp);
     std::memcpy(Buffer, temp, static_cast<std::size_t>(dataSize));
 }
 
 // --- opening and closing ----------------------------------------------------------------------------
 
 void TMemDataSet::OpenCursor(bool InfoQuery) {
+    FOwnerThread = std::this_thread::get_id();
     TDataSet::OpenCursor(InfoQuery);
     if (!InfoQuery) {
         FreeScratch(FOldRecBuf);
@@ -592,9 +596,10 @@ TRecordBuffer TMemDataSet::GetActiveRecBuf() {
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
+    const TDataSetState state = State();
     // Browsing is the state nearly every read comes in: its buffer without the general switch.
-    TRecordBuffer rec = State() == dsBrowse && !FInCacheProcessing ? (IsEmpty() ? nullptr : ActiveBuffer())
-                                                                   : GetActiveRecBuf();
+    TRecordBuffer rec = state == dsBrowse && !FInCacheProcessing ? (IsEmpty() ? nullptr : ActiveBuffer())
+                                                                 : GetActiveRecBuf();
     if (!rec) return false;
     bool isBlank = true;
     if (Field->FieldNo() >= 1) {
@@ -603,7 +608,7 @@ bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
         return !isBlank;
     }
     static const TDataSetStates readable{dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter, dsBlockRead};
-    if (!readable.Contains(State())) return false;
+    if (!readable.Contains(state)) return false;
     if (FCreateCalcFieldDescs) {
         TFieldDesc* desc = CalcFieldDesc(Field);
         if (!desc) return false;
@@ -921,22 +926,32 @@ void TMemDataSet::InstallFilter() {
                                      ? FData->RecordSize() + FData->CalcRecordSize()
                                      : FData->RecordSize();
             std::memcpy(FFilterBuffer, recBuf, static_cast<std::size_t>(std::min(size, FRecInfoOfs)));
+            if (!OnOwnerThread()) {
+                // Its calculated fields too are worked out in the worker's own state.
+                const TThreadTempState filtering(this, dsFilter);
+                if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
+                return AcceptedByFilterHandler();
+            }
             if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
-            bool accept = true;
             const TDataSetState saved = SetTempState(dsFilter);
             auto restore = Finally([&] { RestoreState(saved); });
-            try {
-                OnFilterRecord()(this, accept);
-            } catch (...) {
-                InternalHandleException();
-                accept = true;
-            }
-            return accept;
+            return AcceptedByFilterHandler();
         });
     }
     if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
     FData->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
     FData->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
+}
+
+bool TMemDataSet::AcceptedByFilterHandler() {
+    bool accept = true;
+    try {
+        OnFilterRecord()(this, accept);
+    } catch (...) {
+        InternalHandleException();
+        accept = true;
+    }
+    return accept;
 }
 
 namespace {

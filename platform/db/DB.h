@@ -1262,7 +1262,13 @@ class TDataSet : public TComponent {
     void CheckActive();
     void CheckInactive();
     bool DefaultFields() const { return defaultFields_; }
-    TDataSetState State() const { return state_; }
+    // The state the calling thread sees the dataset in: the dataset's own, unless a handler
+    // runs for it on this thread under a state of this thread alone (TThreadTempState).
+    TDataSetState State() const {
+        if (threadTempStates_) [[unlikely]]
+            return ThreadState();
+        return state_;
+    }
     bool Modified() const { return modified_; }
     void SetModified(bool Value) { modified_ = Value; }
     bool AutoCalcFields() const { return autoCalcFields_; }
@@ -1349,7 +1355,11 @@ class TDataSet : public TComponent {
     virtual TClass GetFieldClass(TFieldType FieldType);
     Integer CalcFieldsSize() const { return calcFieldsSize_; }
     TRecordBuffer ActiveBuffer() const;
-    TRecordBuffer CalcBuffer() const { return calcBuffer_; }
+    TRecordBuffer CalcBuffer() const {
+        if (threadTempStates_) [[unlikely]]
+            return ThreadCalcBuffer();
+        return calcBuffer_;
+    }
 
     // --- field data (the descendant's storage) ---
     // Null Buffer only tests whether a value is there.
@@ -1552,6 +1562,28 @@ protected:
     virtual void SetState(TDataSetState Value);
     TDataSetState SetTempState(TDataSetState Value);
     void RestoreState(TDataSetState Value);
+    // A temporary state that only the calling thread sees the dataset in, while it lives,
+    // with the calculated fields' buffer of that thread when it calculates. A handler the
+    // dataset runs on a thread other than the one using it (a fetch worker judging the rows it
+    // brings) reads the dataset through it: SetTempState would change the state the other
+    // thread reads meanwhile, and so the record its reads pick. They nest; CalculateFields,
+    // on a thread in one, calculates in one of its own.
+    class TThreadTempState {
+    public:
+        TThreadTempState(const TDataSet* DataSet, TDataSetState State, TRecordBuffer CalcBuffer = nullptr);
+        ~TThreadTempState();
+        TThreadTempState(const TThreadTempState&) = delete;
+        TThreadTempState& operator=(const TThreadTempState&) = delete;
+
+    private:
+        friend class TDataSet;
+        const TDataSet* dataSet_;
+        TDataSetState state_;
+        TRecordBuffer calcBuffer_;
+        const TThreadTempState* outer_;
+    };
+    // CalculateFields for a thread other than the one using the dataset, in a state of its own.
+    void CalculateFieldsApart(TRecordBuffer Buffer);
     void FreeFieldBuffers();
 
     // --- event steps ---
@@ -1597,6 +1629,14 @@ private:
     Integer blockReadSize_ = 0;
     Integer disableCount_ = 0;
     TDataSetState state_ = dsInactive;
+    // This thread's temporary states, innermost first; none on nearly every thread.
+    inline static constinit thread_local const TThreadTempState* threadTempStates_ = nullptr;
+    // This thread's innermost temporary state of this dataset, if any.
+    const TThreadTempState* ThreadTempState() const;
+    TDataSetState ThreadState() const;
+    TRecordBuffer ThreadCalcBuffer() const;
+    // The calculation itself, in whatever state the caller has put the dataset.
+    void CalculateFieldsOf(TRecordBuffer Buffer);
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
     bool bof_ = true;

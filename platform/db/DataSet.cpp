@@ -139,6 +139,31 @@ void TDataSet::RestoreState(TDataSetState Value) {
     modified_ = false;
 }
 
+TDataSet::TThreadTempState::TThreadTempState(const TDataSet* DataSet, TDataSetState State,
+                                              TRecordBuffer CalcBuffer)
+    : dataSet_(DataSet), state_(State), calcBuffer_(CalcBuffer), outer_(threadTempStates_) {
+    threadTempStates_ = this;
+}
+
+TDataSet::TThreadTempState::~TThreadTempState() { threadTempStates_ = outer_; }
+
+const TDataSet::TThreadTempState* TDataSet::ThreadTempState() const {
+    for (const TThreadTempState* s = threadTempStates_; s; s = s->outer_)
+        if (s->dataSet_ == this) return s;
+    return nullptr;
+}
+
+TDataSetState TDataSet::ThreadState() const {
+    const TThreadTempState* s = ThreadTempState();
+    return s ? s->state_ : state_;
+}
+
+TRecordBuffer TDataSet::ThreadCalcBuffer() const {
+    // A thread in a state of its own never reads the buffer the using thread calculates in.
+    const TThreadTempState* s = ThreadTempState();
+    return s ? s->calcBuffer_ : calcBuffer_;
+}
+
 void TDataSet::SetObjectView(bool Value) {
     CheckInactive();
     objectView_ = Value;

@@ -246,11 +246,25 @@ void TDataSet::BindFields(bool Binding) {
 // --- calculated and lookup fields ---------------------------------------------------------
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
+    if (threadTempStates_ && ThreadTempState()) [[unlikely]] {
+        CalculateFieldsApart(Buffer);
+        return;
+    }
     calcBuffer_ = Buffer;
     if (state_ == dsInternalCalc || !IsCursorOpen()) return;
     TDataSetState saved = state_;
     state_ = dsCalcFields;
     auto guard = Finally([&] { state_ = saved; });
+    CalculateFieldsOf(Buffer);
+}
+
+void TDataSet::CalculateFieldsApart(TRecordBuffer Buffer) {
+    if (State() == dsInternalCalc || !IsCursorOpen()) return;
+    const TThreadTempState calculating(this, dsCalcFields, Buffer);
+    CalculateFieldsOf(Buffer);
+}
+
+void TDataSet::CalculateFieldsOf(TRecordBuffer Buffer) {
     ClearCalcFields(Buffer);
     for (Integer i = 0; i < fields_->Count(); ++i) {
         TField* f = fields_->Fields(i);

@@ -2,7 +2,9 @@
 // while the user-interface thread reads the rows held, walks them and changes the master/detail
 // filter. The worker is held inside a filter call at its first verdict, with its block linked
 // and not yet judged, or before it fetches its block; the test thread acts, then lets it go on.
+// A dataset's own record handler, run by that worker, is held the same way.
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/dataaccess/oracle/OraQuerySupport.h"
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeldRows.h"
@@ -242,5 +244,161 @@ TEST_F(FilterThreads, JumpsWhileTheWorkerLinksItsBlockLandOnTheirRows) {
     for (const Jump& jump : {Jump{9, 11}, Jump{13, 15}, Jump{8, 8}, Jump{10, 12}}) landsOn(jump);
     rs->Close();
 }
+
+// How a case's query is made and where its worker is held: in the record handler or in the
+// calculated fields' handler (DOUBLED, twice the ID, which the cache computes for each row it
+// judges, before the record handler reads it).
+struct TJudgingCase {
+    const char* name;
+    bool calculatedField;
+    bool heldCalculating;
+};
+void PrintTo(const TJudgingCase& c, std::ostream* out) { *out << c.name; }
+
+// A query whose record handler reads the row it judges. The first block comes with the open;
+// the fetch-all worker brings the rest and runs the handlers for each row of it.
+class DataSetFilterThreads : public OraQueryTest, public ::testing::WithParamInterface<TJudgingCase> {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        CreateTableOfIds("JUDGED_ROWS", FilterRows);
+    }
+    void TearDown() override {
+        gate->Release();
+        OraQueryTest::TearDown();
+    }
+    static bool WithCalculatedField() { return GetParam().calculatedField; }
+
+    // What the handler saw of a row the worker judged: the row's ID before and after its hold,
+    // its DOUBLED (0 without the field) and the state the dataset showed it.
+    struct TWorkerJudgement {
+        Integer idBefore;
+        Integer idAfter;
+        Integer doubled;
+        TDataSetState state;
+        bool operator==(const TWorkerJudgement&) const = default;
+    };
+    friend std::ostream& operator<<(std::ostream& out, const TWorkerJudgement& j) {
+        return out << "{" << j.idBefore << ", " << j.idAfter << ", " << j.doubled << ", state " << int(j.state)
+                   << "}";
+    }
+
+    // Non-blocking, in blocks of FilterBlockRows, filtered by a handler that hides row 12 and
+    // notes what it sees on the worker; open, with its first block there.
+    ::testing::AssertionResult OpenedWithTheHandlerFiltering() {
+        q = Query(u"SELECT ID FROM JUDGED_ROWS ORDER BY ID");
+        q->SetFetchRows(FilterBlockRows);
+        q->SetNonBlocking(true);
+        if (WithCalculatedField()) AddDoubled();
+        q->SetOnFilterRecord([this](TDataSet* ds, bool& accept) { Judge(ds, accept); });
+        q->SetFiltered(true);
+        q->Open();
+        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
+        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
+        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+    }
+    void AddDoubled() {
+        q->FieldDefs()->Update();
+        q->FieldDefs()->Find(u"ID")->CreateField(q);
+        auto* doubled = new TIntegerField(q);
+        doubled->SetFieldName(u"DOUBLED");
+        doubled->SetFieldKind(fkCalculated);
+        doubled->SetDataSet(q);
+        q->SetOnCalcFields([this, doubled](TDataSet* ds) {
+            doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2);
+            if (GetParam().heldCalculating) gate->HoldTheWorkerOnce();
+        });
+    }
+    static Integer DoubledOf(TDataSet* ds) {
+        return WithCalculatedField() ? ds->FieldByName(u"DOUBLED")->AsInteger() : 0;
+    }
+    void Judge(TDataSet* ds, bool& accept) {
+        TField* id = ds->FieldByName(u"ID");
+        const Integer before = id->AsInteger();
+        accept = before != 12;
+        if (std::this_thread::get_id() == gate->testThread) return;
+        if (!GetParam().heldCalculating) gate->HoldTheWorkerOnce();
+        const TWorkerJudgement seen{before, id->AsInteger(), DoubledOf(ds), ds->State()};
+        std::lock_guard<std::mutex> l(judgedLock);
+        judgedOnTheWorker.push_back(seen);
+    }
+    std::vector<Integer> IdsShown() {
+        std::vector<Integer> ids;
+        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+        return ids;
+    }
+    // The current record as this thread reads it: wrong IDs and DOUBLEDs and states other
+    // than browsing are noted.
+    void ReadTheCurrentRecord(Integer id) {
+        if (const Integer read = q->FieldByName(u"ID")->AsInteger(); read != id) wrongIds.push_back(read);
+        if (const Integer read = DoubledOf(q); WithCalculatedField() && read != 2 * id) wrongIds.push_back(read);
+        if (const TDataSetState state = q->State(); state != dsBrowse) wrongStates.push_back(state);
+    }
+
+    std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
+    TOraQuery* q = nullptr;
+    TOCIRecordSet* rs = nullptr;
+    std::vector<bool> fetchAllResults;
+    std::mutex judgedLock;
+    std::vector<TWorkerJudgement> judgedOnTheWorker;
+    std::vector<Integer> wrongIds;
+    std::vector<TDataSetState> wrongStates;
+};
+
+// The user-interface thread reads the current record while the worker runs a handler for a
+// row it brings: it sees that record's values and the dataset browsing, not the row under
+// judgement nor the filter or calculating state, which are the worker's alone; the thread
+// sanitizer watches the two threads meet on the dataset's state. The handler, for its part,
+// reads each row it judges, before and after the other thread's reads, and hides the row its
+// rule says.
+TEST_P(DataSetFilterThreads, TheCurrentRecordReadWhileTheWorkerRunsTheHandlerIsTheCurrentOne) {
+    ASSERT_TRUE(OpenedWithTheHandlerFiltering());
+    q->First();
+    q->Next();
+    q->Next();
+    ASSERT_EQ(q->FieldByName(u"ID")->AsInteger(), 3);
+    rs->FetchAll();
+    ASSERT_TRUE(gate->AwaitWorkerHeld());
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsString(), u"3");
+    EXPECT_FALSE(q->FieldByName(u"ID")->IsNull());
+    EXPECT_EQ(q->RecNo(), 3);
+    ReadTheCurrentRecord(3);
+    // And while the worker goes on judging the rest of its block, unheld.
+    gate->Release();
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] {
+        ReadTheCurrentRecord(3);
+        return !fetchAllResults.empty();
+    }));
+    EXPECT_EQ(wrongIds, std::vector<Integer>{});
+    EXPECT_EQ(wrongStates.size(), 0u);
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    {
+        std::lock_guard<std::mutex> l(judgedLock);
+        const std::vector<TWorkerJudgement> expected =
+            WithCalculatedField()
+                ? std::vector<TWorkerJudgement>{{11, 11, 22, dsFilter},
+                                                {12, 12, 24, dsFilter},
+                                                {13, 13, 26, dsFilter},
+                                                {14, 14, 28, dsFilter},
+                                                {15, 15, 30, dsFilter}}
+                : std::vector<TWorkerJudgement>{{11, 11, 0, dsFilter},
+                                                {12, 12, 0, dsFilter},
+                                                {13, 13, 0, dsFilter},
+                                                {14, 14, 0, dsFilter},
+                                                {15, 15, 0, dsFilter}};
+        EXPECT_EQ(judgedOnTheWorker, expected);
+    }
+    EXPECT_EQ(IdsShown(), (std::vector<Integer>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}));
+    q->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DataSetFilterThreads,
+                         ::testing::Values(TJudgingCase{"HeldInTheRecordHandler", false, false},
+                                           TJudgingCase{"WithACalculatedFieldHeldInTheRecordHandler", true, false},
+                                           TJudgingCase{"HeldCalculatingTheRowsFields", true, true}),
+                         [](const ::testing::TestParamInfo<TJudgingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
