@@ -223,55 +223,53 @@ void SetStatementText(TDAMonitorEvent& Event, const TCustomDASQLMonitor::TSQLTex
     Event.TextSource = SQL;
 }
 
+}  // namespace
+
 template <typename TText>
-TDAMonitorEvent StatementEvent(TDATraceFlag Flag, TDAMonitorEventType Type, const Char* EntryPoint, TObject* Obj,
-                               const TText& SQL, TParams* Params, Integer& MessageID, bool BeforeEvent) {
+void TCustomDASQLMonitor::DispatchStatement(TClass MonitorClass, TDATraceFlag Flag, TDAMonitorEventType Type,
+                                            const Char* EntryPoint, TObject* Obj, const TText& SQL, TParams* Params,
+                                            const String* Caption, Integer& MessageID, bool BeforeEvent) {
     TDAMonitorEvent event = MakeEvent(Flag, Type, EntryPoint, Obj, BeforeEvent, &MessageID);
     SetStatementText(event, SQL);
     event.Params = Params;
-    return event;
+    if (Caption) event.Caption = *Caption;
+    Dispatch(MonitorClass, event);
 }
-
-}  // namespace
 
 void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                      Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = StatementEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, MessageID, BeforeEvent);
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, nullptr, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                        Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event =
-        StatementEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, MessageID, BeforeEvent);
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, nullptr, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
                                      const String& Caption, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = StatementEvent(tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, MessageID, BeforeEvent);
-    event.Caption = Caption;
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, &Caption, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
                                      Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = StatementEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, MessageID, BeforeEvent);
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQPrepare, metPrepare, u"SQLPrepare", Obj, SQL, Params, nullptr, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL,
                                        TParams* Params, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event =
-        StatementEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, MessageID, BeforeEvent);
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, SQL, Params, nullptr, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const TSQLTextSource& SQL, TParams* Params,
                                      const String& Caption, Integer& MessageID, bool BeforeEvent) {
-    TDAMonitorEvent event = StatementEvent(tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, MessageID, BeforeEvent);
-    event.Caption = Caption;
-    Dispatch(MonitorClass, event);
+    DispatchStatement(MonitorClass, tfQExecute, metExecute, u"SQLExecute", Obj, SQL, Params, &Caption, MessageID,
+                      BeforeEvent);
 }
 
 void TCustomDASQLMonitor::CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg) {

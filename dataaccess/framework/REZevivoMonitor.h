@@ -188,6 +188,12 @@ protected:
 
 private:
     static void Dispatch(TClass MonitorClass, TDAMonitorEvent& Event);
+    // A statement event, its text given as it stands or made on demand; an execute's has a
+    // caption.
+    template <typename TText>
+    static void DispatchStatement(TClass MonitorClass, TDATraceFlag Flag, TDAMonitorEventType Type,
+                                  const Char* EntryPoint, TObject* Obj, const TText& SQL, TParams* Params,
+                                  const String* Caption, Integer& MessageID, bool BeforeEvent);
     // Takes this instance out of the table of active monitors and waits until no trace runs
     // in it, but those of the calling thread.
     void Unregister();
