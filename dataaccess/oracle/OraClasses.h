@@ -1852,7 +1852,9 @@ private:
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
     // The fields whose records get a value object made before a fetch (CreatesComplexValue).
     std::vector<Integer> ValueFieldIndexes();
-    void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
+    // The items from From on go back to the block manager, with the value objects in their
+    // records unless FreeValues is false.
+    void GiveBackItems(std::vector<PItemHeader>& Items, Integer From, bool FreeValues = true);
     // The items from From on that no row reached: they hold only what FetchIntoItems made.
     void GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);

@@ -999,10 +999,11 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
     }
 }
 
-void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From) {
+void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From, bool FreeValues) {
+    FreeValues = FreeValues && HasComplexFields();
     for (Integer k = Integer(Items.size()) - 1; k >= From; --k) {
         Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
-        if (HasComplexFields()) FreeComplexFields(record, true);
+        if (FreeValues) FreeComplexFields(record, true);
         FBlockMan.FreeItem(Items[std::size_t(k)]);
     }
 }
@@ -1025,11 +1026,7 @@ std::vector<Integer> TOCIRecordSet::ValueFieldIndexes() {
 
 void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From) {
     // Zeroed records with no value object made in them have nothing to free.
-    if (!ValueFieldIndexes().empty()) {
-        GiveBackItems(Items, From);
-        return;
-    }
-    for (Integer k = Integer(Items.size()) - 1; k >= From; --k) FBlockMan.FreeItem(Items[std::size_t(k)]);
+    GiveBackItems(Items, From, !ValueFieldIndexes().empty());
 }
 
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
