@@ -15,10 +15,14 @@ std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit 
 
 }  // namespace
 
-// A mapping of exactly the rounded size starting on a huge-page boundary: the slack mapped
-// to find the boundary is given back at once.
+// A mapping of exactly the rounded size; for huge pages it starts on a huge-page boundary, and
+// the slack mapped to find the boundary is given back at once.
 void* MapLarge(std::size_t bytes, bool hugePages) {
     const std::size_t size = RoundUp(bytes, PageBytes);
+    if (!hugePages) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
     void* mapped = mmap(nullptr, size + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);

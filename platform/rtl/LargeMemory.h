@@ -26,7 +26,10 @@ void* Allocate(std::size_t bytes, bool hugePages = true);
 void Release(void* p, std::size_t bytes);
 
 // The mapping Allocate uses for large buffers (zeroed, starting on a huge-page boundary); null
-// when the system has no memory for it. The sanitized build keeps large buffers on the heap.
+// when the system has no memory for it. Without huge pages it starts anywhere and its pages
+// are put in place by the one call that maps it: a sort's array is written whole at once, and
+// a page fault for each 4 KiB of it costs the sort more than the call does. The sanitized
+// build keeps large buffers on the heap.
 void* MapLarge(std::size_t bytes, bool hugePages = true);
 void UnmapLarge(void* p, std::size_t bytes);
 
