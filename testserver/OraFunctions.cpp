@@ -364,13 +364,7 @@ OraValue CharToRowid(sqlite3_value** argv, int argc) {
 
 template <OraValue (*F)(sqlite3_value**, int)>
 void Call(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    try {
-        ResultToSqlite(context, F(argv, argc));
-    } catch (const EOraServerError& e) {
-        sqlite3_result_error(context, e.FullText().c_str(), -1);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
-    }
+    GuardedSqlCall(context, [&] { ResultToSqlite(context, F(argv, argc)); });
 }
 
 // The calls made for every row of an aggregation take their common cases on SQLite's values
@@ -387,21 +381,95 @@ void CallAdd(sqlite3_context* context, int argc, sqlite3_value** argv) {
     Call<Add>(context, argc, argv);
 }
 
+// The bytes of a TEXT argument, read in place: the database's encoding is UTF-8, so they are
+// the text's UTF-8. They are taken as a BLOB's, which SQLite answers as they stand, where
+// asking for text would first copy a column's text to end it with a zero.
+std::string_view TextOf(sqlite3_value* value) {
+    const void* bytes = sqlite3_value_blob(value);
+    return {static_cast<const char*>(bytes), bytes ? size_t(sqlite3_value_bytes(value)) : 0};
+}
+
+// Text as a VARCHAR2 answer: none is NULL.
+void ResultText(sqlite3_context* context, std::string_view text) {
+    if (text.empty()) sqlite3_result_null(context);
+    else sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The month of a DATE in two digits, as the model MM (in any letter case) prints it; false for
+// another model.
+bool MonthDigits(sqlite3_context* context, OraDate date, std::string_view model) {
+    if (model.size() != 2 || (model[0] | 0x20) != 'm' || (model[1] | 0x20) != 'm') return false;
+    const int month = date.Month();
+    const char digits[2] = {char('0' + month / 10), char('0' + month % 10)};
+    ResultText(context, std::string_view(digits, 2));
+    return true;
+}
+
 // A DATE printed by a model.
 void CallToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_FLOAT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
         Call<ToCharFunction>(context, argc, argv);
         return;
     }
-    try {
-        const std::string_view model(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                                     size_t(sqlite3_value_bytes(argv[1])));
-        const std::string text =
-            FormatDate(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(argv[0])))), model);
-        if (text.empty()) sqlite3_result_null(context);
-        else sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    } catch (const EOraServerError& e) {
-        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    GuardedSqlCall(context, [&] {
+        const OraDate date = OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(argv[0]))));
+        const std::string_view model = TextOf(argv[1]);
+        if (!MonthDigits(context, date, model)) ResultText(context, FormatDate(date, model));
+    });
+}
+
+// Text arguments (those of every row) are trimmed in place; a number or a date is trimmed as
+// its text.
+void CallTrim(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        Call<Trim>(context, argc, argv);
+        return;
+    }
+    const std::string_view text = TextOf(argv[0]);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        sqlite3_result_null(context);
+        return;
+    }
+    ResultText(context, text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// Text searched for text and replaced by text (or by nothing, when the replacement is NULL or
+// absent) is worked on in place.
+void CallReplace(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const int replacementType = argc > 2 ? sqlite3_value_type(argv[2]) : SQLITE_NULL;
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT ||
+        (replacementType != SQLITE_TEXT && replacementType != SQLITE_NULL)) {
+        Call<Replace>(context, argc, argv);
+        return;
+    }
+    const std::string_view text = TextOf(argv[0]), search = TextOf(argv[1]);
+    const std::string_view replacement = replacementType == SQLITE_TEXT ? TextOf(argv[2]) : std::string_view();
+    size_t hit = search.empty() ? std::string_view::npos : text.find(search);
+    if (hit == std::string_view::npos) {
+        ResultText(context, text);
+        return;
+    }
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (; hit != std::string_view::npos; pos = hit + search.size(), hit = text.find(search, pos))
+        out.append(text.substr(pos, hit - pos)).append(replacement);
+    out.append(text.substr(pos));
+    ResultText(context, out);
+}
+
+// A NUMBER is its own answer and a text is read as one, without building a value.
+void CallToNumber(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER: sqlite3_result_int64(context, sqlite3_value_int64(argv[0])); return;
+        case SQLITE_TEXT: {
+            const std::string_view text = TextOf(argv[0]);
+            if (text.empty()) sqlite3_result_null(context);
+            else GuardedSqlCall(context, [&] { ResultToSqlite(context, OraValue::Number(OraNumber::Parse(text))); });
+            return;
+        }
+        default: Call<ToNumberFunction>(context, argc, argv);
     }
 }
 
@@ -410,13 +478,11 @@ void CallToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
 bool LikePrefix(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT)
         return false;
-    const std::string_view pattern(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                                   size_t(sqlite3_value_bytes(argv[1])));
+    const std::string_view pattern = TextOf(argv[1]);
     if (pattern.empty() || pattern.back() != '%') return false;
     const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
     if (prefix.find_first_of("%_") != std::string_view::npos) return false;
-    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                size_t(sqlite3_value_bytes(argv[0])));
+    const std::string_view text = TextOf(argv[0]);
     sqlite3_result_int(context, text.substr(0, prefix.size()) == prefix);
     return true;
 }
@@ -424,13 +490,11 @@ bool LikePrefix(sqlite3_context* context, int argc, sqlite3_value** argv) {
 // LIKE answers a plain truth value for SQLite's WHERE, not a scaled NUMBER.
 void CallLike(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (LikePrefix(context, argc, argv)) return;
-    try {
+    GuardedSqlCall(context, [&] {
         OraValue r = Like(argv, argc);
         if (r.IsNull()) sqlite3_result_null(context);
         else sqlite3_result_int(context, r.AsNumber().Truncated() != 0);
-    } catch (const EOraServerError& e) {
-        sqlite3_result_error(context, e.FullText().c_str(), -1);
-    }
+    });
 }
 
 void Register(sqlite3* db, const char* name, int argc, void (*f)(sqlite3_context*, int, sqlite3_value**)) {
@@ -441,15 +505,22 @@ void Register(sqlite3* db, const char* name, int argc, void (*f)(sqlite3_context
 
 }  // namespace
 
+void ResultCurrentError(sqlite3_context* context) {
+    try {
+        throw;
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
 OraValue ValueFromSqlite(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER: return OraValue::Number(OraNumber::FromScaled(sqlite3_value_int64(value)));
         case SQLITE_FLOAT:
             return OraValue::Date(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(value)))));
-        case SQLITE_TEXT: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            return OraValue::String(std::string(text, size_t(sqlite3_value_bytes(value))));
-        }
+        case SQLITE_TEXT: return OraValue::String(std::string(TextOf(value)));
         case SQLITE_BLOB: {
             const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
             OraNumber wide;
@@ -507,15 +578,15 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_concat", 2, Call<Concat>);
     Register(db, "ora_to_char", 1, Call<ToCharFunction>);
     Register(db, "ora_to_char", 2, CallToChar);
-    Register(db, "ora_to_number", 1, Call<ToNumberFunction>);
+    Register(db, "ora_to_number", 1, CallToNumber);
     Register(db, "ora_to_date", 1, Call<ToDateFunction>);
     Register(db, "ora_to_date", 2, Call<ToDateFunction>);
     Register(db, "ora_to_timestamp", 2, Call<ToTimestampFunction>);
     Register(db, "ora_substr", 2, Call<Substr>);
     Register(db, "ora_substr", 3, Call<Substr>);
-    Register(db, "ora_trim", 1, Call<Trim>);
-    Register(db, "ora_replace", 2, Call<Replace>);
-    Register(db, "ora_replace", 3, Call<Replace>);
+    Register(db, "ora_trim", 1, CallTrim);
+    Register(db, "ora_replace", 2, CallReplace);
+    Register(db, "ora_replace", 3, CallReplace);
     Register(db, "ora_upper", 1, Call<Upper>);
     Register(db, "ora_length", 1, Call<Length>);
     Register(db, "ora_hextoraw", 1, Call<HexToRaw>);

@@ -4,6 +4,8 @@
 
 #include "testserver/OraValue.h"
 
+#include <exception>
+
 struct sqlite3;
 struct sqlite3_value;
 struct sqlite3_context;
@@ -14,3 +16,17 @@ void RegisterOraFunctions(sqlite3* db);
 // a REAL of seconds since 1970, VARCHAR2 as non-empty TEXT.
 OraValue ValueFromSqlite(sqlite3_value* value);
 void ResultToSqlite(sqlite3_context* context, const OraValue& value);
+
+// Sets the exception being handled as the function's error: a server error as it stands,
+// any other as ORA-00600. Only within a catch block.
+void ResultCurrentError(sqlite3_context* context);
+// Runs a function's body and reports what it raises as the function's error, so that no
+// exception crosses SQLite.
+template <typename Body>
+void GuardedSqlCall(sqlite3_context* context, Body body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+        ResultCurrentError(context);
+    }
+}

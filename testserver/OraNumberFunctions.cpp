@@ -54,20 +54,8 @@ int CompareValues(sqlite3_value* a, sqlite3_value* b, bool& null) {
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-// Runs a function's body and reports a server error as the function's error.
-template <typename Body>
-void Guarded(sqlite3_context* context, Body body) {
-    try {
-        body();
-    } catch (const EOraServerError& e) {
-        sqlite3_result_error(context, e.FullText().c_str(), -1);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
-    }
-}
-
 void Compare(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         bool null = false;
         const int order = CompareValues(argv[0], argv[1], null);
         if (null) sqlite3_result_null(context);
@@ -118,7 +106,7 @@ bool TakeWideNumber(sqlite3_context* context, sqlite3_value* value, OraNumber& x
 // Direction -1 bounds from below (for > and >=), 1 from above (for < and <=). A wide x, which a
 // scaled number cannot hold, is bounded by the whole millionths at or below it, or the next.
 void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         OraNumber x;
         if (!TakeWideNumber(context, argv[0], x)) return;
         const int direction = sqlite3_value_int(argv[1]) < 0 ? -1 : 1;
@@ -135,7 +123,7 @@ void IndexBound(sqlite3_context* context, int, sqlite3_value** argv) {
 // Both bounds are compared; a false one decides, else an unknown one leaves the answer
 // unknown.
 void Between(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         bool lowNull = false, highNull = false;
         const bool aboveLow = CompareValues(argv[0], argv[1], lowNull) >= 0;
         const bool belowHigh = CompareValues(argv[0], argv[2], highNull) <= 0;
@@ -153,7 +141,7 @@ void Between(sqlite3_context* context, int, sqlite3_value** argv) {
 // value equals those millionths, 2 when above; beyond 64 bits 0 below every other, 2 above),
 // then the value's own key.
 void SortWhole(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         OraNumber x;
         if (!TakeWideNumber(context, argv[0], x)) return;
         Int64 whole = 0;
@@ -164,7 +152,7 @@ void SortWhole(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void SortRest(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         OraNumber x;
         if (!ReadNumber(argv[0], x)) {
             sqlite3_result_null(context);
@@ -195,7 +183,7 @@ struct SumState {
 };
 
 void SumStep(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, sizeof(SumState)));
         if (!state) {
             sqlite3_result_error_nomem(context);
@@ -222,7 +210,7 @@ void SumStep(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void SumFinal(sqlite3_context* context) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, 0));
         if (!state || !state->any) {
             sqlite3_result_null(context);
@@ -240,7 +228,7 @@ struct ExtremeState {
 
 template <int Direction>
 void ExtremeStep(sqlite3_context* context, int, sqlite3_value** argv) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
         auto* state = static_cast<ExtremeState*>(sqlite3_aggregate_context(context, sizeof(ExtremeState)));
         if (!state) {
@@ -265,7 +253,7 @@ void ExtremeStep(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void ExtremeFinal(sqlite3_context* context) {
-    Guarded(context, [&] {
+    GuardedSqlCall(context, [&] {
         auto* state = static_cast<ExtremeState*>(sqlite3_aggregate_context(context, 0));
         if (!state || !state->any) sqlite3_result_null(context);
         else ResultNumber(context, state->best);
