@@ -745,6 +745,20 @@ void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>
     }
 }
 
+// Text to a text column in the client's character set, when it fits the client's buffer:
+// encoded into a buffer kept from value to value, so a fetch copies no text per value. False
+// for anything else (national text, text to cut), which EncodeValue takes.
+bool OraServerConnection::WriteFittingText(OraTtcWriter& writer, const OraValue& value, const Descriptor& d) {
+    if (value.Type() != OraType::Varchar2 || !IsTextType(d.wireType) || National(d) ||
+        !OraWireCharsetKnown(clientCharset_))
+        return false;
+    OraWireEncodeInto(clientCharset_, value.AsString(), encodedText_);
+    if (d.maxLength > 0 && encodedText_.size() > d.maxLength) return false;
+    writer.Value(encodedText_);
+    writer.UB2(0);
+    return true;
+}
+
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
     returnCode = 0;
     const Descriptor d = NumberForVarnum(given);

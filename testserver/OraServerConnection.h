@@ -233,6 +233,7 @@ private:
     // A value of a row or an out-bind with its return code; a LOB locator is preceded by its
     // length from TTC 6 on (0 alone for a NULL).
     void WriteValue(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
+    bool WriteFittingText(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
     std::vector<Byte> LocatorOf(const OraValue& lob);
     OraValue ReadLocatorValue(const Descriptor& d);
     // The character set the client takes a CLOB's bytes to be in, as it decides from the
@@ -280,6 +281,8 @@ private:
     // The version number the client reads from the version text: 9.2.0.1.0 is 9201.
     int queriedVersion_ = 0;
     int clientCharset_ = 0;
+    // The bytes of the last text value written by WriteFittingText; kept for its room.
+    std::vector<Byte> encodedText_;
     std::vector<Byte> sessionKey_;
     std::string pendingUser_;
     std::unique_ptr<OraServerSession> session_;

@@ -16,27 +16,30 @@ constexpr std::array<char32_t, 32> Cp1252High = {
 
 bool IsUtf8(int charset) { return charset == 0 || charset == 871 || charset == 873; }
 
-// The code points of UTF-8 text; a malformed sequence gives U+FFFD for its first byte.
+// The code point of the UTF-8 sequence at utf8[i], and i moved past it; a malformed sequence
+// gives U+FFFD for its first byte.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = n != 0 && i + std::size_t(n) <= utf8.size();
+    for (int k = 1; ok && k < n; ++k) {
+        const unsigned char t = static_cast<unsigned char>(utf8[i + std::size_t(k)]);
+        ok = (t & 0xC0) == 0x80;
+        c = (c << 6) | (t & 0x3F);
+    }
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += std::size_t(n);
+    return c;
+}
+
+// The code points of UTF-8 text.
 std::u32string CodePoints(std::string_view utf8) {
     std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        const int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = n != 0 && i + std::size_t(n) <= utf8.size();
-        for (int k = 1; ok && k < n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(utf8[i + std::size_t(k)]);
-            ok = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += std::size_t(n);
-    }
+    for (std::size_t i = 0; i < utf8.size();) out.push_back(NextCodePoint(utf8, i));
     return out;
 }
 
@@ -144,18 +147,28 @@ Int64 OraWireByteLength(int charset, std::string_view utf8) {
 }
 
 std::vector<Byte> OraWireEncode(int charset, std::string_view utf8) {
-    if (IsUtf8(charset))
-        return {utf8.begin(), utf8.end()};
+    std::vector<Byte> out;
+    OraWireEncodeInto(charset, utf8, out);
+    return out;
+}
+
+void OraWireEncodeInto(int charset, std::string_view utf8, std::vector<Byte>& out) {
+    out.clear();
+    if (IsUtf8(charset)) {
+        out.assign(utf8.begin(), utf8.end());
+        return;
+    }
     if (!OraWireCharsetKnown(charset))
         Unknown(charset);
     const bool wide = charset == 2000 || charset == 1000;
-    // Plain ASCII is the same bytes in every single-byte set: most texts need no walk over
-    // their code points.
-    if (!wide && std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return {utf8.begin(), utf8.end()};
-    std::vector<Byte> out;
     out.reserve(wide ? 2 * utf8.size() : utf8.size());
-    for (char32_t c : CodePoints(utf8)) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Plain ASCII is the same byte in every single-byte set.
+        if (!wide && static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out.push_back(Byte(utf8[i++]));
+            continue;
+        }
+        char32_t c = NextCodePoint(utf8, i);
         if (wide) {
             const bool big = charset == 2000;
             if (c >= 0x10000) {
@@ -169,7 +182,6 @@ std::vector<Byte> OraWireEncode(int charset, std::string_view utf8) {
             out.push_back(SingleByte(charset, c));
         }
     }
-    return out;
 }
 
 std::string OraWireDecode(int charset, const std::vector<Byte>& bytes) {

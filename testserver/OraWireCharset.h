@@ -24,4 +24,7 @@ int OraWireCharsetMaxBytes(int charset);
 Int64 OraWireByteLength(int charset, std::string_view utf8);
 // UTF-8 to the set's bytes and back. An unknown set raises std::invalid_argument.
 std::vector<Byte> OraWireEncode(int charset, std::string_view utf8);
+// The same into out, replacing what it held (its room is kept, for a caller that encodes
+// value after value).
+void OraWireEncodeInto(int charset, std::string_view utf8, std::vector<Byte>& out);
 std::string OraWireDecode(int charset, const std::vector<Byte>& bytes);

@@ -171,6 +171,49 @@ TEST_F(ListenerTest, ValuesTakeEachDefinesWireType) {
     EXPECT_DOUBLE_EQ(TNetNumber::ToReal(r[7].bytes), 900.5);
 }
 
+// A row's text reaches the client in the client's character set: whole when it fits the
+// define's maximum, else cut there without splitting a character, with return code 1406. The
+// statement's literal is written in the client's bytes too.
+TEST_F(ListenerTest, RowTextTakesTheClientsCharacterSetAndIsCutAtItsMaximum) {
+    struct Case {
+        int charset;
+        std::string literal;  // in the client's character set
+        Cardinal maxLength;
+        std::vector<Byte> bytes;
+        int returnCode;
+    };
+    const Case cases[] = {
+        {873, "Pe\xC3\xB1" "a", 40, {'P', 'e', 0xC3, 0xB1, 'a'}, 0},
+        {873, "Pe\xC3\xB1" "a", 5, {'P', 'e', 0xC3, 0xB1, 'a'}, 0},
+        {873, "Pe\xC3\xB1" "a", 3, {'P', 'e'}, 1406},
+        {873, "abc", 2, {'a', 'b'}, 1406},
+        {178, "Pe\xF1" "a", 40, {'P', 'e', 0xF1, 'a'}, 0},
+        {178, "Pe\xF1" "a", 4, {'P', 'e', 0xF1, 'a'}, 0},
+        {178, "Pe\xF1" "a", 3, {'P', 'e', 0xF1}, 1406},
+        {178, "\x80" "1", 40, {0x80, '1'}, 0},  // the euro sign
+        {178, "plain", 40, {'p', 'l', 'a', 'i', 'n'}, 0},
+        {31, "se\xF1or", 40, {'s', 'e', 0xF1, 'o', 'r'}, 0},
+        {1, "caf\xE9", 40, {'c', 'a', 'f', '?'}, 0},  // 7-bit ASCII lacks the letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.charset) + " " + c.literal + " " + std::to_string(c.maxLength));
+        listener.reset();
+        OraServerOptions options;
+        options.charsetId = c.charset;
+        StartListener(options);
+        TtcScriptClient client;
+        client.Open(listener->Port(), "scott", "tiger");
+        const Cardinal cursor = client.OpenCursor();
+        ASSERT_EQ(client.Execute(cursor, "SELECT '" + c.literal + "' FROM DUAL").code, 0);
+        std::vector<TtcRow> rows;
+        client.Fetch(cursor, {{1, c.maxLength}}, 1, rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].bytes, c.bytes);
+        EXPECT_EQ(rows[0][0].returnCode, c.returnCode);
+        client.Disconnect();
+    }
+}
+
 TEST_F(ListenerTest, BindsGoByPositionInScanOrder) {
     TtcScriptClient client;
     client.Open(listener->Port(), "scott", "tiger");

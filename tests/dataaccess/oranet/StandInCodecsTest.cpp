@@ -84,6 +84,10 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         SCOPED_TRACE(c.charset);
         EXPECT_EQ(OraWireEncode(c.charset, c.utf8), c.bytes);
         EXPECT_EQ(OraWireDecode(c.charset, c.bytes), c.utf8);
+        // Into a buffer that held other bytes: they are replaced, not added to.
+        std::vector<Byte> reused{'o', 'l', 'd', 0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9};
+        OraWireEncodeInto(c.charset, c.utf8, reused);
+        EXPECT_EQ(reused, c.bytes);
         // The client's encoder for the same set gives and reads the same bytes.
         const auto client = GetCharsetEncoding(c.charset, 0);
         const String wide = Utf8ToString(c.utf8);
@@ -93,6 +97,9 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
     // What a set cannot hold becomes "?".
     EXPECT_EQ(OraWireEncode(178, "\xE2\x88\x9E"), std::vector<Byte>{'?'});
     EXPECT_EQ(OraWireEncode(1, "\xC3\xA9"), std::vector<Byte>{'?'});
+    // A broken UTF-8 sequence is one character the sets cannot hold, and the text goes on.
+    EXPECT_EQ(OraWireEncode(178, "a\xC3(b"), (std::vector<Byte>{'a', '?', '(', 'b'}));
+    EXPECT_EQ(OraWireEncode(178, "\xE2\x82"), (std::vector<Byte>{'?', '?'}));
     for (const char* name : {"WE8MSWIN1252", " al32utf8 ", "AL16UTF16", "UTF8", "WE8ISO8859P1", "US7ASCII"})
         EXPECT_EQ(OraWireCharsetOfName(name), CharsetIdOfName(name)) << name;
     EXPECT_EQ(OraWireCharsetOfName("KLINGON"), -1);
