@@ -152,11 +152,7 @@ OraDate DateOfBytes(const std::vector<Byte>& b) {
 
 std::vector<Byte> NumberBytes(OraNumber n) {
     if (n.IsWide()) return OraWireNumberFromText(n.PlainText());
-    if (n.IsInteger()) return OraWireNumberFromText(std::to_string(n.Truncated()));
-    std::string text = n.ToString();
-    if (text[0] == '.') text.insert(0, "0");
-    if (text.rfind("-.", 0) == 0) text.insert(1, "0");
-    return OraWireNumberFromText(text);
+    return OraWireNumberFromScaled(n.Scaled(), OraNumber::kScale);
 }
 
 OraType WireKind(Byte wireType) {

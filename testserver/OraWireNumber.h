@@ -16,6 +16,9 @@
 // for anything else, for more than 20 base-100 digits and for an exponent the form cannot
 // hold.
 std::vector<Byte> OraWireNumberFromText(std::string_view text);
+// A number held as whole units of 10^-decimals (decimals even, 0 to 18) to the byte form,
+// without going through its text.
+std::vector<Byte> OraWireNumberFromScaled(Int64 units, int decimals);
 // The byte form to plain decimal text with "." as the point ("0.25", "-1200"). The zero and
 // infinity forms give "0". Raises std::invalid_argument for bytes that are no NUMBER.
 std::string OraWireNumberToText(std::span<const Byte> bytes);

@@ -60,6 +60,42 @@ TEST(StandInCodecs, NumbersAgreeOnBytesAndText) {
     EXPECT_THROW(OraWireNumberToText(std::vector<Byte>{0xC1, 0}), std::invalid_argument);
 }
 
+// A number held in millionths takes the bytes of its text, its sign, exponent and digits
+// read off the scaled integer.
+TEST(StandInCodecs, ScaledNumbersTakeTheBytesOfTheirText) {
+    struct Case {
+        Int64 millionths;
+        const char* text;
+        std::vector<Byte> bytes;
+    };
+    const Case cases[] = {
+        {0, "0", {0x80}},
+        {1000000, "1", {0xC1, 2}},
+        {-1000000, "-1", {0x3E, 100, 102}},
+        {100000000, "100", {0xC2, 2}},
+        {1500000, "1.5", {0xC1, 2, 51}},
+        {500000, "0.5", {0xC0, 51}},
+        {-100, "-0.0001", {0x40, 100, 102}},
+        {1, "0.000001", {0xBE, 2}},
+        {-1, "-0.000001", {0x41, 100, 102}},
+        {10, "0.00001", {0xBE, 11}},
+        {3005060000, "3005.06", {0xC2, 31, 6, 7}},
+        {-3005060000, "-3005.06", {0x3D, 71, 96, 95, 102}},
+        {123450000, "123.45", {0xC2, 2, 24, 46}},
+        {12000000000000, "12000000", {0xC4, 13}},
+        {INT64_MAX, "9223372036854.775807", {0xC7, 10, 23, 34, 73, 4, 69, 55, 78, 59, 8}},
+        {INT64_MIN, "-9223372036854.775808", {0x38, 92, 79, 68, 29, 98, 33, 47, 24, 43, 93, 102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OraWireNumberFromScaled(c.millionths, 6), c.bytes);
+        EXPECT_EQ(OraWireNumberFromText(c.text), c.bytes);
+    }
+    // Whole units and hundredths.
+    EXPECT_EQ(OraWireNumberFromScaled(-7, 0), (std::vector<Byte>{0x3E, 94, 102}));
+    EXPECT_EQ(OraWireNumberFromScaled(12345, 2), (std::vector<Byte>{0xC2, 2, 24, 46}));
+}
+
 TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
     struct Case {
         int charset;
