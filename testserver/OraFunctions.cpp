@@ -459,13 +459,28 @@ void CallReplace(sqlite3_context* context, int argc, sqlite3_value** argv) {
     ResultText(context, out);
 }
 
+// Text of up to twelve decimal digits and nothing else (a month, a day, a code) as the
+// scaled integer it reads as; false for any other text.
+bool PlainDigits(std::string_view text, Int64& scaled) {
+    if (text.empty() || text.size() > 12) return false;
+    Int64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    scaled = value * OraNumber::kFactor;
+    return true;
+}
+
 // A NUMBER is its own answer and a text is read as one, without building a value.
 void CallToNumber(sqlite3_context* context, int argc, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
         case SQLITE_INTEGER: sqlite3_result_int64(context, sqlite3_value_int64(argv[0])); return;
         case SQLITE_TEXT: {
             const std::string_view text = TextOf(argv[0]);
+            Int64 scaled = 0;
             if (text.empty()) sqlite3_result_null(context);
+            else if (PlainDigits(text, scaled)) sqlite3_result_int64(context, scaled);
             else GuardedSqlCall(context, [&] { ResultToSqlite(context, OraValue::Number(OraNumber::Parse(text))); });
             return;
         }

@@ -68,11 +68,14 @@ Byte SingleByte(int charset, char32_t c) {
     if (charset == 1)
         return '?';
     if (charset == 178) {
-        for (std::size_t k = 0; k < Cp1252High.size(); ++k)
-            if (Cp1252High[k] == c && c != 0)
-                return Byte(0x80 + k);
-        if (c >= 0x80 && c < 0xA0)
+        // The code page's own characters in 0x80-0x9F all lie beyond Latin 1, and it has no
+        // place for the controls that Latin 1 keeps there.
+        if (c < 0xA0)
             return '?';
+        if (c >= 0x100)
+            for (std::size_t k = 0; k < Cp1252High.size(); ++k)
+                if (Cp1252High[k] == c)
+                    return Byte(0x80 + k);
     }
     return c < 0x100 ? Byte(c) : Byte('?');
 }

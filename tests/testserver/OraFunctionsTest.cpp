@@ -150,6 +150,18 @@ TEST_F(OraSqlFunctions, ToNumberReadsTheTextOfANumber) {
     ExpectAnswers({
                       {"ora_to_number", {S("04")}, "int:4000000"},
                       {"ora_to_number", {S("12")}, "int:12000000"},
+                      {"ora_to_number", {S("0")}, "int:0"},
+                      {"ora_to_number", {S("000000000012")}, "int:12000000"},
+                      {"ora_to_number", {S("999999999999")}, "int:999999999999000000"},
+                      {"ora_to_number", {S("9999999999999")}, "wide:9999999999999"},
+                      {"ora_to_number", {S("00000000000000000000000000000000000000000000007")}, "int:7000000"},
+                      {"ora_to_number", {S(" 4")}, "int:4000000"},
+                      {"ora_to_number", {S("4 ")}, "int:4000000"},
+                      {"ora_to_number", {S("-4")}, "int:-4000000"},
+                      {"ora_to_number", {S("4.")}, "int:4000000"},
+                      {"ora_to_number", {S("4.25")}, "int:4250000"},
+                      {"ora_to_number", {S("4x")}, "error:ORA-01722"},
+                      {"ora_to_number", {S("\xD9\xA4")}, "error:ORA-01722"},  // a digit of another script
                       {"ora_to_number", {S(" 3005.060 ")}, "int:3005060000"},
                       {"ora_to_number", {S("-.5")}, "int:-500000"},
                       {"ora_to_number", {S("+7")}, "int:7000000"},

@@ -133,6 +133,12 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
     // What a set cannot hold becomes "?".
     EXPECT_EQ(OraWireEncode(178, "\xE2\x88\x9E"), std::vector<Byte>{'?'});
     EXPECT_EQ(OraWireEncode(1, "\xC3\xA9"), std::vector<Byte>{'?'});
+    // The Windows Western code page: Latin 1 from 0xA0, its own letters and signs in
+    // 0x80-0x9F, and no place for the C1 controls nor for what lies beyond.
+    EXPECT_EQ(OraWireEncode(178, "\xC2\xA0\xC3\xBF\xC5\x92\xE2\x84\xA2\xC5\xB8"),
+              (std::vector<Byte>{0xA0, 0xFF, 0x8C, 0x99, 0x9F}));
+    EXPECT_EQ(OraWireEncode(178, "\xC2\x85\xC2\x81\xC4\x80"), (std::vector<Byte>{'?', '?', '?'}));
+    EXPECT_EQ(OraWireEncode(31, "\xC2\x85\xC4\x80"), (std::vector<Byte>{0x85, '?'}));
     // A broken UTF-8 sequence is one character the sets cannot hold, and the text goes on.
     EXPECT_EQ(OraWireEncode(178, "a\xC3(b"), (std::vector<Byte>{'a', '?', '(', 'b'}));
     EXPECT_EQ(OraWireEncode(178, "\xE2\x82"), (std::vector<Byte>{'?', '?'}));
