@@ -139,6 +139,10 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
               (std::vector<Byte>{0xA0, 0xFF, 0x8C, 0x99, 0x9F}));
     EXPECT_EQ(OraWireEncode(178, "\xC2\x85\xC2\x81\xC4\x80"), (std::vector<Byte>{'?', '?', '?'}));
     EXPECT_EQ(OraWireEncode(31, "\xC2\x85\xC4\x80"), (std::vector<Byte>{0x85, '?'}));
+    // In UTF-16 a broken byte is U+FFFD, two bytes for one, and a character beyond the
+    // basic plane a pair of surrogates, four bytes for four.
+    EXPECT_EQ(OraWireEncode(2000, "\xFF\xFE"), (std::vector<Byte>{0xFF, 0xFD, 0xFF, 0xFD}));
+    EXPECT_EQ(OraWireEncode(1000, "\xF0\x9F\x98\x80\x80"), (std::vector<Byte>{0x3D, 0xD8, 0x00, 0xDE, 0xFD, 0xFF}));
     // A broken UTF-8 sequence is one character the sets cannot hold, and the text goes on.
     EXPECT_EQ(OraWireEncode(178, "a\xC3(b"), (std::vector<Byte>{'a', '?', '(', 'b'}));
     EXPECT_EQ(OraWireEncode(178, "\xE2\x82"), (std::vector<Byte>{'?', '?'}));
