@@ -1183,6 +1183,7 @@ bool OraResultCursor::Step(std::vector<OraValue>& row) {
         done_ = true;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
+    row.reserve(columns_->size());
     for (size_t k = 0; k < columns_->size(); ++k) {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
