@@ -488,11 +488,20 @@ int CollectReads(void* reads, int action, const char* table, const char*, const 
     return SQLITE_OK;
 }
 
+// SQLite counts every allocation for its memory statistics, under a process-wide mutex; no
+// one here reads them, so the counting is turned off before SQLite starts. Where something
+// in the process started SQLite first, the setting is refused and the counting stays.
+void SkipSqliteMemoryStatistics() {
+    static const int refused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)refused;
+}
+
 }  // namespace
 
 // ---- OraEngine --------------------------------------------------------------------------
 
 OraEngine::OraEngine() {
+    SkipSqliteMemoryStatistics();
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
