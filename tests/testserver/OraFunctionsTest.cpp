@@ -98,21 +98,21 @@ const std::string kPena = "Pe\xC3\xB1" "a";  // "Peña": ñ is two bytes of UTF-
 TEST_F(OraSqlFunctions, TrimTakesBlanksFromBothEndsAndLeavesNullForNothing) {
     using S = std::string;
     ExpectAnswers({
-                      {"ora_trim", {S("  B-12 ")}, "text:B-12"},
-                      {"ora_trim", {S("abc")}, "text:abc"},
-                      {"ora_trim", {S("a b")}, "text:a b"},
-                      {"ora_trim", {S(" " + kPena + "  ")}, "text:" + kPena},
-                      {"ora_trim", {S("\xC3\xB1 ")}, "text:\xC3\xB1"},
-                      {"ora_trim", {S("\tx\t ")}, "text:\tx\t"},
-                      {"ora_trim", {S("\xC2\xA0x")}, "text:\xC2\xA0x"},  // a no-break space is no blank
-                      {"ora_trim", {S(" ")}, "<null>"},
-                      {"ora_trim", {S("     ")}, "<null>"},
-                      {"ora_trim", {S("")}, "<null>"},
-                      {"ora_trim", {SqliteNull{}}, "<null>"},
-                      {"ora_trim", {ScaledNumber{1500000}}, "text:1.5"},
-                      {"ora_trim", {ScaledNumber{-500000}}, "text:-.5"},
-                      {"ora_trim", {DateCell{2015, 3, 31}}, "text:31-MAR-15"},
-                  });
+        {"ora_trim", {S("  B-12 ")}, "text:B-12"},
+        {"ora_trim", {S("abc")}, "text:abc"},
+        {"ora_trim", {S("a b")}, "text:a b"},
+        {"ora_trim", {S(" " + kPena + "  ")}, "text:" + kPena},
+        {"ora_trim", {S("\xC3\xB1 ")}, "text:\xC3\xB1"},
+        {"ora_trim", {S("\tx\t ")}, "text:\tx\t"},
+        {"ora_trim", {S("\xC2\xA0x")}, "text:\xC2\xA0x"},  // a no-break space is no blank
+        {"ora_trim", {S(" ")}, "<null>"},
+        {"ora_trim", {S("     ")}, "<null>"},
+        {"ora_trim", {S("")}, "<null>"},
+        {"ora_trim", {SqliteNull{}}, "<null>"},
+        {"ora_trim", {ScaledNumber{1500000}}, "text:1.5"},
+        {"ora_trim", {ScaledNumber{-500000}}, "text:-.5"},
+        {"ora_trim", {DateCell{2015, 3, 31}}, "text:31-MAR-15"},
+    });
 }
 
 // REPLACE puts the replacement for every occurrence of the searched text, left to right and
@@ -121,26 +121,26 @@ TEST_F(OraSqlFunctions, TrimTakesBlanksFromBothEndsAndLeavesNullForNothing) {
 TEST_F(OraSqlFunctions, ReplaceSubstitutesEveryOccurrenceAndLeavesNullForNothing) {
     using S = std::string;
     ExpectAnswers({
-                      {"ora_replace", {S("B-12-3"), S("-"), S("")}, "text:B123"},
-                      {"ora_replace", {S("B-12-3"), S("-")}, "text:B123"},
-                      {"ora_replace", {S("B-12-3"), S("-"), SqliteNull{}}, "text:B123"},
-                      {"ora_replace", {S(" A-B "), S("-"), S("")}, "text: AB "},
-                      {"ora_replace", {S("x-y"), S("-"), S("--")}, "text:x--y"},
-                      {"ora_replace", {S("aaa"), S("aa"), S("b")}, "text:ba"},
-                      {"ora_replace", {S(kPena), S("\xC3\xB1"), S("n")}, "text:Pena"},
-                      {"ora_replace", {S("Pena"), S("n"), S("\xC3\xB1")}, "text:" + kPena},
-                      {"ora_replace", {S("abc"), S("z"), S("y")}, "text:abc"},
-                      {"ora_replace", {S("abc"), S(""), S("x")}, "text:abc"},
-                      {"ora_replace", {S("abc"), SqliteNull{}, S("x")}, "text:abc"},
-                      {"ora_replace", {S("abc"), S("abc"), S("")}, "<null>"},
-                      {"ora_replace", {S("-"), S("-")}, "<null>"},
-                      {"ora_replace", {S("--"), S("-"), SqliteNull{}}, "<null>"},
-                      {"ora_replace", {S(""), S("-"), S("x")}, "<null>"},
-                      {"ora_replace", {SqliteNull{}, S("-"), S("")}, "<null>"},
-                      {"ora_replace", {ScaledNumber{12000000}, S("2"), S("5")}, "text:15"},
-                      {"ora_replace", {S("a1b"), ScaledNumber{1000000}, S("-")}, "text:a-b"},
-                      {"ora_replace", {S("a1b"), S("1"), ScaledNumber{20000000}}, "text:a20b"},
-                  });
+        {"ora_replace", {S("B-12-3"), S("-"), S("")}, "text:B123"},
+        {"ora_replace", {S("B-12-3"), S("-")}, "text:B123"},
+        {"ora_replace", {S("B-12-3"), S("-"), SqliteNull{}}, "text:B123"},
+        {"ora_replace", {S(" A-B "), S("-"), S("")}, "text: AB "},
+        {"ora_replace", {S("x-y"), S("-"), S("--")}, "text:x--y"},
+        {"ora_replace", {S("aaa"), S("aa"), S("b")}, "text:ba"},
+        {"ora_replace", {S(kPena), S("\xC3\xB1"), S("n")}, "text:Pena"},
+        {"ora_replace", {S("Pena"), S("n"), S("\xC3\xB1")}, "text:" + kPena},
+        {"ora_replace", {S("abc"), S("z"), S("y")}, "text:abc"},
+        {"ora_replace", {S("abc"), S(""), S("x")}, "text:abc"},
+        {"ora_replace", {S("abc"), SqliteNull{}, S("x")}, "text:abc"},
+        {"ora_replace", {S("abc"), S("abc"), S("")}, "<null>"},
+        {"ora_replace", {S("-"), S("-")}, "<null>"},
+        {"ora_replace", {S("--"), S("-"), SqliteNull{}}, "<null>"},
+        {"ora_replace", {S(""), S("-"), S("x")}, "<null>"},
+        {"ora_replace", {SqliteNull{}, S("-"), S("")}, "<null>"},
+        {"ora_replace", {ScaledNumber{12000000}, S("2"), S("5")}, "text:15"},
+        {"ora_replace", {S("a1b"), ScaledNumber{1000000}, S("-")}, "text:a-b"},
+        {"ora_replace", {S("a1b"), S("1"), ScaledNumber{20000000}}, "text:a20b"},
+    });
 }
 
 // TO_NUMBER reads Oracle's text of a number (blanks around, sign, point, exponent); a
@@ -148,35 +148,35 @@ TEST_F(OraSqlFunctions, ReplaceSubstitutesEveryOccurrenceAndLeavesNullForNothing
 TEST_F(OraSqlFunctions, ToNumberReadsTheTextOfANumber) {
     using S = std::string;
     ExpectAnswers({
-                      {"ora_to_number", {S("04")}, "int:4000000"},
-                      {"ora_to_number", {S("12")}, "int:12000000"},
-                      {"ora_to_number", {S("0")}, "int:0"},
-                      {"ora_to_number", {S("000000000012")}, "int:12000000"},
-                      {"ora_to_number", {S("999999999999")}, "int:999999999999000000"},
-                      {"ora_to_number", {S("9999999999999")}, "wide:9999999999999"},
-                      {"ora_to_number", {S("00000000000000000000000000000000000000000000007")}, "int:7000000"},
-                      {"ora_to_number", {S(" 4")}, "int:4000000"},
-                      {"ora_to_number", {S("4 ")}, "int:4000000"},
-                      {"ora_to_number", {S("-4")}, "int:-4000000"},
-                      {"ora_to_number", {S("4.")}, "int:4000000"},
-                      {"ora_to_number", {S("4.25")}, "int:4250000"},
-                      {"ora_to_number", {S("4x")}, "error:ORA-01722"},
-                      {"ora_to_number", {S("\xD9\xA4")}, "error:ORA-01722"},  // a digit of another script
-                      {"ora_to_number", {S(" 3005.060 ")}, "int:3005060000"},
-                      {"ora_to_number", {S("-.5")}, "int:-500000"},
-                      {"ora_to_number", {S("+7")}, "int:7000000"},
-                      {"ora_to_number", {S("1e3")}, "int:1000000000"},
-                      {"ora_to_number", {S("0.0000001")}, "wide:.0000001"},
-                      {"ora_to_number", {S("-1E-7")}, "wide:-.0000001"},
-                      {"ora_to_number", {S("")}, "<null>"},
-                      {"ora_to_number", {SqliteNull{}}, "<null>"},
-                      {"ora_to_number", {S("abc")}, "error:ORA-01722"},
-                      {"ora_to_number", {S("1,5")}, "error:ORA-01722"},
-                      {"ora_to_number", {S(" ")}, "error:ORA-01722"},
-                      {"ora_to_number", {ScaledNumber{7000000}}, "int:7000000"},
-                      {"ora_to_number", {ScaledNumber{-1}}, "int:-1"},
-                      {"ora_to_number", {DateCell{2015, 3, 31}}, "error:ORA-00932"},
-                  });
+        {"ora_to_number", {S("04")}, "int:4000000"},
+        {"ora_to_number", {S("12")}, "int:12000000"},
+        {"ora_to_number", {S("0")}, "int:0"},
+        {"ora_to_number", {S("000000000012")}, "int:12000000"},
+        {"ora_to_number", {S("999999999999")}, "int:999999999999000000"},
+        {"ora_to_number", {S("9999999999999")}, "wide:9999999999999"},
+        {"ora_to_number", {S("00000000000000000000000000000000000000000000007")}, "int:7000000"},
+        {"ora_to_number", {S(" 4")}, "int:4000000"},
+        {"ora_to_number", {S("4 ")}, "int:4000000"},
+        {"ora_to_number", {S("-4")}, "int:-4000000"},
+        {"ora_to_number", {S("4.")}, "int:4000000"},
+        {"ora_to_number", {S("4.25")}, "int:4250000"},
+        {"ora_to_number", {S("4x")}, "error:ORA-01722"},
+        {"ora_to_number", {S("\xD9\xA4")}, "error:ORA-01722"},  // a digit of another script
+        {"ora_to_number", {S(" 3005.060 ")}, "int:3005060000"},
+        {"ora_to_number", {S("-.5")}, "int:-500000"},
+        {"ora_to_number", {S("+7")}, "int:7000000"},
+        {"ora_to_number", {S("1e3")}, "int:1000000000"},
+        {"ora_to_number", {S("0.0000001")}, "wide:.0000001"},
+        {"ora_to_number", {S("-1E-7")}, "wide:-.0000001"},
+        {"ora_to_number", {S("")}, "<null>"},
+        {"ora_to_number", {SqliteNull{}}, "<null>"},
+        {"ora_to_number", {S("abc")}, "error:ORA-01722"},
+        {"ora_to_number", {S("1,5")}, "error:ORA-01722"},
+        {"ora_to_number", {S(" ")}, "error:ORA-01722"},
+        {"ora_to_number", {ScaledNumber{7000000}}, "int:7000000"},
+        {"ora_to_number", {ScaledNumber{-1}}, "int:-1"},
+        {"ora_to_number", {DateCell{2015, 3, 31}}, "error:ORA-00932"},
+    });
 }
 
 // TO_CHAR of a date with MM gives its month in two digits, whatever the day and time and the
