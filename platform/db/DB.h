@@ -41,6 +41,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -581,6 +582,9 @@ private:
     TObjectField* asObjectField_ = nullptr;
     TBlobField* asBlobField_ = nullptr;
     String fieldName_;
+    // PlainNameKey of the name, so a field list matches names without the collator; 0 (a
+    // name always compared through the collator) until the name is set.
+    std::uint64_t nameKey_ = 0;
     String displayLabel_;
     String editMask_;
     String origin_;
@@ -1240,6 +1244,9 @@ protected:
     void SetFieldIndex(TField* Field, Integer Value);
 
 private:
+    // The first field whose name is the same text as Name ignoring case in the locale.
+    TField* FindSameName(const String& Name) const;
+
     TDataSet* dataSet_;
     TObjectField* parentField_ = nullptr;
     std::vector<TField*> list_;

@@ -2,6 +2,7 @@
 
 #include "platform/db/DB.h"
 
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
 
@@ -264,6 +265,7 @@ void TField::SetFieldName(const String& Value) {
         owner->CheckFieldName(Value);
     }
     fieldName_ = Value;
+    nameKey_ = PlainNameKey(fieldName_);
     if (dataSet_) dataSet_->DataEvent(deFieldListChange, 0);
 }
 
@@ -484,8 +486,7 @@ TField* TFields::FindField(const String& FieldName) const {
     // spell names so, and the comparison costs far more than the equality.
     for (TField* f : list_)
         if (f->FieldName() == FieldName) return f;
-    for (TField* f : list_)
-        if (AnsiSameText(f->FieldName(), FieldName)) return f;
+    if (TField* f = FindSameName(FieldName)) return f;
     // Children of object fields are also found by their full, dotted name.
     for (TField* f : list_)
         if (AnsiSameText(f->FullName(), FieldName)) return f;
@@ -506,8 +507,18 @@ TField* TFields::FieldByNumber(Integer FieldNo) const {
 
 void TFields::CheckFieldName(const String& FieldName) const {
     if (FieldName.empty()) DatabaseError(SFieldNameMissing, dataSet_);
-    for (TField* f : list_)
-        if (AnsiSameText(f->FieldName(), FieldName)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
+    if (FindSameName(FieldName)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
+}
+
+TField* TFields::FindSameName(const String& Name) const {
+    // Where the locale compares plain names by their letters, a plain field name whose key
+    // differs from the name's cannot be the same name, and the collator is spared for it.
+    const std::uint64_t key = PlainNamesCollateByLetters() ? PlainNameKey(Name) : 0;
+    for (TField* f : list_) {
+        if (key != 0 && f->nameKey_ != 0 && f->nameKey_ != key) continue;
+        if (AnsiSameText(f->FieldName(), Name)) return f;
+    }
+    return nullptr;
 }
 
 void TFields::CheckFieldNames(const String& FieldNames) const {
