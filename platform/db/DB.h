@@ -1244,8 +1244,12 @@ protected:
     void SetFieldIndex(TField* Field, Integer Value);
 
 private:
-    // The first field whose name is the same text as Name ignoring case in the locale.
+    // The first field whose name is the same text as Name ignoring case in the locale; Key is
+    // PlainNameKey(Name), passed by callers that already have it.
     TField* FindSameName(const String& Name) const;
+    TField* FindSameName(const String& Name, std::uint64_t Key) const;
+    // CheckFieldName for a name whose PlainNameKey the caller has.
+    void CheckNewName(const String& FieldName, std::uint64_t Key) const;
 
     TDataSet* dataSet_;
     TObjectField* parentField_ = nullptr;

@@ -231,7 +231,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
     if (dataSet_) dataSet_->CheckInactive();
     if (ADataSet) {
         ADataSet->CheckInactive();
-        ADataSet->Fields()->CheckFieldName(fieldName_);
+        ADataSet->Fields()->CheckNewName(fieldName_, nameKey_);
     }
     if (parentField_) {
         parentField_->Fields()->Remove(this);
@@ -248,7 +248,7 @@ void TField::SetParentField(TObjectField* Value) {
     if (dataSet_) dataSet_->CheckInactive();
     if (Value) {
         if (Value->DataSet()) Value->DataSet()->CheckInactive();
-        Value->Fields()->CheckFieldName(fieldName_);
+        Value->Fields()->CheckNewName(fieldName_, nameKey_);
     }
     if (parentField_) parentField_->Fields()->Remove(this);
     else if (dataSet_) dataSet_->Fields()->Remove(this);
@@ -260,12 +260,13 @@ void TField::SetParentField(TObjectField* Value) {
 void TField::SetFieldName(const String& Value) {
     if (Value == fieldName_) return;
     TFields* owner = parentField_ ? parentField_->Fields() : (dataSet_ ? dataSet_->Fields() : nullptr);
+    const std::uint64_t key = PlainNameKey(Value);
     if (owner) {
         if (dataSet_) dataSet_->CheckInactive();
-        owner->CheckFieldName(Value);
+        owner->CheckNewName(Value, key);
     }
     fieldName_ = Value;
-    nameKey_ = PlainNameKey(fieldName_);
+    nameKey_ = key;
     if (dataSet_) dataSet_->DataEvent(deFieldListChange, 0);
 }
 
@@ -505,15 +506,19 @@ TField* TFields::FieldByNumber(Integer FieldNo) const {
     return nullptr;
 }
 
-void TFields::CheckFieldName(const String& FieldName) const {
+void TFields::CheckFieldName(const String& FieldName) const { CheckNewName(FieldName, PlainNameKey(FieldName)); }
+
+void TFields::CheckNewName(const String& FieldName, std::uint64_t Key) const {
     if (FieldName.empty()) DatabaseError(SFieldNameMissing, dataSet_);
-    if (FindSameName(FieldName)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
+    if (FindSameName(FieldName, Key)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
 }
 
-TField* TFields::FindSameName(const String& Name) const {
+TField* TFields::FindSameName(const String& Name) const { return FindSameName(Name, PlainNameKey(Name)); }
+
+TField* TFields::FindSameName(const String& Name, std::uint64_t Key) const {
     // Where the locale compares plain names by their letters, a plain field name whose key
     // differs from the name's cannot be the same name, and the collator is spared for it.
-    const std::uint64_t key = PlainNamesCollateByLetters() ? PlainNameKey(Name) : 0;
+    const std::uint64_t key = PlainNamesCollateByLetters() ? Key : 0;
     for (TField* f : list_) {
         if (key != 0 && f->nameKey_ != 0 && f->nameKey_ != key) continue;
         if (AnsiSameText(f->FieldName(), Name)) return f;
