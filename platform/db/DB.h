@@ -1230,6 +1230,9 @@ class TFields : public TObject {
     // EDatabaseError "<dataset>: Field '%s' not found".
     TField* FieldByName(const String& FieldName) const;
     TField* FieldByNumber(Integer FieldNo) const;
+    // The fields in order, for walking them without an index check per field.
+    std::vector<TField*>::const_iterator begin() const { return list_.begin(); }
+    std::vector<TField*>::const_iterator end() const { return list_.end(); }
     // EDatabaseError "Field name missing" or "Duplicate field name '%s'".
     void CheckFieldName(const String& FieldName) const;
     void CheckFieldNames(const String& FieldNames) const;
@@ -1351,6 +1354,12 @@ class TDataSet : public TComponent {
     void SetFieldDefs(TFieldDefs* Value);
     // Every field, the children of object fields included.
     std::vector<TField*> FieldList() const;
+    // Calls Visit(TField*) for each field in the order of FieldList without making the list,
+    // for walks that neither add nor remove fields.
+    template <class TVisit>
+    void ForEachField(TVisit&& Visit) const {
+        VisitFields(*fields_, Visit);
+    }
     TField* FindField(const String& FieldName) const;
     // EDatabaseError "<name>: Field '<field>' not found" when absent.
     TField* FieldByName(const String& FieldName) const;
@@ -1619,6 +1628,13 @@ protected:
     virtual void DoOnNewRecord();
 
 private:
+    template <class TVisit>
+    static void VisitFields(const TFields& Fields, TVisit& Visit) {
+        for (TField* f : Fields) {
+            Visit(f);
+            if (TObjectField* obj = f->ObjectFieldOrNull()) VisitFields(*obj->Fields(), Visit);
+        }
+    }
     void BeginInsertAppend();
     void EndInsertAppend();
     void UpdateCalcFields();

@@ -444,4 +444,28 @@ TEST(ObjectFields, ChildrenHoldTheValueOfTheParent) {
     EXPECT_EQ(obj->Fields()->Fields(0)->FullName(), u"P.X");
 }
 
+
+// The key fields a provider is told of are every field flagged as part of the key, children
+// of object fields included, in the order of the dataset's field list.
+TEST(ObjectFields, KeyFieldsIncludeFlaggedChildrenInFieldOrder) {
+    TArrayDataSet ds;
+    ds.SetObjectView(true);
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    TFieldDef* p = ds.FieldDefs()->Add(u"P", ftADT);
+    for (const Char* name : {u"X", u"Y"}) {
+        TFieldDef* child = p->AddChild();
+        child->SetName(name);
+        child->SetDataType(ftInteger);
+    }
+    ds.FieldDefs()->Add(u"Z", ftInteger);
+    ds.Open();
+    const std::vector<TField*> all = ds.FieldList();
+    std::vector<String> names;
+    for (TField* f : all) names.push_back(f->FullName());
+    EXPECT_EQ(names, (std::vector<String>{u"ID", u"P", u"P.X", u"P.Y", u"Z"}));
+    EXPECT_EQ(ds.ProviderGetKeyFields(), u"");
+    for (const Char* name : {u"Z", u"P.Y", u"ID"}) ds.FieldByName(name)->SetProviderFlags({pfInKey});
+    EXPECT_EQ(ds.ProviderGetKeyFields(), u"ID;Y;Z");
+}
+
 }  // namespace
