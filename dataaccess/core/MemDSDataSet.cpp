@@ -828,12 +828,12 @@ void TMemDataSet::InternalDelete() {
 
 void TMemDataSet::InternalPost() {
     TDataSet::InternalPost();
-    for (TField* field : FieldList()) {
+    ForEachField([this](TField* field) {
         auto* blobField = field->BlobFieldOrNull();
-        if (!blobField || field->FieldNo() < 1) continue;
+        if (!blobField || field->FieldNo() < 1) return;
         TBlob* blob = GetBlob(field);
         if (blob && blob->CanRollback()) blobField->SetModified(true);
-    }
+    });
     if (State() == dsEdit)
         FData->PostRecord(ActiveBuffer());
     else

@@ -248,7 +248,10 @@ String TCustomDADataSet::ProviderGetKeyFields() {
     if (keys.empty() && FIRecordSet && FIRecordSet->Fields().Count() > 0) {
         std::vector<TCRFieldDesc*> descs;
         DADataSetService()->GetKeyFieldDescs(descs);
-        for (TCRFieldDesc* desc : descs) keys += (keys.empty() ? u"" : u";") + desc->Name();
+        for (TCRFieldDesc* desc : descs) {
+            if (!keys.empty()) keys += u';';
+            keys += desc->Name();
+        }
     }
     FOldKeyFields = keys;
     return keys;

@@ -12,9 +12,17 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 
+#include <cstring>
+
 Char MacroChar = u'&';
 
 namespace {
+
+// Equality of two texts by their bytes: the statement is compared with the last one expanded
+// at every open, and a byte comparison costs a fraction of a character-by-character one.
+bool SameChars(const String& a, const String& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
+}
 
 [[maybe_unused]] const bool macroPublished = PublishProperties(TMacro::StaticClass(), {
     PublishedPropertyOf<TMacro>(u"Name", &TMacro::Name, &TMacro::SetName),
@@ -225,7 +233,7 @@ void TMacros::Expand(String& SQL) {
     TExpansion& last = FLastExpansion;
     const String locale = CollationLocale();
     if (!(last.Valid && last.Character == MacroChar && last.Parser == FParserClass && last.Locale == locale &&
-          last.Source == SQL && last.NamesAndValues == namesAndValues)) {
+          SameChars(last.Source, SQL) && last.NamesAndValues == namesAndValues)) {
         last.Valid = false;
         last.Result = Expanded(SQL);
         last.Source = SQL;

@@ -41,6 +41,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -581,6 +582,9 @@ private:
     TObjectField* asObjectField_ = nullptr;
     TBlobField* asBlobField_ = nullptr;
     String fieldName_;
+    // PlainNameKey of the name, so a field list matches names without the collator; 0 (a
+    // name always compared through the collator) until the name is set.
+    std::uint64_t nameKey_ = 0;
     String displayLabel_;
     String editMask_;
     String origin_;
@@ -1226,6 +1230,9 @@ class TFields : public TObject {
     // EDatabaseError "<dataset>: Field '%s' not found".
     TField* FieldByName(const String& FieldName) const;
     TField* FieldByNumber(Integer FieldNo) const;
+    // The fields in order, for walking them without an index check per field.
+    std::vector<TField*>::const_iterator begin() const { return list_.begin(); }
+    std::vector<TField*>::const_iterator end() const { return list_.end(); }
     // EDatabaseError "Field name missing" or "Duplicate field name '%s'".
     void CheckFieldName(const String& FieldName) const;
     void CheckFieldNames(const String& FieldNames) const;
@@ -1240,6 +1247,13 @@ protected:
     void SetFieldIndex(TField* Field, Integer Value);
 
 private:
+    // The first field whose name is the same text as Name ignoring case in the locale; Key is
+    // PlainNameKey(Name), passed by callers that already have it.
+    TField* FindSameName(const String& Name) const;
+    TField* FindSameName(const String& Name, std::uint64_t Key) const;
+    // CheckFieldName for a name whose PlainNameKey the caller has.
+    void CheckNewName(const String& FieldName, std::uint64_t Key) const;
+
     TDataSet* dataSet_;
     TObjectField* parentField_ = nullptr;
     std::vector<TField*> list_;
@@ -1340,6 +1354,12 @@ class TDataSet : public TComponent {
     void SetFieldDefs(TFieldDefs* Value);
     // Every field, the children of object fields included.
     std::vector<TField*> FieldList() const;
+    // Calls Visit(TField*) for each field in the order of FieldList without making the list,
+    // for walks that neither add nor remove fields.
+    template <class TVisit>
+    void ForEachField(TVisit&& Visit) const {
+        VisitFields(*fields_, Visit);
+    }
     TField* FindField(const String& FieldName) const;
     // EDatabaseError "<name>: Field '<field>' not found" when absent.
     TField* FieldByName(const String& FieldName) const;
@@ -1608,6 +1628,13 @@ protected:
     virtual void DoOnNewRecord();
 
 private:
+    template <class TVisit>
+    static void VisitFields(const TFields& Fields, TVisit& Visit) {
+        for (TField* f : Fields) {
+            Visit(f);
+            if (TObjectField* obj = f->ObjectFieldOrNull()) VisitFields(*obj->Fields(), Visit);
+        }
+    }
     void BeginInsertAppend();
     void EndInsertAppend();
     void UpdateCalcFields();

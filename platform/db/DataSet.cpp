@@ -678,8 +678,9 @@ void TDataSet::ClearFields() {
 
 void TDataSet::FreeFieldBuffers() {
     // Blob fields forget that they were written in the finished edit.
-    for (TField* f : FieldList())
+    ForEachField([](TField* f) {
         if (auto* b = f->BlobFieldOrNull()) b->SetModified(false);
+    });
 }
 
 void TDataSet::SetFields(const std::vector<Variant>& Values) {
@@ -963,11 +964,11 @@ void TDataSet::DoOnCalcFields() { if (onCalcFields_) onCalcFields_(this); }
 
 String TDataSet::ProviderGetKeyFields() {
     String result;
-    for (TField* f : FieldList()) {
-        if (!f->ProviderFlags().Contains(pfInKey)) continue;
+    ForEachField([&](TField* f) {
+        if (!f->ProviderFlags().Contains(pfInKey)) return;
         if (!result.empty()) result += u";";
         result += f->FieldName();
-    }
+    });
     return result;
 }
 

@@ -228,7 +228,8 @@ void TDataSet::BindFields(bool Binding) {
             calcFieldsSize_ += f->DataSize() + 1;
             hasCalcFields_ = true;
         } else if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) {
-            TFieldDef* def = findDef(f->FullName());
+            // A top-level field's full name is its name: no copy of it for the lookup.
+            TFieldDef* def = f->ParentField() ? findDef(f->FullName()) : findDef(f->FieldName());
             if (!def) DatabaseErrorFmt(SFieldNotFound, {f->DisplayName()}, this);
             CheckFieldCompatibility(f, def);
             f->fieldNo_ = def->FieldNo();

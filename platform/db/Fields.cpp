@@ -2,6 +2,7 @@
 
 #include "platform/db/DB.h"
 
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
 
@@ -230,7 +231,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
     if (dataSet_) dataSet_->CheckInactive();
     if (ADataSet) {
         ADataSet->CheckInactive();
-        ADataSet->Fields()->CheckFieldName(fieldName_);
+        ADataSet->Fields()->CheckNewName(fieldName_, nameKey_);
     }
     if (parentField_) {
         parentField_->Fields()->Remove(this);
@@ -247,7 +248,7 @@ void TField::SetParentField(TObjectField* Value) {
     if (dataSet_) dataSet_->CheckInactive();
     if (Value) {
         if (Value->DataSet()) Value->DataSet()->CheckInactive();
-        Value->Fields()->CheckFieldName(fieldName_);
+        Value->Fields()->CheckNewName(fieldName_, nameKey_);
     }
     if (parentField_) parentField_->Fields()->Remove(this);
     else if (dataSet_) dataSet_->Fields()->Remove(this);
@@ -259,11 +260,13 @@ void TField::SetParentField(TObjectField* Value) {
 void TField::SetFieldName(const String& Value) {
     if (Value == fieldName_) return;
     TFields* owner = parentField_ ? parentField_->Fields() : (dataSet_ ? dataSet_->Fields() : nullptr);
+    const std::uint64_t key = PlainNameKey(Value);
     if (owner) {
         if (dataSet_) dataSet_->CheckInactive();
-        owner->CheckFieldName(Value);
+        owner->CheckNewName(Value, key);
     }
     fieldName_ = Value;
+    nameKey_ = key;
     if (dataSet_) dataSet_->DataEvent(deFieldListChange, 0);
 }
 
@@ -484,8 +487,7 @@ TField* TFields::FindField(const String& FieldName) const {
     // spell names so, and the comparison costs far more than the equality.
     for (TField* f : list_)
         if (f->FieldName() == FieldName) return f;
-    for (TField* f : list_)
-        if (AnsiSameText(f->FieldName(), FieldName)) return f;
+    if (TField* f = FindSameName(FieldName)) return f;
     // Children of object fields are also found by their full, dotted name.
     for (TField* f : list_)
         if (AnsiSameText(f->FullName(), FieldName)) return f;
@@ -504,10 +506,24 @@ TField* TFields::FieldByNumber(Integer FieldNo) const {
     return nullptr;
 }
 
-void TFields::CheckFieldName(const String& FieldName) const {
+void TFields::CheckFieldName(const String& FieldName) const { CheckNewName(FieldName, PlainNameKey(FieldName)); }
+
+void TFields::CheckNewName(const String& FieldName, std::uint64_t Key) const {
     if (FieldName.empty()) DatabaseError(SFieldNameMissing, dataSet_);
-    for (TField* f : list_)
-        if (AnsiSameText(f->FieldName(), FieldName)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
+    if (FindSameName(FieldName, Key)) DatabaseErrorFmt(SDuplicateFieldName, {FieldName}, dataSet_);
+}
+
+TField* TFields::FindSameName(const String& Name) const { return FindSameName(Name, PlainNameKey(Name)); }
+
+TField* TFields::FindSameName(const String& Name, std::uint64_t Key) const {
+    // Where the locale compares plain names by their letters, a plain field name whose key
+    // differs from the name's cannot be the same name, and the collator is spared for it.
+    const std::uint64_t key = PlainNamesCollateByLetters() ? Key : 0;
+    for (TField* f : list_) {
+        if (key != 0 && f->nameKey_ != 0 && f->nameKey_ != key) continue;
+        if (AnsiSameText(f->FieldName(), Name)) return f;
+    }
+    return nullptr;
 }
 
 void TFields::CheckFieldNames(const String& FieldNames) const {

@@ -268,6 +268,19 @@ bool CollateSame(std::u16string_view a, std::u16string_view b, Cardinal flags) {
     return CollateWith(collation.Collator, a, b, flags) == 0;
 }
 
+std::uint64_t PlainNameKey(std::u16string_view name) {
+    // FNV-1a over the folded characters; the low bit set keeps 0 for names that are not plain.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (Char c : name) {
+        const Char folded = FoldPlainNameChar(c);
+        if (folded == 0) return 0;
+        hash = (hash ^ folded) * 0x100000001b3ull;
+    }
+    return hash | 1;
+}
+
+bool PlainNamesCollateByLetters() { return ProcessCollation(NORM_IGNORECASE).PlainNamesAsRoot; }
+
 Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
                       Integer lengthB) {
     auto view = [](const Char* p, Integer length) -> std::u16string_view {

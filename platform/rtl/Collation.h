@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal fl
 // and '_', '$', '#' compare without the collator when the locale leaves those characters as
 // the root order has them, so matching field and parameter names stays cheap.
 bool CollateSame(std::u16string_view a, std::u16string_view b, Cardinal flags = 0);
+// A key for finding names of plain characters (as CollateSame describes them) without the
+// collator: two plain names that differ at most in the case of their letters have the same
+// key; 0 for a name with any other character. Different names may share a key, so a match
+// is confirmed with CollateSame.
+std::uint64_t PlainNameKey(std::u16string_view name);
+// True when, in the process locale, CollateSame(a, b, NORM_IGNORECASE) for two plain names
+// answers as their letters do, so plain names of different keys are different names.
+bool PlainNamesCollateByLetters();
 // The same in an explicit locale.
 Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b,
                        Cardinal flags = 0);

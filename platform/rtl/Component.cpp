@@ -202,7 +202,9 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-    if (!AComponent) return;
+    // Every owner tells each of its components of each sibling that comes and goes; most are
+    // linked to nothing.
+    if (!AComponent || (freeNotifies_.empty() && AComponent->freeNotifies_.empty())) return;
     RemoveNotification(AComponent);
     AComponent->RemoveNotification(this);
 }

@@ -333,6 +333,20 @@ String TStringList::Get(Integer Index) const {
     return items_[static_cast<std::size_t>(Index)].text;
 }
 
+String TStringList::Text() const {
+    // A query's statement is joined from its lines at every open: no copy of each line and
+    // no regrowth of the text.
+    std::size_t length = 0;
+    for (const Item& item : items_) length += item.text.size() + 2;
+    String out;
+    out.reserve(length);
+    for (const Item& item : items_) {
+        out += item.text;
+        out += u"\r\n";
+    }
+    return out;
+}
+
 TObject* TStringList::GetObject(Integer Index) const {
     CheckIndex(Index);
     return items_[static_cast<std::size_t>(Index)].object;

@@ -128,6 +128,8 @@ class TStringList : public TStrings {
 
     Integer Count() const override { return static_cast<Integer>(items_.size()); }
     String Get(Integer Index) const override;
+    // The lines joined as TStrings joins them, read in place into a text sized once.
+    String Text() const override;
     TObject* GetObject(Integer Index) const override;
     // EStringListError "Operation not allowed on sorted list" when sorted.
     void Put(Integer Index, const String& S) override;

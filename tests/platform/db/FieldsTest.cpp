@@ -1,5 +1,6 @@
 #include "tests/support/TestDataSet.h"
 
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,82 @@ TEST_F(FieldKinds, BlobsGoThroughTheDatasetsStreams) {
     EXPECT_THROW(F(u"M")->SetAsString(u"x"), EDatabaseError);
 }
 
+// A field list finds and refuses names as the locale compares them ignoring case: plain
+// ASCII names by their letters, names with accents, composed or not, and full-width letters
+// through the collation, and in a locale that makes plain letters other letters (Turkish
+// dotless i, Hungarian doubled "cs"), as that locale does.
+TEST(FieldNames, ListsMatchNamesAsTheLocaleDoes) {
+    struct Case { const Char* locale; const Char* name; const Char* asked; bool same; };
+    const Case cases[] = {
+        {u"en-US", u"CODPRO", u"codpro", true},
+        {u"en-US", u"CODPRO", u"CODPRO2", false},
+        {u"en-US", u"Cod_Pro", u"cOD_pRO", true},
+        {u"en-US", u"A_B", u"AB", false},
+        {u"en-US", u"$x#1", u"$X#1", true},
+        {u"en-US", u"NIF", u"\xFF2E\xFF29\xFF26", true},  // full-width letters
+        {u"en-US", u"NIF", u"N\x00CDF", false},
+        {u"es-ES", u"CODPRO", u"codpro", true},
+        {u"es-ES", u"NIF", u"\xFF2E\xFF29\xFF26", true},
+        {u"es-ES", u"A\x00D1O", u"an\x0303o", true},       // decomposed tilde
+        {u"es-ES", u"A\x00D1O", u"ANO", false},
+        {u"es-ES", u"C\x00D3DIGO", u"codigo", false},
+        {u"tr-TR", u"DIRECCION", u"direccion", false},
+        {u"tr-TR", u"D\x0130RECC\x0130ON", u"direccion", true},
+        {u"hu-HU", u"ccs", u"CSCS", true},
+        {u"hu-HU", u"CCS", u"csc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StringToUtf8(String(c.name)) + " / " + StringToUtf8(String(c.asked)) + " in " +
+                     StringToUtf8(String(c.locale)));
+        SetCollationLocale(c.locale);
+        TArrayDataSet ds;
+        ds.SetName(u"T");
+        auto* other = new TIntegerField(&ds);
+        other->SetFieldName(u"OTRO");
+        other->SetDataSet(&ds);
+        auto* field = new TStringField(&ds);
+        field->SetFieldName(c.name);
+        field->SetDataSet(&ds);
+        EXPECT_EQ(ds.FindField(c.asked), c.same ? field : nullptr);
+        auto* added = new TStringField(&ds);
+        added->SetFieldName(c.asked);
+        if (c.same) {
+            try {
+                added->SetDataSet(&ds);
+                ADD_FAILURE() << "a second field of the same name was accepted";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), u"T: Duplicate field name '" + String(c.asked) + u"'");
+            }
+            EXPECT_EQ(ds.FieldCount(), 2);
+        } else {
+            added->SetDataSet(&ds);
+            EXPECT_EQ(ds.FieldByName(c.asked), added);
+            EXPECT_EQ(ds.FieldByName(c.name), field);
+        }
+    }
+    SetCollationLocale(u"");
+}
+
+// A renamed field is found by its new name only, and its old name is free again.
+TEST(FieldNames, RenamedFieldIsFoundByItsNewName) {
+    SetCollationLocale(u"en-US");
+    TArrayDataSet ds;
+    ds.SetName(u"T");
+    auto* field = new TStringField(&ds);
+    field->SetFieldName(u"CODPRO");
+    field->SetDataSet(&ds);
+    field->SetFieldName(u"Nif");
+    EXPECT_EQ(ds.FindField(u"codpro"), nullptr);
+    EXPECT_EQ(ds.FindField(u"NIF"), field);
+    auto* second = new TStringField(&ds);
+    second->SetFieldName(u"codPro");
+    second->SetDataSet(&ds);
+    EXPECT_EQ(ds.FindField(u"CODPRO"), second);
+    EXPECT_THROW(second->SetFieldName(u"nIF"), EDatabaseError);
+    EXPECT_EQ(second->FieldName(), u"codPro");
+    SetCollationLocale(u"");
+}
+
 TEST(FieldDefinitions, NamesAreUniqueAndChildrenFlatten) {
     TArrayDataSet ds;
     ds.SetName(u"T");
@@ -365,6 +442,30 @@ TEST(ObjectFields, ChildrenHoldTheValueOfTheParent) {
     EXPECT_EQ(obj->FieldCount(), 1);
     EXPECT_EQ(ds.FieldByName(u"P.X"), obj->Fields()->Fields(0));
     EXPECT_EQ(obj->Fields()->Fields(0)->FullName(), u"P.X");
+}
+
+
+// The key fields a provider is told of are every field flagged as part of the key, children
+// of object fields included, in the order of the dataset's field list.
+TEST(ObjectFields, KeyFieldsIncludeFlaggedChildrenInFieldOrder) {
+    TArrayDataSet ds;
+    ds.SetObjectView(true);
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    TFieldDef* p = ds.FieldDefs()->Add(u"P", ftADT);
+    for (const Char* name : {u"X", u"Y"}) {
+        TFieldDef* child = p->AddChild();
+        child->SetName(name);
+        child->SetDataType(ftInteger);
+    }
+    ds.FieldDefs()->Add(u"Z", ftInteger);
+    ds.Open();
+    const std::vector<TField*> all = ds.FieldList();
+    std::vector<String> names;
+    for (TField* f : all) names.push_back(f->FullName());
+    EXPECT_EQ(names, (std::vector<String>{u"ID", u"P", u"P.X", u"P.Y", u"Z"}));
+    EXPECT_EQ(ds.ProviderGetKeyFields(), u"");
+    for (const Char* name : {u"Z", u"P.Y", u"ID"}) ds.FieldByName(name)->SetProviderFlags({pfInKey});
+    EXPECT_EQ(ds.ProviderGetKeyFields(), u"ID;Y;Z");
 }
 
 }  // namespace
