@@ -164,8 +164,11 @@ TPlainAnswer ComparePlainNames(std::u16string_view a, std::u16string_view b) {
     return same ? TPlainAnswer::Same : TPlainAnswer::Different;
 }
 
-// True when the collator's locale tailors no plain name character, alone or in a contraction
-// (a locale may, for instance, make a pair of letters one letter or equal to another pair).
+// True when the collator's locale tailors no plain name character alone nor a contraction made
+// of plain name characters only (a locale may, for instance, make a pair of letters one letter
+// or equal to another pair). A contraction with any other character in it never occurs in a
+// plain name: Spanish tailors "n" with a combining tilde, and still orders plain names as the
+// root order does.
 bool LeavesPlainNamesAsRoot(const UCollator* coll) {
     UErrorCode status = U_ZERO_ERROR;
     USet* tailored = ucol_getTailoredSet(coll, &status);
@@ -182,7 +185,7 @@ bool LeavesPlainNamesAsRoot(const UCollator* coll) {
         } else if (length == 0) {
             for (UChar32 c = start; c <= end && c < 0x80 && !touched; ++c) touched = IsPlainNameChar(Char(c));
         } else {
-            for (int32_t k = 0; k < length && !touched; ++k) touched = IsPlainNameChar(Char(text[k]));
+            touched = IsPlainName(std::u16string_view(reinterpret_cast<const Char*>(text), std::size_t(length)));
         }
     }
     uset_close(tailored);

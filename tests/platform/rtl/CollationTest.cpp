@@ -88,6 +88,20 @@ TEST(CollationTest, SameTextFollowsTheLocale) {
     SetCollationLocale(u"");
 }
 
+// Plain names (letters, digits, '_', '$', '#') are told apart by their letters without the
+// collator only in a locale whose tailoring leaves every one of them, and every run of them,
+// as the root order has it: Spanish tailors only "ñ" and "n" with a combining tilde, Hungarian
+// and Danish tailor runs of plain letters ("cs", "aa").
+TEST(CollationTest, PlainNamesGoByTheirLettersWhereTheLocaleLeavesThemAlone) {
+    const std::pair<const Char*, bool> cases[] = {
+        {u"en-US", true}, {u"es-ES", true}, {u"hu-HU", false}, {u"da-DK", false}};
+    for (const auto& [locale, byLetters] : cases) {
+        SetCollationLocale(locale);
+        EXPECT_EQ(PlainNamesCollateByLetters(), byLetters) << StringToUtf8(locale);
+    }
+    SetCollationLocale(u"");
+}
+
 // The environment is read when the process locale is chosen, not by each comparison: a
 // change to it counts from the next time the locale goes back to the environment's.
 TEST(CollationTest, ProcessLocaleComesFromTheEnvironmentReadWhenChosen) {
