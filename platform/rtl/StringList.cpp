@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace {
+
+// What Text puts after every line, the last one included.
+constexpr std::u16string_view LineBreak = u"\r\n";
 
 bool IsInnerBlank(Char c) { return c >= 1 && c <= u' '; }
 
@@ -173,7 +177,7 @@ String TStrings::Text() const {
     String out;
     for (Integer i = 0; i < Count(); ++i) {
         out += Get(i);
-        out += u"\r\n";
+        out += LineBreak;
     }
     return out;
 }
@@ -337,12 +341,12 @@ String TStringList::Text() const {
     // A query's statement is joined from its lines at every open: no copy of each line and
     // no regrowth of the text.
     std::size_t length = 0;
-    for (const Item& item : items_) length += item.text.size() + 2;
+    for (const Item& item : items_) length += item.text.size() + LineBreak.size();
     String out;
     out.reserve(length);
     for (const Item& item : items_) {
         out += item.text;
-        out += u"\r\n";
+        out += LineBreak;
     }
     return out;
 }
