@@ -167,7 +167,13 @@ Integer WalkIds(TMemData& data, UInt64& sum, bool back = false) {
 
 struct TSqlite : TSqliteTable {
     UCollator* Collator = nullptr;
-    TSqlite() {
+    // The memory rows register the collation only where they first sort by it, as the cache
+    // loads its collator only where it first collates: each side pays the locale's tables at
+    // the same step.
+    explicit TSqlite(bool withCollation = true) {
+        if (withCollation) CreateCollation();
+    }
+    void CreateCollation() {
         UErrorCode status = U_ZERO_ERROR;
         Collator = ucol_open("es_ES", &status);
         ucol_setStrength(Collator, UCOL_TERTIARY);
@@ -288,7 +294,8 @@ BENCHMARK(BM_Append)->Apply(Sizes)->Iterations(1);
 // Resident bytes per record after each step, in a child process of its own for each side so
 // neither sees memory the other (or an earlier round) left behind. The cache: filled, sorted
 // by the text in byte order, by the text in the locale's order, by the price, and unsorted
-// again. SQLite: filled, then ORDER BY name, id and ORDER BY price, id stepped to the end.
+// again. SQLite: filled, then ORDER BY name, id, ORDER BY name COLLATE LOCALE, id and ORDER BY
+// price, id stepped to the end.
 enum TMemoryStep { msLoad, msByteSort, msLocaleSort, msSecondSort, msCleared, msStepCount };
 
 std::vector<double> ResidentPerRecordSteps(const std::vector<TRow>& rows, bool cacheSide) {
@@ -321,15 +328,18 @@ std::vector<double> ResidentPerRecordSteps(const std::vector<TRow>& rows, bool c
             data->SetIndexFieldNames(u"");
             take(msCleared);
         } else {
-            TSqlite db;
+            TSqlite db(false);
             db.Fill(rows);
             take(msLoad);
             db.StepIds("SELECT id FROM t ORDER BY name, id", sum);
             take(msByteSort);
-            perRecord[msLocaleSort] = perRecord[msByteSort];  // against its binary sort, as the timings
+            db.CreateCollation();
+            db.StepIds("SELECT id FROM t ORDER BY name COLLATE LOCALE, id", sum);
+            take(msLocaleSort);
             db.StepIds("SELECT id FROM t ORDER BY price, id", sum);
             take(msSecondSort);
-            perRecord[msCleared] = perRecord[msLoad];  // unsorted again: against what its rows hold
+            // It keeps no order to clear: what it holds after the same steps, its collator included.
+            take(msCleared);
         }
         benchmark::DoNotOptimize(sum);
         const auto bytes = static_cast<ssize_t>(perRecord.size() * sizeof(double));
