@@ -1568,17 +1568,30 @@ protected:
     // What the last sort keeps of its arrays: its items in sorted order (FSortedItems). The
     // rest of what a sort needs is held only while it sorts. Freed with the data.
     std::shared_ptr<TSortScratch> FSortScratch;
-    // The last sort's items (arrays its scratch keeps), named in 32 bits each, half a pointer:
-    // the number of the item's block in Starts (the blocks' first items as they were then) in
-    // the high 16 bits, its slot in that block in the low 16. Count 0 when there is none.
+    // The last sort's items (arrays its scratch keeps), each named by a reference: the number
+    // of the item's block in Starts (the blocks' first items as they were then) above its slot
+    // in that block, in the low 16 bits. A reference takes RefBytes little-endian bytes: three
+    // while the blocks number 256 or fewer (up to some 14 million records), four beyond. The
+    // array has a byte after its last reference, so that each is read as one 32-bit word.
+    // Count 0 when there is none.
     struct TSortedItems {
-        const Cardinal* Refs = nullptr;
+        const Byte* Refs = nullptr;
         const Byte* const* Starts = nullptr;
         std::size_t Stride = 0;
         std::size_t Count = 0;
+        std::size_t RefBytes = 4;
+        static std::size_t RefBytesFor(std::size_t blocks) { return blocks <= 0x100 ? 3 : 4; }
+        static void PutRef(Byte* refs, std::size_t refBytes, std::size_t i, Cardinal ref) {
+            for (std::size_t b = 0; b < refBytes; ++b) refs[i * refBytes + b] = static_cast<Byte>(ref >> (8 * b));
+        }
+        Cardinal Ref(std::size_t i) const {
+            const Byte* at = Refs + i * RefBytes;
+            const Cardinal word = Cardinal(at[0]) | Cardinal(at[1]) << 8 | Cardinal(at[2]) << 16 | Cardinal(at[3]) << 24;
+            return RefBytes == 4 ? word : word & 0xFFFFFFu;
+        }
         // Computed, never read through: once blocks come and go an entry may name any address.
         PItemHeader operator[](std::size_t i) const {
-            const Cardinal ref = Refs[i];
+            const Cardinal ref = Ref(i);
             return reinterpret_cast<PItemHeader>(reinterpret_cast<std::uintptr_t>(Starts[ref >> 16]) +
                                                  (ref & 0xFFFFu) * Stride);
         }

@@ -779,9 +779,9 @@ struct TSortScratch {
     template <typename T>
     using TArray = std::vector<T, TUnclearedAllocator<T>>;
     // The items being sorted; once relinked they are kept only as SortedRefs and SortedStarts
-    // (TMemData::TSortedItems), half the size.
+    // (TMemData::TSortedItems), three or four bytes an item instead of eight.
     TArray<PItemHeader> Items;
-    TArray<Cardinal> SortedRefs;
+    TArray<Byte> SortedRefs;
     std::vector<const Byte*> SortedStarts;
     TArray<TKeyCell> Cells;
     TArray<char> Bytes;
@@ -863,8 +863,9 @@ void TMemData::SortItems() {
     FSortedItems = {};
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
-    TSortScratch::TArray<Cardinal> refs;
+    TSortScratch::TArray<Byte> refs;
     std::vector<const Byte*> starts;
+    std::size_t refBytes = 4;
     bool named = false;
     auto keep = Finally([&] {
         scratch->ReleaseWork();
@@ -875,7 +876,7 @@ void TMemData::SortItems() {
         // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
         if (named)
             FSortedItems = {FSortScratch->SortedRefs.data(), FSortScratch->SortedStarts.data(), ItemBytes(),
-                            FSortScratch->SortedRefs.size()};
+                            (FSortScratch->SortedRefs.size() - 1) / refBytes, refBytes};
         else
             ReleaseSortMemory();
     });
@@ -896,7 +897,8 @@ void TMemData::SortItems() {
     // Each item's reference is taken on the way, while the loop waits for the items anyway.
     starts = FBlockMan.BlockItemStarts();
     named = !starts.empty();
-    if (named) refs.resize(items.size());
+    refBytes = TSortedItems::RefBytesFor(starts.size());
+    if (named) refs.resize(items.size() * refBytes + 1);
     const std::size_t stride = ItemBytes();
     for (std::size_t i = 0; i < items.size(); ++i) {
         MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
@@ -906,7 +908,9 @@ void TMemData::SortItems() {
         if (prev) prev->Next = it;
         prev = it;
         it->Order = OmitRecord(it) ? 0 : number++;
-        named = named && ItemRef(starts, stride, it, refs[i]);
+        Cardinal ref = 0;
+        named = named && ItemRef(starts, stride, it, ref);
+        if (named) TSortedItems::PutRef(refs.data(), refBytes, i, ref);
     }
     FFirstItem = items.front();
     FLastItem = items.back();

@@ -285,10 +285,10 @@ TEST(SortedWalk, WalksAfterTheSortedRecordsAreGoneFollowTheList) {
     EXPECT_EQ(ListOrder(*data).size(), 60u);
 }
 
-// Between sorts the set keeps at most the last sort's items, 32 bits a record (and a pointer a
-// block), through which a walk in that order fetches ahead: not the keys, collation keys and
-// work arrays a sort needs only while it runs. The dataset can give that back too, and the
-// order stays.
+// Between sorts the set keeps at most the last sort's items, 24 bits a record while its blocks
+// number 256 or fewer (and a pointer a block), through which a walk in that order fetches ahead:
+// not the keys, collation keys and work arrays a sort needs only while it runs. The dataset can
+// give that back too, and the order stays.
 TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
     SetCollationLocale(u"es-ES");
     auto restore = Finally([] { SetCollationLocale(u""); });
@@ -302,7 +302,8 @@ TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
         EXPECT_EQ(data->SortMemoryBytes(), 0u);
         data->SetIndexFieldNames(u"ID DESC");
         data->SetIndexFieldNames(index);
-        const std::size_t kept = Count * sizeof(Cardinal) + data->BlockMan().BlockCount() * sizeof(void*);
+        ASSERT_LE(data->BlockMan().BlockCount(), 256);
+        const std::size_t kept = Count * 3 + 1 + data->BlockMan().BlockCount() * sizeof(void*);
         EXPECT_GT(data->SortMemoryBytes(), 0u);
         EXPECT_LE(data->SortMemoryBytes(), kept);
         const std::vector<PItemHeader> sorted = ListOrder(*data);
@@ -314,6 +315,39 @@ TEST(SortMemory, ASortKeepsAtMostItsArrayOfItemsUntilReleased) {
         data->SetIndexFieldNames(u"ID");
         EXPECT_EQ(ListOrder(*data), ReferenceOrder(*data, sorted));
         EXPECT_LE(data->SortMemoryBytes(), kept);
+    }
+}
+
+// A kept item is named by its block's number and its slot in the block, in three bytes while
+// the blocks number up to 256 and in four beyond (some 14 million records, too many to sort
+// here): each width names every block and slot it must, the last item included.
+struct TSortedItemsOpen : TMemData {
+    using TMemData::TSortedItems;
+};
+
+TEST(SortMemory, KeptItemsAreNamedInThreeBytesUpTo256BlocksAndInFourBeyond) {
+    using TSortedItems = TSortedItemsOpen::TSortedItems;
+    EXPECT_EQ(TSortedItems::RefBytesFor(1), 3u);
+    EXPECT_EQ(TSortedItems::RefBytesFor(256), 3u);
+    EXPECT_EQ(TSortedItems::RefBytesFor(257), 4u);
+    constexpr std::size_t Stride = 72, Slots = 0x10000;
+    for (const std::size_t blocks : {std::size_t(1), std::size_t(256), std::size_t(257), std::size_t(40000)}) {
+        SCOPED_TRACE(blocks);
+        // Block starts far enough apart for a full block of slots each.
+        std::vector<const Byte*> starts;
+        for (std::size_t b = 0; b < blocks; ++b)
+            starts.push_back(reinterpret_cast<const Byte*>(std::uintptr_t(0x10000000) + b * Slots * Stride * 2));
+        const std::vector<std::pair<std::size_t, std::size_t>> named = {
+            {0, 0}, {blocks - 1, Slots - 1}, {blocks / 2, 0x8000}, {blocks - 1, 0}, {0, Slots - 1}, {blocks / 3, 1}};
+        const std::size_t refBytes = TSortedItems::RefBytesFor(blocks);
+        // Exactly as long as the references and the byte after them, so that a read past it
+        // shows in the sanitized build.
+        std::vector<Byte> refs(named.size() * refBytes + 1, 0xEE);
+        for (std::size_t i = 0; i < named.size(); ++i)
+            TSortedItems::PutRef(refs.data(), refBytes, i, Cardinal(named[i].first << 16 | named[i].second));
+        const TSortedItems items{refs.data(), starts.data(), Stride, named.size(), refBytes};
+        for (std::size_t i = 0; i < named.size(); ++i)
+            EXPECT_EQ(reinterpret_cast<const Byte*>(items[i]), starts[named[i].first] + named[i].second * Stride) << i;
     }
 }
 
