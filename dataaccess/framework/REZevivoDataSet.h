@@ -14,6 +14,7 @@
 #include "dataaccess/framework/REZevivoService.h"
 #include "platform/db/DB.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -541,7 +542,9 @@ private:
     Integer FRecordCount = 0;
     Int64 FLastInsertId = 0;
     bool FFetchAll = false;
-    bool FFetchCanceled = false;
+    // Set by the before-fetch step, which a non-blocking fetch runs on its worker, and taken
+    // by the next scroll on the user-interface thread.
+    std::atomic<bool> FFetchCanceled{false};
     bool FStreamedOpen = false;
     // The counted connect an open holds until its rows are all fetched or it closes.
     bool FFetchConnectionHeld = false;

@@ -315,10 +315,7 @@ void TCustomDADataSet::Assign(TPersistent* Source) {
 }
 
 void TCustomDADataSet::DoAfterScroll() {
-    if (FFetchCanceled) {
-        FFetchCanceled = false;
-        Resync(TResyncMode{});
-    }
+    if (FFetchCanceled.exchange(false)) Resync(TResyncMode{});
     TMemDataSet::DoAfterScroll();
 }
 
