@@ -329,6 +329,8 @@ protected:
 
     // --- helpers of the steps ---
     void InstallFilter();
+    // Whether the data's verdicts work out the lookup fields (see TData::VerdictsRunLookups).
+    bool VerdictsRunLookups();
     // Runs the record handler on the record under judgement; a handler that fails keeps it.
     bool AcceptedByFilterHandler();
     // A dataset never opened has no owner yet: whoever uses it is.

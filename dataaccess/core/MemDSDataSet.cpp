@@ -364,6 +364,7 @@ void TMemDataSet::InternalOpen() {
     // the last opening goes when the dataset is no longer filtered.
     FreeScratch(FFilterBuffer);
     FFilterBuffer = AllocScratch();
+    FData->SetVerdictsRunLookups(VerdictsRunLookups());
     const bool wasFiltered = FData->IsFiltered() || std::exchange(FRecordFilterDropped, false);
     if (Filtered()) {
         InstallFilter();
@@ -941,6 +942,17 @@ void TMemDataSet::InstallFilter() {
     if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
     FData->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
     FData->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
+    FData->SetVerdictsRunLookups(VerdictsRunLookups());
+}
+
+bool TMemDataSet::VerdictsRunLookups() {
+    bool lookups = false;
+    for (Integer i = 0; i < FieldCount() && !lookups; ++i) lookups = Fields()->Fields(i)->Lookup();
+    if (!lookups) return false;
+    // The data hands every filter a record with its calculated fields worked out, unless they
+    // are kept in its rows; without them in the data the record handler works them out.
+    if (FCreateCalcFieldDescs) return !FCacheCalcFields;
+    return static_cast<bool>(OnFilterRecord());
 }
 
 bool TMemDataSet::AcceptedByFilterHandler() {

@@ -1086,6 +1086,11 @@ class TData : public TObject {
     TItemTypes FilterItemTypes() const { return FFilterItemTypes; }
     void SetFilterItemTypes(TItemTypes value) { WriteFilterItemTypes(value); }
     virtual bool IsFiltered() const { return FFilterFunc || FFilterMDFunc || FFilterExpression; }
+    // Whether judging a row works out lookup fields, which locate in and read another dataset:
+    // such verdicts belong to the thread that uses the datasets, never to a fetch worker. The
+    // dataset on the data says so.
+    bool VerdictsRunLookups() const { return FVerdictsRunLookups; }
+    void SetVerdictsRunLookups(bool value) { FVerdictsRunLookups = value; }
     // The parsed filter text, nil without one.
     TExpressionNode* FilterExpression() const { return FFilterExpression; }
     // Replaces the parsed filter with the tree of text; an empty or blank text leaves none.
@@ -1315,6 +1320,7 @@ protected:
     String FFilterText;
     bool FFilterCaseInsensitive = false;
     bool FFilterNoPartialCompare = false;
+    bool FVerdictsRunLookups = false;
     TItemTypes FFilterItemTypes;
     TExpressionNode* FFilterExpression = nullptr;
     TExpressionNode* FFirstAlloc = nullptr;

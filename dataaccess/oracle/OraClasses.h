@@ -1807,6 +1807,9 @@ private:
     bool FDisableInitFields = false;
     bool FStoppingWorkers = false;
     bool FHoldingFilter = false;
+    // Set by this thread before the fetch-all worker starts and cleared by its end step: the
+    // worker then gives no verdict (they work out lookups) and its end step gives them all.
+    bool FWorkerLeavesVerdicts = false;
     String FTempFilterText;
     TFilterFunc FTempFilterFunc;
     TFilterFunc FTempFilterMDFunc;

@@ -659,6 +659,11 @@ void TOCIRecordSet::FetchAll() {
     }
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
+    // Verdicts that work out lookups read another dataset, which this thread uses: the worker
+    // then only links its rows, this thread judges them as it reads them, and the end step
+    // judges and numbers them all.
+    FWorkerLeavesVerdicts = VerdictsRunLookups() && IsFiltered();
+    if (FWorkerLeavesVerdicts) HoldFilter(false);
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
     FVerdictsShared = true;
@@ -698,6 +703,7 @@ void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
         if (!hFetchAllThread) return;
         hFetchAllThread = nullptr;
         FVerdictsShared = false;
+        FWorkerLeavesVerdicts = false;
         if (!Error && FIndexFields.Count() > 0) SortItems();
     }
     if (AfterFetchAll) AfterFetchAll(Error == nullptr);
@@ -716,6 +722,7 @@ void TOCIRecordSet::StopFetchAllWorker() {
     CompleteOraWorkerNow(hFetchAllThread);
     hFetchAllThread = nullptr;
     FVerdictsShared = false;
+    FWorkerLeavesVerdicts = false;
 }
 
 void TOCIRecordSet::WaitForFetchedRow() {
@@ -981,8 +988,10 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
     if (Fetched == 0) return;
     UpdateCachedBuffer(Items.front(), Items[std::size_t(Fetched) - 1]);
     // The execute-and-fetch worker has the filter held back (and the user-interface thread may
-    // be setting the store's up meanwhile): its end step counts again.
-    if (OnRecordSetExecFetchWorker || !IsFiltered() || FFetchAll) {
+    // be setting the store's up meanwhile), and a fetch-all worker may leave the verdicts to the
+    // user-interface thread: their end steps count again.
+    const bool verdictsLeft = OnRecordSetExecFetchWorker || (OnRecordSetFetchWorker && FWorkerLeavesVerdicts);
+    if (verdictsLeft || !IsFiltered() || FFetchAll) {
         FRecordCount += Fetched;
         return;
     }
