@@ -4,6 +4,7 @@
 // worker must leave those verdicts to that thread, which gives them as it reads the rows and
 // for them all once they are there.
 #include "tests/dataaccess/oracle/OraQuerySupport.h"
+#include "tests/threads/UnsyncedWorkerHold.h"
 
 #include <set>
 #include <string>
@@ -12,11 +13,12 @@
 
 namespace {
 
-// The first block (10 rows) comes with the open, the rest from the fetch-all worker.
+// The first block (rows 1 to 4) comes with the open, the other three from the fetch-all worker.
 constexpr Integer LabelledRows = 15;
-constexpr Integer LabelledBlockRows = 10;
-// The rows labelled "HIDDEN" in the lookup table; every other one is "SHOWN". Two of them come
-// in the first block, two in the worker's.
+constexpr Integer LabelledBlockRows = 4;
+constexpr int LabelledWorkerBlocks = 3;
+// The rows labelled "HIDDEN" in the lookup table; every other one is "SHOWN". One of them comes
+// in the first block, the others in the worker's.
 const std::set<Integer> HiddenIds{4, 9, 12, 13};
 
 String LabelOf(Integer id) { return HiddenIds.count(id) ? u"HIDDEN" : u"SHOWN"; }
@@ -39,6 +41,10 @@ protected:
         for (Integer id = 1; id <= LabelledRows; ++id)
             writer.Append({OraValue::Integer(id), OraValue::String(StringToUtf8(LabelOf(id)))});
     }
+    void TearDown() override {
+        hold.ReleaseAll();
+        OraQueryTest::TearDown();
+    }
 
     // The lookup dataset: every label, fetched all and blocking.
     ::testing::AssertionResult OpenedLabels() {
@@ -49,12 +55,14 @@ protected:
             return ::testing::AssertionFailure() << "the lookup dataset holds " << labels->RecordCount() << " rows";
         return ::testing::AssertionSuccess();
     }
-    // Non-blocking, in blocks of LabelledBlockRows, with the lookup field LABEL, filtered on it
-    // the case's way; open, with its first block there.
+    // Non-blocking, in blocks of LabelledBlockRows, its worker held before each of its blocks,
+    // with the lookup field LABEL, filtered on it the case's way; open, with its first block
+    // there.
     ::testing::AssertionResult OpenedFilteredOnTheLookup() {
         q = Query(u"SELECT ID FROM LABELLED_ROWS ORDER BY ID");
         q->SetFetchRows(LabelledBlockRows);
         q->SetNonBlocking(true);
+        q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
         AddLabelLookup();
         if (GetParam().recordHandler)
             q->SetOnFilterRecord([](TDataSet* ds, bool& accept) {
@@ -93,13 +101,15 @@ protected:
         }
         if (expectedId != LabelledRows + 1) wrongLabelReads.emplace_back(expectedId, u"<walk ended early>");
     }
-    // Walks the rows shown so far, noting every one the filter hides or shown with a wrong label.
-    void WalkTheRowsShown() {
+    // The IDs shown from the first up to LastId, which must be shown; the row after it is not
+    // read, so that a walk short of the last row held does not wait for the worker.
+    std::vector<Integer> IdsShownUpTo(Integer LastId) {
+        std::vector<Integer> ids;
         for (q->First(); !q->Eof(); q->Next()) {
-            const Integer id = q->FieldByName(u"ID")->AsInteger();
-            const String label = q->FieldByName(u"LABEL")->AsString();
-            if (label != u"SHOWN" || label != LabelOf(id)) wrongRowsShown.emplace_back(id, label);
+            ids.push_back(q->FieldByName(u"ID")->AsInteger());
+            if (ids.back() >= LastId) break;
         }
+        return ids;
     }
     std::vector<Integer> IdsShown() {
         std::vector<Integer> ids;
@@ -107,31 +117,36 @@ protected:
         return ids;
     }
 
+    TUnsyncedWorkerHold hold{LabelledWorkerBlocks};
     TOraQuery* labels = nullptr;
     TOraQuery* q = nullptr;
     TOCIRecordSet* rs = nullptr;
     std::vector<bool> fetchAllResults;
     std::vector<std::pair<Integer, String>> wrongLabelReads;
-    std::vector<std::pair<Integer, String>> wrongRowsShown;
 };
 
-// The user-interface thread walks the lookup dataset, and the query, while the worker fetches
-// the rest of the rows: the worker works out no lookup meanwhile (the thread sanitizer watches
-// the two threads meet in the lookup dataset's cursor and buffers), the walks of the query show
-// no row the filter hides, and once the rows are all there the rows shown are those labelled
-// "SHOWN".
+// The user-interface thread walks the lookup dataset each time the worker is about to fetch a
+// block: the worker works out no lookup for the rows it brings (the thread sanitizer watches the
+// two threads meet in the lookup dataset's cursor and buffers). Before the last block the rows
+// shown so far are those labelled "SHOWN", and so are they once the rows are all there.
 TEST_P(LookupFilterThreads, TheWorkerLeavesTheLookupsToTheLookupDataSetsThread) {
     ASSERT_TRUE(OpenedLabels());
     ASSERT_TRUE(OpenedFilteredOnTheLookup());
+    hold.Arm();
     rs->FetchAll();
-    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] {
+    for (int round = 1; round <= LabelledWorkerBlocks; ++round) {
+        ASSERT_TRUE(hold.AwaitWorkerHeld(round));
+        // Rows 1 to 12 held: 11 is the last shown short of the last row held. The query takes
+        // its turn with the worker, so it walks before the lookup dataset.
+        if (round == LabelledWorkerBlocks) EXPECT_EQ(IdsShownUpTo(11), (std::vector<Integer>{1, 2, 3, 5, 6, 7, 8, 10, 11}));
         WalkTheLabels();
-        WalkTheRowsShown();
-        return !fetchAllResults.empty();
-    }));
+        hold.Release(round);
+    }
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(wrongLabelReads.size(), 0u);
-    EXPECT_EQ(wrongRowsShown.size(), 0u);
+    WalkTheLabels();
+    EXPECT_EQ(wrongLabelReads.size(), 0u);
     EXPECT_EQ(IdsShown(), (std::vector<Integer>{1, 2, 3, 5, 6, 7, 8, 10, 11, 14, 15}));
     EXPECT_EQ(q->RecordCount(), 11);
     q->Close();
