@@ -260,7 +260,9 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
 }
 
 void TDataSet::CalculateFieldsApart(TRecordBuffer Buffer) {
-    if (State() == dsInternalCalc || !IsCursorOpen()) return;
+    // Only this thread's own state counts: the using thread changes the dataset's meanwhile.
+    const TThreadTempState* own = ThreadTempState();
+    if ((own && own->state_ == dsInternalCalc) || !IsCursorOpen()) return;
     const TThreadTempState calculating(this, dsCalcFields, Buffer);
     CalculateFieldsOf(Buffer);
 }

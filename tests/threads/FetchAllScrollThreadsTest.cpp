@@ -1,63 +1,111 @@
 // A grid scrolls a non-blocking query while its fetch-all worker brings the rest of the rows:
-// the worker runs the dataset's before-fetch step for each block it asks for, the
-// user-interface thread the dataset's scroll steps, and what the one tells the other goes
-// between the threads safely (the thread sanitizer watches them meet).
+// the worker runs the dataset's before-fetch step for each block it asks for, and, filtered,
+// the dataset's calculated fields and record handler for each row it judges; the
+// user-interface thread runs the dataset's scroll steps and calculates the rows it reads.
+// What the one does must not touch what the other does (the thread sanitizer watches them
+// meet).
 #include "tests/dataaccess/oracle/OraQuerySupport.h"
+#include "tests/threads/UnsyncedWorkerHold.h"
 
+#include <string>
 #include <vector>
 
 namespace {
 
-// The first block comes with the open, the other two from the worker.
+// The first block comes with the open, the other four from the worker.
 constexpr Integer ScrolledRows = 25;
-constexpr Integer ScrolledBlockRows = 10;
+constexpr Integer ScrolledBlockRows = 5;
+constexpr int ScrolledWorkerBlocks = 4;
 
-class FetchAllScrollThreads : public OraQueryTest {
+// Whether the query has the calculated field DOUBLED (twice the ID) and a record handler that
+// hides the rows whose DOUBLED is a multiple of 3.
+struct TScrollCase {
+    const char* name;
+    bool filteredOnACalculatedField;
+};
+void PrintTo(const TScrollCase& c, std::ostream* out) { *out << c.name; }
+
+class FetchAllScrollThreads : public OraQueryTest, public ::testing::WithParamInterface<TScrollCase> {
 protected:
     static void SetUpTestSuite() {
         OraQueryTest::SetUpTestSuite();
         CreateTableOfIds("SCROLLED_ROWS", ScrolledRows);
     }
+    void TearDown() override {
+        hold.ReleaseAll();
+        OraQueryTest::TearDown();
+    }
+    static bool Filtered() { return GetParam().filteredOnACalculatedField; }
 
-    // Non-blocking, in blocks of ScrolledBlockRows; open, with its first block there.
+    // Non-blocking, in blocks of ScrolledBlockRows, its worker held before each of its blocks;
+    // open, with its first block there.
     ::testing::AssertionResult Opened() {
         q = Query(u"SELECT ID FROM SCROLLED_ROWS ORDER BY ID");
         q->SetFetchRows(ScrolledBlockRows);
         q->SetNonBlocking(true);
+        q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
+        if (Filtered()) FilterOnDoubled();
         q->Open();
         rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
         if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
         rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
         return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
     }
-    // Walks the rows held from the first, as a grid scrolling down does: they are the IDs from
-    // 1 on, in order, and at least the first block.
-    void ScrollDown() {
-        Integer expected = 1;
-        for (q->First(); !q->Eof(); q->Next(), ++expected)
-            if (const Integer id = q->FieldByName(u"ID")->AsInteger(); id != expected) wrongIds.push_back(id);
-        if (expected <= ScrolledBlockRows) wrongIds.push_back(-expected);
+    void FilterOnDoubled() {
+        q->FieldDefs()->Update();
+        q->FieldDefs()->Find(u"ID")->CreateField(q);
+        auto* doubled = new TIntegerField(q);
+        doubled->SetFieldName(u"DOUBLED");
+        doubled->SetFieldKind(fkCalculated);
+        doubled->SetDataSet(q);
+        q->SetOnCalcFields([doubled](TDataSet* ds) { doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2); });
+        q->SetOnFilterRecord(
+            [](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"DOUBLED")->AsInteger() % 3 != 0; });
+        q->SetFiltered(true);
+    }
+    // The IDs shown, in order: every one, or those that are no multiple of 3.
+    static std::vector<Integer> ExpectedIds() {
+        if (Filtered()) return {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22, 23, 25};
+        return {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+    }
+    std::vector<Integer> IdsShown() {
+        std::vector<Integer> ids;
+        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+        return ids;
     }
 
+    TUnsyncedWorkerHold hold{ScrolledWorkerBlocks};
     TOraQuery* q = nullptr;
     TOCIRecordSet* rs = nullptr;
     std::vector<bool> fetchAllResults;
-    std::vector<Integer> wrongIds;
 };
 
-TEST_F(FetchAllScrollThreads, ScrollingWhileTheWorkerFetchesSeesTheRowsInOrder) {
+// The grid scrolls over the rows of the first block each time the worker is about to fetch one
+// of its own, and once the rows are all there it shows them in order.
+TEST_P(FetchAllScrollThreads, ScrollingWhileTheWorkerFetchesSeesTheRowsShownInOrder) {
     ASSERT_TRUE(Opened());
+    hold.Arm();
     rs->FetchAll();
-    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] {
-        ScrollDown();
-        return !fetchAllResults.empty();
-    }));
+    for (int round = 1; round <= ScrolledWorkerBlocks; ++round) {
+        ASSERT_TRUE(hold.AwaitWorkerHeld(round));
+        // Short of the last row held: reading that one waits for the worker's next rows.
+        q->First();
+        q->Next();
+        q->Next();
+        EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), Filtered() ? 4 : 3);
+        hold.Release(round);
+    }
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
-    EXPECT_EQ(wrongIds, std::vector<Integer>{});
-    EXPECT_EQ(q->RecordCount(), ScrolledRows);
-    q->Last();
-    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), ScrolledRows);
+    EXPECT_EQ(IdsShown(), ExpectedIds());
+    EXPECT_EQ(q->RecordCount(), Integer(ExpectedIds().size()));
     q->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(, FetchAllScrollThreads,
+                         ::testing::Values(TScrollCase{"Unfiltered", false},
+                                           TScrollCase{"FilteredOnACalculatedField", true}),
+                         [](const ::testing::TestParamInfo<TScrollCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
