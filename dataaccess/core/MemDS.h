@@ -329,8 +329,9 @@ protected:
 
     // --- helpers of the steps ---
     void InstallFilter();
-    // Whether the data's verdicts work out the lookup fields (see TData::VerdictsRunLookups).
-    bool VerdictsRunLookups();
+    // Whether the data's verdicts read another dataset (see TData::VerdictsReadOtherDataSets):
+    // here, whether they work out the lookup fields.
+    virtual bool VerdictsReadOtherDataSets();
     // Runs the record handler on the record under judgement; a handler that fails keeps it.
     bool AcceptedByFilterHandler();
     // A dataset never opened has no owner yet: whoever uses it is.

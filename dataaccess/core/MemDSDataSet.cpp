@@ -364,7 +364,7 @@ void TMemDataSet::InternalOpen() {
     // the last opening goes when the dataset is no longer filtered.
     FreeScratch(FFilterBuffer);
     FFilterBuffer = AllocScratch();
-    FData->SetVerdictsRunLookups(VerdictsRunLookups());
+    FData->SetVerdictsReadOtherDataSets(VerdictsReadOtherDataSets());
     const bool wasFiltered = FData->IsFiltered() || std::exchange(FRecordFilterDropped, false);
     if (Filtered()) {
         InstallFilter();
@@ -942,10 +942,10 @@ void TMemDataSet::InstallFilter() {
     if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
     FData->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
     FData->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
-    FData->SetVerdictsRunLookups(VerdictsRunLookups());
+    FData->SetVerdictsReadOtherDataSets(VerdictsReadOtherDataSets());
 }
 
-bool TMemDataSet::VerdictsRunLookups() {
+bool TMemDataSet::VerdictsReadOtherDataSets() {
     bool lookups = false;
     for (Integer i = 0; i < FieldCount() && !lookups; ++i) lookups = Fields()->Fields(i)->Lookup();
     if (!lookups) return false;

@@ -1086,11 +1086,11 @@ class TData : public TObject {
     TItemTypes FilterItemTypes() const { return FFilterItemTypes; }
     void SetFilterItemTypes(TItemTypes value) { WriteFilterItemTypes(value); }
     virtual bool IsFiltered() const { return FFilterFunc || FFilterMDFunc || FFilterExpression; }
-    // Whether judging a row works out lookup fields, which locate in and read another dataset:
-    // such verdicts belong to the thread that uses the datasets, never to a fetch worker. The
-    // dataset on the data says so.
-    bool VerdictsRunLookups() const { return FVerdictsRunLookups; }
-    void SetVerdictsRunLookups(bool value) { FVerdictsRunLookups = value; }
+    // Whether judging a row reads another dataset (it works out lookup fields, which locate in
+    // and read theirs, or follows a master row): such verdicts belong to the thread that uses
+    // the datasets, never to a fetch worker. The dataset on the data says so.
+    bool VerdictsReadOtherDataSets() const { return FVerdictsReadOtherDataSets; }
+    void SetVerdictsReadOtherDataSets(bool value) { FVerdictsReadOtherDataSets = value; }
     // The parsed filter text, nil without one.
     TExpressionNode* FilterExpression() const { return FFilterExpression; }
     // Replaces the parsed filter with the tree of text; an empty or blank text leaves none.
@@ -1320,7 +1320,7 @@ protected:
     String FFilterText;
     bool FFilterCaseInsensitive = false;
     bool FFilterNoPartialCompare = false;
-    bool FVerdictsRunLookups = false;
+    bool FVerdictsReadOtherDataSets = false;
     TItemTypes FFilterItemTypes;
     TExpressionNode* FFilterExpression = nullptr;
     TExpressionNode* FFirstAlloc = nullptr;

@@ -492,6 +492,9 @@ private:
     void TakeMasterParams();
     void LocalFilterUpdated();
     bool LocalMDFilter(void* RecBuf);
+    // A local master/detail link judges each row against the master and the link values its
+    // moves set.
+    bool VerdictsReadOtherDataSets() override;
     // Whether a field-list master/detail link is in force (source and both lists set).
     bool HasFieldListLink() const;
     void ApplyMasterDetailChange(const std::function<void()>& Change);

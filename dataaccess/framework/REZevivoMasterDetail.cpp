@@ -137,6 +137,10 @@ bool TCustomDADataSet::LocalMDFilter(void* RecBuf) {
     return true;
 }
 
+bool TCustomDADataSet::VerdictsReadOtherDataSets() {
+    return FOptions->LocalMasterDetail() || TMemDataSet::VerdictsReadOtherDataSets();
+}
+
 void TCustomDADataSet::SetLocalMasterDetailFilter(bool Value) {
     if (!FIRecordSet) return;
     if (Value)

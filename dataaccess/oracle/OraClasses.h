@@ -1808,7 +1808,7 @@ private:
     bool FStoppingWorkers = false;
     bool FHoldingFilter = false;
     // Set by this thread before the fetch-all worker starts and cleared by its end step: the
-    // worker then gives no verdict (they work out lookups) and its end step gives them all.
+    // worker then gives no verdict (they read other datasets) and its end step gives them all.
     bool FWorkerLeavesVerdicts = false;
     String FTempFilterText;
     TFilterFunc FTempFilterFunc;

@@ -659,10 +659,10 @@ void TOCIRecordSet::FetchAll() {
     }
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
-    // Verdicts that work out lookups read another dataset, which this thread uses: the worker
-    // then only links its rows, this thread judges them as it reads them, and the end step
-    // judges and numbers them all.
-    FWorkerLeavesVerdicts = VerdictsRunLookups() && IsFiltered();
+    // Verdicts that read another dataset (lookups, a master row) read what this thread uses:
+    // the worker then only links its rows, this thread judges them as it reads them, and the
+    // end step judges and numbers them all.
+    FWorkerLeavesVerdicts = VerdictsReadOtherDataSets() && IsFiltered();
     if (FWorkerLeavesVerdicts) HoldFilter(false);
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
