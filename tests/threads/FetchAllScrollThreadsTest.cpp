@@ -45,19 +45,10 @@ protected:
         q->SetNonBlocking(true);
         q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
         if (Filtered()) FilterOnDoubled();
-        q->Open();
-        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
-        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
-        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
-        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+        return OpenedWithFirstBlock(q, rs, fetchAllResults);
     }
     void FilterOnDoubled() {
-        q->FieldDefs()->Update();
-        q->FieldDefs()->Find(u"ID")->CreateField(q);
-        auto* doubled = new TIntegerField(q);
-        doubled->SetFieldName(u"DOUBLED");
-        doubled->SetFieldKind(fkCalculated);
-        doubled->SetDataSet(q);
+        TIntegerField* doubled = AddCalculatedDoubled(q);
         q->SetOnCalcFields([doubled](TDataSet* ds) { doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2); });
         q->SetOnFilterRecord(
             [](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"DOUBLED")->AsInteger() % 3 != 0; });

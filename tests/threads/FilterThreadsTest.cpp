@@ -292,19 +292,10 @@ protected:
         if (WithCalculatedField()) AddDoubled();
         q->SetOnFilterRecord([this](TDataSet* ds, bool& accept) { Judge(ds, accept); });
         q->SetFiltered(true);
-        q->Open();
-        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
-        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
-        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
-        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+        return OpenedWithFirstBlock(q, rs, fetchAllResults);
     }
     void AddDoubled() {
-        q->FieldDefs()->Update();
-        q->FieldDefs()->Find(u"ID")->CreateField(q);
-        auto* doubled = new TIntegerField(q);
-        doubled->SetFieldName(u"DOUBLED");
-        doubled->SetFieldKind(fkCalculated);
-        doubled->SetDataSet(q);
+        TIntegerField* doubled = AddCalculatedDoubled(q);
         q->SetOnCalcFields([this, doubled](TDataSet* ds) {
             doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2);
             if (GetParam().heldCalculating) gate->HoldTheWorkerOnce();

@@ -91,11 +91,7 @@ protected:
         detail->SetMasterSource(source.get());
         detail->SetMasterFields(u"ID");
         detail->SetDetailFields(u"MID");
-        detail->Open();
-        rs = dynamic_cast<TOCIRecordSet*>(detail->IRecordSet());
-        if (!rs) return ::testing::AssertionFailure() << "the detail has no Oracle record set";
-        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
-        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+        return OpenedWithFirstBlock(detail, rs, fetchAllResults);
     }
     // The detail's delay passes, and its refresh, if one waits, comes.
     static void PassTheDetailDelay() {

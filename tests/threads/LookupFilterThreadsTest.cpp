@@ -71,11 +71,7 @@ protected:
         else
             q->SetFilter(u"LABEL = 'SHOWN'");
         q->SetFiltered(true);
-        q->Open();
-        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
-        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
-        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
-        return PumpUntil("the first block to come", [this] { return !rs->ExecuteFetching(); });
+        return OpenedWithFirstBlock(q, rs, fetchAllResults);
     }
     void AddLabelLookup() {
         q->FieldDefs()->Update();

@@ -8,6 +8,7 @@
 #include "dataaccess/oracle/OraDataSet.h"
 
 #include <cstdio>
+#include <vector>
 
 class OraQueryTest : public OraSessionTest {
 protected:
@@ -37,6 +38,30 @@ protected:
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (it->rfind(Prefix, 0) == 0) return *it;
         return std::string();
+    }
+
+    // Opens a non-blocking query and waits for its first block: rs becomes its Oracle record
+    // set, and the end of each fetch-all it runs is noted in fetchAllResults.
+    static ::testing::AssertionResult OpenedWithFirstBlock(TOraQuery* q, TOCIRecordSet*& rs,
+                                                           std::vector<bool>& fetchAllResults) {
+        q->Open();
+        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        if (!rs) return ::testing::AssertionFailure() << "the query has no Oracle record set";
+        rs->AfterFetchAll = [&fetchAllResults](bool ok) { fetchAllResults.push_back(ok); };
+        TOCIRecordSet* opened = rs;
+        return PumpUntil("the first block to come", [opened] { return !opened->ExecuteFetching(); });
+    }
+
+    // Persistent fields for a query of ID: the ID field and a calculated integer field DOUBLED,
+    // which the caller's OnCalcFields works out.
+    static TIntegerField* AddCalculatedDoubled(TOraQuery* q) {
+        q->FieldDefs()->Update();
+        q->FieldDefs()->Find(u"ID")->CreateField(q);
+        auto* doubled = new TIntegerField(q);
+        doubled->SetFieldName(u"DOUBLED");
+        doubled->SetFieldKind(fkCalculated);
+        doubled->SetDataSet(q);
+        return doubled;
     }
 
     TOraSession* session = nullptr;
