@@ -1639,7 +1639,9 @@ class TOCIRecordSet : public TCRRecordSet {
     Integer FetchStart() const { return FFetchStart; }
     Integer FetchEnd() const { return FFetchEnd; }
     bool PieceFetch() const { return FPieceFetch; }
-    // Both wait while a worker fetches: the filter and the order apply once it ends.
+    // Both wait while a worker fetches: the filter and the order apply once it ends. A fetch-all
+    // worker that leaves the verdicts to this thread has those given so far dropped at once, so
+    // that the rows read meanwhile are judged against the filter as it stands now.
     void FilterUpdated() override;
     void SortItems() override;
     // An execute-and-fetch worker still runs.

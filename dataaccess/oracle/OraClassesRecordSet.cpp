@@ -571,7 +571,13 @@ void TOCIRecordSet::AwaitSharedItems() {
 }
 
 void TOCIRecordSet::FilterUpdated() {
-    if (NonBlocking() && WorkerRunning()) return;
+    if (NonBlocking() && WorkerRunning()) {
+        // The end step judges and numbers every row. Until then this thread judges the rows as
+        // it reads them: the verdicts it gave before the change (for another master row, say)
+        // go, so that it judges those rows again, taking its turn with the worker's links.
+        if (FWorkerLeavesVerdicts) StepOverSharedItems([this] { ClearItemsOmittedStatus(); });
+        return;
+    }
     TCRRecordSet::FilterUpdated();
 }
 

@@ -98,6 +98,22 @@ protected:
         AdvanceTestClock(UInt64(GetParam().delayMs) + 1);
         Application->ProcessMessages();
     }
+    // Each time the worker is about to fetch a detail block the master moves (to its second
+    // row, its third, back to its second), AfterEachMove runs, and the worker goes on.
+    template <typename AfterMove>
+    ::testing::AssertionResult MovedTheMasterAtEachHold(AfterMove afterEachMove) {
+        const bool forward[DetailWorkerBlocks] = {true, true, false};
+        for (int round = 1; round <= DetailWorkerBlocks; ++round) {
+            if (auto held = hold.AwaitWorkerHeld(round); !held) return held;
+            if (forward[round - 1])
+                master->Next();
+            else
+                master->Prior();
+            afterEachMove();
+            hold.Release(round);
+        }
+        return ::testing::AssertionSuccess();
+    }
     Integer MasterId() { return master->FieldByName(u"ID")->AsInteger(); }
     std::vector<Integer> DetailIdsShown() {
         std::vector<Integer> ids;
@@ -125,15 +141,7 @@ TEST_P(LocalMasterDetailThreads, TheWorkerLeavesTheVerdictsToTheMastersThread) {
     ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 1) << "the first detail row of the first master row";
     hold.Arm();
     rs->FetchAll();
-    const bool forward[DetailWorkerBlocks] = {true, true, false};
-    for (int round = 1; round <= DetailWorkerBlocks; ++round) {
-        ASSERT_TRUE(hold.AwaitWorkerHeld(round));
-        if (forward[round - 1])
-            master->Next();
-        else
-            master->Prior();
-        hold.Release(round);
-    }
+    ASSERT_TRUE(MovedTheMasterAtEachHold([] {}));
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     ASSERT_EQ(MasterId(), 2);
@@ -146,6 +154,28 @@ TEST_P(LocalMasterDetailThreads, TheWorkerLeavesTheVerdictsToTheMastersThread) {
     PassTheDetailDelay();
     EXPECT_EQ(DetailIdsShown(), DetailIdsOfMaster.at(3));
     EXPECT_EQ(detail->RecordCount(), 5);
+}
+
+// The detail refreshed after each master move while the worker is held forgets the verdicts the
+// user-interface thread gave for the earlier master rows: walked once the worker has linked every
+// row but before its end step judges them all again, it shows the rows of the master row current
+// then, never a row of the one before.
+TEST_P(LocalMasterDetailThreads, AMoveDuringTheFetchShowsTheNewMastersRowsBeforeTheFetchEnds) {
+    ASSERT_TRUE(OpenedMaster());
+    ASSERT_TRUE(OpenedDetail());
+    detail->First();
+    ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 1) << "the first detail row of the first master row";
+    hold.Arm();
+    rs->FetchAll();
+    // The refresh comes at the hold, the first row shown judged against the new master row.
+    ASSERT_TRUE(MovedTheMasterAtEachHold([] { PassTheDetailDelay(); }));
+    ASSERT_EQ(MasterId(), 2);
+    // The walk waits for the worker's rows and ends once it has linked them all; no message is
+    // handled meanwhile, so the end step has not judged them again.
+    EXPECT_EQ(DetailIdsShown(), DetailIdsOfMaster.at(2));
+    EXPECT_TRUE(fetchAllResults.empty()) << "the walk saw the rows after the end step, not before it";
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
+    EXPECT_EQ(DetailIdsShown(), DetailIdsOfMaster.at(2)) << "once the fetch has ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LocalMasterDetailThreads,
