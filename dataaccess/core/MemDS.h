@@ -332,6 +332,10 @@ protected:
     // Whether the data's verdicts read another dataset (see TData::VerdictsReadOtherDataSets):
     // here, whether they work out the lookup fields.
     virtual bool VerdictsReadOtherDataSets();
+    // Whether the calculated fields kept in the rows hold lookup fields, which read their
+    // datasets (see TData::CachedFieldsReadOtherDataSets).
+    bool CachedFieldsReadOtherDataSets();
+    bool HasLookupFields();
     // Runs the record handler on the record under judgement; a handler that fails keeps it.
     bool AcceptedByFilterHandler();
     // A dataset never opened has no owner yet: whoever uses it is.

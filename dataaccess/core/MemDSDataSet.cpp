@@ -328,6 +328,8 @@ void TMemDataSet::OpenCursor(bool InfoQuery) {
 
 void TMemDataSet::InternalOpen() {
     Assert(FData != nullptr, u"Data is nil");
+    // Known before the data opens: a non-blocking data starts bringing rows as it opens.
+    FData->SetCachedFieldsReadOtherDataSets(CachedFieldsReadOtherDataSets());
     FData->Open();
     DataSetService()->InitExtendedFieldInfo();
     CreateFieldDefs();
@@ -348,7 +350,7 @@ void TMemDataSet::InternalOpen() {
     BindFields(true);
     const Integer count = FData->Fields().Count();
     if (count > 0 && FData->Fields().Items(count - 1)->FieldDescKind() == fdkCached)
-        if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->UpdateCachedBuffer();
+        if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->UpdateSharedCachedBuffers();
 
     Integer calcArea = 0;
     if (!FCreateCalcFieldDescs)
@@ -945,10 +947,18 @@ void TMemDataSet::InstallFilter() {
     FData->SetVerdictsReadOtherDataSets(VerdictsReadOtherDataSets());
 }
 
+bool TMemDataSet::HasLookupFields() {
+    for (Integer i = 0; i < FieldCount(); ++i)
+        if (Fields()->Fields(i)->Lookup()) return true;
+    return false;
+}
+
+bool TMemDataSet::CachedFieldsReadOtherDataSets() {
+    return FCreateCalcFieldDescs && FCacheCalcFields && HasLookupFields();
+}
+
 bool TMemDataSet::VerdictsReadOtherDataSets() {
-    bool lookups = false;
-    for (Integer i = 0; i < FieldCount() && !lookups; ++i) lookups = Fields()->Fields(i)->Lookup();
-    if (!lookups) return false;
+    if (!HasLookupFields()) return false;
     // The data hands every filter a record with its calculated fields worked out, unless they
     // are kept in its rows; without them in the data the record handler works them out.
     if (FCreateCalcFieldDescs) return !FCacheCalcFields;

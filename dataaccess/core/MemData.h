@@ -1091,6 +1091,11 @@ class TData : public TObject {
     // the datasets, never to a fetch worker. The dataset on the data says so.
     bool VerdictsReadOtherDataSets() const { return FVerdictsReadOtherDataSets; }
     void SetVerdictsReadOtherDataSets(bool value) { FVerdictsReadOtherDataSets = value; }
+    // Whether working out the calculated fields kept in the rows reads another dataset (they
+    // hold lookup fields): like such verdicts, they belong to the thread that uses the datasets.
+    // The dataset on the data says so before the data opens.
+    bool CachedFieldsReadOtherDataSets() const { return FCachedFieldsReadOtherDataSets; }
+    void SetCachedFieldsReadOtherDataSets(bool value) { FCachedFieldsReadOtherDataSets = value; }
     // The parsed filter text, nil without one.
     TExpressionNode* FilterExpression() const { return FFilterExpression; }
     // Replaces the parsed filter with the tree of text; an empty or blank text leaves none.
@@ -1321,6 +1326,7 @@ protected:
     bool FFilterCaseInsensitive = false;
     bool FFilterNoPartialCompare = false;
     bool FVerdictsReadOtherDataSets = false;
+    bool FCachedFieldsReadOtherDataSets = false;
     TItemTypes FFilterItemTypes;
     TExpressionNode* FFilterExpression = nullptr;
     TExpressionNode* FFirstAlloc = nullptr;
@@ -1407,6 +1413,11 @@ class TMemData : public TData {
     }
     void RenumberFrom(PItemHeader item, bool noCount, bool backwards);
     void UpdateCachedBuffer(PItemHeader fItem = nullptr, PItemHeader lItem = nullptr);
+    // Works out the calculated fields kept in every row, taking its turn with a thread that
+    // links rows meanwhile.
+    void UpdateSharedCachedBuffers() {
+        StepOverSharedItems([this] { UpdateCachedBuffer(); });
+    }
     // Inline: every step of a walk asks, and the verdict, once given, is kept on the item.
     // While another thread gives verdicts too, the two take their turns (OmitSharedRecord).
     bool OmitRecord(PItemHeader item) {

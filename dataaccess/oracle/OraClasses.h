@@ -1771,6 +1771,12 @@ private:
     // The fetch-all loop, here or on the worker; the end step runs on this thread.
     void FetchAllRows();
     void EndFetchAll(std::exception_ptr Error);
+    // The end step of a worker, which left the kept lookups of its rows to this thread: works
+    // them out for every row and tells that the rows changed.
+    void WorkOutLeftCachedFields();
+    // Works out the kept calculated fields of the rows linked from First to Last, unless a
+    // worker linked them and leaves them to its end step.
+    void WorkOutCachedFieldsOf(PItemHeader First, PItemHeader Last);
     void StopFetchAllWorker();
     // Tells the user-interface thread of a fetched block when running on the worker.
     void AfterFetch();

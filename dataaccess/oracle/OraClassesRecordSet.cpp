@@ -428,6 +428,7 @@ void TOCIRecordSet::EndExecuteFetch(std::exception_ptr Error) {
         hExecFetchThread = nullptr;
     }
     auto idle = Finally([command] { command->SetExecuting(false); });
+    if (nonBlocking) WorkOutLeftCachedFields();
     if (AfterExecFetch) AfterExecFetch(Error == nullptr);
     // A close stopping the worker wants neither more rows nor a filter applied now.
     const bool goOn = !Error && !FStoppingWorkers;
@@ -668,7 +669,8 @@ void TOCIRecordSet::FetchAll() {
     // Verdicts that read another dataset (lookups, a master row) read what this thread uses:
     // the worker then only links its rows, this thread judges them as it reads them, and the
     // end step judges and numbers them all.
-    FWorkerLeavesVerdicts = VerdictsReadOtherDataSets() && IsFiltered();
+    // So do verdicts on kept lookups, which the worker leaves out.
+    FWorkerLeavesVerdicts = (VerdictsReadOtherDataSets() || CachedFieldsReadOtherDataSets()) && IsFiltered();
     if (FWorkerLeavesVerdicts) HoldFilter(false);
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
@@ -710,12 +712,27 @@ void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
         hFetchAllThread = nullptr;
         FVerdictsShared = false;
         FWorkerLeavesVerdicts = false;
+        WorkOutLeftCachedFields();
         if (!Error && FIndexFields.Count() > 0) SortItems();
     }
     if (AfterFetchAll) AfterFetchAll(Error == nullptr);
     if (!nonBlocking) return;
     RestoreHeldFilter(!Error && !FStoppingWorkers);
     HandWorkerError(Error);
+}
+
+void TOCIRecordSet::WorkOutCachedFieldsOf(PItemHeader First, PItemHeader Last) {
+    // Kept lookups read their datasets, which the user-interface thread uses: a worker leaves
+    // them to its end step.
+    if (OnRecordSetFetchWorker && CachedFieldsReadOtherDataSets()) return;
+    UpdateCachedBuffer(First, Last);
+}
+
+void TOCIRecordSet::WorkOutLeftCachedFields() {
+    // A close stopping the worker drops the rows anyway.
+    if (FStoppingWorkers || !CachedFieldsReadOtherDataSets()) return;
+    UpdateSharedCachedBuffers();
+    if (OnDataChanged) OnDataChanged();
 }
 
 void TOCIRecordSet::StopFetchAllWorker() {
@@ -786,7 +803,7 @@ void TOCIRecordSet::LayOutFetchBlock() {
     Integer size = 0;
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !GoesThroughFetchBlock(field)) continue;
+        if (field->HasParent() || field->FieldDescKind() != fdkData || !GoesThroughFetchBlock(field)) continue;
         FFetchBlockOffsets[std::size_t(i)] = size;
         // Rows stay aligned for the handles some columns keep.
         size += (FetchBlockBytes(field) + Integer(sizeof(void*)) - 1) / Integer(sizeof(void*)) *
@@ -831,7 +848,7 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     const Integer itemSkip = FBlockMan.ItemSize();
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() == fdkCalculated) continue;
+        if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
         sb2* indicator = Indicator(FirstRecord, i);
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         if (offset >= 0) {
@@ -968,7 +985,7 @@ void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
 void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsTrueLongField(field)) continue;
+        if (field->HasParent() || field->FieldDescKind() != fdkData || !IsTrueLongField(field)) continue;
         auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(Record + field->Offset()));
         if (!blob) continue;
         if (field->SubDataType() != dcOraNWideChar) blob->Compress();
@@ -992,7 +1009,7 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
         FLastItem = item;
     }
     if (Fetched == 0) return;
-    UpdateCachedBuffer(Items.front(), Items[std::size_t(Fetched) - 1]);
+    WorkOutCachedFieldsOf(Items.front(), Items[std::size_t(Fetched) - 1]);
     // The execute-and-fetch worker has the filter held back (and the user-interface thread may
     // be setting the store's up meanwhile), and a fetch-all worker may leave the verdicts to the
     // user-interface thread: their end steps count again.

@@ -63,7 +63,7 @@ void TOCIRecordSet::FillLongPieces(Byte* Record, sword& Status) {
     std::vector<Integer> longFields;
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
-        if (!field->HasParent() && field->FieldDescKind() != fdkCalculated && IsPieceLongField(field))
+        if (!field->HasParent() && field->FieldDescKind() == fdkData && IsPieceLongField(field))
             longFields.push_back(i);
     }
     std::size_t column = 0;
@@ -120,7 +120,7 @@ void TOCIRecordSet::LinkItemInFront(PItemHeader Item) {
     else
         FLastItem = Item;
     FFirstItem = Item;
-    UpdateCachedBuffer(Item, Item);
+    WorkOutCachedFieldsOf(Item, Item);
 }
 
 void TOCIRecordSet::DropWindowEnd(bool Last) {

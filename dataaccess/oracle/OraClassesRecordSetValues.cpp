@@ -125,7 +125,7 @@ void TOCIRecordSet::CopyComplexFields(void* source, void* dest, bool withBlob) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (field->FieldDescKind() == fdkCalculated || field->HasParent()) continue;
+        if (field->FieldDescKind() != fdkData || field->HasParent()) continue;
         const Byte* from = static_cast<const Byte*>(source) + field->Offset();
         const Byte* to = static_cast<const Byte*>(dest) + field->Offset();
         if (IsRecordSetTimeStampKind(type)) {
