@@ -152,6 +152,16 @@ void TDADataSetOptions::SetEnableFMTBCD(bool Value) {
     if (FOwner) FOwner->CommandProp(prEnableFMTBCD, Value);
 }
 
+bool TDADataSetOptions::CacheCalcFields() const { return FOwner ? FOwner->FCacheCalcFields : FCacheCalcFields; }
+
+void TDADataSetOptions::SetCacheCalcFields(bool Value) {
+    if (Value == CacheCalcFields() || !OwnerInactive()) return;
+    if (FOwner)
+        FOwner->SetCacheCalcFields(Value);
+    else
+        FCacheCalcFields = Value;
+}
+
 void TDADataSetOptions::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TDADataSetOptions*>(Source);
     if (!source) {
@@ -183,6 +193,7 @@ void TDADataSetOptions::Assign(TPersistent* Source) {
     SetPrepareUpdateSQL(source->FPrepareUpdateSQL);
     SetEnableBCD(source->FEnableBCD);
     SetEnableFMTBCD(source->FEnableFMTBCD);
+    SetCacheCalcFields(source->CacheCalcFields());
 }
 
 // --- TCustomDADataSet: life -------------------------------------------------------------------------

@@ -92,6 +92,10 @@ class TDADataSetOptions : public TPersistent {
     void SetEnableBCD(bool Value);
     bool EnableFMTBCD() const { return FEnableFMTBCD; }
     void SetEnableFMTBCD(bool Value);
+    // Calculated and lookup fields worked out once per row and kept with it: the dataset's own
+    // flag (kept here only while the options have no dataset).
+    bool CacheCalcFields() const;
+    void SetCacheCalcFields(bool Value);
     TCustomDADataSet* Owner() const { return FOwner; }
 
     void Assign(TPersistent* Source) override;
@@ -126,6 +130,7 @@ protected:
     bool FPrepareUpdateSQL = false;
     bool FEnableBCD = false;
     bool FEnableFMTBCD = false;
+    bool FCacheCalcFields = false;
 };
 
 // One local master/detail pair: the detail field and the master's value to match.

@@ -25,6 +25,22 @@ protected:
         F->ExecRaw(u"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " + IntToStr(Count) +
                    u") INSERT INTO T SELECT I, 'name ' || I FROM N");
     }
+    // Persistent fields for a query of ID: ID and the calculated TENFOLD, worked out by an
+    // OnCalcFields that counts its runs in Calculations.
+    static TField* AddCountedTenfold(TCustomDADataSet* DataSet, Integer& Calculations) {
+        auto* id = new TLargeintField(DataSet);
+        id->SetFieldName(u"ID");
+        id->SetDataSet(DataSet);
+        auto* tenfold = new TIntegerField(DataSet);
+        tenfold->SetFieldName(u"TENFOLD");
+        tenfold->SetFieldKind(fkCalculated);
+        tenfold->SetDataSet(DataSet);
+        DataSet->SetOnCalcFields([&Calculations, id, tenfold](TDataSet*) {
+            ++Calculations;
+            tenfold->SetAsInteger(id->AsInteger() * 10);
+        });
+        return tenfold;
+    }
     TCustomDADataSet* NewDataSet(const String& SQL, TCustomDAConnection* Connection = nullptr) {
         TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
         ds->SetConnection(Connection ? Connection : NewConnection());
@@ -544,6 +560,53 @@ TEST_P(DataSetComponent, FilteredStaysOnTheRecord) {
     ds->First();
     ds->SetFiltered(true);
     EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 6);
+}
+
+// CacheCalcFields keeps the calculated fields with the rows: worked out once per row, they are
+// read back after a scroll without OnCalcFields running again. It is set only while the dataset
+// is closed, and Assign copies it to the target's dataset.
+TEST_P(DataSetComponent, CacheCalcFieldsKeepsCalculatedFieldsWithTheRows) {
+    FillT(3);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID FROM T ORDER BY ID");
+    EXPECT_FALSE(ds->Options()->CacheCalcFields());
+    Integer calculations = 0;
+    TField* tenfold = AddCountedTenfold(ds, calculations);
+    struct TCase {
+        bool Cached;
+        bool CalculatedAgainOnReturn;
+    } cases[] = {{false, true}, {true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cached ? "kept with the rows" : "calculated on reading");
+        ds->Options()->SetCacheCalcFields(c.Cached);
+        EXPECT_EQ(ds->Options()->CacheCalcFields(), c.Cached);
+        ds->Open();
+        ds->Last();
+        EXPECT_EQ(tenfold->AsInteger(), 30);
+        const Integer before = calculations;
+        ds->First();
+        EXPECT_EQ(tenfold->AsInteger(), 10);
+        EXPECT_EQ(calculations > before, c.CalculatedAgainOnReturn);
+        // Refused while open: the value stays.
+        EXPECT_THROW(ds->Options()->SetCacheCalcFields(!c.Cached), EDatabaseError);
+        EXPECT_EQ(ds->Options()->CacheCalcFields(), c.Cached);
+        ds->Close();
+    }
+    // Assign reaches the target's dataset, which keeps its rows' calculated fields then.
+    TCustomDADataSet* copy = NewDataSet(u"SELECT ID FROM T ORDER BY ID");
+    copy->Options()->Assign(ds->Options());
+    EXPECT_TRUE(copy->Options()->CacheCalcFields());
+    calculations = 0;
+    TField* copied = AddCountedTenfold(copy, calculations);
+    copy->Open();
+    copy->Last();
+    const Integer opened = calculations;
+    copy->First();
+    EXPECT_EQ(copied->AsInteger(), 10);
+    EXPECT_EQ(calculations, opened) << "read back from the rows";
+    ds->Options()->SetCacheCalcFields(false);
+    copy->Close();
+    copy->Options()->Assign(ds->Options());
+    EXPECT_FALSE(copy->Options()->CacheCalcFields());
 }
 
 TEST_P(DataSetComponent, RefreshStaysOnTheRecordAndRepeatsAfterALostSession) {
