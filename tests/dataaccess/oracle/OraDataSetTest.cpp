@@ -412,6 +412,36 @@ TEST_F(OraDataSetTest, OptionsReachTheDriverAndKeepPreparedTurnsAutoPrepareOn) {
     EXPECT_TRUE(copy->Options()->ScrollableCursor());
 }
 
+// A query keeping its calculated fields with the rows fetches only the server's columns: the
+// kept fields are worked out once per row and read back from it.
+TEST_F(OraDataSetTest, CalculatedFieldsKeptWithTheRowsAreNotAskedOfTheServer) {
+    const struct {
+        const char* name;
+        Integer fetchRows;
+    } cases[] = {{"in blocks", 2}, {"one block", 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOraQuery* q = Query(u"SELECT ID FROM ITEMS ORDER BY ID");
+        q->SetFetchRows(c.fetchRows);
+        q->Options()->SetCacheCalcFields(true);
+        TIntegerField* doubled = AddCalculatedDoubled(q);
+        Integer calculations = 0;
+        q->SetOnCalcFields([&calculations, doubled](TDataSet* D) {
+            ++calculations;
+            doubled->SetAsInteger(D->FieldByName(u"ID")->AsInteger() * 2);
+        });
+        ASSERT_NO_THROW(q->Open());
+        std::vector<Integer> seen;
+        for (q->First(); !q->Eof(); q->Next()) seen.push_back(doubled->AsInteger());
+        EXPECT_EQ(seen, (std::vector<Integer>{2, 4, 6}));
+        const Integer afterFirstWalk = calculations;
+        q->First();
+        EXPECT_EQ(doubled->AsInteger(), 2);
+        EXPECT_EQ(calculations, afterFirstWalk) << "read back from the row";
+        q->Close();
+    }
+}
+
 TEST_F(OraDataSetTest, TypedAccessorsRefuseFieldsOfOtherTypes) {
     TOraQuery* q = Query(u"SELECT NAME FROM ITEMS ORDER BY ID");
     q->Open();
