@@ -67,6 +67,19 @@ protected:
         OraQueryTest::TearDown();
     }
 
+    // Both open, the detail on the first detail row of the first master row, its fetch-all
+    // started with the worker held before its next block.
+    ::testing::AssertionResult FetchingAllFromTheFirstMasterRow() {
+        if (auto opened = OpenedMaster(); !opened) return opened;
+        if (auto opened = OpenedDetail(); !opened) return opened;
+        detail->First();
+        if (const Integer id = detail->FieldByName(u"ID")->AsInteger(); id != 1)
+            return ::testing::AssertionFailure()
+                   << "the detail starts on row " << id << ", not on the first row of the first master row";
+        hold.Arm();
+        rs->FetchAll();
+        return ::testing::AssertionSuccess();
+    }
     // The master: every row, fetched all and blocking, on its first row.
     ::testing::AssertionResult OpenedMaster() {
         master = Query(u"SELECT ID FROM MD_MASTERS ORDER BY ID");
@@ -135,12 +148,7 @@ protected:
 // and in the link values a move sets). Once the rows are all there the detail shows the rows of
 // the master row current then, and counts them, before any delayed refresh and after it.
 TEST_P(LocalMasterDetailThreads, TheWorkerLeavesTheVerdictsToTheMastersThread) {
-    ASSERT_TRUE(OpenedMaster());
-    ASSERT_TRUE(OpenedDetail());
-    detail->First();
-    ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 1) << "the first detail row of the first master row";
-    hold.Arm();
-    rs->FetchAll();
+    ASSERT_TRUE(FetchingAllFromTheFirstMasterRow());
     ASSERT_TRUE(MovedTheMasterAtEachHold([] {}));
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
@@ -161,12 +169,7 @@ TEST_P(LocalMasterDetailThreads, TheWorkerLeavesTheVerdictsToTheMastersThread) {
 // row but before its end step judges them all again, it shows the rows of the master row current
 // then, never a row of the one before.
 TEST_P(LocalMasterDetailThreads, AMoveDuringTheFetchShowsTheNewMastersRowsBeforeTheFetchEnds) {
-    ASSERT_TRUE(OpenedMaster());
-    ASSERT_TRUE(OpenedDetail());
-    detail->First();
-    ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 1) << "the first detail row of the first master row";
-    hold.Arm();
-    rs->FetchAll();
+    ASSERT_TRUE(FetchingAllFromTheFirstMasterRow());
     // The refresh comes at the hold, the first row shown judged against the new master row.
     ASSERT_TRUE(MovedTheMasterAtEachHold([] { PassTheDetailDelay(); }));
     ASSERT_EQ(MasterId(), 2);
