@@ -666,10 +666,9 @@ void TOCIRecordSet::FetchAll() {
     }
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
-    // Verdicts that read another dataset (lookups, a master row) read what this thread uses:
-    // the worker then only links its rows, this thread judges them as it reads them, and the
-    // end step judges and numbers them all.
-    // So do verdicts on kept lookups, which the worker leaves out.
+    // Verdicts that read another dataset (lookups, a master row), or that read kept lookups the
+    // worker leaves out, belong to this thread: the worker then only links its rows, this thread
+    // judges them as it reads them, and the end step judges and numbers them all.
     FWorkerLeavesVerdicts = (VerdictsReadOtherDataSets() || CachedFieldsReadOtherDataSets()) && IsFiltered();
     if (FWorkerLeavesVerdicts) HoldFilter(false);
     // Up before the worker starts, so that a close at once finds it running.

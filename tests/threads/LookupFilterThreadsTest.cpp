@@ -3,7 +3,7 @@
 // found from its buffers: the lookup dataset belongs to the thread that uses it, so the fetch
 // worker must leave those verdicts to that thread, which gives them as it reads the rows and
 // for them all once they are there.
-#include "tests/dataaccess/oracle/OraQuerySupport.h"
+#include "tests/threads/IdLookupSupport.h"
 #include "tests/threads/UnsyncedWorkerHold.h"
 
 #include <set>
@@ -22,6 +22,7 @@ constexpr int LabelledWorkerBlocks = 3;
 const std::set<Integer> HiddenIds{4, 9, 12, 13};
 
 String LabelOf(Integer id) { return HiddenIds.count(id) ? u"HIDDEN" : u"SHOWN"; }
+constexpr const char* LabelsTable = "ROW_LABELS";
 
 // How the query filters on the lookup field LABEL.
 struct TLookupFilterCase {
@@ -35,11 +36,7 @@ protected:
     static void SetUpTestSuite() {
         OraQueryTest::SetUpTestSuite();
         CreateTableOfIds("LABELLED_ROWS", LabelledRows);
-        engine->CreateTable("SCOTT",
-                            TableDef{"ROW_LABELS", {{"ID", OraType::Number, 6, 0}, {"LABEL", OraType::Varchar2, 10}}});
-        OraTableWriter writer(*engine, "SCOTT", "ROW_LABELS");
-        for (Integer id = 1; id <= LabelledRows; ++id)
-            writer.Append({OraValue::Integer(id), OraValue::String(StringToUtf8(LabelOf(id)))});
+        TIdLookup(LabelsTable, "LABEL", LabelledRows, LabelOf).Create(*engine);
     }
     void TearDown() override {
         hold.ReleaseAll();
@@ -47,14 +44,7 @@ protected:
     }
 
     // The lookup dataset: every label, fetched all and blocking.
-    ::testing::AssertionResult OpenedLabels() {
-        labels = Query(u"SELECT ID, LABEL FROM ROW_LABELS ORDER BY ID");
-        labels->SetFetchAll(true);
-        labels->Open();
-        if (labels->RecordCount() != LabelledRows)
-            return ::testing::AssertionFailure() << "the lookup dataset holds " << labels->RecordCount() << " rows";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult OpenedLabels() { return labels.Opened(Query(labels.Sql())); }
     // Non-blocking, in blocks of LabelledBlockRows, its worker held before each of its blocks,
     // with the lookup field LABEL, filtered on it the case's way; open, with its first block
     // there.
@@ -63,7 +53,7 @@ protected:
         q->SetFetchRows(LabelledBlockRows);
         q->SetNonBlocking(true);
         q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
-        AddLabelLookup();
+        labels.AddLookupTo(q);
         if (GetParam().recordHandler)
             q->SetOnFilterRecord([](TDataSet* ds, bool& accept) {
                 accept = ds->FieldByName(u"LABEL")->AsString() == u"SHOWN";
@@ -72,30 +62,6 @@ protected:
             q->SetFilter(u"LABEL = 'SHOWN'");
         q->SetFiltered(true);
         return OpenedWithFirstBlock(q, rs, fetchAllResults);
-    }
-    void AddLabelLookup() {
-        q->FieldDefs()->Update();
-        q->FieldDefs()->Find(u"ID")->CreateField(q);
-        auto* label = new TStringField(q);
-        label->SetFieldName(u"LABEL");
-        label->SetSize(10);
-        label->SetFieldKind(fkLookup);
-        label->SetLookupDataSet(labels);
-        label->SetKeyFields(u"ID");
-        label->SetLookupKeyFields(u"ID");
-        label->SetLookupResultField(u"LABEL");
-        label->SetDataSet(q);
-    }
-    // Walks the lookup dataset as a grid on it would, noting every row read other than the
-    // table says.
-    void WalkTheLabels() {
-        Integer expectedId = 1;
-        for (labels->First(); !labels->Eof(); labels->Next(), ++expectedId) {
-            const Integer id = labels->FieldByName(u"ID")->AsInteger();
-            const String label = labels->FieldByName(u"LABEL")->AsString();
-            if (id != expectedId || label != LabelOf(expectedId)) wrongLabelReads.emplace_back(id, label);
-        }
-        if (expectedId != LabelledRows + 1) wrongLabelReads.emplace_back(expectedId, u"<walk ended early>");
     }
     // The IDs shown from the first up to LastId, which must be shown; the row after it is not
     // read, so that a walk short of the last row held does not wait for the worker.
@@ -114,11 +80,10 @@ protected:
     }
 
     TUnsyncedWorkerHold hold{LabelledWorkerBlocks};
-    TOraQuery* labels = nullptr;
+    TIdLookup labels{LabelsTable, "LABEL", LabelledRows, LabelOf};
     TOraQuery* q = nullptr;
     TOCIRecordSet* rs = nullptr;
     std::vector<bool> fetchAllResults;
-    std::vector<std::pair<Integer, String>> wrongLabelReads;
 };
 
 // The user-interface thread walks the lookup dataset each time the worker is about to fetch a
@@ -135,18 +100,18 @@ TEST_P(LookupFilterThreads, TheWorkerLeavesTheLookupsToTheLookupDataSetsThread) 
         // Rows 1 to 12 held: 11 is the last shown short of the last row held. The query takes
         // its turn with the worker, so it walks before the lookup dataset.
         if (round == LabelledWorkerBlocks) EXPECT_EQ(IdsShownUpTo(11), (std::vector<Integer>{1, 2, 3, 5, 6, 7, 8, 10, 11}));
-        WalkTheLabels();
+        labels.Walk();
         hold.Release(round);
     }
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
-    EXPECT_EQ(wrongLabelReads.size(), 0u);
-    WalkTheLabels();
-    EXPECT_EQ(wrongLabelReads.size(), 0u);
+    EXPECT_EQ(labels.wrongReads.size(), 0u);
+    labels.Walk();
+    EXPECT_EQ(labels.wrongReads.size(), 0u);
     EXPECT_EQ(IdsShown(), (std::vector<Integer>{1, 2, 3, 5, 6, 7, 8, 10, 11, 14, 15}));
     EXPECT_EQ(q->RecordCount(), 11);
     q->Close();
-    labels->Close();
+    labels.Query()->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(, LookupFilterThreads,

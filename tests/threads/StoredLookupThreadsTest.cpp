@@ -3,7 +3,7 @@
 // lookup locates the key in the lookup dataset and reads the record found from its buffers: the
 // lookup dataset belongs to the thread that uses it, so the fetch workers must leave the stored
 // lookups of the rows they bring to that thread, which works them out when a worker ends.
-#include "tests/dataaccess/oracle/OraQuerySupport.h"
+#include "tests/threads/IdLookupSupport.h"
 #include "tests/threads/UnsyncedWorkerHold.h"
 
 #include <set>
@@ -18,17 +18,14 @@ constexpr Integer StoredBlockRows = 4;
 constexpr int StoredWorkerBlocks = 3;
 // The rows labelled "ODD" and "EVEN" in the lookup table, written from the IDs.
 String KindOf(Integer id) { return id % 2 ? u"ODD" : u"EVEN"; }
+constexpr const char* KindsTable = "ROW_KINDS";
 
 class StoredLookupThreads : public OraQueryTest {
 protected:
     static void SetUpTestSuite() {
         OraQueryTest::SetUpTestSuite();
         CreateTableOfIds("STORED_ROWS", StoredRows);
-        engine->CreateTable("SCOTT",
-                            TableDef{"ROW_KINDS", {{"ID", OraType::Number, 6, 0}, {"KIND", OraType::Varchar2, 10}}});
-        OraTableWriter writer(*engine, "SCOTT", "ROW_KINDS");
-        for (Integer id = 1; id <= StoredRows; ++id)
-            writer.Append({OraValue::Integer(id), OraValue::String(StringToUtf8(KindOf(id)))});
+        TIdLookup(KindsTable, "KIND", StoredRows, KindOf).Create(*engine);
     }
     void TearDown() override {
         hold.ReleaseAll();
@@ -36,14 +33,7 @@ protected:
     }
 
     // The lookup dataset: every kind, fetched all and blocking.
-    ::testing::AssertionResult OpenedKinds() {
-        kinds = Query(u"SELECT ID, KIND FROM ROW_KINDS ORDER BY ID");
-        kinds->SetFetchAll(true);
-        kinds->Open();
-        if (kinds->RecordCount() != StoredRows)
-            return ::testing::AssertionFailure() << "the lookup dataset holds " << kinds->RecordCount() << " rows";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult OpenedKinds() { return kinds.Opened(Query(kinds.Sql())); }
     // Non-blocking, in blocks of StoredBlockRows, its worker held before each of its blocks, its
     // calculated fields kept with the rows, with the lookup field KIND and no filter; open, with
     // its first block there.
@@ -53,29 +43,8 @@ protected:
         q->SetNonBlocking(true);
         q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
         q->Options()->SetCacheCalcFields(true);
-        q->FieldDefs()->Update();
-        q->FieldDefs()->Find(u"ID")->CreateField(q);
-        auto* kind = new TStringField(q);
-        kind->SetFieldName(u"KIND");
-        kind->SetSize(10);
-        kind->SetFieldKind(fkLookup);
-        kind->SetLookupDataSet(kinds);
-        kind->SetKeyFields(u"ID");
-        kind->SetLookupKeyFields(u"ID");
-        kind->SetLookupResultField(u"KIND");
-        kind->SetDataSet(q);
+        kinds.AddLookupTo(q);
         return OpenedWithFirstBlock(q, rs, fetchAllResults);
-    }
-    // Walks the lookup dataset as a grid on it would, noting every row read other than the
-    // table says.
-    void WalkTheKinds() {
-        Integer expectedId = 1;
-        for (kinds->First(); !kinds->Eof(); kinds->Next(), ++expectedId) {
-            const Integer id = kinds->FieldByName(u"ID")->AsInteger();
-            const String kind = kinds->FieldByName(u"KIND")->AsString();
-            if (id != expectedId || kind != KindOf(expectedId)) wrongKindReads.emplace_back(id, kind);
-        }
-        if (expectedId != StoredRows + 1) wrongKindReads.emplace_back(expectedId, u"<walk ended early>");
     }
     // Every row of the query with the kind stored with it.
     std::vector<std::pair<Integer, String>> StoredKinds() {
@@ -86,11 +55,10 @@ protected:
     }
 
     TUnsyncedWorkerHold hold{StoredWorkerBlocks};
-    TOraQuery* kinds = nullptr;
+    TIdLookup kinds{KindsTable, "KIND", StoredRows, KindOf};
     TOraQuery* q = nullptr;
     TOCIRecordSet* rs = nullptr;
     std::vector<bool> fetchAllResults;
-    std::vector<std::pair<Integer, String>> wrongKindReads;
 };
 
 // The user-interface thread walks the lookup dataset each time the worker is about to fetch a
@@ -104,19 +72,19 @@ TEST_F(StoredLookupThreads, TheWorkersLeaveTheStoredLookupsToTheLookupDataSetsTh
     rs->FetchAll();
     for (int round = 1; round <= StoredWorkerBlocks; ++round) {
         ASSERT_TRUE(hold.AwaitWorkerHeld(round));
-        WalkTheKinds();
+        kinds.Walk();
         hold.Release(round);
     }
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
-    EXPECT_EQ(wrongKindReads.size(), 0u);
+    EXPECT_EQ(kinds.wrongReads.size(), 0u);
     std::vector<std::pair<Integer, String>> expected;
     for (Integer id = 1; id <= StoredRows; ++id) expected.emplace_back(id, KindOf(id));
     EXPECT_EQ(StoredKinds(), expected);
-    WalkTheKinds();
-    EXPECT_EQ(wrongKindReads.size(), 0u);
+    kinds.Walk();
+    EXPECT_EQ(kinds.wrongReads.size(), 0u);
     q->Close();
-    kinds->Close();
+    kinds.Query()->Close();
 }
 
 }  // namespace
