@@ -450,6 +450,9 @@ void TCustomDADataSet::SetIRecordSet(TCRRecordSet* Value) {
     FICommand->SetProp(prEnableFMTBCD, FOptions->EnableFMTBCD());
     Value->OnBeforeFetch = [this](bool& Cancel) { DoBeforeFetch(Cancel); };
     Value->OnAfterFetch = [this] { DoAfterFetch(); };
+    Value->AfterExecFetch = [this](bool Result) { DoAfterWorkerFetch(Result); };
+    Value->AfterFetchAll = [this](bool Result) { DoAfterWorkerFetch(Result); };
+    Value->OnDataChanged = [this] { DoDataChanged(); };
     Value->OnFieldsChanged = [this] { DADataSetService()->ClearFieldDescRefs(); };
     Value->SetComponent(this);
     FCommand->SetICommand(FICommand);
@@ -658,6 +661,21 @@ void TCustomDADataSet::DoBeforeFetch(bool& Cancel) {
 void TCustomDADataSet::DoAfterFetch() {
     if (FAfterFetch && (!FFetchAll || (FICommand && FICommand->GetCursorState() == csFetched))) FAfterFetch(this);
     if (FIRecordSet && FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
+}
+
+void TCustomDADataSet::DoAfterWorkerFetch(bool Result) {
+    // A blocking fetch ends inside the open or the scroll that asked for it, which read the
+    // window themselves.
+    if (Result && FNonBlocking) DoDataChanged();
+}
+
+void TCustomDADataSet::DoDataChanged() {
+    if (!Active() || State() != dsBrowse || FRefetching) return;
+    // An open that found no rows yet stands on no record: the first one that came is current.
+    if (IsEmpty())
+        First();
+    else
+        Resync(TResyncMode{});
 }
 
 bool TCustomDADataSet::ReadIsQuery() { return FIRecordSet && FIRecordSet->RowsReturn(); }

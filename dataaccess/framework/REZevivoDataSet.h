@@ -469,6 +469,10 @@ protected:
     virtual void DoAfterExecute(bool Result);
     virtual void DoBeforeFetch(bool& Cancel);
     virtual void DoAfterFetch();
+    // Rows a worker brought, or values its end step filled in, reach the data-aware controls
+    // only when they read the window again: the record set's callbacks show them at once.
+    virtual void DoAfterWorkerFetch(bool Result);
+    virtual void DoDataChanged();
     // The record set of the connection's class, or nil without a connection.
     virtual TCRRecordSet* CreateIRecordSet();
     virtual void SetIRecordSet(TCRRecordSet* Value);
@@ -556,6 +560,8 @@ private:
     bool FStreamedOpen = false;
     // The counted connect an open holds until its rows are all fetched or it closes.
     bool FFetchConnectionHeld = false;
+    // The refresh reads its window itself once the rows are in again.
+    bool FRefetching = false;
     // The counted connect an execution holds until the driver reports it done.
     bool FExecuteConnectionHeld = false;
     // The connection counted this dataset among its clients.

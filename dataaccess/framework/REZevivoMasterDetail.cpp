@@ -192,7 +192,11 @@ void TCustomDADataSet::Refetch() {
         if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
     });
     const Integer recordSize = FData->RecordSize();
-    TMemDataSet::InternalRefresh();
+    {
+        FRefetching = true;
+        auto refetched = Finally([this] { FRefetching = false; });
+        TMemDataSet::InternalRefresh();
+    }
     if (FData->RecordSize() != recordSize) {
         // Another row shape needs other buffers: a full reopen.
         Close();

@@ -1646,6 +1646,8 @@ class TOCIRecordSet : public TCRRecordSet {
     void SortItems() override;
     // An execute-and-fetch worker still runs.
     bool ExecuteFetching() const { return hExecFetchThread != nullptr; }
+    // A worker still runs, or its end step has not yet run.
+    bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }
     // The after-fetch callback of the record set a worker posted it for, on the
     // user-interface thread; nothing when the record set is gone.
     static void DeliverAfterFetch(Cardinal Handle);
@@ -1797,7 +1799,6 @@ private:
                              bool ExecuteFetch);
     // Waits for the execute-and-fetch worker and runs its end step here.
     void FinishExecFetchWorker();
-    bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }
     // A worker's EOraError goes to the connection's handler.
     void HandWorkerError(std::exception_ptr Error);
     // The filter in force is held while a worker fetches, and put back (and applied unless

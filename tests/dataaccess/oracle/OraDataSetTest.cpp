@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -546,6 +548,64 @@ TEST_F(OraDataSetTest, TheRecordHandlerFiltersANonBlockingQueryAsABlockingOne) {
             EXPECT_EQ(ids, (std::vector<Integer>{1, 3}));
             q->Close();
         }
+    }
+}
+
+// A grid over a non-blocking query shows nothing at the open, while the worker still fetches:
+// it must hear when the rows have come, and show them without being scrolled.
+TEST_F(OraDataSetTest, AGridOverANonBlockingQueryShowsTheRowsOnceTheyCome) {
+    class TWindowLink : public TDataLink {
+    public:
+        std::vector<Integer> Shown() {
+            std::vector<Integer> ids;
+            const Integer active = ActiveRecord();
+            for (Integer r = 0; r < RecordCount(); ++r) {
+                SetActiveRecord(r);
+                ids.push_back(DataSet()->FieldByName(u"ID")->AsInteger());
+            }
+            SetActiveRecord(active);
+            return ids;
+        }
+    };
+    const struct {
+        const char* name;
+        bool fetchAll;
+        Integer fetchRows;
+        bool filtered;
+        std::vector<Integer> shown;
+    } cases[] = {{"first block", false, 25, false, {1, 2, 3}},
+                 {"fetch all", true, 1, false, {1, 2, 3}},
+                 {"fetch all in one block", true, 25, false, {1, 2, 3}},
+                 {"filtered once the rows are in", true, 1, true, {1, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOraQuery* q = Query(u"SELECT ID FROM ITEMS ORDER BY ID");
+        q->SetNonBlocking(true);
+        q->SetFetchAll(c.fetchAll);
+        q->SetFetchRows(c.fetchRows);
+        if (c.filtered) {
+            q->SetFilter(u"ID <> 2");
+            q->SetFiltered(true);
+        }
+        // The worker waits until the open has shown its empty window.
+        std::atomic<bool> go{false};
+        q->SetBeforeFetch([&go](TCustomDADataSet*, bool&) {
+            while (!go.load()) std::this_thread::yield();
+        });
+        TDataSource source(nullptr);
+        source.SetDataSet(q);
+        TWindowLink grid;
+        grid.SetBufferCount(10);
+        grid.SetDataSource(&source);
+        q->Open();
+        EXPECT_EQ(grid.Shown(), std::vector<Integer>{});
+        go = true;
+        auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        ASSERT_NE(rs, nullptr);
+        ASSERT_TRUE(PumpUntil("the rows to come", [&] { return q->Fetched() && !rs->WorkerRunning(); }));
+        EXPECT_EQ(grid.Shown(), c.shown);
+        grid.SetDataSource(nullptr);
+        q->Close();
     }
 }
 
