@@ -1,6 +1,7 @@
 // A grid scrolls a non-blocking query while its fetch-all worker brings the rest of the rows:
 // the worker runs the dataset's before-fetch step for each block it asks for, and, filtered,
-// the dataset's calculated fields and record handler for each row it judges; the
+// the dataset's calculated fields and record handler for each row it judges, or the calculated
+// fields it keeps with each row it links; the
 // user-interface thread runs the dataset's scroll steps and calculates the rows it reads.
 // What the one does must not touch what the other does (the thread sanitizer watches them
 // meet).
@@ -18,10 +19,12 @@ constexpr Integer ScrolledBlockRows = 5;
 constexpr int ScrolledWorkerBlocks = 4;
 
 // Whether the query has the calculated field DOUBLED (twice the ID) and a record handler that
-// hides the rows whose DOUBLED is a multiple of 3.
+// hides the rows whose DOUBLED is a multiple of 3, or DOUBLED kept with the rows (worked out as
+// each row is linked, on the worker for its rows) and no filter.
 struct TScrollCase {
     const char* name;
     bool filteredOnACalculatedField;
+    bool calculatedFieldKeptWithTheRows = false;
 };
 void PrintTo(const TScrollCase& c, std::ostream* out) { *out << c.name; }
 
@@ -36,6 +39,7 @@ protected:
         OraQueryTest::TearDown();
     }
     static bool Filtered() { return GetParam().filteredOnACalculatedField; }
+    static bool Kept() { return GetParam().calculatedFieldKeptWithTheRows; }
 
     // Non-blocking, in blocks of ScrolledBlockRows, its worker held before each of its blocks;
     // open, with its first block there.
@@ -44,12 +48,16 @@ protected:
         q->SetFetchRows(ScrolledBlockRows);
         q->SetNonBlocking(true);
         q->SetBeforeFetch([this](TCustomDADataSet*, bool&) { hold.HoldTheWorker(); });
+        if (Filtered() || Kept()) CalculateDoubled();
         if (Filtered()) FilterOnDoubled();
+        q->Options()->SetCacheCalcFields(Kept());
         return OpenedWithFirstBlock(q, rs, fetchAllResults);
     }
-    void FilterOnDoubled() {
+    void CalculateDoubled() {
         TIntegerField* doubled = AddCalculatedDoubled(q);
         q->SetOnCalcFields([doubled](TDataSet* ds) { doubled->SetAsInteger(ds->FieldByName(u"ID")->AsInteger() * 2); });
+    }
+    void FilterOnDoubled() {
         q->SetOnFilterRecord(
             [](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"DOUBLED")->AsInteger() % 3 != 0; });
         q->SetFiltered(true);
@@ -63,6 +71,15 @@ protected:
     std::vector<Integer> IdsShown() {
         std::vector<Integer> ids;
         for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+        return ids;
+    }
+    // The rows whose DOUBLED is not twice their ID.
+    std::vector<Integer> WronglyDoubled() {
+        std::vector<Integer> ids;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const Integer id = q->FieldByName(u"ID")->AsInteger();
+            if (q->FieldByName(u"DOUBLED")->AsInteger() != 2 * id) ids.push_back(id);
+        }
         return ids;
     }
 
@@ -85,18 +102,21 @@ TEST_P(FetchAllScrollThreads, ScrollingWhileTheWorkerFetchesSeesTheRowsShownInOr
         q->Next();
         q->Next();
         EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), Filtered() ? 4 : 3);
+        if (Kept()) EXPECT_EQ(q->FieldByName(u"DOUBLED")->AsInteger(), 6);
         hold.Release(round);
     }
     ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(IdsShown(), ExpectedIds());
     EXPECT_EQ(q->RecordCount(), Integer(ExpectedIds().size()));
+    if (Filtered() || Kept()) EXPECT_EQ(WronglyDoubled(), std::vector<Integer>{});
     q->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(, FetchAllScrollThreads,
                          ::testing::Values(TScrollCase{"Unfiltered", false},
-                                           TScrollCase{"FilteredOnACalculatedField", true}),
+                                           TScrollCase{"FilteredOnACalculatedField", true},
+                                           TScrollCase{"CalculatedFieldKeptWithTheRows", false, true}),
                          [](const ::testing::TestParamInfo<TScrollCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
