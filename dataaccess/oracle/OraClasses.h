@@ -1869,9 +1869,10 @@ private:
     // The items from From on that no row reached: they hold only what FetchIntoItems made.
     void GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);
-    // One row into Item; false at the end of the rows. LONG pieces of the OCI 7 road are asked
-    // for column by column.
-    bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset);
+    // One row into Item; false when none came. EndOfRows tells that the server has no more
+    // rows, which may come with the last row. LONG pieces of the OCI 7 road are asked for
+    // column by column.
+    bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset, bool& EndOfRows);
     void FillLongPieces(Byte* Record, sword& Status);
     // A row just fetched: unmodified, nothing applied, not yet filtered.
     static void MarkFetchedItem(PItemHeader Item);
