@@ -546,8 +546,12 @@ class TOraCursor : public TCRCursor {
     Integer PrefetchRows() const { return FPrefetchRows; }
     void SetPrefetchRows(Integer Value);
     void WritePrefetchRows(Integer Value);
+    // The scrollable cursor option.
     bool Scrollable() const { return FScrollable; }
     void SetScrollable(bool Value) { FScrollable = Value; }
+    // The server moves the cursor both ways. The direct client reads forwards only: there a
+    // scrollable query is read forwards like any other, its record set keeping every row.
+    bool ScrollsOnServer() const { return FScrollable && !IsDirectMode(); }
     bool StatementCache() const { return FStatementCache; }
 
     pOCIError hOCIError = nullptr;

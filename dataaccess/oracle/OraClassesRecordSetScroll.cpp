@@ -23,7 +23,7 @@ constexpr ub1 ScrollFirstPiece = 1;
 
 bool TOCIRecordSet::CanFetchBack() {
     TOCICommand* command = OraCommand();
-    return command && command->Cursor() && command->Cursor()->Scrollable();
+    return command && command->Cursor() && command->Cursor()->ScrollsOnServer();
 }
 
 void TOCIRecordSet::ResetWindow() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ std::vector<Integer> IdsUpTo(Integer Rows) {
 std::vector<Integer> WalkForwards(TOraQuery* q) {
     std::vector<Integer> ids;
     for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+    return ids;
+}
+
+std::vector<Integer> Reversed(std::vector<Integer> ids) {
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<Integer> WalkBackwards(TOraQuery* q) {
+    std::vector<Integer> ids;
+    for (q->Last(); !q->Bof(); q->Prior()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
     return ids;
 }
 
@@ -67,6 +79,26 @@ TEST_F(OraDataSetScrollTest, AScrollableQueryWalksEveryRowForwards) {
         std::vector<Integer> ids;
         ASSERT_NO_THROW(ids = WalkForwards(q));
         EXPECT_EQ(ids, IdsUpTo(c.rows));
+        EXPECT_EQ(q->RecordCount(), c.rows);
+        q->Close();
+    }
+}
+
+// The direct client has no backward fetch on the server: the rows already read serve the moves
+// back, and the end is reached by reading on.
+TEST_F(OraDataSetScrollTest, AScrollableQueryGoesToTheEndAndBackFromTheRowsRead) {
+    for (const TFetchCase& c : FetchCases) {
+        SCOPED_TRACE(Trace(c));
+        TOraQuery* q = QueryOf(c, true);
+        ASSERT_NO_THROW(q->Open());
+        std::vector<Integer> ids;
+        ASSERT_NO_THROW(ids = WalkBackwards(q));
+        EXPECT_EQ(ids, Reversed(IdsUpTo(c.rows)));
+        ASSERT_NO_THROW(ids = WalkForwards(q));
+        EXPECT_EQ(ids, IdsUpTo(c.rows));
+        ASSERT_NO_THROW(q->Last());
+        EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), c.rows);
+        EXPECT_EQ(q->RecNo(), c.rows);
         EXPECT_EQ(q->RecordCount(), c.rows);
         q->Close();
     }
