@@ -546,8 +546,12 @@ class TOraCursor : public TCRCursor {
     Integer PrefetchRows() const { return FPrefetchRows; }
     void SetPrefetchRows(Integer Value);
     void WritePrefetchRows(Integer Value);
+    // The scrollable cursor option.
     bool Scrollable() const { return FScrollable; }
     void SetScrollable(bool Value) { FScrollable = Value; }
+    // The server moves the cursor both ways. The direct client reads forwards only: there a
+    // scrollable query is read forwards like any other, its record set keeping every row.
+    bool ScrollsOnServer() const { return FScrollable && !IsDirectMode(); }
     bool StatementCache() const { return FStatementCache; }
 
     pOCIError hOCIError = nullptr;
@@ -1870,9 +1874,10 @@ private:
     // The items from From on that no row reached: they hold only what FetchIntoItems made.
     void GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From);
     bool FetchPieceRow(bool Backwards);
-    // One row into Item; false at the end of the rows. LONG pieces of the OCI 7 road are asked
-    // for column by column.
-    bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset);
+    // One row into Item; false when none came. EndOfRows tells that the server has no more
+    // rows, which may come with the last row. LONG pieces of the OCI 7 road are asked for
+    // column by column.
+    bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset, bool& EndOfRows);
     void FillLongPieces(Byte* Record, sword& Status);
     // A row just fetched: unmodified, nothing applied, not yet filtered.
     static void MarkFetchedItem(PItemHeader Item);

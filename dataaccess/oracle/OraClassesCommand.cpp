@@ -754,7 +754,7 @@ void TOCICommand::Exec() {
     }
     ub4 mode = 0;
     if (FOCICallStyle != OCI80) mode = 0;
-    else if (FSQLType == SQL_SELECT && Cursor()->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
+    else if (FSQLType == SQL_SELECT && Cursor()->ScrollsOnServer()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
     FCallbackError = nullptr;
     sword status = InternalExecute(mode, 0);

@@ -227,7 +227,7 @@ Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
     }
     if (executeAndFetch && status == OCI_SUCCESS) fetched = Rows;
     if (status == OCI_NO_DATA) {
-        if (!Cursor()->Scrollable()) InternalCancel();
+        if (!Cursor()->ScrollsOnServer()) InternalCancel();
     } else if (status != OCI_SUCCESS) {
         // A lost session's error handler has closed the statement already: its state stays.
         if (GetCursorState() >= csExecuted) InternalCancel();
@@ -293,7 +293,7 @@ sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
         const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
         if (!end && status != OCI_SUCCESS && !piece) Check(status);
     }
-    if (end && (FOCICallStyle == OCI73 || !Cursor()->Scrollable())) InternalCancel();
+    if (end && (FOCICallStyle == OCI73 || !Cursor()->ScrollsOnServer())) InternalCancel();
     if (GetCursorState() < csFetching) SetCursorState(csFetching);
     return status;
 }

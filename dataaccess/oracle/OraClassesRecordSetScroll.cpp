@@ -23,7 +23,7 @@ constexpr ub1 ScrollFirstPiece = 1;
 
 bool TOCIRecordSet::CanFetchBack() {
     TOCICommand* command = OraCommand();
-    return command && command->Cursor() && command->Cursor()->Scrollable();
+    return command && command->Cursor() && command->Cursor()->ScrollsOnServer();
 }
 
 void TOCIRecordSet::ResetWindow() {
@@ -46,13 +46,17 @@ void TOCIRecordSet::ChooseFetchRoad() {
     }
 }
 
-bool TOCIRecordSet::FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset) {
+bool TOCIRecordSet::FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset, bool& EndOfRows) {
     TOCICommand* command = OraCommand();
     const bool oci7 = command->OCICallStyle() == OCI73;
     const sword pieceWanted = oci7 ? OCI7NeedOutputPiece : OCI_NEED_DATA;
+    const Cardinal rowsBefore = command->FetchedRows();
     sword status = command->InternalFetchPiece(Orientation, Offset);
     if (status == pieceWanted) FillLongPieces(Record, status);
-    if (status == (oci7 ? OCI7NoMoreRows : OCI_NO_DATA)) return false;
+    EndOfRows = status == (oci7 ? OCI7NoMoreRows : OCI_NO_DATA);
+    // The direct client hands the last row together with the end of the rows: the running
+    // row count tells whether this call brought one.
+    if (EndOfRows) return !oci7 && command->FetchedRows() > rowsBefore;
     if (status != OCI_SUCCESS) throw Exception(u"Assertion failure");
     return true;
 }
@@ -174,8 +178,10 @@ bool TOCIRecordSet::FetchPieceRow(bool Backwards) {
     FBlockMan.AllocItem(items.front());
     Byte* record = TBlockManager::GetRecordPtr(items.front());
     Integer fetched = 0;
+    bool endOfRows = false;
     try {
-        fetched = FetchIntoItems(items, [&] { return FetchOnePiece(record, orientation, offset) ? Integer(1) : Integer(0); });
+        fetched = FetchIntoItems(
+            items, [&] { return FetchOnePiece(record, orientation, offset, endOfRows) ? Integer(1) : Integer(0); });
     } catch (...) {
         // Where the server cursor stands is not known any more.
         if (scrollable) FFetchAbsolute = true;
@@ -198,6 +204,10 @@ bool TOCIRecordSet::FetchPieceRow(bool Backwards) {
         if (scrollable) FRecordCount = std::max(count, FFetchEnd);
     }
     if (full) DropWindowEnd(Backwards);
+    if (endOfRows && !Backwards) {
+        FNoData = true;
+        if (command->GetCursorState() == csFetched) FreeFetchBlock();
+    }
     if (FetchingAll()) hEvent->PulseEvent();
     return true;
 }
@@ -211,7 +221,9 @@ void TOCIRecordSet::ScrollToLastRow() {
         std::vector<PItemHeader> items(1);
         FBlockMan.AllocItem(items.front());
         Byte* record = TBlockManager::GetRecordPtr(items.front());
-        FetchIntoItems(items, [&] { return FetchOnePiece(record, OCI_FETCH_LAST, 0) ? Integer(1) : Integer(0); });
+        bool endOfRows = false;
+        FetchIntoItems(items,
+                       [&] { return FetchOnePiece(record, OCI_FETCH_LAST, 0, endOfRows) ? Integer(1) : Integer(0); });
         GiveBackItems(items, 0);
     }
     const Integer count = Integer(command->FetchedRows());
