@@ -437,7 +437,7 @@ void TData::GetFieldData(TFieldDesc* field, void* fieldBuf, void* dest) {
             // The heap text may be longer than the field declares; the destination holds
             // Length + 1 characters and is never written beyond them.
             auto* text = static_cast<Byte*>(Load<Pointer>(src));
-            Assert(text != nullptr, u"Heap text of field " + field->Name() + u" = nil");
+            Assert(text != nullptr, [&] { return u"Heap text of field " + field->Name() + u" = nil"; });
             const Integer unit = field->DataType() == dcAnsiStringRef ? 1 : 2;
             const Integer avail = TStringHeap::BufSize(text) / unit;
             const Integer len = unit == 1 ? AnsiZLen(text, avail) : WideZLen(text, avail);
@@ -788,7 +788,7 @@ void TData::AddRefComplexFields(void* recBuf) {
         if (IsHeapFieldType(type)) {
             FStringHeap->AddRef(p);
         } else {
-            Assert(p != nullptr, u"Shared object for " + field->Name() + u"=nil");
+            Assert(p != nullptr, [&] { return u"Shared object for " + field->Name() + u"=nil"; });
             static_cast<TSharedObject*>(p)->AddRef();
         }
     }

@@ -206,7 +206,7 @@ void TData::PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, 
         SetNull(fieldNo, recBuf, true);
         return;
     }
-    Assert(!field->HasParent(), u"Cannot put a variant into the attribute field " + field->Name());
+    Assert(!field->HasParent(), [&] { return u"Cannot put a variant into the attribute field " + field->Name(); });
     const Word type = field->DataType();
     const TVarType vt = VarType(value);
     Byte* at = FieldPtr(recBuf, field);
@@ -380,7 +380,7 @@ TSharedObject* TData::GetObject(Word fieldNo, void* recBuf) {
     TFieldDesc* field = CheckFieldNo(fieldNo);
     if (!IsBlobFieldType(field->DataType())) throw Exception(u"Field is not BLOB");
     auto* obj = static_cast<TSharedObject*>(Load<Pointer>(FieldPtr(recBuf, field)));
-    Assert(obj != nullptr, u"Object for field " + field->Name() + u"(" + IntToStr(Integer(fieldNo)) + u") = nil");
+    Assert(obj != nullptr, [&] { return u"Object for field " + field->Name() + u"(" + IntToStr(Integer(fieldNo)) + u") = nil"; });
     return obj;
 }
 

@@ -13,7 +13,7 @@ void TParamDesc::SetValue(const Variant& Value) {
 
 TSharedObject* TParamDesc::GetObject() {
     if (VarIsNullOrEmpty(FData)) return nullptr;
-    Assert(HoldsObject(), u"Parameter " + FName + u" holds no object");
+    Assert(HoldsObject(), [&] { return u"Parameter " + FName + u" holds no object"; });
     return static_cast<TSharedObject*>(VarByRefPointer(FData));
 }
 
@@ -42,7 +42,7 @@ TParamDesc* TParamDescs::FindParam(const String& Name) const {
 
 TParamDesc* TParamDescs::ParamByName(const String& Name) const {
     TParamDesc* param = FindParam(Name);
-    Assert(param != nullptr, u"Parameter " + Name + u" not found");
+    Assert(param != nullptr, [&] { return u"Parameter " + Name + u" not found"; });
     return param;
 }
 
@@ -186,7 +186,7 @@ bool TCRCommand::SetProp(Integer Prop, const Variant& Value) {
         }
         case prCompressBlobMode: {
             const Integer v = Value.AsInteger();
-            Assert(v >= cbNone && v <= cbClientServer, u"Invalid blob compression mode " + IntToStr(v));
+            Assert(v >= cbNone && v <= cbClientServer, [&] { return u"Invalid blob compression mode " + IntToStr(v); });
             FCompressBlob = static_cast<TCompressBlobMode>(v);
             break;
         }

@@ -17,7 +17,7 @@ bool AsFlag(const Variant& Value) { return Value.AsBoolean(); }
 // caller, not a value to store.
 Integer CheckedOrdinal(const Variant& Value, Integer Count, const Char* What) {
     const Integer v = Value.AsInteger();
-    Assert(v >= 0 && v < Count, String(u"Invalid ") + What + u" " + IntToStr(v));
+    Assert(v >= 0 && v < Count, [&] { return String(u"Invalid ") + What + u" " + IntToStr(v); });
     return v;
 }
 

@@ -77,13 +77,13 @@ void TDataHelper::InitRecord() {
 
 void TDataHelper::SetFieldValue(Integer FieldNo, const Variant& Value) {
     Assert(FRecBuf != nullptr, u"Data helper has no buffer");
-    Assert(FieldNo >= 1 && FieldNo <= FData->FieldCount(), u"Invalid field number " + IntToStr(FieldNo));
+    Assert(FieldNo >= 1 && FieldNo <= FData->FieldCount(), [&] { return u"Invalid field number " + IntToStr(FieldNo); });
     FData->PutFieldAsVariant(static_cast<Word>(FieldNo), FRecBuf, Value);
 }
 
 Variant TDataHelper::GetFieldValue(Integer FieldNo) {
     Assert(FRecBuf != nullptr, u"Data helper has no buffer");
-    Assert(FieldNo >= 1 && FieldNo <= FData->FieldCount(), u"Invalid field number " + IntToStr(FieldNo));
+    Assert(FieldNo >= 1 && FieldNo <= FData->FieldCount(), [&] { return u"Invalid field number " + IntToStr(FieldNo); });
     Variant value;
     FData->GetFieldAsVariant(static_cast<Word>(FieldNo), FRecBuf, value);
     return value;

@@ -204,7 +204,7 @@ void TDADataSetUpdater::PrepareUpdateCommand(TStatementType StatementType) {
     }
     FUpdateQuery = slot;
     auto* command = dynamic_cast<TCustomDADataSet*>(slot);
-    Assert(command != nullptr, u"FUpdateQuery is " + slot->ClassName());
+    Assert(command != nullptr, [&] { return u"FUpdateQuery is " + slot->ClassName(); });
     command->SetConnection(FDataSet->UsedConnection());
     command->SetLockDebug(true);
     command->Close();
@@ -255,7 +255,7 @@ void TDADataSetUpdater::SetupUpdateStatement(const String& SQL, TStatementTypes 
         return;
     }
     PrepareUpdateCommand(type);
-    Assert(FUpdateQuery != nullptr, u"FUpdateQuery = nil. StatementTypes = " + IntToStr(static_cast<Integer>(StatementTypes.Bits())));
+    Assert(FUpdateQuery != nullptr, [&] { return u"FUpdateQuery = nil. StatementTypes = " + IntToStr(static_cast<Integer>(StatementTypes.Bits())); });
     auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
     command->SetAutoCommit(IsDMLType(StatementTypes) && FDataSet->AutoCommit());
 

@@ -170,7 +170,7 @@ TCustomDASQL* CommandOf(TComponent* Obj) {
     Assert(Obj != nullptr, u"Obj is nil");
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->Command();
     auto* command = dynamic_cast<TCustomDASQL*>(Obj);
-    Assert(command != nullptr, u"Obj is " + Obj->ClassName());
+    Assert(command != nullptr, [&] { return u"Obj is " + Obj->ClassName(); });
     return command;
 }
 
@@ -194,14 +194,14 @@ void TREZevivoUtils::Execute(TComponent* Obj) {
         return;
     }
     auto* command = dynamic_cast<TCustomDASQL*>(Obj);
-    Assert(command != nullptr, u"Obj is " + Obj->ClassName());
+    Assert(command != nullptr, [&] { return u"Obj is " + Obj->ClassName(); });
     command->Execute();
 }
 
 bool TREZevivoUtils::GetLockDebug(TComponent* Obj) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->LockDebug();
     auto* command = dynamic_cast<TCustomDASQL*>(Obj);
-    Assert(command != nullptr, u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")));
+    Assert(command != nullptr, [&] { return u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")); });
     return command->LockDebug();
 }
 
@@ -211,7 +211,7 @@ void TREZevivoUtils::SetLockDebug(TComponent* Obj, bool Value) {
         return;
     }
     auto* command = dynamic_cast<TCustomDASQL*>(Obj);
-    Assert(command != nullptr, u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")));
+    Assert(command != nullptr, [&] { return u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")); });
     command->SetLockDebug(Value);
 }
 
@@ -263,7 +263,7 @@ void TREZevivoUtils::SetDesigning(TComponent* Obj, bool Value, bool SetChildren)
 void TREZevivoUtils::Open(TComponent* Obj) {
     Assert(Obj != nullptr, u"Obj is nil");
     auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj);
-    Assert(dataSet != nullptr, u"Obj is " + Obj->ClassName());
+    Assert(dataSet != nullptr, [&] { return u"Obj is " + Obj->ClassName(); });
     dataSet->Open();
 }
 

@@ -353,7 +353,7 @@ void TOraParamDesc::SetItemAsBoolean(Integer Index, bool Value) {
 Int64 TOraParamDesc::GetItemAsLargeInt(Integer Index) {
     if (!IsNumberKind(FDataType) || GetItemNull(Index)) return 0;
     auto* number = dynamic_cast<TOraNumber*>(ItemObject(Index));
-    Assert(number != nullptr, u"Parameter " + FName + u" has no number");
+    Assert(number != nullptr, [&] { return u"Parameter " + FName + u" has no number"; });
     return number->AsLargeInt();
 }
 
@@ -361,14 +361,14 @@ void TOraParamDesc::SetItemAsLargeInt(Integer Index, Int64 Value) {
     CheckIndex(Index);
     CheckType(dcInt64);
     auto* number = dynamic_cast<TOraNumber*>(ItemObject(Index));
-    Assert(number != nullptr, u"Parameter " + FName + u" has no number");
+    Assert(number != nullptr, [&] { return u"Parameter " + FName + u" has no number"; });
     number->SetAsLargeInt(Value);
 }
 
 TBcd TOraParamDesc::GetItemAsBcd(Integer Index) {
     if (!IsNumberKind(FDataType) || GetItemNull(Index)) return TBcd{};
     auto* number = dynamic_cast<TOraNumber*>(ItemObject(Index));
-    Assert(number != nullptr, u"Parameter " + FName + u" has no number");
+    Assert(number != nullptr, [&] { return u"Parameter " + FName + u" has no number"; });
     return number->AsBCD();
 }
 
@@ -376,7 +376,7 @@ void TOraParamDesc::SetItemAsBcd(Integer Index, const TBcd& Value) {
     CheckIndex(Index);
     CheckType(dcFMTBCD);
     auto* number = dynamic_cast<TOraNumber*>(ItemObject(Index));
-    Assert(number != nullptr, u"Parameter " + FName + u" has no number");
+    Assert(number != nullptr, [&] { return u"Parameter " + FName + u" has no number"; });
     number->SetAsBCD(Value);
 }
 
@@ -572,7 +572,7 @@ void TOraParamDesc::SetItemAsVariant(Integer Index, const Variant& Value) {
                 SetItemAsObject(Index, static_cast<TSharedObject*>(VarByRefPointer(Value)));
                 break;
             }
-            Assert(number != nullptr, u"Parameter " + FName + u" has no number");
+            Assert(number != nullptr, [&] { return u"Parameter " + FName + u" has no number"; });
             if (VarIsFMTBcd(Value)) number->SetAsBCD(VarToBcd(Value));
             else if (vt == varInt64 || VarIsOrdinal(Value)) number->SetAsLargeInt(Value.AsInt64());
             else if (numeric) number->SetAsFloat(Value.AsDouble());
@@ -582,7 +582,7 @@ void TOraParamDesc::SetItemAsVariant(Integer Index, const Variant& Value) {
         }
         case dcSQLTimeStamp: {
             auto* ts = dynamic_cast<TOraTimeStamp*>(ItemObject(Index));
-            Assert(ts != nullptr, u"Parameter " + FName + u" has no timestamp");
+            Assert(ts != nullptr, [&] { return u"Parameter " + FName + u" has no timestamp"; });
             SQLTimeStampToOraTimeStamp(ts, VarToSQLTimeStamp(Value));
             break;
         }

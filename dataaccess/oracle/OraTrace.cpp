@@ -268,7 +268,7 @@ String TOraTrace::SingleValue(const String& SQL) {
     String value;
     for (; !query.Eof() && rows < 2; query.Next(), ++rows)
         if (rows == 0) value = query.Fields()->Fields(0)->AsString();
-    Assert(rows == 1, u"The query must return exactly one row: " + SQL);
+    Assert(rows == 1, [&] { return u"The query must return exactly one row: " + SQL; });
     return value;
 }
 

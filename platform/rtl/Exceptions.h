@@ -6,6 +6,7 @@
 #include "platform/rtl/Types.h"
 
 #include <exception>
+#include <type_traits>
 #include <version>
 
 // Where Assert was called from. libstdc++ 12 offers std::source_location only to compilers
@@ -160,6 +161,14 @@ inline void Assert(bool condition, std::u16string_view message = u"Assertion fai
                    SourceLocation where = SourceLocation::current()) {
     if (!condition) [[unlikely]]
         AssertionFailed(message, where);
+}
+// The message made only when the check fails: for messages built from names and numbers, which
+// would otherwise cost a string on every pass.
+template <class MakeMessage>
+    requires std::is_invocable_r_v<String, MakeMessage>
+inline void Assert(bool condition, MakeMessage&& makeMessage, SourceLocation where = SourceLocation::current()) {
+    if (!condition) [[unlikely]]
+        AssertionFailed(makeMessage(), where);
 }
 
 // Raises EOSError for an errno value, with the system's text for it.

@@ -72,4 +72,24 @@ TEST(ExceptionTest, AssertCarriesFileAndLine) {
     EXPECT_THROW(Abort(), EAbort);
 }
 
+// A message built from names is made only when the check fails, and then says the same.
+TEST(ExceptionTest, AnAssertMessageBuiltFromNamesIsMadeOnlyOnFailure) {
+    int made = 0;
+    const String name = u"CODIGO";
+    auto message = [&] {
+        ++made;
+        return u"Heap text of field " + name + u" = nil";
+    };
+    Assert(true, message);
+    EXPECT_EQ(made, 0);
+    try {
+        Assert(false, message);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message().rfind(u"Heap text of field CODIGO = nil (", 0), 0u);
+        EXPECT_NE(e.Message().find(u"TypesTest.cpp"), String::npos);
+    }
+    EXPECT_EQ(made, 1);
+}
+
 }  // namespace
