@@ -1689,7 +1689,7 @@ class TOCIRecordSet : public TCRRecordSet {
     bool NoData() const { return FNoData; }
     bool AutoClose() const { return FAutoClose; }
     // Bytes of one row of the fetch block; 0 while there is none.
-    Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
+    Integer FetchBlockItemSize() const { return FFetchBlock ? FFetchBlockItemSize : 0; }
     bool HasConvertedFields() const { return FHasConvertedFields; }
     // The cursor rows are fetched from: the command's own, or a REF CURSOR parameter of a
     // PL/SQL block; null when a block has none left to fetch.
@@ -1761,7 +1761,8 @@ private:
     bool FNoData = false;
     bool FHasConvertedFields = false;
     bool FHasObjectFields = false;
-    std::vector<Byte> FFetchBlock;
+    // Left unzeroed: the fetch writes every cell of a row it brings before anything reads it.
+    std::unique_ptr<Byte[]> FFetchBlock;
     Integer FFetchBlockItemSize = 0;
     std::vector<Integer> FFetchBlockOffsets;
     TOraCursor* FFetchCursor = nullptr;

@@ -809,13 +809,13 @@ void TOCIRecordSet::LayOutFetchBlock() {
                 Integer(sizeof(void*));
     }
     FFetchBlockItemSize = size;
-    if (size > 0) FFetchBlock.assign(std::size_t(size) * std::size_t(std::max(FFetchRows, 1)), 0);
+    // Not zeroed: a fetched row's text cells end with the terminator the fetch writes, its number
+    // and byte cells lead with their lengths, and its handle cells are filled before the fetch;
+    // a null cell and a row the fetch did not reach are never read.
+    if (size > 0) FFetchBlock.reset(new Byte[std::size_t(size) * std::size_t(std::max(FFetchRows, 1))]);
 }
 
-void TOCIRecordSet::FreeFetchBlock() {
-    FFetchBlock.clear();
-    FFetchBlock.shrink_to_fit();
-}
+void TOCIRecordSet::FreeFetchBlock() { FFetchBlock.reset(); }
 
 sb2* TOCIRecordSet::Indicator(void* RecBuf, Integer FieldIndex) const {
     return reinterpret_cast<sb2*>(static_cast<Byte*>(RecBuf) + FDataSize + FieldIndex * 2);
@@ -853,7 +853,7 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         if (offset >= 0) {
             const Word type = field->DataType();
             if (IsNamedTypeKind(type)) {
-                DefineNamedTypeColumn(field, FFetchBlock.data() + offset);
+                DefineNamedTypeColumn(field, FFetchBlock.get() + offset);
                 continue;
             }
             if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
@@ -870,7 +870,7 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             } else if (IsFetchedAsHandle(type)) {
                 length = Integer(sizeof(void*));
             }
-            command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
+            command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.get() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
         } else if (IsTrueLongField(field) && command->OCICallStyle() == OCI73) {
             // Its pieces are asked for after each row.
@@ -1062,7 +1062,7 @@ void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integ
 
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
-    if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
+    if (sideBuffer && !FFetchBlock) LayOutFetchBlock();
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
     // The records start zeroed: only the fields that get a value object need it made.
     const std::vector<Integer> valueFields = ValueFieldIndexes();
@@ -1089,8 +1089,8 @@ Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
             // Without a side buffer every column was fetched straight into the record.
-            Byte* fetchRow = FFetchBlock.empty() ? nullptr
-                                                 : FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
+            Byte* fetchRow =
+                FFetchBlock ? FFetchBlock.get() + std::size_t(k) * std::size_t(FFetchBlockItemSize) : nullptr;
             ConvertRow(record, fetchRow);
             if (sideBuffer) CompleteValueColumns(record, fetchRow, k, lobPiece);
             CompactLongBlobs(record);
