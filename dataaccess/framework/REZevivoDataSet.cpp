@@ -465,7 +465,9 @@ void TCustomDADataSet::CommandProp(Integer Prop, const Variant& Value) {
     if (FICommand) FICommand->SetProp(Prop, Value);
 }
 
-void TCustomDADataSet::SendSQLToDriver() { FCommand->SendSQL(); }
+void TCustomDADataSet::SendSQLToDriver() {
+    if (!FSQLSentForOpen) FCommand->SendSQL();
+}
 
 // --- monitor --------------------------------------------------------------------------------------
 
@@ -586,6 +588,9 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 else if (!InfoQuery)
                     CallChangeCursorHook(NonBlockingCursor);
                 SendSQLToDriver();
+                // Nothing between here and the data's open changes the text or the macros.
+                FSQLSentForOpen = true;
+                auto sent = Finally([this] { FSQLSentForOpen = false; });
                 FCommand->WriteParams(true);
                 FCommand->CheckSQL(1);
                 TMemDataSet::OpenCursor(InfoQuery);
