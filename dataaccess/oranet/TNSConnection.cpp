@@ -681,16 +681,23 @@ TBytes TTNSConnection::ReadCLR() {
 }
 
 TBytes TTNSConnection::ReadCountedChunked(Integer& count, Integer max) {
-    const Byte first = ReadUB1();
     TBytes value;
+    ReadCountedChunkedInto(value, max);
+    count = Integer(value.size());
+    return value;
+}
+
+void TTNSConnection::ReadCountedChunkedInto(TBytes& value, Integer max) {
+    const Byte first = ReadUB1();
+    value.clear();
     if (first == 253)
         RaiseNetUnknownError(1);
     if (first == 254)
         ReadChunks(value, false, max);
-    else if (first != 0 && first != 255)
-        value = ReadRaw(first);
-    count = Integer(value.size());
-    return value;
+    else if (first != 0 && first != 255) {
+        value.resize(first);
+        Read(value.data(), 0, first);
+    }
 }
 
 TBytes TTNSConnection::ReadChunked() {
