@@ -821,25 +821,7 @@ sb2* TOCIRecordSet::Indicator(void* RecBuf, Integer FieldIndex) const {
     return reinterpret_cast<sb2*>(static_cast<Byte*>(RecBuf) + FDataSize + FieldIndex * 2);
 }
 
-std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
-    PBlockHeader block = nullptr;
-    FBlockMan.AllocBlock(block, Word(Rows));
-    const std::size_t stride = std::size_t(FBlockMan.ItemSize());
-    Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-    // Onto the free list in reverse, so that the allocations below take them in order.
-    for (Integer i = Rows - 1; i >= 0; --i) {
-        auto* item = reinterpret_cast<PItemHeader>(first + stride * std::size_t(i));
-        item->Flag = ItemFree;
-        item->Serial = 0;
-        item->Prev = nullptr;
-        item->Next = FBlockMan.FirstFree;
-        if (FBlockMan.FirstFree) FBlockMan.FirstFree->Prev = item;
-        FBlockMan.FirstFree = item;
-    }
-    std::vector<PItemHeader> items(static_cast<std::size_t>(Rows));
-    for (PItemHeader& item : items) FBlockMan.AllocItem(item);
-    return items;
-}
+std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) { return FBlockMan.AllocBlockItems(Word(Rows)); }
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
