@@ -1838,6 +1838,8 @@ private:
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;
     std::vector<PItemHeader>* FFetchItems = nullptr;
+    // Whether the last FetchIntoItems made value objects in its records before the fetch.
+    bool FFetchMadeValues = false;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
     // Value objects (OraClassesRecordSetValues.cpp).

@@ -1039,7 +1039,7 @@ std::vector<Integer> TOCIRecordSet::ValueFieldIndexes() {
 
 void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From) {
     // Zeroed records with no value object made in them have nothing to free.
-    GiveBackItems(Items, From, !ValueFieldIndexes().empty());
+    GiveBackItems(Items, From, FFetchMadeValues);
 }
 
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
@@ -1048,6 +1048,7 @@ Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
     // The records start zeroed: only the fields that get a value object need it made.
     const std::vector<Integer> valueFields = ValueFieldIndexes();
+    FFetchMadeValues = !valueFields.empty();
     for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);
         std::memset(record, 0, std::size_t(FRecordSize));
