@@ -197,7 +197,7 @@ bool TMemDataSet::FieldDefsMatchDescs() {
         const TFieldType type = GetFieldTypeOfDesc(desc);
         if (type == ftUnknown) return false;
         TFieldDef* def = defs->Items(n++);
-        if (def->Name() != desc->Name()) return false;
+        if (!SameStr(def->Name(), desc->Name())) return false;
         expected.SetSize(0);
         expected.SetAttributes({});
         FillFieldDefProperties(&expected, desc, type);
