@@ -437,9 +437,7 @@ void TData::GetFieldData(TFieldDesc* field, void* fieldBuf, void* dest) {
             // The heap text may be longer than the field declares; the destination holds
             // Length + 1 characters and is never written beyond them.
             auto* text = static_cast<Byte*>(Load<Pointer>(src));
-            // Every read of a heap text passes here: the message is made only for a failure.
-            if (!text) [[unlikely]]
-                AssertionFailed(u"Heap text of field " + field->Name() + u" = nil", SourceLocation::current());
+            Assert(text != nullptr, u"Heap text of field " + field->Name() + u" = nil");
             const Integer unit = field->DataType() == dcAnsiStringRef ? 1 : 2;
             const Integer avail = TStringHeap::BufSize(text) / unit;
             const Integer len = unit == 1 ? AnsiZLen(text, avail) : WideZLen(text, avail);
