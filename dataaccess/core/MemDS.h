@@ -282,6 +282,8 @@ protected:
     static bool HasFieldDef(TFieldDesc* Desc);
     TFieldType FieldDefTypeOfDesc(TFieldDesc* Desc);
     void FillFieldDef(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type);
+    // All FillFieldDef writes but the name.
+    void FillFieldDefProperties(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type);
     bool FieldDefsMatchDescs();
     virtual void PostToData();
     virtual void ApplyDefaultExpressions();

@@ -156,6 +156,10 @@ TFieldType TMemDataSet::FieldDefTypeOfDesc(TFieldDesc* Desc) {
 
 void TMemDataSet::FillFieldDef(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type) {
     Def->SetName(Desc->Name());
+    FillFieldDefProperties(Def, Desc, Type);
+}
+
+void TMemDataSet::FillFieldDefProperties(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type) {
     Def->SetDataType(Type);
     Def->SetFieldNo(Desc->FieldNo());
     const Integer size = GetFieldDefSize(Type, Desc);
@@ -182,7 +186,8 @@ void TMemDataSet::FillFieldDef(TFieldDef* Def, TFieldDesc* Desc, TFieldType Type
 
 bool TMemDataSet::FieldDefsMatchDescs() {
     TFieldDefs* defs = FieldDefs();
-    // What a new definition of each descriptor would hold, made outside the list.
+    // What a new definition of each descriptor would hold, made outside the list; the names
+    // are compared as they stand.
     TFieldDef expected(nullptr);
     Integer n = 0;
     for (Integer i = 0; i < FData->Fields().Count(); ++i) {
@@ -192,11 +197,10 @@ bool TMemDataSet::FieldDefsMatchDescs() {
         const TFieldType type = GetFieldTypeOfDesc(desc);
         if (type == ftUnknown) return false;
         TFieldDef* def = defs->Items(n++);
-        if (def->Name() != desc->Name()) return false;
-        expected.SetName(desc->Name());
+        if (!SameStr(def->Name(), desc->Name())) return false;
         expected.SetSize(0);
         expected.SetAttributes({});
-        FillFieldDef(&expected, desc, type);
+        FillFieldDefProperties(&expected, desc, type);
         if (def->DataType() != expected.DataType() || def->FieldNo() != expected.FieldNo() ||
             def->Size() != expected.Size() || def->Precision() != expected.Precision() ||
             def->Attributes() != expected.Attributes() || def->InternalCalcField() || def->HasChildDefs())

@@ -828,6 +828,9 @@ class TBlockManager : public TObject {
     // Assertion failures on a wrong in-use mark.
     void AllocItem(PItemHeader& item);
     void FreeItem(PItemHeader item);
+    // A new block of itemCount items, every one handed out as AllocItem hands one out, in
+    // address order: a fetch fills a whole block of records at once.
+    std::vector<PItemHeader> AllocBlockItems(Word itemCount);
     static void InitItem(PItemHeader item);
 
     void PutRecord(PItemHeader item, const void* recBuf) const;
@@ -869,6 +872,8 @@ private:
     // Puts the next few never-used items of the newest block onto the free list, after a new
     // block when it has none left.
     void AddFreeItems(std::size_t count);
+    // Marks an item that is on no list in use, with the next serial and a fresh header.
+    void HandOutItem(PItemHeader item);
 
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;

@@ -149,19 +149,37 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     Assert(result->Flag == ItemFree, u"Invalid item in AllocItem");
     FirstFree = result->Next;
     if (FirstFree) FirstFree->Prev = nullptr;
-    result->Flag = ItemInUse;
+    HandOutItem(result);
+    ++BlockOf(result)->UsedItems;
+    item = result;
+}
+
+void TBlockManager::HandOutItem(PItemHeader item) {
+    item->Flag = ItemInUse;
     // Serials run through 24 bits, skipping 0 (no item) when they wrap.
     FNextSerial = (FNextSerial + 1) & ItemSerialMask;
     if (FNextSerial == 0) FNextSerial = 1;
-    result->Serial = FNextSerial;
-    SetRollback(result, nullptr);
-    InitItem(result);
-    result->Order = 0;
-    result->FilterResult = fsNotChecked;
-    result->Prev = nullptr;
-    result->Next = nullptr;
-    ++BlockOf(result)->UsedItems;
-    item = result;
+    item->Serial = FNextSerial;
+    SetRollback(item, nullptr);
+    InitItem(item);
+    item->Order = 0;
+    item->FilterResult = fsNotChecked;
+    item->Prev = nullptr;
+    item->Next = nullptr;
+}
+
+std::vector<PItemHeader> TBlockManager::AllocBlockItems(Word itemCount) {
+    PBlockHeader block = nullptr;
+    AllocBlock(block, itemCount);
+    const std::size_t stride = static_cast<std::size_t>(ItemSize());
+    Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
+    std::vector<PItemHeader> items(itemCount);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i] = reinterpret_cast<PItemHeader>(first + stride * i);
+        HandOutItem(items[i]);
+    }
+    block->UsedItems = itemCount;
+    return items;
 }
 
 void TBlockManager::FreeItem(PItemHeader item) {

@@ -316,7 +316,7 @@ void TCustomDASQL::ApplyDescribedParams() {
 void TCustomDASQL::SendSQL() {
     if (!FICommand) return;
     const String text = FDataSet ? FDataSet->FinalSQL() : FinalSQL();
-    if (text == FICommand->UserSQL()) return;
+    if (SameStr(text, FICommand->UserSQL())) return;
     // A statement prepared for the old text must not run for the new one.
     if (FICommand->GetPrepared()) FICommand->Unprepare();
     FICommand->SetSQL(text);

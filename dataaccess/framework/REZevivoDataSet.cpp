@@ -468,7 +468,9 @@ void TCustomDADataSet::CommandProp(Integer Prop, const Variant& Value) {
     if (FICommand) FICommand->SetProp(Prop, Value);
 }
 
-void TCustomDADataSet::SendSQLToDriver() { FCommand->SendSQL(); }
+void TCustomDADataSet::SendSQLToDriver() {
+    if (!FSQLSentForOpen) FCommand->SendSQL();
+}
 
 // --- monitor --------------------------------------------------------------------------------------
 
@@ -589,6 +591,9 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 else if (!InfoQuery)
                     CallChangeCursorHook(NonBlockingCursor);
                 SendSQLToDriver();
+                // Nothing between here and the data's open changes the text or the macros.
+                FSQLSentForOpen = true;
+                auto sent = Finally([this] { FSQLSentForOpen = false; });
                 FCommand->WriteParams(true);
                 FCommand->CheckSQL(1);
                 TMemDataSet::OpenCursor(InfoQuery);

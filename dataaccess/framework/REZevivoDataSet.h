@@ -566,6 +566,9 @@ private:
     bool FExecuteConnectionHeld = false;
     // The connection counted this dataset among its clients.
     bool FRegistered = false;
+    // An open sent its final text a moment ago: the steps of the same open (prepare, the data's
+    // open) find it there without working it out again.
+    bool FSQLSentForOpen = false;
     // A connection the dataset found rather than was given (a driver's default session) and
     // registered with: it is told when the dataset goes, and tells the dataset when it goes.
     TCustomDAConnection* FFoundConnection = nullptr;

@@ -12,17 +12,10 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 
-#include <cstring>
 
 Char MacroChar = u'&';
 
 namespace {
-
-// Equality of two texts by their bytes: the statement is compared with the last one expanded
-// at every open, and a byte comparison costs a fraction of a character-by-character one.
-bool SameChars(const String& a, const String& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
-}
 
 [[maybe_unused]] const bool macroPublished = PublishProperties(TMacro::StaticClass(), {
     PublishedPropertyOf<TMacro>(u"Name", &TMacro::Name, &TMacro::SetName),
@@ -223,17 +216,27 @@ void TMacros::Scan(const String& SQL) {
     if (!IsEqual(found.get())) Assign(found.get());
 }
 
-void TMacros::Expand(String& SQL) {
-    std::vector<String> namesAndValues;
-    namesAndValues.reserve(2 * std::size_t(Count()));
+bool TMacros::HoldsNamesAndValues(const std::vector<String>& NamesAndValues) {
+    if (NamesAndValues.size() != 2 * std::size_t(Count())) return false;
     for (Integer i = 0; i < Count(); ++i) {
-        namesAndValues.push_back(Items(i)->Name());
-        namesAndValues.push_back(GetMacroValue(Items(i)));
+        const std::size_t at = 2 * std::size_t(i);
+        if (!SameStr(Items(i)->Name(), NamesAndValues[at]) || !SameStr(GetMacroValue(Items(i)), NamesAndValues[at + 1]))
+            return false;
     }
+    return true;
+}
+
+void TMacros::Expand(String& SQL) {
     TExpansion& last = FLastExpansion;
     const String locale = CollationLocale();
     if (!(last.Valid && last.Character == MacroChar && last.Parser == FParserClass && last.Locale == locale &&
-          SameChars(last.Source, SQL) && last.NamesAndValues == namesAndValues)) {
+          SameStr(last.Source, SQL) && HoldsNamesAndValues(last.NamesAndValues))) {
+        std::vector<String> namesAndValues;
+        namesAndValues.reserve(2 * std::size_t(Count()));
+        for (Integer i = 0; i < Count(); ++i) {
+            namesAndValues.push_back(Items(i)->Name());
+            namesAndValues.push_back(GetMacroValue(Items(i)));
+        }
         last.Valid = false;
         last.Result = Expanded(SQL);
         last.Source = SQL;

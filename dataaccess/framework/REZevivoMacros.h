@@ -127,6 +127,8 @@ private:
 
     // The text as Expand writes it, read from scratch.
     String Expanded(const String& SQL);
+    // Whether the macros have these names and expansions, in this order (name, expansion, ...).
+    bool HoldsNamesAndValues(const std::vector<String>& NamesAndValues);
 
     // The last expansion. A query reopened for each row of another expands the same text
     // with the same values every time: the result is taken again instead of lexing the text.

@@ -1695,7 +1695,7 @@ class TOCIRecordSet : public TCRRecordSet {
     bool NoData() const { return FNoData; }
     bool AutoClose() const { return FAutoClose; }
     // Bytes of one row of the fetch block; 0 while there is none.
-    Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
+    Integer FetchBlockItemSize() const { return FFetchBlock ? FFetchBlockItemSize : 0; }
     bool HasConvertedFields() const { return FHasConvertedFields; }
     // The cursor rows are fetched from: the command's own, or a REF CURSOR parameter of a
     // PL/SQL block; null when a block has none left to fetch.
@@ -1767,7 +1767,8 @@ private:
     bool FNoData = false;
     bool FHasConvertedFields = false;
     bool FHasObjectFields = false;
-    std::vector<Byte> FFetchBlock;
+    // Left unzeroed: the fetch writes every cell of a row it brings before anything reads it.
+    std::unique_ptr<Byte[]> FFetchBlock;
     Integer FFetchBlockItemSize = 0;
     std::vector<Integer> FFetchBlockOffsets;
     TOraCursor* FFetchCursor = nullptr;
@@ -1842,6 +1843,8 @@ private:
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;
     std::vector<PItemHeader>* FFetchItems = nullptr;
+    // Whether the last FetchIntoItems made value objects in its records before the fetch.
+    bool FFetchMadeValues = false;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
     // Value objects (OraClassesRecordSetValues.cpp).

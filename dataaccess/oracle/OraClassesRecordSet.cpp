@@ -809,37 +809,19 @@ void TOCIRecordSet::LayOutFetchBlock() {
                 Integer(sizeof(void*));
     }
     FFetchBlockItemSize = size;
-    if (size > 0) FFetchBlock.assign(std::size_t(size) * std::size_t(std::max(FFetchRows, 1)), 0);
+    // Not zeroed: a fetched row's text cells end with the terminator the fetch writes, its number
+    // and byte cells lead with their lengths, and its handle cells are filled before the fetch;
+    // a null cell and a row the fetch did not reach are never read.
+    if (size > 0) FFetchBlock.reset(new Byte[std::size_t(size) * std::size_t(std::max(FFetchRows, 1))]);
 }
 
-void TOCIRecordSet::FreeFetchBlock() {
-    FFetchBlock.clear();
-    FFetchBlock.shrink_to_fit();
-}
+void TOCIRecordSet::FreeFetchBlock() { FFetchBlock.reset(); }
 
 sb2* TOCIRecordSet::Indicator(void* RecBuf, Integer FieldIndex) const {
     return reinterpret_cast<sb2*>(static_cast<Byte*>(RecBuf) + FDataSize + FieldIndex * 2);
 }
 
-std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
-    PBlockHeader block = nullptr;
-    FBlockMan.AllocBlock(block, Word(Rows));
-    const std::size_t stride = std::size_t(FBlockMan.ItemSize());
-    Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-    // Onto the free list in reverse, so that the allocations below take them in order.
-    for (Integer i = Rows - 1; i >= 0; --i) {
-        auto* item = reinterpret_cast<PItemHeader>(first + stride * std::size_t(i));
-        item->Flag = ItemFree;
-        item->Serial = 0;
-        item->Prev = nullptr;
-        item->Next = FBlockMan.FirstFree;
-        if (FBlockMan.FirstFree) FBlockMan.FirstFree->Prev = item;
-        FBlockMan.FirstFree = item;
-    }
-    std::vector<PItemHeader> items(static_cast<std::size_t>(Rows));
-    for (PItemHeader& item : items) FBlockMan.AllocItem(item);
-    return items;
-}
+std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) { return FBlockMan.AllocBlockItems(Word(Rows)); }
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
@@ -853,7 +835,7 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         if (offset >= 0) {
             const Word type = field->DataType();
             if (IsNamedTypeKind(type)) {
-                DefineNamedTypeColumn(field, FFetchBlock.data() + offset);
+                DefineNamedTypeColumn(field, FFetchBlock.get() + offset);
                 continue;
             }
             if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
@@ -870,7 +852,7 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             } else if (IsFetchedAsHandle(type)) {
                 length = Integer(sizeof(void*));
             }
-            command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
+            command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.get() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
         } else if (IsTrueLongField(field) && command->OCICallStyle() == OCI73) {
             // Its pieces are asked for after each row.
@@ -1057,15 +1039,16 @@ std::vector<Integer> TOCIRecordSet::ValueFieldIndexes() {
 
 void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From) {
     // Zeroed records with no value object made in them have nothing to free.
-    GiveBackItems(Items, From, !ValueFieldIndexes().empty());
+    GiveBackItems(Items, From, FFetchMadeValues);
 }
 
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
-    if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
+    if (sideBuffer && !FFetchBlock) LayOutFetchBlock();
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
     // The records start zeroed: only the fields that get a value object need it made.
     const std::vector<Integer> valueFields = ValueFieldIndexes();
+    FFetchMadeValues = !valueFields.empty();
     for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);
         std::memset(record, 0, std::size_t(FRecordSize));
@@ -1089,8 +1072,8 @@ Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
             // Without a side buffer every column was fetched straight into the record.
-            Byte* fetchRow = FFetchBlock.empty() ? nullptr
-                                                 : FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
+            Byte* fetchRow =
+                FFetchBlock ? FFetchBlock.get() + std::size_t(k) * std::size_t(FFetchBlockItemSize) : nullptr;
             ConvertRow(record, fetchRow);
             if (sideBuffer) CompleteValueColumns(record, fetchRow, k, lobPiece);
             CompactLongBlobs(record);

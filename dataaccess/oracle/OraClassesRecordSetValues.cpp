@@ -5,6 +5,7 @@
 
 #include "platform/rtl/SqlTimeStamp.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -162,7 +163,7 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
     if (handleFields.empty()) return;
     for (std::size_t row = 0; row < Items.size(); ++row) {
         Byte* record = TBlockManager::GetRecordPtr(Items[row]);
-        Byte* cells = FFetchBlock.empty() ? nullptr : FFetchBlock.data() + row * std::size_t(FFetchBlockItemSize);
+        Byte* cells = FFetchBlock ? FFetchBlock.get() + row * std::size_t(FFetchBlockItemSize) : nullptr;
         for (Integer i : handleFields) {
             const Integer offset = FFetchBlockOffsets[std::size_t(i)];
             TFieldDesc* field = FFields.Items(i);
@@ -228,8 +229,11 @@ void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Int
         } else if (type == dcOraNumber) {
             auto* number = RecordValueAt<TOraNumber>(slot);
             if (!isNull) {
+                // The cell holds its length byte and that many digits; the bytes beyond them are
+                // whatever the block held before.
                 ::OCINumber bytes{};
-                std::memcpy(&bytes, FetchRow + offset, sizeof bytes);
+                const Byte* cell = FetchRow + offset;
+                std::memcpy(&bytes, cell, std::min<std::size_t>(std::size_t(cell[0]) + 1, sizeof bytes));
                 number->SetOCINumber(bytes);
             }
             number->SetIsNull(isNull);

@@ -13,6 +13,7 @@
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/Strings.h"
 
 #include <map>
@@ -176,10 +177,18 @@ TField* TCustomOraDataSetService::DetectKeyGeneratorField() {
 std::vector<TField*> TCustomOraDataSetService::GetHiddenFields() {
     std::vector<TField*> hidden;
     TCustomDADataSet* dataSet = DADataSet();
+    // Where the locale compares plain names by their letters, a plain column name whose key
+    // differs from ROWID's is another name, and the collator is spared for it.
+    static const std::uint64_t rowIdKey = PlainNameKey(u"ROWID");
+    const bool byKey = PlainNamesCollateByLetters();
     for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()->Fields(i);
         TFieldDesc* desc = dataSet->GetFieldDesc(field);
         const String& column = desc ? desc->ActualName() : field->FieldName();
+        if (byKey) {
+            const std::uint64_t key = PlainNameKey(column);
+            if (key != 0 && key != rowIdKey) continue;
+        }
         if (AnsiSameText(column, u"ROWID")) hidden.push_back(field);
     }
     return hidden;

@@ -200,7 +200,7 @@ Integer StoreTextValue(const TNetValueContext& c, const TNetValueHandle& h, Byte
         return wide ? storeWide(s) : storeAnsi(StringToAnsi(s));
     }
     if (c.ClientCharsetId != NetCharsetUTF8 || h.CharsetId == NetCharsetUTF8)
-        return wide ? storeWide(AnsiToString(raw)) : storeAnsi(std::string(raw));
+        return wide ? storeWide(AnsiToString(raw)) : StoreText(h, dest, value.data(), value.size(), false);
     String s = Utf8ToString(raw);
     return wide ? storeWide(s) : storeAnsi(StringToAnsi(s));
 }
@@ -590,8 +590,8 @@ void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
     if (IsLob(t) && c.ServerTTCVersion >= 6 && n.ReadUB4() == 0) {
         indicator = SmallInt(n.ReadUB2());
     } else {
-        Integer count = 0;
-        TBytes value = n.ReadCountedChunked(count, FetchedValueLimit(c, h));
+        TBytes& value = c.ElementBytes;
+        n.ReadCountedChunkedInto(value, FetchedValueLimit(c, h));
         const Word returnCode = n.ReadUB2();
         indicator = SmallInt(returnCode);
         if (value.empty() && !IsLong(t) && returnCode != 3105)

@@ -133,6 +133,9 @@ struct TNetValueContext {
     // the row is read, and the caller raises it once the reply is over.
     bool DeferValueFailures = false;
     std::exception_ptr ValueFailure;
+    // The bytes of the value being read: a reply's values are read one after another into the
+    // one buffer, which keeps its room from value to value.
+    TBytes ElementBytes;
 };
 
 // The server type, flags and maximum length a bind or define is described with.

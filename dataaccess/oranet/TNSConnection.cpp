@@ -297,6 +297,12 @@ void TTNSConnection::CheckNoInputPending() const {
 }
 
 void TTNSConnection::Write(const Byte* bytes, Integer offset, Integer count) {
+    // Most writes are a few bytes into a packet already begun.
+    if (count > 0 && writePos_ > TNSDataHeaderSize && count <= sendPacketSize_ - writePos_) {
+        std::memcpy(buffer_.data() + writePos_, bytes + offset, std::size_t(count));
+        writePos_ += count;
+        return;
+    }
     if (count < 0)
         throw ERangeError(u"Negative write count");
     if (count > 0 && writePos_ == TNSDataHeaderSize)
@@ -580,8 +586,15 @@ Integer TTNSConnection::ReadUniversal(Integer size) {
         return 0;
     if (n > 4)
         RaiseNetUnknownError(1);
-    Byte b[4];
-    Read(b, 0, n);
+    // Read in place when the packet holds the whole number, as it mostly does.
+    Byte copy[4];
+    const Byte* b = copy;
+    if (packetLength_ - readPos_ >= n) {
+        b = buffer_.data() + readPos_;
+        readPos_ += n;
+    } else {
+        Read(copy, 0, n);
+    }
     const bool little = size == 2 ? (flags_[1] & 2) != 0 : (flags_[2] & 2) != 0;
     Cardinal v = 0;
     for (Integer i = 0; i < n; ++i)
@@ -681,16 +694,23 @@ TBytes TTNSConnection::ReadCLR() {
 }
 
 TBytes TTNSConnection::ReadCountedChunked(Integer& count, Integer max) {
-    const Byte first = ReadUB1();
     TBytes value;
+    ReadCountedChunkedInto(value, max);
+    count = Integer(value.size());
+    return value;
+}
+
+void TTNSConnection::ReadCountedChunkedInto(TBytes& value, Integer max) {
+    const Byte first = ReadUB1();
+    value.clear();
     if (first == 253)
         RaiseNetUnknownError(1);
     if (first == 254)
         ReadChunks(value, false, max);
-    else if (first != 0 && first != 255)
-        value = ReadRaw(first);
-    count = Integer(value.size());
-    return value;
+    else if (first != 0 && first != 255) {
+        value.resize(first);
+        Read(value.data(), 0, first);
+    }
 }
 
 TBytes TTNSConnection::ReadChunked() {

@@ -207,6 +207,8 @@ public:
     TBytes ReadCLR();
     // A value of at most max bytes; a longer one raises ENetError 3106.
     TBytes ReadCountedChunked(Integer& count, Integer max = 0x7FFFFFFF);
+    // The same into Value, which is emptied first and keeps the room it had.
+    void ReadCountedChunkedInto(TBytes& value, Integer max = 0x7FFFFFFF);
     TBytes ReadChunked();
     // As ReadCLR, storing at most capacity bytes at buffer + offset and dropping the rest
     // of the value; answers the number stored. A value longer than max raises ENetError 3106.

@@ -205,7 +205,7 @@ void TDataSet::BindFields(bool Binding) {
                 if (AnsiSameText(n, name)) return d;
             return nullptr;
         }
-        if (!name.empty() && next < fieldDefs_->Count() && fieldDefs_->Items(next)->Name() == name)
+        if (!name.empty() && next < fieldDefs_->Count() && SameStr(fieldDefs_->Items(next)->Name(), name))
             return fieldDefs_->Items(next++);
         for (Integer i = 0; i < fieldDefs_->Count(); ++i)
             if (AnsiSameText(fieldDefs_->Items(i)->Name(), name)) {

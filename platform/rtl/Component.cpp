@@ -223,6 +223,11 @@ void TComponent::NotifyFreeNotifiers() {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    // Every owner tells each of its components of each sibling that comes and goes, and most
+    // of them own nothing and are linked to nothing: they have nothing to do.
+    if (components_.empty() && (Operation != opRemove || !AComponent ||
+                                (freeNotifies_.empty() && AComponent->freeNotifies_.empty())))
+        return;
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
     // A handler may free or move components; walk down and stay inside the list.
     std::size_t i = components_.size();

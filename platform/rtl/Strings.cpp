@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -414,7 +415,11 @@ Integer CompareStr(std::u16string_view a, std::u16string_view b) { return Compar
 Integer CompareStr(std::string_view a, std::string_view b) { return CompareT(a, b, false); }
 Integer CompareText(std::u16string_view a, std::u16string_view b) { return CompareT(a, b, true); }
 Integer CompareText(std::string_view a, std::string_view b) { return CompareT(a, b, true); }
-bool SameStr(std::u16string_view a, std::u16string_view b) { return a == b; }
+// By bytes: a statement is compared with the one last sent at every open, and a byte
+// comparison costs a fraction of one character by character.
+bool SameStr(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 bool SameStr(std::string_view a, std::string_view b) { return a == b; }
 bool SameText(std::u16string_view a, std::u16string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }

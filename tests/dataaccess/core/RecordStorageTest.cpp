@@ -89,6 +89,45 @@ TEST(BlockManager, ItemsComeInAddressOrderAndFreedOnesFirst) {
     EXPECT_EQ(man.BlockCount(), 0);
 }
 
+// A fetch takes a whole new block of items at once: all in use, in address order, with new
+// serials; those the fetch did not fill go back one by one onto the free list and are the
+// next handed out, and the block goes with the last of its items.
+TEST(BlockManager, AWholeBlockOfItemsIsHandedOutAtOnce) {
+    TBlockManager man;
+    man.SetRecordSize(17);
+    const auto stride = static_cast<std::size_t>(man.ItemSize());
+    PItemHeader before = nullptr;
+    man.AllocItem(before);
+    const std::vector<PItemHeader> items = man.AllocBlockItems(25);
+    ASSERT_EQ(items.size(), 25u);
+    EXPECT_EQ(man.BlockCount(), 2);
+    ASSERT_NE(man.BlockOf(items.front()), man.BlockOf(before));
+    EXPECT_EQ(man.BlockOf(items.front())->UsedItems, 25);
+    Cardinal serial = before->Serial;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reinterpret_cast<Byte*>(items[i]), reinterpret_cast<Byte*>(items.front()) + i * stride);
+        EXPECT_TRUE(man.IsItemInUse(items[i]));
+        EXPECT_EQ(items[i]->Serial, serial + 1);
+        serial = items[i]->Serial;
+        EXPECT_EQ(items[i]->Prev, nullptr);
+        EXPECT_EQ(items[i]->Next, nullptr);
+        EXPECT_EQ(items[i]->Order, 0);
+    }
+    // The fetch filled the first three.
+    for (std::size_t i = 24; i >= 3; --i) man.FreeItem(items[i]);
+    EXPECT_EQ(man.BlockOf(items.front())->UsedItems, 3);
+    EXPECT_FALSE(man.IsItemInUse(items[3]));
+    PItemHeader next = nullptr;
+    man.AllocItem(next);
+    EXPECT_EQ(next, items[3]);
+    man.FreeItem(next);
+    for (std::size_t i = 0; i < 3; ++i) man.FreeItem(items[i]);
+    EXPECT_EQ(man.BlockCount(), 1);
+    man.FreeItem(before);
+    EXPECT_EQ(man.BlockCount(), 0);
+}
+
 // How many of the pages in [from, to) are resident in this process.
 std::size_t ResidentPages(const Byte* from, const Byte* to) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

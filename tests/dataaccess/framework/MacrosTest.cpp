@@ -153,6 +153,42 @@ TEST(Macros, ExpandingAgainFollowsEveryChange) {
     }
 }
 
+// A macro added or removed since the last expansion counts too, named in the text or not.
+TEST(Macros, ExpandingAgainFollowsMacrosAddedAndRemoved) {
+    TMacros macros;
+    macros.Scan(u"&T");
+    macros.MacroByName(u"T")->SetValue(u"EMP");
+    const char16_t* const text = u"SELECT &T, &X FROM DUAL";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char16_t* expected;
+    };
+    const Step steps[] = {
+        {"first", [] {}, u"SELECT EMP,  FROM DUAL"},
+        {"one more",
+         [&] {
+             TMacro* x = macros.Add();
+             x->SetName(u"X");
+             x->SetValue(u"1");
+         },
+         u"SELECT EMP, 1 FROM DUAL"},
+        {"one fewer", [&] { macros.Delete(1); }, u"SELECT EMP,  FROM DUAL"},
+        {"one not named",
+         [&] {
+             TMacro* y = macros.Add();
+             y->SetName(u"Y");
+             y->SetValue(u"2");
+         },
+         u"SELECT EMP,  FROM DUAL"},
+        {"the first gone", [&] { macros.Delete(0); }, u"SELECT ,  FROM DUAL"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(Expanded(macros, text), step.expected) << step.what;
+    }
+}
+
 // Names match without regard to case under the collation locale's rules: after the locale
 // changes, the same text expands as that locale finds its macros.
 TEST(Macros, ExpandingAgainFollowsTheCollationLocale) {

@@ -1155,3 +1155,44 @@ TEST_F(OraRecordSetCompareTest, NumberFieldsTakeNumericAndTextVariants) {
         EXPECT_TRUE(VarIsNull(back));
     }
 }
+
+// The side buffer is not cleared between blocks nor when it is made: each fetched cell must
+// say all it holds. Rows in falling order put shorter texts and numbers (and NULLs) into the
+// cells of longer ones, block after block and again after a reopen.
+TEST_F(OraRecordSetTest, SideBufferCellsHoldOnlyWhatTheirRowBrought) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prEnableLargeint, true);
+    c->SetProp(prEnableBCD, true);
+    c->SetProp(prEnableNumbers, true);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME, BIG, AMOUNT, PRECISE, CODE FROM ITEMS ORDER BY ID DESC");
+    rs->SetProp(prFlatBuffers, false);
+    rs->SetProp(prFetchRows, 3);
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        rs->Open();
+        ASSERT_EQ(rs->Fields().Items(1)->DataType(), dcAnsiStringRef);
+        ASSERT_EQ(rs->Fields().Items(2)->DataType(), dcInt64);
+        ASSERT_EQ(rs->Fields().Items(3)->DataType(), dcBCD);
+        ASSERT_EQ(rs->Fields().Items(4)->DataType(), dcOraNumber);
+        rs->SetToEnd();
+        const std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+        ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+        for (int n = RecordSetRows; n >= 1; --n) {
+            SCOPED_TRACE(n);
+            const std::vector<Variant>& row = rows[std::size_t(RecordSetRows - n)];
+            EXPECT_EQ(row[0].AsInteger(), n);
+            EXPECT_EQ(row[1].AsString(), Utf8ToString("item " + std::to_string(n)));
+            EXPECT_EQ(row[2].AsInt64(), std::stoll(BigOf(n)));
+            EXPECT_EQ(row[3].AsString(), Utf8ToString(std::to_string(n) + ".25"));
+            // The number's text drops trailing zeros of its fraction.
+            EXPECT_EQ(row[4].AsString(), BcdToStr(StrToBcd(Utf8ToString(PreciseOf(n)))));
+            if (n % 2)
+                EXPECT_EQ(Trim(row[5].AsString()), u"AB");
+            else
+                EXPECT_TRUE(VarIsNull(row[5]) || VarIsEmpty(row[5]));
+        }
+        rs->Close();
+    }
+}

@@ -378,6 +378,49 @@ TEST(NetReadRow, TextDefines) {
     }
 }
 
+// The rows of one reply are read through one buffer: each value holds its own bytes only,
+// whatever a longer value before it left there, in the plain and the chunked form alike.
+TEST(NetReadRow, EachValueOfAReplyHoldsItsOwnBytes) {
+    struct Case {
+        const char* what;
+        TBytes wire;  // the value and its return code
+        std::string text;
+        SmallInt indicator;
+    };
+    const TBytes chunked = {254, 2, 'x', 'y', 1, 'z', 0, 0};
+    const Case cases[] = {
+        {"a long value", {12, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 0}, "abcdefghijkl", 0},
+        {"a shorter one", {2, 'm', 'n', 0}, "mn", 0},
+        {"a chunked one", chunked, "xyz", 0},
+        {"a NULL", {0, 0}, "", -1},
+        {"one byte", {1, 'q', 0}, "q", 0},
+    };
+    char buf[20];
+    SmallInt ind = 7;
+    Word len = 99;
+    TNetDefineHandle d;
+    d.DataType = 1;
+    d.ValuePointer = reinterpret_cast<Byte*>(buf);
+    d.ValueSize = sizeof buf;
+    d.IndicatorPointer = &ind;
+    d.LengthPointer = &len;
+    TNetValueHandle* hs[] = {&d};
+    TBytes reply;
+    for (const Case& c : cases) reply.insert(reply.end(), c.wire.begin(), c.wire.end());
+    Row r(reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(buf, '#', sizeof buf);
+        r.Ctx.RowIndex = 0;
+        ReadRowData(r.Ctx, hs);
+        EXPECT_EQ(ind, c.indicator);
+        EXPECT_EQ(len, Word(c.text.size()));
+        EXPECT_EQ(std::string(buf, c.text.size()), c.text);
+        EXPECT_EQ(buf[c.text.size()], '#');
+    }
+    EXPECT_EQ(r.Unread(), 0);
+}
+
 TEST(NetReadRow, WideAndNationalText) {
     Char buf[8] = {};
     Word len = 0;

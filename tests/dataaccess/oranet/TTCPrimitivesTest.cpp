@@ -167,6 +167,24 @@ TEST(TTCWriters, SingleBytesCrossPacketBoundaries) {
         ASSERT_EQ(out[std::size_t(i)], Byte(i));
 }
 
+// Numbers of every length written one after another straddle the packet boundaries at every
+// offset; read back from the very packets sent, each is the number written.
+TEST(TTCWriters, NumbersCrossPacketBoundaries) {
+    TConnectedFixture f;
+    Late(*f.C);
+    std::vector<Cardinal> values;
+    for (Cardinal i = 0; i < 4000; ++i) values.push_back(i % 5 == 0 ? 0 : (i * 2654435761u) >> ((i % 4) * 8));
+    for (Cardinal v : values) f.C->WriteUB4(v);
+    f.C->FlushData(0);
+    const std::vector<TBytes> packets = f.T->Sent;
+    ASSERT_GT(packets.size(), 2u);
+    for (const TBytes& packet : packets) {
+        EXPECT_LE(Integer(packet.size()), f.C->SendPacketSize());
+        f.T->Feed(packet);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(Cardinal(f.C->ReadUB4()), values[i]) << i;
+}
+
 TEST(TTCReaders, Universal) {
     struct Case {
         bool late;

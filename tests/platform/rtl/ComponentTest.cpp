@@ -152,6 +152,33 @@ TEST(ComponentTest, SiblingsHearOfEachOtherThroughTheirOwner) {
     owner.reset();  // freed last first: "later" is gone before "watcher" frees
 }
 
+// A sibling's coming and going reaches the components its siblings own, and a sibling that
+// owns nothing but is linked to the one that goes forgets it; one linked to nothing and
+// owning nothing has nothing to pass on.
+TEST(ComponentTest, NoticesOfSiblingsReachOwnedComponentsAndLinks) {
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    auto* parent = new TCompLinked(owner.get(), nullptr);
+    auto* grandchild = new TCompLinked(parent, nullptr);
+    auto* plain = new TCompLinked(owner.get(), nullptr);
+    auto* comer = new TCompLinked(owner.get(), nullptr);
+    using TNote = std::pair<TComponent*, TOperation>;
+    EXPECT_EQ(grandchild->notes.back(), TNote(comer, opInsert));
+    EXPECT_EQ(plain->notes.back(), TNote(comer, opInsert));
+    // Linked from another owner, both ways, and then moved beside it.
+    auto* linked = new TCompLinked(elsewhere.get(), nullptr);
+    linked->SetLink(comer);
+    owner->InsertComponent(linked);
+    owner->RemoveComponent(comer);
+    EXPECT_EQ(grandchild->notes.back(), TNote(comer, opRemove));
+    EXPECT_EQ(plain->notes.back(), TNote(comer, opRemove));
+    EXPECT_EQ(linked->Link(), nullptr);
+    // The links went both ways: freeing the one removed tells nobody.
+    const std::size_t heard = linked->notes.size();
+    comer->Free();
+    EXPECT_EQ(linked->notes.size(), heard);
+}
+
 TEST(ComponentTest, NotificationWithoutBaseCallStillDropsTheLink) {
     auto* watched = new TComponent(nullptr);
     auto* forgetful = new TCompForgetful(nullptr);

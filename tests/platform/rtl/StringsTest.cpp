@@ -86,6 +86,13 @@ TEST(StringsTest, OrdinalAndAsciiComparisons) {
     EXPECT_FALSE(SameText(u"ABC", u"abcd"));
     EXPECT_TRUE(SameText("Key", "KEY"));
     EXPECT_FALSE(SameStr(u"a", u"A"));
+    // Every code unit counts, both its bytes, and so does the length.
+    EXPECT_TRUE(SameStr(u"", u""));
+    EXPECT_TRUE(SameStr(u"SELECT * FROM T", u"SELECT * FROM T"));
+    EXPECT_FALSE(SameStr(u"SELECT * FROM T", u"SELECT * FROM U"));
+    EXPECT_FALSE(SameStr(u"SELECT", u"SELECT "));
+    EXPECT_FALSE(SameStr(u"\u0141", u"\u0041"));
+    EXPECT_FALSE(SameStr(u"\u0141", u"\u4101"));
 }
 
 TEST(StringsTest, LocaleAwareComparisonsFollowTheCollation) {
