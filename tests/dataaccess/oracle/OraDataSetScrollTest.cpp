@@ -69,20 +69,22 @@ protected:
     static std::string Trace(const TFetchCase& c) {
         return std::to_string(c.rows) + " rows, " + std::to_string(c.fetchRows) + " a fetch";
     }
+    // Each case's query walked from First to Eof gives every row once, in order.
+    void ExpectEveryRowWalkedForwards(bool scrollable) {
+        for (const TFetchCase& c : FetchCases) {
+            SCOPED_TRACE(Trace(c));
+            TOraQuery* q = QueryOf(c, scrollable);
+            ASSERT_NO_THROW(q->Open());
+            std::vector<Integer> ids;
+            ASSERT_NO_THROW(ids = WalkForwards(q));
+            EXPECT_EQ(ids, IdsUpTo(c.rows));
+            EXPECT_EQ(q->RecordCount(), c.rows);
+            q->Close();
+        }
+    }
 };
 
-TEST_F(OraDataSetScrollTest, AScrollableQueryWalksEveryRowForwards) {
-    for (const TFetchCase& c : FetchCases) {
-        SCOPED_TRACE(Trace(c));
-        TOraQuery* q = QueryOf(c, true);
-        ASSERT_NO_THROW(q->Open());
-        std::vector<Integer> ids;
-        ASSERT_NO_THROW(ids = WalkForwards(q));
-        EXPECT_EQ(ids, IdsUpTo(c.rows));
-        EXPECT_EQ(q->RecordCount(), c.rows);
-        q->Close();
-    }
-}
+TEST_F(OraDataSetScrollTest, AScrollableQueryWalksEveryRowForwards) { ExpectEveryRowWalkedForwards(true); }
 
 // The direct client has no backward fetch on the server: the rows already read serve the moves
 // back, and the end is reached by reading on.
@@ -109,16 +111,7 @@ TEST_F(OraDataSetScrollTest, AScrollableQueryGoesToTheEndAndBackFromTheRowsRead)
 TEST_F(OraDataSetScrollTest, TheRowByRowRoadOfTheLiteClientKeepsTheLastRow) {
     OCILiteServer = true;
     TScopeGuard restore([] { OCILiteServer = false; });
-    for (const TFetchCase& c : FetchCases) {
-        SCOPED_TRACE(Trace(c));
-        TOraQuery* q = QueryOf(c, false);
-        ASSERT_NO_THROW(q->Open());
-        std::vector<Integer> ids;
-        ASSERT_NO_THROW(ids = WalkForwards(q));
-        EXPECT_EQ(ids, IdsUpTo(c.rows));
-        EXPECT_EQ(q->RecordCount(), c.rows);
-        q->Close();
-    }
+    ExpectEveryRowWalkedForwards(false);
 }
 
 }  // namespace
