@@ -755,6 +755,17 @@ bool OraServerConnection::WriteFittingText(OraTtcWriter& writer, const OraValue&
     return true;
 }
 
+// A NUMBER of the engine's scaled form to a NUMBER or VARNUM column, whose bytes are the same:
+// encoded into the buffer kept for text, without a vector per value. False for anything else.
+bool OraServerConnection::WriteFittingNumber(OraTtcWriter& writer, const OraValue& value, const Descriptor& d) {
+    if (value.Type() != OraType::Number || (d.wireType != 2 && d.wireType != 6) || value.AsNumber().IsWide())
+        return false;
+    OraWireNumberFromScaledInto(value.AsNumber().Scaled(), OraNumber::kScale, encodedText_);
+    writer.Value(encodedText_);
+    writer.UB2(0);
+    return true;
+}
+
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
     returnCode = 0;
     const Descriptor d = NumberForVarnum(given);

@@ -234,6 +234,7 @@ private:
     // length from TTC 6 on (0 alone for a NULL).
     void WriteValue(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
     bool WriteFittingText(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
+    bool WriteFittingNumber(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
     std::vector<Byte> LocatorOf(const OraValue& lob);
     OraValue ReadLocatorValue(const Descriptor& d);
     // The character set the client takes a CLOB's bytes to be in, as it decides from the
@@ -281,7 +282,8 @@ private:
     // The version number the client reads from the version text: 9.2.0.1.0 is 9201.
     int queriedVersion_ = 0;
     int clientCharset_ = 0;
-    // The bytes of the last text value written by WriteFittingText; kept for its room.
+    // The bytes of the last text or number written by WriteFittingText or WriteFittingNumber;
+    // kept for its room.
     std::vector<Byte> encodedText_;
     std::vector<Byte> sessionKey_;
     std::string pendingUser_;

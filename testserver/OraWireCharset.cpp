@@ -166,9 +166,12 @@ void OraWireEncodeInto(int charset, std::string_view utf8, std::vector<Byte>& ou
     const bool wide = charset == 2000 || charset == 1000;
     out.reserve(wide ? 2 * utf8.size() : utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        // Plain ASCII is the same byte in every single-byte set.
+        // Plain ASCII is the same byte in every single-byte set: a run of it is copied whole.
         if (!wide && static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out.push_back(Byte(utf8[i++]));
+            std::size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+            out.insert(out.end(), utf8.begin() + std::ptrdiff_t(i), utf8.begin() + std::ptrdiff_t(end));
+            i = end;
             continue;
         }
         char32_t c = NextCodePoint(utf8, i);

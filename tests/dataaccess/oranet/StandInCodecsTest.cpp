@@ -90,6 +90,10 @@ TEST(StandInCodecs, ScaledNumbersTakeTheBytesOfTheirText) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(OraWireNumberFromScaled(c.millionths, 6), c.bytes);
         EXPECT_EQ(OraWireNumberFromText(c.text), c.bytes);
+        // Into a buffer that held a longer number: its bytes are replaced, not added to.
+        std::vector<Byte> reused{0xC7, 10, 23, 34, 73, 4, 69, 55, 78, 59, 8, 0xFF};
+        OraWireNumberFromScaledInto(c.millionths, 6, reused);
+        EXPECT_EQ(reused, c.bytes);
     }
     // Whole units and hundredths.
     EXPECT_EQ(OraWireNumberFromScaled(-7, 0), (std::vector<Byte>{0x3E, 94, 102}));
@@ -113,6 +117,10 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         // Plain ASCII: itself in the single-byte sets, two bytes a character in the wide ones.
         {1, "plain\x7F", {'p', 'l', 'a', 'i', 'n', 0x7F}},
         {178, "no data", {'n', 'o', ' ', 'd', 'a', 't', 'a'}},
+        // Runs of ASCII between, before and after the letters the set holds in one byte.
+        {178, "Avda. de Andaluc\xC3\xAD" "a, 14", {'A', 'v', 'd', 'a', '.', ' ', 'd', 'e', ' ', 'A', 'n', 'd', 'a',
+                                                  'l', 'u', 'c', 0xED, 'a', ',', ' ', '1', '4'}},
+        {178, "\xC3\x91" "and\xC3\xBA \xE2\x82\xAC\xE2\x82\xAC", {0xD1, 'a', 'n', 'd', 0xFA, ' ', 0x80, 0x80}},
         {2000, "Ab", {0, 'A', 0, 'b'}},
         {1000, "Ab", {'A', 0, 'b', 0}},
     };
