@@ -139,11 +139,6 @@ void OraTtcReader::NextDataPacket() {
     }
 }
 
-Byte OraTtcReader::ReadUB1() {
-    if (PacketExhausted()) NextDataPacket();
-    return packet_.bytes[pos_++];
-}
-
 Word OraTtcReader::ReadUB2() {
     // The variable form the client uses after the negotiation: a length byte and the
     // significant bytes, high byte first.

@@ -153,7 +153,11 @@ class OraTtcReader {
 public:
     explicit OraTtcReader(OraTnsLink& link) : link_(link) {}
 
-    Byte ReadUB1();
+    // Inline: every number of a call header is read a byte at a time.
+    Byte ReadUB1() {
+        if (PacketExhausted()) NextDataPacket();
+        return packet_.bytes[pos_++];
+    }
     // The client's 16-bit form after the negotiation: a length byte 0..2 and that many
     // bytes, high byte first.
     Word ReadUB2();
