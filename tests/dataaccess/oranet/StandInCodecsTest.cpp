@@ -138,6 +138,21 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         EXPECT_EQ(client->GetBytes(std::u16string_view(wide)), TBytes(c.bytes.begin(), c.bytes.end()));
         EXPECT_EQ(client->GetWideString(TBytes(c.bytes.begin(), c.bytes.end())), wide);
     }
+    // Texts around the length a short text is encoded within, a two-byte letter at either end:
+    // every character keeps its place.
+    for (size_t length : {size_t(252), size_t(253), size_t(254), size_t(255), size_t(256), size_t(300), size_t(4000)}) {
+        SCOPED_TRACE(length);
+        const std::string plain(length - 2, 'x');
+        std::vector<Byte> expected{0xF1};
+        expected.insert(expected.end(), plain.begin(), plain.end());
+        expected.push_back(0xE9);
+        const std::string utf8 = "\xC3\xB1" + plain + "\xC3\xA9";
+        for (int charset : {178, 31}) EXPECT_EQ(OraWireEncode(charset, utf8), expected);
+        std::vector<Byte> reused(5000, 0xFF);
+        OraWireEncodeInto(178, utf8, reused);
+        EXPECT_EQ(reused, expected);
+        EXPECT_EQ(OraWireEncode(178, plain), std::vector<Byte>(plain.begin(), plain.end()));
+    }
     // What a set cannot hold becomes "?".
     EXPECT_EQ(OraWireEncode(178, "\xE2\x88\x9E"), std::vector<Byte>{'?'});
     EXPECT_EQ(OraWireEncode(1, "\xC3\xA9"), std::vector<Byte>{'?'});
