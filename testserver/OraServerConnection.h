@@ -56,7 +56,8 @@ struct OraServerOptions {
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection
-// that reaches their point; the others stay until cleared.
+// that reaches their point; the others stay until cleared. The listener tells whether any is
+// armed from every field: a new fault is added there too.
 struct OraFaults {
     // After sending this many rows in all, the connection is closed (or reset).
     int closeAfterRows = -1;
