@@ -389,6 +389,18 @@ std::string_view TextOf(sqlite3_value* value) {
     return {static_cast<const char*>(bytes), bytes ? size_t(sqlite3_value_bytes(value)) : 0};
 }
 
+// The seconds of a DATE, kept as a REAL: a whole count as it stands, without a call to round
+// it; a fraction (from arithmetic on dates) to the nearest second, half away from zero.
+Int64 DateSeconds(sqlite3_value* value) {
+    const double stored = sqlite3_value_double(value);
+    constexpr double kExactRange = 1e15;
+    if (stored > -kExactRange && stored < kExactRange) {
+        const Int64 whole = Int64(stored);
+        if (double(whole) == stored) return whole;
+    }
+    return Int64(std::llround(stored));
+}
+
 // Text as a VARCHAR2 answer: none is NULL.
 void ResultText(sqlite3_context* context, std::string_view text) {
     if (text.empty()) sqlite3_result_null(context);
@@ -412,7 +424,7 @@ void CallToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     GuardedSqlCall(context, [&] {
-        const OraDate date = OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(argv[0]))));
+        const OraDate date = OraDate::FromEpochSeconds(DateSeconds(argv[0]));
         const std::string_view model = TextOf(argv[1]);
         if (!MonthDigits(context, date, model)) ResultText(context, FormatDate(date, model));
     });
@@ -534,7 +546,7 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER: return OraValue::Number(OraNumber::FromScaled(sqlite3_value_int64(value)));
         case SQLITE_FLOAT:
-            return OraValue::Date(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(value)))));
+            return OraValue::Date(OraDate::FromEpochSeconds(DateSeconds(value)));
         case SQLITE_TEXT: return OraValue::String(std::string(TextOf(value)));
         case SQLITE_BLOB: {
             const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));

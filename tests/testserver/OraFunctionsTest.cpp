@@ -20,7 +20,11 @@ struct ScaledNumber {
 struct DateCell {
     int year, month, day, hour = 0, minute = 0, second = 0;
 };
-using SqlArgument = std::variant<SqliteNull, std::string, ScaledNumber, DateCell>;
+// A DATE's REAL as arithmetic may leave it, with a fraction of a second.
+struct StoredSeconds {
+    double seconds;
+};
+using SqlArgument = std::variant<SqliteNull, std::string, ScaledNumber, DateCell, StoredSeconds>;
 
 class OraSqlFunctions : public ::testing::Test {
 protected:
@@ -65,6 +69,8 @@ private:
             sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_TRANSIENT);
         else if (const auto* number = std::get_if<ScaledNumber>(&argument))
             sqlite3_bind_int64(statement, index, number->millionths);
+        else if (const auto* stored = std::get_if<StoredSeconds>(&argument))
+            sqlite3_bind_double(statement, index, stored->seconds);
         else if (const auto* date = std::get_if<DateCell>(&argument))
             sqlite3_bind_double(statement, index,
                                 double(OraDate::FromParts(date->year, date->month, date->day, date->hour,
@@ -196,6 +202,16 @@ TEST_F(OraSqlFunctions, ToCharOfADatePrintsItsMonthAndOtherModels) {
         {"ora_to_char", {DateCell{1970, 1, 1}, S("MM")}, "text:01"},
         {"ora_to_char", {DateCell{1, 1, 1}, S("MM")}, "text:01"},
         {"ora_to_char", {DateCell{9999, 12, 31, 23, 59, 59}, S("MM")}, "text:12"},
+        // A fraction of a second rounds to the nearest, half away from zero: the last half
+        // second of January is February.
+        {"ora_to_char", {StoredSeconds{2678399.5}, S("MM")}, "text:02"},
+        {"ora_to_char", {StoredSeconds{2678399.4}, S("MM")}, "text:01"},
+        {"ora_to_char", {StoredSeconds{59.5}, S("MI:SS")}, "text:01:00"},
+        {"ora_to_char", {StoredSeconds{2.5}, S("SS")}, "text:03"},
+        {"ora_to_char", {StoredSeconds{0.4}, S("SS")}, "text:00"},
+        {"ora_to_char", {StoredSeconds{-0.5}, S("SS")}, "text:59"},
+        {"ora_to_char", {StoredSeconds{-0.4}, S("SS")}, "text:00"},
+        {"ora_to_char", {StoredSeconds{-86400.0}, S("MM")}, "text:12"},
         {"ora_to_char", {DateCell{2015, 3, 31}, S("mm")}, "text:03"},
         {"ora_to_char", {DateCell{2015, 3, 31}, S("Mm")}, "text:03"},
         {"ora_to_char", {DateCell{2015, 3, 5}, S("DD")}, "text:05"},
