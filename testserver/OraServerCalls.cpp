@@ -679,8 +679,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     // when some time has passed, not after every row, so a short fetch makes none.
     constexpr auto kBreakPollInterval = std::chrono::milliseconds(5);
     auto nextBreakPoll = std::chrono::steady_clock::now() + kBreakPollInterval;
-    for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
-        WriteRow(cursor, defines);
+    for (Cardinal sent = 0; sent < rows && WriteNextRow(cursor, defines); ++sent) {
         fetchRowCount_ = ++cursor.rowCount;
         fetchRowsEnd_ = writer_.Size();
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
@@ -726,19 +725,39 @@ void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
     writer_.UB2(0);  // no bit vector follows
 }
 
-// A row goes straight into the reply; a value that fails takes back what the row wrote
-// before it, so no half row is sent.
-void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+// The next row (the pending one first) goes straight into the reply, with the engine held once
+// for the move and the values; false at the end of the data. A value that fails takes back
+// what the row wrote before it, so no half row is sent.
+bool OraServerConnection::WriteNextRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+    if (!cursor.pending && cursor.exhausted) return false;
+    struct RowStep {
+        OraServerConnection& connection;
+        Cursor& cursor;
+        const std::vector<Descriptor>& defines;
+        bool have = false;
+    } step{*this, cursor, defines};
     const size_t start = writer_.Size();
     try {
-        writer_.UB1(7);
-        host_.WithEngine([&](OraEngine&) {
-            for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
-        });
+        // The work refers to the step alone, small enough for the call to hold it in place.
+        host_.WithEngine([&step](OraEngine&) { step.connection.MoveAndWriteRow(step.cursor, step.defines, step.have); });
     } catch (...) {
         writer_.Bytes().resize(start);
         throw;
     }
+    return step.have;
+}
+
+void OraServerConnection::MoveAndWriteRow(Cursor& cursor, const std::vector<Descriptor>& defines, bool& have) {
+    if (cursor.pending) {
+        cursor.pending = false;
+        have = true;
+    } else {
+        have = cursor.rows->Next();
+        cursor.exhausted = !have;
+    }
+    if (!have) return;
+    writer_.UB1(7);
+    for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
 }
 
 // Text to a text column in the client's character set, when it fits the client's buffer:

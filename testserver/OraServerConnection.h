@@ -229,7 +229,9 @@ private:
     // Moves to the next row (the pending one first); false at the end of the data.
     bool NextRow(Cursor& cursor);
     void WriteRowHeader(size_t columns, Cardinal rows);
-    void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
+    bool WriteNextRow(Cursor& cursor, const std::vector<Descriptor>& defines);
+    // With the engine held: the move to the next row, and its values when there is one.
+    void MoveAndWriteRow(Cursor& cursor, const std::vector<Descriptor>& defines, bool& have);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
     // A value of a row or an out-bind with its return code; a LOB locator is preceded by its
     // length from TTC 6 on (0 alone for a NULL).
