@@ -344,8 +344,7 @@ OraValue OraServerConnection::ReadBindValueInStep(const Descriptor& d, BindRow& 
     return OraValue::Null();
 }
 
-OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
-    CallHeader h;
+void OraServerConnection::ReadCallHeader(CallHeader& h) {
     h.options = reader_.ReadUB4();
     h.cursor = reader_.ReadUB4();
     Byte sqlPresent = reader_.ReadUB1();
@@ -365,17 +364,18 @@ OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
         throw EOraProtocolError("call header out of range");
     // SQL text comes in the client's character set; the engine works in UTF-8.
     if (sqlPresent) h.sql = SqlText(reader_.ReadText(sqlLength));
+    else h.sql.clear();
     h.array.resize(arrayLength);
     for (Cardinal& v : h.array) v = reader_.ReadUB4();
     h.defines.resize(defineCount);
     h.binds.resize(bindCount);
     for (Descriptor& d : h.defines) d = ReadDescriptor();
     for (Descriptor& d : h.binds) d = ReadDescriptor();
-    return h;
 }
 
 void OraServerConnection::CallAll() {
-    const CallHeader h = ReadCallHeader();
+    CallHeader& h = callHeader_;
+    ReadCallHeader(h);
     // Rows asked for by a fetch, executions asked for by an execute.
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;

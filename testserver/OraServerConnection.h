@@ -196,7 +196,8 @@ private:
     void ReadLogonBody(std::string& user, std::string& passwordData);
     void OpenCursor();
     void CloseCursor();
-    CallHeader ReadCallHeader();
+    // Into the header kept from call to call, whose lists keep their room.
+    void ReadCallHeader(CallHeader& h);
     void CallAll();
     const StatementShape& ShapeOf(Cursor& cursor);
     void Parse(Cursor& cursor, Status& status);
@@ -259,6 +260,7 @@ private:
     void WriteColumnDescription(const OraColumnDesc& c);
 
     void WriteStatus(const Status& status);
+    const std::vector<Byte>& StatusMessageBytes(int code, const std::string& text);
     void WriteStatusOf(const Exception& e, Status& status);
     void SendReply();
     void SendPacketsOf(std::span<const Byte> payload, bool lastReply);
@@ -288,6 +290,13 @@ private:
     // The bytes of the last text or number written by WriteFittingText or WriteFittingNumber;
     // kept for its room.
     std::vector<Byte> encodedText_;
+    CallHeader callHeader_;
+    // The message of the last failing status, as it went out: a fetch's end of data is sent
+    // again and again.
+    int statusMessageCode_ = 0;
+    int statusMessageCharset_ = -1;
+    std::string statusMessageText_;
+    std::vector<Byte> statusMessageBytes_;
     std::vector<Byte> sessionKey_;
     std::string pendingUser_;
     std::unique_ptr<OraServerSession> session_;
