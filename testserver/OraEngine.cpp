@@ -1144,15 +1144,19 @@ void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
 }
 
 bool OraResultCursor::Next() {
-    row_.clear();
-    if (done_) return false;
-    if (gone_) RaiseOra(8103, "object no longer exists");
+    if (done_ || gone_) {
+        row_.clear();
+        if (gone_) RaiseOra(8103, "object no longer exists");
+        return false;
+    }
+    // Step reads the next row over the last one, whose texts keep their room.
     if (!detached_) return Step(row_);
     if (!kept_.empty()) {
         row_ = std::move(kept_.front());
         kept_.pop_front();
         return true;
     }
+    row_.clear();
     done_ = true;
     if (keptError_) std::rethrow_exception(std::exchange(keptError_, nullptr));
     return false;
@@ -1179,29 +1183,31 @@ void OraResultCursor::Invalidate() {
 }
 
 bool OraResultCursor::Step(std::vector<OraValue>& row) {
-    row.clear();
     OraServerSession* previous = engine_ ? engine_->ActiveSession() : nullptr;
     if (engine_) engine_->SetActiveSession(session_);
     int rc = sqlite3_step(statement_);
     if (engine_) engine_->SetActiveSession(previous);
-    if (rc == SQLITE_DONE) {
-        done_ = true;
-        return false;
-    }
     if (rc != SQLITE_ROW) {
+        row.clear();
         done_ = true;
+        if (rc == SQLITE_DONE) return false;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
-    row.reserve(columns_->size());
-    for (size_t k = 0; k < columns_->size(); ++k) {
-        sqlite3_value* value = sqlite3_column_value(statement_, int(k));
-        if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(FetchedLob((*columns_)[k].type, value));
-        else if (IsTemporalType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(OraValue::Temporal(
-                TemporalFromCell((*columns_)[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
-        else
-            row.push_back(ValueFromSqlite(value));
+    row.resize(columns_->size());
+    try {
+        for (size_t k = 0; k < columns_->size(); ++k) {
+            sqlite3_value* value = sqlite3_column_value(statement_, int(k));
+            if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+                row[k] = FetchedLob((*columns_)[k].type, value);
+            else if (IsTemporalType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+                row[k] = OraValue::Temporal(
+                    TemporalFromCell((*columns_)[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            else
+                ReadSqliteValue(value, row[k]);
+        }
+    } catch (...) {
+        row.clear();
+        throw;
     }
     return true;
 }

@@ -559,6 +559,11 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
     }
 }
 
+void ReadSqliteValue(sqlite3_value* value, OraValue& into) {
+    if (sqlite3_value_type(value) == SQLITE_TEXT) into.SetString(TextOf(value));
+    else into = ValueFromSqlite(value);
+}
+
 void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
     switch (value.Type()) {
         case OraType::Number:

@@ -348,6 +348,26 @@ TEST_F(OraEngineTest, TwoCursorsOfOneTextFetchedInTurnsGiveEachItsOwnRows) {
     }
 }
 
+// Each row fetched is read over the last one: a text longer, shorter or NULL after another is the
+// row's own value, in a column and in a computed one, and no row is left once the data ends.
+TEST_F(OraEngineTest, EachFetchedRowHasItsOwnValuesWhateverTheRowBeforeHeld) {
+    engine.CreateTable("SHOP", {"TEXTS", {{"N", OraType::Number, 2}, {"T", OraType::Varchar2, 60}}});
+    const std::vector<std::string> texts = {"Distribuciones Ib\xC3\xA9ricas del Guadalquivir", "ab", "",
+                                            "Almazara del Genil, Sociedad Limitada", "\xC3\xA9", "", "xyz"};
+    OraTableWriter writer(engine, "SHOP", "TEXTS");
+    for (size_t k = 0; k < texts.size(); ++k) writer.Append({OraValue::Integer(Int64(k)), OraValue::String(texts[k])});
+    auto cursor = session.Execute("SELECT T, DECODE(N, 0, T, 2, T, 4, T, 6, T, NULL) AS EVEN FROM TEXTS ORDER BY N");
+    for (size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(cursor->Next());
+        EXPECT_EQ(cursor->Value(0), OraValue::String(texts[k]));
+        EXPECT_EQ(cursor->Value(1), k % 2 == 0 ? OraValue::String(texts[k]) : OraValue::Null());
+    }
+    EXPECT_FALSE(cursor->Next());
+    EXPECT_TRUE(cursor->Row().empty());
+    EXPECT_FALSE(cursor->Next());
+}
+
 // One text executed again and again with other binds answers each bind's rows: a bind that
 // finds nothing after one that found a row finds nothing, NULL finds nothing, and a bind of
 // another type (text for a price) is compared as the server converts it.
