@@ -1151,9 +1151,8 @@ bool OraResultCursor::Next() {
     }
     // Step reads the next row over the last one, whose texts keep their room.
     if (!detached_) return Step(row_);
-    if (!kept_.empty()) {
-        row_ = std::move(kept_.front());
-        kept_.pop_front();
+    if (keptNext_ < kept_.size()) {
+        row_ = std::move(kept_[keptNext_++]);
         return true;
     }
     row_.clear();
@@ -1178,6 +1177,7 @@ void OraResultCursor::Detach() {
 void OraResultCursor::Invalidate() {
     gone_ = true;
     kept_.clear();
+    keptNext_ = 0;
     keptError_ = nullptr;
     sqlite3_reset(statement_);
 }

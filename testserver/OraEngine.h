@@ -15,6 +15,7 @@
 #include "testserver/OraSyntax.h"
 #include "testserver/OraValue.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -198,8 +199,10 @@ public:
 
     // The result cursors open on the engine. SQLite drops a table or an index only while no
     // statement is in progress, so DDL settles them first (OraResultCursor::Detach, Invalidate).
-    void AddCursor(class OraResultCursor* cursor) { openCursors_.insert(cursor); }
-    void RemoveCursor(class OraResultCursor* cursor) { openCursors_.erase(cursor); }
+    void AddCursor(class OraResultCursor* cursor) { openCursors_.push_back(cursor); }
+    void RemoveCursor(class OraResultCursor* cursor) {
+        openCursors_.erase(std::remove(openCursors_.begin(), openCursors_.end(), cursor), openCursors_.end());
+    }
 
     // The database character set (WE8MSWIN1252 at first), in which LENGTHB counts bytes.
     void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
@@ -252,7 +255,8 @@ private:
     Cardinal NewObjectId() { return ++lastObjectId_; }
 
     sqlite3* db_ = nullptr;
-    std::set<class OraResultCursor*> openCursors_;
+    // A few at a time, each opened and closed with every execute: a list, without a node each.
+    std::vector<class OraResultCursor*> openCursors_;
     QueryReads* collectedReads_ = nullptr;  // while PrepareQuery runs
     // Prepared queries no cursor runs, the one kept longest ago first.
     struct KeptQuery {
@@ -379,7 +383,10 @@ private:
     bool done_ = false;
     OraEngine::QueryReads reads_;
     bool detached_ = false;
-    std::deque<std::vector<OraValue>> kept_;  // the rows read by Detach, not yet fetched
+    // The rows read by Detach, those from keptNext_ on not yet fetched; nothing is allocated
+    // for them until a cursor is detached.
+    std::vector<std::vector<OraValue>> kept_;
+    size_t keptNext_ = 0;
     std::exception_ptr keptError_;
     bool gone_ = false;
 };
