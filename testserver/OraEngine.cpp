@@ -1376,10 +1376,20 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    // A describe translates with every placeholder untyped, so the text and the schema find
+    // its translation again; the mark keeps it apart from an execute of the text without binds.
+    std::string key;
+    key.reserve(schema_.size() + sql.size() + 12);
+    key.append(schema_).append(1, '\n').append(sql).append("\n#DESCRIBE");
+    if (SharedTranslation shared = engine_.SharedQuery(key); shared.columns) return *shared.columns;
     std::map<std::string, OraType> types;
     for (const Token& t : TokenizeSql(sql))
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
-    return DescribeColumns(TranslateSelect(sql, engine_, schema_, types));
+    const Int64 viewReads = engine_.ViewReads();
+    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(sql, engine_, schema_, types));
+    auto columns = std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(*query));
+    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, {query, columns});
+    return *columns;
 }
 
 // ---- stored procedures --------------------------------------------------------------------

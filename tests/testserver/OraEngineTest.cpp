@@ -434,6 +434,41 @@ TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
     session.Run("DROP TABLE SIZES");
 }
 
+// A describe without executing answers the columns as the catalog and the session's schema are
+// now: the same text described again, after its table was created again with other columns,
+// and from another current schema where the name is another table.
+TEST_F(OraEngineTest, ADescribeAnswersTheColumnsOfNow) {
+    auto names = [](const std::vector<OraColumnDesc>& columns) {
+        std::string out;
+        for (const OraColumnDesc& c : columns)
+            out += c.name + (c.type == OraType::Number ? ":N" : c.type == OraType::Varchar2 ? ":T" : ":D") + "(" +
+                   std::to_string(c.size) + ");";
+        return out;
+    };
+    const std::string all = "SELECT * FROM SHAPES WHERE ID >= :ID";
+    session.Run("CREATE TABLE SHAPES (ID NUMBER(4), A VARCHAR2(5))");
+    engine.CreateTable("OTHER", {"SHAPES", {{"ID", OraType::Number, 2}, {"WHEN", OraType::Date}}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = SHOP");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(4);A:T(5);");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(4);A:T(5);");
+        session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = OTHER");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(2);WHEN:D(0);");
+    }
+    session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = SHOP");
+    session.Run("DROP TABLE SHAPES");
+    session.Run("CREATE TABLE SHAPES (ID NUMBER(6), B NUMBER(3), C VARCHAR2(7))");
+    EXPECT_EQ(names(session.Describe(all)), "ID:N(6);B:N(3);C:T(7);");
+    session.Run("DROP TABLE SHAPES");
+    try {
+        session.Describe(all);
+        ADD_FAILURE() << "a describe of a dropped table succeeded";
+    } catch (const EOraServerError& e) {
+        EXPECT_EQ(e.Code(), 942);
+    }
+}
+
 // The same text after its table was dropped and created again with other columns answers
 // with the new columns and rows, whether its cursor was closed before the drop or was still
 // open through it; the same after the table went and came back through the engine.
