@@ -380,14 +380,17 @@ void OraServerConnection::CallAll() {
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
     status.cursor = int(h.cursor);
-    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
+    std::vector<BindRow> rows;
     try {
-        // PL/SQL values travel only when the server asks for them.
+        // PL/SQL values travel only when the server asks for them; until then every bind of the
+        // one execution is NULL.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
             if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
                 throw EOraProtocolError("too many bind values");
             rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+        } else {
+            rows.push_back(BindRow{std::vector<OraValue>(h.binds.size()), 0, {}});
         }
         if (!h.sql.empty()) RecordStatement(h.sql, false);
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
