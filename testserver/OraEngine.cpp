@@ -657,6 +657,7 @@ std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) co
 }
 
 void OraEngine::CatalogChanged() {
+    ++catalogVersion_;
     sharedQueries_.clear();
     freshViewTables_.clear();
     // SQLite prepares a kept statement again when the schema changed under it, and a text
@@ -1350,11 +1351,39 @@ std::string SharedQueryKey(const std::string& sql, const std::string& schema, co
 
 }  // namespace
 
+SharedTranslation OraServerSession::LastShared(const std::string& sql, const OraBinds& binds) const {
+    const RememberedShared& last = lastShared_;
+    if (!last.shared.query || last.catalogVersion != engine_.CatalogVersion() || last.sql != sql ||
+        last.schema != schema_ || last.binds.size() != binds.size())
+        return {};
+    auto remembered = last.binds.begin();
+    for (const auto& [rawName, value] : binds) {
+        if (remembered->first != rawName || remembered->second != value.Type()) return {};
+        ++remembered;
+    }
+    return last.shared;
+}
+
+void OraServerSession::RememberShared(const std::string& sql, const OraBinds& binds, SharedTranslation shared) {
+    RememberedShared& last = lastShared_;
+    last.sql = sql;
+    last.schema = schema_;
+    last.binds.clear();
+    for (const auto& [rawName, value] : binds) last.binds.emplace_back(rawName, value.Type());
+    last.catalogVersion = engine_.CatalogVersion();
+    last.shared = std::move(shared);
+}
+
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    if (SharedTranslation shared = LastShared(sql, binds); shared.query) {
+        QueryBinds read = ReadBinds(binds);
+        return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
+    }
     const std::string key = SharedQueryKey(sql, schema_, binds);
     if (SharedTranslation shared = engine_.SharedQuery(key); shared.query) {
+        RememberShared(sql, binds, shared);
         QueryBinds read = ReadBinds(binds);
         return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
     }
@@ -1369,7 +1398,10 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     auto query =
         std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds)));
     auto columns = std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(*query));
-    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, {query, columns});
+    if (engine_.ViewReads() == viewReads) {
+        engine_.KeepSharedQuery(key, {query, columns});
+        RememberShared(sql, binds, {query, columns});
+    }
     return OpenTranslated(*query, std::move(columns), read, true);
 }
 

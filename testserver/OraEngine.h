@@ -146,6 +146,8 @@ public:
     void KeepSharedQuery(const std::string& key, SharedTranslation shared);
     // Counts the dictionary views' row sets computed so far.
     Int64 ViewReads() const { return viewReads_; }
+    // Grows with every change to the catalog, which forgets the shared translations.
+    Int64 CatalogVersion() const { return catalogVersion_; }
 
     // The bytes of the LOBs read from the tables, shared by every value that reads them until
     // their row changes: SQLite tells the engine of every row it inserts, updates or deletes.
@@ -271,6 +273,7 @@ private:
     size_t lobBytesKept_ = 0;
     Int64 lobReads_ = 0;
     mutable Int64 viewReads_ = 0;
+    Int64 catalogVersion_ = 0;
     // The views whose table holds their rows as of the catalog now, and those made at all.
     mutable std::set<std::string> freshViewTables_, viewTables_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
@@ -523,6 +526,10 @@ private:
                                                     std::shared_ptr<const std::vector<OraColumnDesc>> columns,
                                                     QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
+    // The shared translation of the last query executed, while its text, the schema, the binds'
+    // names and types and the catalog are the same; empty otherwise.
+    SharedTranslation LastShared(const std::string& sql, const OraBinds& binds) const;
+    void RememberShared(const std::string& sql, const OraBinds& binds, SharedTranslation shared);
     OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
     OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);
     // UPDATE and DELETE: the rows the WHERE clause picks, each with its new values.
@@ -560,4 +567,12 @@ private:
     std::map<std::string, Int64> currentValues_;
     std::map<Int64, OraValue> temporaryLobs_;
     Int64 lastTemporaryLob_ = 0;
+    // A query executed again and again finds its translation here without building its key.
+    struct RememberedShared {
+        std::string sql, schema;
+        std::vector<std::pair<std::string, OraType>> binds;
+        Int64 catalogVersion = -1;
+        SharedTranslation shared;
+    };
+    RememberedShared lastShared_;
 };

@@ -434,6 +434,23 @@ TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
     session.Run("DROP TABLE SIZES");
 }
 
+// The same text executed again and again from one session answers from the table its name
+// finds in the current schema of each execute.
+TEST_F(OraEngineTest, AQueryExecutedAgainReadsTheTableOfTheCurrentSchema) {
+    for (const char* schema : {"SHOP", "OTHER"}) {
+        engine.CreateTable(schema, {"PLACES", {{"A", OraType::Varchar2, 10}}});
+        OraTableWriter(engine, schema, "PLACES").Append({OraValue::String(schema)});
+    }
+    const std::string query = "SELECT A FROM PLACES WHERE A IS NOT NULL";
+    for (const char* schema : {"SHOP", "SHOP", "OTHER", "OTHER", "SHOP"}) {
+        SCOPED_TRACE(schema);
+        session.AlterSession(std::string("ALTER SESSION SET CURRENT_SCHEMA = ") + schema);
+        const auto rows = Rows(query);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], OraValue::String(schema));
+    }
+}
+
 // A describe without executing answers the columns as the catalog and the session's schema are
 // now: the same text described again, after its table was created again with other columns,
 // and from another current schema where the name is another table.
