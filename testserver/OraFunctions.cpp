@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -411,7 +412,16 @@ void ResultText(sqlite3_context* context, std::string_view text) {
 // another model.
 bool MonthDigits(sqlite3_context* context, OraDate date, std::string_view model) {
     if (model.size() != 2 || (model[0] | 0x20) != 'm' || (model[1] | 0x20) != 'm') return false;
-    const int month = date.Month();
+    // The month of the date printed last on this thread: a row's date is printed several times
+    // in a row (each DECODE of an aggregation prints it again), and its calendar day is
+    // worked out once.
+    struct LastMonth {
+        Int64 seconds = std::numeric_limits<Int64>::min();
+        int month = 0;
+    };
+    thread_local LastMonth last;
+    if (date.EpochSeconds() != last.seconds) last = {date.EpochSeconds(), date.Month()};
+    const int month = last.month;
     const char digits[2] = {char('0' + month / 10), char('0' + month % 10)};
     ResultText(context, std::string_view(digits, 2));
     return true;

@@ -236,4 +236,35 @@ TEST_F(OraSqlFunctions, ToCharOfADatePrintsItsMonthAndOtherModels) {
     ExpectAnswers(cases);
 }
 
+// The month of each date printed in turn, the same date again and again or another between:
+// within one row and across the rows a GROUP BY sorts.
+TEST_F(OraSqlFunctions, MonthsOfDatesPrintedInTurnAreEachTheirOwn) {
+    auto epoch = [](int year, int month, int day, int hour) {
+        return std::to_string(OraDate::FromParts(year, month, day, hour).EpochSeconds()) + ".0";
+    };
+    const std::string march = epoch(2015, 3, 31, 23), november = epoch(1969, 11, 30, 12),
+                      december = epoch(2016, 12, 1, 0), lastOfFebruary = epoch(2016, 2, 29, 23);
+    auto answers = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::vector<std::string> rows;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int k = 0; k < sqlite3_column_count(statement); ++k)
+                row += (k ? "|" : "") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, k)));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    };
+    auto mm = [](const std::string& date) { return "ora_to_char(" + date + ", 'MM')"; };
+    EXPECT_EQ(answers("SELECT " + mm(march) + " || " + mm(march) + " || " + mm(november) + " || " + mm(march) + ", " +
+                      mm(lastOfFebruary) + " || " + mm(december) + " || " + mm(december)),
+              std::vector<std::string>{"03031103|021212"});
+    EXPECT_EQ(answers("WITH t(d) AS (VALUES (" + december + "), (" + march + "), (" + march + "), (" + december +
+                      "), (" + november + "), (" + lastOfFebruary + ")) SELECT " + mm("d") +
+                      " AS m, count(*) FROM t GROUP BY m ORDER BY m"),
+              (std::vector<std::string>{"02|1", "03|2", "11|1", "12|2"}));
+}
+
 }  // namespace
