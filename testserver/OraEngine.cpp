@@ -1288,6 +1288,15 @@ std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds
     return types;
 }
 
+bool OraServerSession::BindsAsRead(const OraBinds& binds) {
+    for (const auto& [rawName, value] : binds) {
+        if (IsLobType(value.Type()) || rawName.empty() || rawName[0] == ':') return false;
+        for (char c : rawName)
+            if (c >= 'a' && c <= 'z') return false;
+    }
+    return true;
+}
+
 OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
     QueryBinds read;
     for (const auto& [rawName, value] : binds) read[BindName(rawName)] = LoadLob(value);
@@ -1303,7 +1312,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(
-    const TranslatedQuery& query, std::shared_ptr<const std::vector<OraColumnDesc>> columns, QueryBinds& binds,
+    const TranslatedQuery& query, std::shared_ptr<const std::vector<OraColumnDesc>> columns, const QueryBinds& binds,
     bool checkUnused) {
     if (checkUnused) {
         for (const auto& [name, value] : binds) {
@@ -1329,7 +1338,9 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(
             if (!nowStamp) nowStamp = NowTimestamp();
             BindParameter(engine_.Handle(), statementHandle, int(k + 1), *nowStamp);
         } else {
-            BindParameter(engine_.Handle(), statementHandle, int(k + 1), binds[name]);
+            const auto bound = binds.find(name);
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1),
+                          bound == binds.end() ? OraValue::Null() : bound->second);
         }
     }
     return cursor;
@@ -1374,18 +1385,19 @@ void OraServerSession::RememberShared(const std::string& sql, const OraBinds& bi
     last.shared = std::move(shared);
 }
 
+std::unique_ptr<OraResultCursor> OraServerSession::OpenShared(const SharedTranslation& shared, const OraBinds& binds) {
+    if (BindsAsRead(binds)) return OpenTranslated(*shared.query, shared.columns, binds, true);
+    return OpenTranslated(*shared.query, shared.columns, ReadBinds(binds), true);
+}
+
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
-    if (SharedTranslation shared = LastShared(sql, binds); shared.query) {
-        QueryBinds read = ReadBinds(binds);
-        return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
-    }
+    if (SharedTranslation shared = LastShared(sql, binds); shared.query) return OpenShared(shared, binds);
     const std::string key = SharedQueryKey(sql, schema_, binds);
     if (SharedTranslation shared = engine_.SharedQuery(key); shared.query) {
         RememberShared(sql, binds, shared);
-        QueryBinds read = ReadBinds(binds);
-        return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
+        return OpenShared(shared, binds);
     }
     SelectStatement statement = ParseSelect(sql);
     // FOR UPDATE locks first, from a translation of its own.

@@ -521,10 +521,14 @@ private:
     // the translation of a query takes.
     using QueryBinds = std::map<std::string, OraValue>;
     QueryBinds ReadBinds(const OraBinds& binds);
+    // Whether the binds are already as ReadBinds makes them: names upper case without the colon
+    // and no LOB to load; the query then reads them as they are.
+    static bool BindsAsRead(const OraBinds& binds);
+    std::unique_ptr<OraResultCursor> OpenShared(const SharedTranslation& shared, const OraBinds& binds);
     static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
     std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query,
                                                     std::shared_ptr<const std::vector<OraColumnDesc>> columns,
-                                                    QueryBinds& binds, bool checkUnused);
+                                                    const QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
     // The shared translation of the last query executed, while its text, the schema, the binds'
     // names and types and the catalog are the same; empty otherwise.

@@ -434,6 +434,19 @@ TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
     session.Run("DROP TABLE SIZES");
 }
 
+// A bind answers by its name in any spelling, with or without the colon, whether the query is
+// translated for it or found again.
+TEST_F(OraEngineTest, ABindAnswersByItsNameInAnySpelling) {
+    const std::string query = "SELECT NAME FROM ITEMS WHERE CODE = :K";
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : {"K", "k", ":K", ":k", "K"}) {
+            SCOPED_TRACE(std::string(name) + " in round " + std::to_string(round));
+            const auto rows = Rows(query, {{name, OraValue::String("A2")}});
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0], OraValue::String("Ibáñez, S.L."));
+        }
+}
+
 // The same text executed again and again from one session answers from the table its name
 // finds in the current schema of each execute.
 TEST_F(OraEngineTest, AQueryExecutedAgainReadsTheTableOfTheCurrentSchema) {
