@@ -242,6 +242,14 @@ std::string OraWireDecode(int charset, const std::vector<Byte>& bytes) {
         }
         return out;
     }
-    for (Byte b : bytes) AppendUtf8(out, FromSingleByte(charset, b));
+    // Plain ASCII is the same byte in UTF-8: a run of it is appended whole.
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t end = i;
+        while (end < bytes.size() && bytes[end] < 0x80) ++end;
+        out.append(reinterpret_cast<const char*>(bytes.data()) + i, end - i);
+        if (end < bytes.size()) AppendUtf8(out, FromSingleByte(charset, bytes[end++]));
+        i = end;
+    }
     return out;
 }

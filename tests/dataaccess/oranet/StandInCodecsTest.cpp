@@ -152,6 +152,7 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         OraWireEncodeInto(178, utf8, reused);
         EXPECT_EQ(reused, expected);
         EXPECT_EQ(OraWireEncode(178, plain), std::vector<Byte>(plain.begin(), plain.end()));
+        for (int charset : {178, 31}) EXPECT_EQ(OraWireDecode(charset, expected), utf8);
     }
     // What a set cannot hold becomes "?".
     EXPECT_EQ(OraWireEncode(178, "\xE2\x88\x9E"), std::vector<Byte>{'?'});
