@@ -657,6 +657,7 @@ std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) co
 }
 
 void OraEngine::CatalogChanged() {
+    ++catalogVersion_;
     sharedQueries_.clear();
     freshViewTables_.clear();
     // SQLite prepares a kept statement again when the schema changed under it, and a text
@@ -1144,15 +1145,18 @@ void OraResultCursor::SetSession(OraEngine* engine, OraServerSession* session) {
 }
 
 bool OraResultCursor::Next() {
-    row_.clear();
-    if (done_) return false;
-    if (gone_) RaiseOra(8103, "object no longer exists");
+    if (done_ || gone_) {
+        row_.clear();
+        if (gone_) RaiseOra(8103, "object no longer exists");
+        return false;
+    }
+    // Step reads the next row over the last one, whose texts keep their room.
     if (!detached_) return Step(row_);
-    if (!kept_.empty()) {
-        row_ = std::move(kept_.front());
-        kept_.pop_front();
+    if (keptNext_ < kept_.size()) {
+        row_ = std::move(kept_[keptNext_++]);
         return true;
     }
+    row_.clear();
     done_ = true;
     if (keptError_) std::rethrow_exception(std::exchange(keptError_, nullptr));
     return false;
@@ -1174,34 +1178,37 @@ void OraResultCursor::Detach() {
 void OraResultCursor::Invalidate() {
     gone_ = true;
     kept_.clear();
+    keptNext_ = 0;
     keptError_ = nullptr;
     sqlite3_reset(statement_);
 }
 
 bool OraResultCursor::Step(std::vector<OraValue>& row) {
-    row.clear();
     OraServerSession* previous = engine_ ? engine_->ActiveSession() : nullptr;
     if (engine_) engine_->SetActiveSession(session_);
     int rc = sqlite3_step(statement_);
     if (engine_) engine_->SetActiveSession(previous);
-    if (rc == SQLITE_DONE) {
-        done_ = true;
-        return false;
-    }
     if (rc != SQLITE_ROW) {
+        row.clear();
         done_ = true;
+        if (rc == SQLITE_DONE) return false;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
-    row.reserve(columns_->size());
-    for (size_t k = 0; k < columns_->size(); ++k) {
-        sqlite3_value* value = sqlite3_column_value(statement_, int(k));
-        if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(FetchedLob((*columns_)[k].type, value));
-        else if (IsTemporalType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
-            row.push_back(OraValue::Temporal(
-                TemporalFromCell((*columns_)[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
-        else
-            row.push_back(ValueFromSqlite(value));
+    row.resize(columns_->size());
+    try {
+        for (size_t k = 0; k < columns_->size(); ++k) {
+            sqlite3_value* value = sqlite3_column_value(statement_, int(k));
+            if (IsLobType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+                row[k] = FetchedLob((*columns_)[k].type, value);
+            else if (IsTemporalType((*columns_)[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+                row[k] = OraValue::Temporal(
+                    TemporalFromCell((*columns_)[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+            else
+                ReadSqliteValue(value, row[k]);
+        }
+    } catch (...) {
+        row.clear();
+        throw;
     }
     return true;
 }
@@ -1281,6 +1288,15 @@ std::map<std::string, OraType> OraServerSession::BindTypes(const OraBinds& binds
     return types;
 }
 
+bool OraServerSession::BindsAsRead(const OraBinds& binds) {
+    for (const auto& [rawName, value] : binds) {
+        if (IsLobType(value.Type()) || rawName.empty() || rawName[0] == ':') return false;
+        for (char c : rawName)
+            if (c >= 'a' && c <= 'z') return false;
+    }
+    return true;
+}
+
 OraServerSession::QueryBinds OraServerSession::ReadBinds(const OraBinds& binds) {
     QueryBinds read;
     for (const auto& [rawName, value] : binds) read[BindName(rawName)] = LoadLob(value);
@@ -1296,7 +1312,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(
-    const TranslatedQuery& query, std::shared_ptr<const std::vector<OraColumnDesc>> columns, QueryBinds& binds,
+    const TranslatedQuery& query, std::shared_ptr<const std::vector<OraColumnDesc>> columns, const QueryBinds& binds,
     bool checkUnused) {
     if (checkUnused) {
         for (const auto& [name, value] : binds) {
@@ -1322,7 +1338,9 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenTranslated(
             if (!nowStamp) nowStamp = NowTimestamp();
             BindParameter(engine_.Handle(), statementHandle, int(k + 1), *nowStamp);
         } else {
-            BindParameter(engine_.Handle(), statementHandle, int(k + 1), binds[name]);
+            const auto bound = binds.find(name);
+            BindParameter(engine_.Handle(), statementHandle, int(k + 1),
+                          bound == binds.end() ? OraValue::Null() : bound->second);
         }
     }
     return cursor;
@@ -1344,13 +1362,42 @@ std::string SharedQueryKey(const std::string& sql, const std::string& schema, co
 
 }  // namespace
 
+SharedTranslation OraServerSession::LastShared(const std::string& sql, const OraBinds& binds) const {
+    const RememberedShared& last = lastShared_;
+    if (!last.shared.query || last.catalogVersion != engine_.CatalogVersion() || last.sql != sql ||
+        last.schema != schema_ || last.binds.size() != binds.size())
+        return {};
+    auto remembered = last.binds.begin();
+    for (const auto& [rawName, value] : binds) {
+        if (remembered->first != rawName || remembered->second != value.Type()) return {};
+        ++remembered;
+    }
+    return last.shared;
+}
+
+void OraServerSession::RememberShared(const std::string& sql, const OraBinds& binds, SharedTranslation shared) {
+    RememberedShared& last = lastShared_;
+    last.sql = sql;
+    last.schema = schema_;
+    last.binds.clear();
+    for (const auto& [rawName, value] : binds) last.binds.emplace_back(rawName, value.Type());
+    last.catalogVersion = engine_.CatalogVersion();
+    last.shared = std::move(shared);
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::OpenShared(const SharedTranslation& shared, const OraBinds& binds) {
+    if (BindsAsRead(binds)) return OpenTranslated(*shared.query, shared.columns, binds, true);
+    return OpenTranslated(*shared.query, shared.columns, ReadBinds(binds), true);
+}
+
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    if (SharedTranslation shared = LastShared(sql, binds); shared.query) return OpenShared(shared, binds);
     const std::string key = SharedQueryKey(sql, schema_, binds);
     if (SharedTranslation shared = engine_.SharedQuery(key); shared.query) {
-        QueryBinds read = ReadBinds(binds);
-        return OpenTranslated(*shared.query, std::move(shared.columns), read, true);
+        RememberShared(sql, binds, shared);
+        return OpenShared(shared, binds);
     }
     SelectStatement statement = ParseSelect(sql);
     // FOR UPDATE locks first, from a translation of its own.
@@ -1363,17 +1410,30 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
     auto query =
         std::make_shared<const TranslatedQuery>(TranslateSelect(std::move(statement), engine_, schema_, BindTypes(binds)));
     auto columns = std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(*query));
-    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, {query, columns});
+    if (engine_.ViewReads() == viewReads) {
+        engine_.KeepSharedQuery(key, {query, columns});
+        RememberShared(sql, binds, {query, columns});
+    }
     return OpenTranslated(*query, std::move(columns), read, true);
 }
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
     OraActiveSessionScope active(engine_, this);
+    // A describe translates with every placeholder untyped, so the text and the schema find
+    // its translation again; the mark keeps it apart from an execute of the text without binds.
+    std::string key;
+    key.reserve(schema_.size() + sql.size() + 12);
+    key.append(schema_).append(1, '\n').append(sql).append("\n#DESCRIBE");
+    if (SharedTranslation shared = engine_.SharedQuery(key); shared.columns) return *shared.columns;
     std::map<std::string, OraType> types;
     for (const Token& t : TokenizeSql(sql))
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
-    return DescribeColumns(TranslateSelect(sql, engine_, schema_, types));
+    const Int64 viewReads = engine_.ViewReads();
+    auto query = std::make_shared<const TranslatedQuery>(TranslateSelect(sql, engine_, schema_, types));
+    auto columns = std::make_shared<const std::vector<OraColumnDesc>>(DescribeColumns(*query));
+    if (engine_.ViewReads() == viewReads) engine_.KeepSharedQuery(key, {query, columns});
+    return *columns;
 }
 
 // ---- stored procedures --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "testserver/OraSyntax.h"
 #include "testserver/OraValue.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -145,6 +146,8 @@ public:
     void KeepSharedQuery(const std::string& key, SharedTranslation shared);
     // Counts the dictionary views' row sets computed so far.
     Int64 ViewReads() const { return viewReads_; }
+    // Grows with every change to the catalog, which forgets the shared translations.
+    Int64 CatalogVersion() const { return catalogVersion_; }
 
     // The bytes of the LOBs read from the tables, shared by every value that reads them until
     // their row changes: SQLite tells the engine of every row it inserts, updates or deletes.
@@ -198,8 +201,10 @@ public:
 
     // The result cursors open on the engine. SQLite drops a table or an index only while no
     // statement is in progress, so DDL settles them first (OraResultCursor::Detach, Invalidate).
-    void AddCursor(class OraResultCursor* cursor) { openCursors_.insert(cursor); }
-    void RemoveCursor(class OraResultCursor* cursor) { openCursors_.erase(cursor); }
+    void AddCursor(class OraResultCursor* cursor) { openCursors_.push_back(cursor); }
+    void RemoveCursor(class OraResultCursor* cursor) {
+        openCursors_.erase(std::remove(openCursors_.begin(), openCursors_.end(), cursor), openCursors_.end());
+    }
 
     // The database character set (WE8MSWIN1252 at first), in which LENGTHB counts bytes.
     void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
@@ -252,7 +257,8 @@ private:
     Cardinal NewObjectId() { return ++lastObjectId_; }
 
     sqlite3* db_ = nullptr;
-    std::set<class OraResultCursor*> openCursors_;
+    // A few at a time, each opened and closed with every execute: a list, without a node each.
+    std::vector<class OraResultCursor*> openCursors_;
     QueryReads* collectedReads_ = nullptr;  // while PrepareQuery runs
     // Prepared queries no cursor runs, the one kept longest ago first.
     struct KeptQuery {
@@ -267,6 +273,7 @@ private:
     size_t lobBytesKept_ = 0;
     Int64 lobReads_ = 0;
     mutable Int64 viewReads_ = 0;
+    Int64 catalogVersion_ = 0;
     // The views whose table holds their rows as of the catalog now, and those made at all.
     mutable std::set<std::string> freshViewTables_, viewTables_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
@@ -379,7 +386,10 @@ private:
     bool done_ = false;
     OraEngine::QueryReads reads_;
     bool detached_ = false;
-    std::deque<std::vector<OraValue>> kept_;  // the rows read by Detach, not yet fetched
+    // The rows read by Detach, those from keptNext_ on not yet fetched; nothing is allocated
+    // for them until a cursor is detached.
+    std::vector<std::vector<OraValue>> kept_;
+    size_t keptNext_ = 0;
     std::exception_ptr keptError_;
     bool gone_ = false;
 };
@@ -511,11 +521,19 @@ private:
     // the translation of a query takes.
     using QueryBinds = std::map<std::string, OraValue>;
     QueryBinds ReadBinds(const OraBinds& binds);
+    // Whether the binds are already as ReadBinds makes them: names upper case without the colon
+    // and no LOB to load; the query then reads them as they are.
+    static bool BindsAsRead(const OraBinds& binds);
+    std::unique_ptr<OraResultCursor> OpenShared(const SharedTranslation& shared, const OraBinds& binds);
     static std::map<std::string, OraType> BindTypes(const OraBinds& binds);
     std::unique_ptr<OraResultCursor> OpenTranslated(const TranslatedQuery& query,
                                                     std::shared_ptr<const std::vector<OraColumnDesc>> columns,
-                                                    QueryBinds& binds, bool checkUnused);
+                                                    const QueryBinds& binds, bool checkUnused);
     const TableInfo& TargetTable(const TableRef& ref) const;
+    // The shared translation of the last query executed, while its text, the schema, the binds'
+    // names and types and the catalog are the same; empty otherwise.
+    SharedTranslation LastShared(const std::string& sql, const OraBinds& binds) const;
+    void RememberShared(const std::string& sql, const OraBinds& binds, SharedTranslation shared);
     OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
     OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);
     // UPDATE and DELETE: the rows the WHERE clause picks, each with its new values.
@@ -553,4 +571,12 @@ private:
     std::map<std::string, Int64> currentValues_;
     std::map<Int64, OraValue> temporaryLobs_;
     Int64 lastTemporaryLob_ = 0;
+    // A query executed again and again finds its translation here without building its key.
+    struct RememberedShared {
+        std::string sql, schema;
+        std::vector<std::pair<std::string, OraType>> binds;
+        Int64 catalogVersion = -1;
+        SharedTranslation shared;
+    };
+    RememberedShared lastShared_;
 };

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -389,6 +390,18 @@ std::string_view TextOf(sqlite3_value* value) {
     return {static_cast<const char*>(bytes), bytes ? size_t(sqlite3_value_bytes(value)) : 0};
 }
 
+// The seconds of a DATE, kept as a REAL: a whole count as it stands, without a call to round
+// it; a fraction (from arithmetic on dates) to the nearest second, half away from zero.
+Int64 DateSeconds(sqlite3_value* value) {
+    const double stored = sqlite3_value_double(value);
+    constexpr double kExactRange = 1e15;
+    if (stored > -kExactRange && stored < kExactRange) {
+        const Int64 whole = Int64(stored);
+        if (double(whole) == stored) return whole;
+    }
+    return Int64(std::llround(stored));
+}
+
 // Text as a VARCHAR2 answer: none is NULL.
 void ResultText(sqlite3_context* context, std::string_view text) {
     if (text.empty()) sqlite3_result_null(context);
@@ -399,7 +412,16 @@ void ResultText(sqlite3_context* context, std::string_view text) {
 // another model.
 bool MonthDigits(sqlite3_context* context, OraDate date, std::string_view model) {
     if (model.size() != 2 || (model[0] | 0x20) != 'm' || (model[1] | 0x20) != 'm') return false;
-    const int month = date.Month();
+    // The month of the date printed last on this thread: a row's date is printed several times
+    // in a row (each DECODE of an aggregation prints it again), and its calendar day is
+    // worked out once.
+    struct LastMonth {
+        Int64 seconds = std::numeric_limits<Int64>::min();
+        int month = 0;
+    };
+    thread_local LastMonth last;
+    if (date.EpochSeconds() != last.seconds) last = {date.EpochSeconds(), date.Month()};
+    const int month = last.month;
     const char digits[2] = {char('0' + month / 10), char('0' + month % 10)};
     ResultText(context, std::string_view(digits, 2));
     return true;
@@ -412,7 +434,7 @@ void CallToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     GuardedSqlCall(context, [&] {
-        const OraDate date = OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(argv[0]))));
+        const OraDate date = OraDate::FromEpochSeconds(DateSeconds(argv[0]));
         const std::string_view model = TextOf(argv[1]);
         if (!MonthDigits(context, date, model)) ResultText(context, FormatDate(date, model));
     });
@@ -534,7 +556,7 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER: return OraValue::Number(OraNumber::FromScaled(sqlite3_value_int64(value)));
         case SQLITE_FLOAT:
-            return OraValue::Date(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(value)))));
+            return OraValue::Date(OraDate::FromEpochSeconds(DateSeconds(value)));
         case SQLITE_TEXT: return OraValue::String(std::string(TextOf(value)));
         case SQLITE_BLOB: {
             const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
@@ -545,6 +567,11 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
         case SQLITE_NULL: return {};
         default: RaiseUnimplemented("binary values");
     }
+}
+
+void ReadSqliteValue(sqlite3_value* value, OraValue& into) {
+    if (sqlite3_value_type(value) == SQLITE_TEXT) into.SetString(TextOf(value));
+    else into = ValueFromSqlite(value);
 }
 
 void ResultToSqlite(sqlite3_context* context, const OraValue& value) {

@@ -15,6 +15,8 @@ void RegisterOraFunctions(sqlite3* db);
 // The representation of values inside SQLite: NUMBER as an INTEGER scaled by 10^6, DATE as
 // a REAL of seconds since 1970, VARCHAR2 as non-empty TEXT.
 OraValue ValueFromSqlite(sqlite3_value* value);
+// The same into a value, whose room a text takes again.
+void ReadSqliteValue(sqlite3_value* value, OraValue& into);
 void ResultToSqlite(sqlite3_context* context, const OraValue& value);
 
 // Sets the exception being handled as the function's error: a server error as it stands,

@@ -147,9 +147,20 @@ void OraListener::JoinFinished() {
     for (auto& w : finished) w->thread.join();
 }
 
+namespace {
+
+bool AnyFaultArmed(const OraFaults& f) {
+    return f.closeAfterRows >= 0 || f.resetOnClose || f.replyDelayMs > 0 || f.silent || f.silenceAfterConnect ||
+           f.oversizedPacket || f.truncatedPacket || f.packetType20 || f.unknownMessage || f.shortNCharsetBlock ||
+           bool(f.rewriteReply);
+}
+
+}  // namespace
+
 void OraListener::SetFaults(OraFaults faults) {
     std::lock_guard lock(mutex_);
     faults_ = std::move(faults);
+    faultsArmed_ = AnyFaultArmed(faults_);
 }
 
 std::vector<OraSessionRecord> OraListener::Sessions() const {
@@ -186,6 +197,7 @@ void OraListener::WithoutEngine(const std::function<void()>& wait) {
 }
 
 bool OraListener::TakeFault(bool OraFaults::*flag) {
+    if (!faultsArmed_) return false;
     std::lock_guard lock(mutex_);
     if (!(faults_.*flag)) return false;
     faults_.*flag = false;
@@ -193,16 +205,19 @@ bool OraListener::TakeFault(bool OraFaults::*flag) {
 }
 
 std::function<void(std::vector<Byte>&)> OraListener::TakeRewriter() {
+    if (!faultsArmed_) return nullptr;
     std::lock_guard lock(mutex_);
     return std::exchange(faults_.rewriteReply, nullptr);
 }
 
 bool OraListener::RewriterArmed() {
+    if (!faultsArmed_) return false;
     std::lock_guard lock(mutex_);
     return bool(faults_.rewriteReply);
 }
 
 int OraListener::ReplyDelayMs() {
+    if (!faultsArmed_) return 0;
     std::lock_guard lock(mutex_);
     if (faults_.replyDelayMs > 0) ++delayedReplies_;
     return faults_.replyDelayMs;
@@ -214,6 +229,10 @@ int OraListener::DelayedReplies() const {
 }
 
 int OraListener::CloseAfterRows(bool& reset) {
+    if (!faultsArmed_) {
+        reset = false;
+        return -1;
+    }
     std::lock_guard lock(mutex_);
     reset = faults_.resetOnClose;
     return faults_.closeAfterRows;

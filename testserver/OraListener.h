@@ -5,6 +5,7 @@
 
 #include "testserver/OraServerConnection.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -67,6 +68,9 @@ private:
     mutable std::mutex mutex_;  // faults, records, workers
     mutable std::condition_variable recordsChanged_;
     OraFaults faults_;
+    // Whether SetFaults armed anything: a reply with nothing armed looks for its faults
+    // without taking the lock.
+    std::atomic<bool> faultsArmed_{false};
     int delayedReplies_ = 0;
     std::vector<OraSessionRecord> sessions_;
     std::list<std::unique_ptr<Worker>> workers_;

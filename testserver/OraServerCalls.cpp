@@ -344,8 +344,7 @@ OraValue OraServerConnection::ReadBindValueInStep(const Descriptor& d, BindRow& 
     return OraValue::Null();
 }
 
-OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
-    CallHeader h;
+void OraServerConnection::ReadCallHeader(CallHeader& h) {
     h.options = reader_.ReadUB4();
     h.cursor = reader_.ReadUB4();
     Byte sqlPresent = reader_.ReadUB1();
@@ -365,29 +364,33 @@ OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
         throw EOraProtocolError("call header out of range");
     // SQL text comes in the client's character set; the engine works in UTF-8.
     if (sqlPresent) h.sql = SqlText(reader_.ReadText(sqlLength));
+    else h.sql.clear();
     h.array.resize(arrayLength);
     for (Cardinal& v : h.array) v = reader_.ReadUB4();
     h.defines.resize(defineCount);
     h.binds.resize(bindCount);
     for (Descriptor& d : h.defines) d = ReadDescriptor();
     for (Descriptor& d : h.binds) d = ReadDescriptor();
-    return h;
 }
 
 void OraServerConnection::CallAll() {
-    const CallHeader h = ReadCallHeader();
+    CallHeader& h = callHeader_;
+    ReadCallHeader(h);
     // Rows asked for by a fetch, executions asked for by an execute.
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
     status.cursor = int(h.cursor);
-    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
+    std::vector<BindRow> rows;
     try {
-        // PL/SQL values travel only when the server asks for them.
+        // PL/SQL values travel only when the server asks for them; until then every bind of the
+        // one execution is NULL.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
             if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
                 throw EOraProtocolError("too many bind values");
             rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+        } else {
+            rows.push_back(BindRow{std::vector<OraValue>(h.binds.size()), 0, {}});
         }
         if (!h.sql.empty()) RecordStatement(h.sql, false);
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
@@ -679,8 +682,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     // when some time has passed, not after every row, so a short fetch makes none.
     constexpr auto kBreakPollInterval = std::chrono::milliseconds(5);
     auto nextBreakPoll = std::chrono::steady_clock::now() + kBreakPollInterval;
-    for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
-        WriteRow(cursor, defines);
+    for (Cardinal sent = 0; sent < rows && WriteNextRow(cursor, defines); ++sent) {
         fetchRowCount_ = ++cursor.rowCount;
         fetchRowsEnd_ = writer_.Size();
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
@@ -726,19 +728,39 @@ void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
     writer_.UB2(0);  // no bit vector follows
 }
 
-// A row goes straight into the reply; a value that fails takes back what the row wrote
-// before it, so no half row is sent.
-void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+// The next row (the pending one first) goes straight into the reply, with the engine held once
+// for the move and the values; false at the end of the data. A value that fails takes back
+// what the row wrote before it, so no half row is sent.
+bool OraServerConnection::WriteNextRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+    if (!cursor.pending && cursor.exhausted) return false;
+    struct RowStep {
+        OraServerConnection& connection;
+        Cursor& cursor;
+        const std::vector<Descriptor>& defines;
+        bool have = false;
+    } step{*this, cursor, defines};
     const size_t start = writer_.Size();
     try {
-        writer_.UB1(7);
-        host_.WithEngine([&](OraEngine&) {
-            for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
-        });
+        // The work refers to the step alone, small enough for the call to hold it in place.
+        host_.WithEngine([&step](OraEngine&) { step.connection.MoveAndWriteRow(step.cursor, step.defines, step.have); });
     } catch (...) {
         writer_.Bytes().resize(start);
         throw;
     }
+    return step.have;
+}
+
+void OraServerConnection::MoveAndWriteRow(Cursor& cursor, const std::vector<Descriptor>& defines, bool& have) {
+    if (cursor.pending) {
+        cursor.pending = false;
+        have = true;
+    } else {
+        have = cursor.rows->Next();
+        cursor.exhausted = !have;
+    }
+    if (!have) return;
+    writer_.UB1(7);
+    for (size_t k = 0; k < defines.size(); ++k) WriteValue(writer_, cursor.rows->Value(k), defines[k]);
 }
 
 // Text to a text column in the client's character set, when it fits the client's buffer:
@@ -750,6 +772,17 @@ bool OraServerConnection::WriteFittingText(OraTtcWriter& writer, const OraValue&
         return false;
     OraWireEncodeInto(clientCharset_, value.AsString(), encodedText_);
     if (d.maxLength > 0 && encodedText_.size() > d.maxLength) return false;
+    writer.Value(encodedText_);
+    writer.UB2(0);
+    return true;
+}
+
+// A NUMBER of the engine's scaled form to a NUMBER or VARNUM column, whose bytes are the same:
+// encoded into the buffer kept for text, without a vector per value. False for anything else.
+bool OraServerConnection::WriteFittingNumber(OraTtcWriter& writer, const OraValue& value, const Descriptor& d) {
+    if (value.Type() != OraType::Number || (d.wireType != 2 && d.wireType != 6) || value.AsNumber().IsWide())
+        return false;
+    OraWireNumberFromScaledInto(value.AsNumber().Scaled(), OraNumber::kScale, encodedText_);
     writer.Value(encodedText_);
     writer.UB2(0);
     return true;

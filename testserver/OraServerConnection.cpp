@@ -476,7 +476,17 @@ void OraServerConnection::WriteStatus(const Status& s) {
     writer_.UB1(0);
     writer_.UB2(0);
     writer_.UB4(s.iterations ? Integer(s.iterations) : s.code == 0 ? 1 : 0);
-    if (s.code != 0) writer_.Value(EncodeText(OraText(s.code, s.text)));
+    if (s.code != 0) writer_.Value(StatusMessageBytes(s.code, s.text));
+}
+
+const std::vector<Byte>& OraServerConnection::StatusMessageBytes(int code, const std::string& text) {
+    if (code != statusMessageCode_ || clientCharset_ != statusMessageCharset_ || text != statusMessageText_) {
+        statusMessageBytes_ = EncodeText(OraText(code, text));
+        statusMessageCode_ = code;
+        statusMessageCharset_ = clientCharset_;
+        statusMessageText_ = text;
+    }
+    return statusMessageBytes_;
 }
 
 void OraServerConnection::WriteStatusOf(const Exception& e, Status& status) {

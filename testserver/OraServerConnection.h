@@ -56,7 +56,8 @@ struct OraServerOptions {
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection
-// that reaches their point; the others stay until cleared.
+// that reaches their point; the others stay until cleared. The listener tells whether any is
+// armed from every field: a new fault is added there too.
 struct OraFaults {
     // After sending this many rows in all, the connection is closed (or reset).
     int closeAfterRows = -1;
@@ -195,7 +196,8 @@ private:
     void ReadLogonBody(std::string& user, std::string& passwordData);
     void OpenCursor();
     void CloseCursor();
-    CallHeader ReadCallHeader();
+    // Into the header kept from call to call, whose lists keep their room.
+    void ReadCallHeader(CallHeader& h);
     void CallAll();
     const StatementShape& ShapeOf(Cursor& cursor);
     void Parse(Cursor& cursor, Status& status);
@@ -228,12 +230,15 @@ private:
     // Moves to the next row (the pending one first); false at the end of the data.
     bool NextRow(Cursor& cursor);
     void WriteRowHeader(size_t columns, Cardinal rows);
-    void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
+    bool WriteNextRow(Cursor& cursor, const std::vector<Descriptor>& defines);
+    // With the engine held: the move to the next row, and its values when there is one.
+    void MoveAndWriteRow(Cursor& cursor, const std::vector<Descriptor>& defines, bool& have);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
     // A value of a row or an out-bind with its return code; a LOB locator is preceded by its
     // length from TTC 6 on (0 alone for a NULL).
     void WriteValue(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
     bool WriteFittingText(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
+    bool WriteFittingNumber(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
     std::vector<Byte> LocatorOf(const OraValue& lob);
     OraValue ReadLocatorValue(const Descriptor& d);
     // The character set the client takes a CLOB's bytes to be in, as it decides from the
@@ -255,6 +260,7 @@ private:
     void WriteColumnDescription(const OraColumnDesc& c);
 
     void WriteStatus(const Status& status);
+    const std::vector<Byte>& StatusMessageBytes(int code, const std::string& text);
     void WriteStatusOf(const Exception& e, Status& status);
     void SendReply();
     void SendPacketsOf(std::span<const Byte> payload, bool lastReply);
@@ -281,8 +287,16 @@ private:
     // The version number the client reads from the version text: 9.2.0.1.0 is 9201.
     int queriedVersion_ = 0;
     int clientCharset_ = 0;
-    // The bytes of the last text value written by WriteFittingText; kept for its room.
+    // The bytes of the last text or number written by WriteFittingText or WriteFittingNumber;
+    // kept for its room.
     std::vector<Byte> encodedText_;
+    CallHeader callHeader_;
+    // The message of the last failing status, as it went out: a fetch's end of data is sent
+    // again and again.
+    int statusMessageCode_ = 0;
+    int statusMessageCharset_ = -1;
+    std::string statusMessageText_;
+    std::vector<Byte> statusMessageBytes_;
     std::vector<Byte> sessionKey_;
     std::string pendingUser_;
     std::unique_ptr<OraServerSession> session_;

@@ -53,7 +53,7 @@ std::vector<Byte> OraServerConnection::LocatorOf(const OraValue& value) {
 }
 
 void OraServerConnection::WriteValue(OraTtcWriter& writer, const OraValue& value, const Descriptor& d) {
-    if (WriteFittingText(writer, value, d)) return;
+    if (WriteFittingText(writer, value, d) || WriteFittingNumber(writer, value, d)) return;
     int returnCode = 0;
     std::vector<Byte> bytes = EncodeValue(value, d, returnCode);
     if (IsLobWire(d.wireType) && ttc_ >= 6) {

@@ -571,6 +571,12 @@ OraValue OraValue::String(std::string utf8) {
     return v;
 }
 
+void OraValue::SetString(std::string_view utf8) {
+    if (utf8.empty()) value_ = std::monostate();
+    else if (auto* text = std::get_if<std::string>(&value_)) text->assign(utf8);
+    else value_.emplace<std::string>(utf8);
+}
+
 OraValue OraValue::Number(OraNumber n) {
     OraValue v;
     v.value_ = n;

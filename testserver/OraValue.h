@@ -189,6 +189,10 @@ public:
     static OraValue SharedLob(OraType kind, std::shared_ptr<const std::string> data, OraLobRef where = {},
                               bool loaded = true);
 
+    // Becomes the text (NULL when empty), in the room of the text it held if it held one: a
+    // row read again and again keeps its texts' room.
+    void SetString(std::string_view utf8);
+
     OraType Type() const;
     bool IsNull() const { return Type() == OraType::Null; }
     // Each accessor requires its type (EInvalidCast otherwise).

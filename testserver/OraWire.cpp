@@ -139,32 +139,13 @@ void OraTtcReader::NextDataPacket() {
     }
 }
 
-Byte OraTtcReader::ReadUB1() {
-    if (PacketExhausted()) NextDataPacket();
-    return packet_.bytes[pos_++];
-}
-
-Word OraTtcReader::ReadUB2() {
-    // The variable form the client uses after the negotiation: a length byte and the
-    // significant bytes, high byte first.
-    Byte n = ReadUB1();
-    if (n > 2) throw EOraProtocolError("16-bit value with " + std::to_string(n) + " bytes");
-    Word value = 0;
-    for (Byte k = 0; k < n; ++k) value = Word((value << 8) | ReadUB1());
-    return value;
-}
-
 Word OraTtcReader::ReadFixedUB2() {
     Byte low = ReadUB1();
     return Word(low | (ReadUB1() << 8));
 }
 
-Cardinal OraTtcReader::ReadUB4() {
-    Byte n = ReadUB1();
-    if (n > 4) throw EOraProtocolError("32-bit value with " + std::to_string(n) + " bytes");
-    Cardinal value = 0;
-    for (Byte k = 0; k < n; ++k) value = (value << 8) | ReadUB1();
-    return value;
+void OraTtcReader::RaiseWideNumber(int bits, Byte bytes) {
+    throw EOraProtocolError(std::to_string(bits) + "-bit value with " + std::to_string(bytes) + " bytes");
 }
 
 std::vector<Byte> OraTtcReader::ReadRaw(size_t count) {

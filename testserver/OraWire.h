@@ -153,14 +153,30 @@ class OraTtcReader {
 public:
     explicit OraTtcReader(OraTnsLink& link) : link_(link) {}
 
-    Byte ReadUB1();
+    // Inline: every number of a call header is read a byte at a time.
+    Byte ReadUB1() {
+        if (PacketExhausted()) NextDataPacket();
+        return packet_.bytes[pos_++];
+    }
     // The client's 16-bit form after the negotiation: a length byte 0..2 and that many
     // bytes, high byte first.
-    Word ReadUB2();
+    Word ReadUB2() {
+        const Byte n = ReadUB1();
+        if (n > 2) RaiseWideNumber(16, n);
+        Word value = 0;
+        for (Byte k = 0; k < n; ++k) value = Word((value << 8) | ReadUB1());
+        return value;
+    }
     // Two bytes low byte first, whatever they hold (the data-type message's charset ids).
     Word ReadFixedUB2();
     // The client's 32-bit form: a length byte 0..4 and that many bytes, high byte first.
-    Cardinal ReadUB4();
+    Cardinal ReadUB4() {
+        const Byte n = ReadUB1();
+        if (n > 4) RaiseWideNumber(32, n);
+        Cardinal value = 0;
+        for (Byte k = 0; k < n; ++k) value = (value << 8) | ReadUB1();
+        return value;
+    }
     std::vector<Byte> ReadRaw(size_t count);
     // A counted value: a length byte 0..252 and the bytes, or 254 and chunks each with its
     // length byte up to a zero byte. Null, 253 and 255 are not the client's.
@@ -176,6 +192,8 @@ public:
 
 private:
     void NextDataPacket();
+    // A bits-bit value announced with more bytes than it has.
+    [[noreturn]] static void RaiseWideNumber(int bits, Byte bytes);
 
     OraTnsLink& link_;
     OraTnsPacket packet_;
@@ -188,8 +206,9 @@ public:
     void UB1(Byte value) { bytes_.push_back(value); }
     // The form the client reads after the data-type negotiation: a length byte (bit 7 for a
     // negative value) and the significant bytes high byte first; 0 is one zero byte.
-    void UB2(Integer value) { Universal(value); }
-    void UB4(Integer value) { Universal(value); }
+    // Zero, the value of most fields of a status, is written inline.
+    void UB2(Integer value) { value == 0 ? UB1(0) : Universal(value); }
+    void UB4(Integer value) { value == 0 ? UB1(0) : Universal(value); }
     void Universal(Int64 value);
     // Fixed 16-bit forms of the negotiation.
     void FixedUB2LE(Word value);

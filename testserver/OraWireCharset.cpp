@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -15,6 +17,23 @@ constexpr std::array<char32_t, 32> Cp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool IsUtf8(int charset) { return charset == 0 || charset == 871 || charset == 873; }
+
+// Where the run of plain ASCII that starts at utf8[i] ends, looked for eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view utf8, std::size_t i) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (std::uint64_t eight = 0; i + 8 <= utf8.size(); i += 8) {
+        std::memcpy(&eight, utf8.data() + i, 8);
+        if (eight & kHighBits) break;
+    }
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+    return i;
+}
+
+// Appends bytes as they stand.
+void AppendBytes(std::vector<Byte>& out, std::string_view bytes) {
+    const Byte* first = reinterpret_cast<const Byte*>(bytes.data());
+    out.insert(out.end(), first, first + bytes.size());
+}
 
 // The code point of the UTF-8 sequence at utf8[i], and i moved past it; a malformed sequence
 // gives U+FFFD for its first byte.
@@ -102,6 +121,26 @@ void Utf16Unit(std::vector<Byte>& out, char16_t unit, bool bigEndian) {
 
 void Unknown(int charset) { throw std::invalid_argument("character set " + std::to_string(charset) + " not spoken"); }
 
+// A single-byte set takes one byte for each character, and UTF-8 at least one: a text's bytes
+// are written into room for its length (on the stack for the short texts of most values),
+// plain ASCII a run at a time.
+void EncodeSingleByte(int charset, std::string_view utf8, std::vector<Byte>& out) {
+    std::array<Byte, 256> shortText;
+    const bool isShort = utf8.size() <= shortText.size();
+    if (!isShort) out.resize(utf8.size());
+    Byte* const first = isShort ? shortText.data() : out.data();
+    Byte* to = first;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t end = AsciiRunEnd(utf8, i);
+        if (end > i) std::memcpy(to, utf8.data() + i, end - i);
+        to += end - i;
+        i = end;
+        if (i < utf8.size()) *to++ = SingleByte(charset, NextCodePoint(utf8, i));
+    }
+    if (isShort) out.assign(first, to);
+    else out.resize(std::size_t(to - first));
+}
+
 }  // namespace
 
 bool OraWireCharsetKnown(int charset) {
@@ -158,31 +197,25 @@ std::vector<Byte> OraWireEncode(int charset, std::string_view utf8) {
 void OraWireEncodeInto(int charset, std::string_view utf8, std::vector<Byte>& out) {
     out.clear();
     if (IsUtf8(charset)) {
-        out.assign(utf8.begin(), utf8.end());
+        AppendBytes(out, utf8);
         return;
     }
     if (!OraWireCharsetKnown(charset))
         Unknown(charset);
-    const bool wide = charset == 2000 || charset == 1000;
-    out.reserve(wide ? 2 * utf8.size() : utf8.size());
+    if (charset != 2000 && charset != 1000) {
+        EncodeSingleByte(charset, utf8, out);
+        return;
+    }
+    const bool big = charset == 2000;
+    out.reserve(2 * utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        // Plain ASCII is the same byte in every single-byte set.
-        if (!wide && static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out.push_back(Byte(utf8[i++]));
-            continue;
-        }
         char32_t c = NextCodePoint(utf8, i);
-        if (wide) {
-            const bool big = charset == 2000;
-            if (c >= 0x10000) {
-                c -= 0x10000;
-                Utf16Unit(out, char16_t(0xD800 + (c >> 10)), big);
-                Utf16Unit(out, char16_t(0xDC00 + (c & 0x3FF)), big);
-            } else {
-                Utf16Unit(out, char16_t(c), big);
-            }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            Utf16Unit(out, char16_t(0xD800 + (c >> 10)), big);
+            Utf16Unit(out, char16_t(0xDC00 + (c & 0x3FF)), big);
         } else {
-            out.push_back(SingleByte(charset, c));
+            Utf16Unit(out, char16_t(c), big);
         }
     }
 }
@@ -209,6 +242,14 @@ std::string OraWireDecode(int charset, const std::vector<Byte>& bytes) {
         }
         return out;
     }
-    for (Byte b : bytes) AppendUtf8(out, FromSingleByte(charset, b));
+    // Plain ASCII is the same byte in UTF-8: a run of it is appended whole.
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t end = i;
+        while (end < bytes.size() && bytes[end] < 0x80) ++end;
+        out.append(reinterpret_cast<const char*>(bytes.data()) + i, end - i);
+        if (end < bytes.size()) AppendUtf8(out, FromSingleByte(charset, bytes[end++]));
+        i = end;
+    }
     return out;
 }

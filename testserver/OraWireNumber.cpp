@@ -61,8 +61,17 @@ std::vector<Byte> OraWireNumberFromText(std::string_view text) {
 }
 
 std::vector<Byte> OraWireNumberFromScaled(Int64 units, int decimals) {
-    if (units == 0)
-        return {0x80};
+    std::vector<Byte> out;
+    OraWireNumberFromScaledInto(units, decimals, out);
+    return out;
+}
+
+void OraWireNumberFromScaledInto(Int64 units, int decimals, std::vector<Byte>& out) {
+    out.clear();
+    if (units == 0) {
+        out.push_back(0x80);
+        return;
+    }
     const bool negative = units < 0;
     UInt64 magnitude = negative ? ~UInt64(units) + 1 : UInt64(units);
     // Base-100 digits, the least significant first; the first decimals / 2 of them stand
@@ -73,13 +82,11 @@ std::vector<Byte> OraWireNumberFromScaled(Int64 units, int decimals) {
     int last = 0;
     while (digits[last] == 0) ++last;
     const int exponent = count - 1 - decimals / 2;
-    std::vector<Byte> out;
     out.reserve(size_t(count - last) + 2);
     out.push_back(Byte(negative ? 0x3E - exponent : 0xC1 + exponent));
     for (int k = count - 1; k >= last; --k) out.push_back(Byte(negative ? 101 - digits[k] : digits[k] + 1));
     if (negative)
         out.push_back(102);
-    return out;
 }
 
 std::string OraWireNumberToText(std::span<const Byte> bytes) {

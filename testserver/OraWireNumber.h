@@ -19,6 +19,8 @@ std::vector<Byte> OraWireNumberFromText(std::string_view text);
 // A number held as whole units of 10^-decimals (decimals even, 0 to 18) to the byte form,
 // without going through its text.
 std::vector<Byte> OraWireNumberFromScaled(Int64 units, int decimals);
+// The same into a buffer, which keeps its room for the next number.
+void OraWireNumberFromScaledInto(Int64 units, int decimals, std::vector<Byte>& out);
 // The byte form to plain decimal text with "." as the point ("0.25", "-1200"). The zero and
 // infinity forms give "0". Raises std::invalid_argument for bytes that are no NUMBER.
 std::string OraWireNumberToText(std::span<const Byte> bytes);

@@ -268,9 +268,10 @@ TEST_F(OraEngineDmlTest, DroppingATableUnderAnOpenCursor) {
                 EXPECT_EQ(e.FullText(), "ORA-08103: object no longer exists");
             }
         } else {
-            int rest = 0;
-            while (cursor->Next()) ++rest;
-            EXPECT_EQ(rest, 2);
+            // The rows read out when the DDL came, each once and in order.
+            std::vector<OraValue> rest;
+            while (cursor->Next()) rest.push_back(cursor->Value(0));
+            EXPECT_EQ(rest, (std::vector<OraValue>{OraValue::Integer(3), OraValue::Integer(4)}));
             EXPECT_EQ(cursor->Row().size(), 0u);
         }
         cursor.reset();

@@ -348,6 +348,26 @@ TEST_F(OraEngineTest, TwoCursorsOfOneTextFetchedInTurnsGiveEachItsOwnRows) {
     }
 }
 
+// Each row fetched is read over the last one: a text longer, shorter or NULL after another is the
+// row's own value, in a column and in a computed one, and no row is left once the data ends.
+TEST_F(OraEngineTest, EachFetchedRowHasItsOwnValuesWhateverTheRowBeforeHeld) {
+    engine.CreateTable("SHOP", {"TEXTS", {{"N", OraType::Number, 2}, {"T", OraType::Varchar2, 60}}});
+    const std::vector<std::string> texts = {"Distribuciones Ib\xC3\xA9ricas del Guadalquivir", "ab", "",
+                                            "Almazara del Genil, Sociedad Limitada", "\xC3\xA9", "", "xyz"};
+    OraTableWriter writer(engine, "SHOP", "TEXTS");
+    for (size_t k = 0; k < texts.size(); ++k) writer.Append({OraValue::Integer(Int64(k)), OraValue::String(texts[k])});
+    auto cursor = session.Execute("SELECT T, DECODE(N, 0, T, 2, T, 4, T, 6, T, NULL) AS EVEN FROM TEXTS ORDER BY N");
+    for (size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(cursor->Next());
+        EXPECT_EQ(cursor->Value(0), OraValue::String(texts[k]));
+        EXPECT_EQ(cursor->Value(1), k % 2 == 0 ? OraValue::String(texts[k]) : OraValue::Null());
+    }
+    EXPECT_FALSE(cursor->Next());
+    EXPECT_TRUE(cursor->Row().empty());
+    EXPECT_FALSE(cursor->Next());
+}
+
 // One text executed again and again with other binds answers each bind's rows: a bind that
 // finds nothing after one that found a row finds nothing, NULL finds nothing, and a bind of
 // another type (text for a price) is compared as the server converts it.
@@ -412,6 +432,71 @@ TEST_F(OraEngineTest, AQueryRunAgainDescribesItsColumnsAsTheTableNowIs) {
     session.Run("CREATE TABLE SIZES (ID NUMBER(9, 2), A CHAR(3))");
     EXPECT_EQ(described(*session.Execute(all, binds)), "ID NUMBER(9,2);A TEXT(3,0) char;");
     session.Run("DROP TABLE SIZES");
+}
+
+// A bind answers by its name in any spelling, with or without the colon, whether the query is
+// translated for it or found again.
+TEST_F(OraEngineTest, ABindAnswersByItsNameInAnySpelling) {
+    const std::string query = "SELECT NAME FROM ITEMS WHERE CODE = :K";
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : {"K", "k", ":K", ":k", "K"}) {
+            SCOPED_TRACE(std::string(name) + " in round " + std::to_string(round));
+            const auto rows = Rows(query, {{name, OraValue::String("A2")}});
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0], OraValue::String("Ibáñez, S.L."));
+        }
+}
+
+// The same text executed again and again from one session answers from the table its name
+// finds in the current schema of each execute.
+TEST_F(OraEngineTest, AQueryExecutedAgainReadsTheTableOfTheCurrentSchema) {
+    for (const char* schema : {"SHOP", "OTHER"}) {
+        engine.CreateTable(schema, {"PLACES", {{"A", OraType::Varchar2, 10}}});
+        OraTableWriter(engine, schema, "PLACES").Append({OraValue::String(schema)});
+    }
+    const std::string query = "SELECT A FROM PLACES WHERE A IS NOT NULL";
+    for (const char* schema : {"SHOP", "SHOP", "OTHER", "OTHER", "SHOP"}) {
+        SCOPED_TRACE(schema);
+        session.AlterSession(std::string("ALTER SESSION SET CURRENT_SCHEMA = ") + schema);
+        const auto rows = Rows(query);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], OraValue::String(schema));
+    }
+}
+
+// A describe without executing answers the columns as the catalog and the session's schema are
+// now: the same text described again, after its table was created again with other columns,
+// and from another current schema where the name is another table.
+TEST_F(OraEngineTest, ADescribeAnswersTheColumnsOfNow) {
+    auto names = [](const std::vector<OraColumnDesc>& columns) {
+        std::string out;
+        for (const OraColumnDesc& c : columns)
+            out += c.name + (c.type == OraType::Number ? ":N" : c.type == OraType::Varchar2 ? ":T" : ":D") + "(" +
+                   std::to_string(c.size) + ");";
+        return out;
+    };
+    const std::string all = "SELECT * FROM SHAPES WHERE ID >= :ID";
+    session.Run("CREATE TABLE SHAPES (ID NUMBER(4), A VARCHAR2(5))");
+    engine.CreateTable("OTHER", {"SHAPES", {{"ID", OraType::Number, 2}, {"WHEN", OraType::Date}}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = SHOP");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(4);A:T(5);");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(4);A:T(5);");
+        session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = OTHER");
+        EXPECT_EQ(names(session.Describe(all)), "ID:N(2);WHEN:D(0);");
+    }
+    session.AlterSession("ALTER SESSION SET CURRENT_SCHEMA = SHOP");
+    session.Run("DROP TABLE SHAPES");
+    session.Run("CREATE TABLE SHAPES (ID NUMBER(6), B NUMBER(3), C VARCHAR2(7))");
+    EXPECT_EQ(names(session.Describe(all)), "ID:N(6);B:N(3);C:T(7);");
+    session.Run("DROP TABLE SHAPES");
+    try {
+        session.Describe(all);
+        ADD_FAILURE() << "a describe of a dropped table succeeded";
+    } catch (const EOraServerError& e) {
+        EXPECT_EQ(e.Code(), 942);
+    }
 }
 
 // The same text after its table was dropped and created again with other columns answers

@@ -20,7 +20,11 @@ struct ScaledNumber {
 struct DateCell {
     int year, month, day, hour = 0, minute = 0, second = 0;
 };
-using SqlArgument = std::variant<SqliteNull, std::string, ScaledNumber, DateCell>;
+// A DATE's REAL as arithmetic may leave it, with a fraction of a second.
+struct StoredSeconds {
+    double seconds;
+};
+using SqlArgument = std::variant<SqliteNull, std::string, ScaledNumber, DateCell, StoredSeconds>;
 
 class OraSqlFunctions : public ::testing::Test {
 protected:
@@ -65,6 +69,8 @@ private:
             sqlite3_bind_text(statement, index, text->data(), int(text->size()), SQLITE_TRANSIENT);
         else if (const auto* number = std::get_if<ScaledNumber>(&argument))
             sqlite3_bind_int64(statement, index, number->millionths);
+        else if (const auto* stored = std::get_if<StoredSeconds>(&argument))
+            sqlite3_bind_double(statement, index, stored->seconds);
         else if (const auto* date = std::get_if<DateCell>(&argument))
             sqlite3_bind_double(statement, index,
                                 double(OraDate::FromParts(date->year, date->month, date->day, date->hour,
@@ -196,6 +202,16 @@ TEST_F(OraSqlFunctions, ToCharOfADatePrintsItsMonthAndOtherModels) {
         {"ora_to_char", {DateCell{1970, 1, 1}, S("MM")}, "text:01"},
         {"ora_to_char", {DateCell{1, 1, 1}, S("MM")}, "text:01"},
         {"ora_to_char", {DateCell{9999, 12, 31, 23, 59, 59}, S("MM")}, "text:12"},
+        // A fraction of a second rounds to the nearest, half away from zero: the last half
+        // second of January is February.
+        {"ora_to_char", {StoredSeconds{2678399.5}, S("MM")}, "text:02"},
+        {"ora_to_char", {StoredSeconds{2678399.4}, S("MM")}, "text:01"},
+        {"ora_to_char", {StoredSeconds{59.5}, S("MI:SS")}, "text:01:00"},
+        {"ora_to_char", {StoredSeconds{2.5}, S("SS")}, "text:03"},
+        {"ora_to_char", {StoredSeconds{0.4}, S("SS")}, "text:00"},
+        {"ora_to_char", {StoredSeconds{-0.5}, S("SS")}, "text:59"},
+        {"ora_to_char", {StoredSeconds{-0.4}, S("SS")}, "text:00"},
+        {"ora_to_char", {StoredSeconds{-86400.0}, S("MM")}, "text:12"},
         {"ora_to_char", {DateCell{2015, 3, 31}, S("mm")}, "text:03"},
         {"ora_to_char", {DateCell{2015, 3, 31}, S("Mm")}, "text:03"},
         {"ora_to_char", {DateCell{2015, 3, 5}, S("DD")}, "text:05"},
@@ -218,6 +234,37 @@ TEST_F(OraSqlFunctions, ToCharOfADatePrintsItsMonthAndOtherModels) {
     };
     cases.insert(cases.end(), others.begin(), others.end());
     ExpectAnswers(cases);
+}
+
+// The month of each date printed in turn, the same date again and again or another between:
+// within one row and across the rows a GROUP BY sorts.
+TEST_F(OraSqlFunctions, MonthsOfDatesPrintedInTurnAreEachTheirOwn) {
+    auto epoch = [](int year, int month, int day, int hour) {
+        return std::to_string(OraDate::FromParts(year, month, day, hour).EpochSeconds()) + ".0";
+    };
+    const std::string march = epoch(2015, 3, 31, 23), november = epoch(1969, 11, 30, 12),
+                      december = epoch(2016, 12, 1, 0), lastOfFebruary = epoch(2016, 2, 29, 23);
+    auto answers = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::vector<std::string> rows;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int k = 0; k < sqlite3_column_count(statement); ++k)
+                row += (k ? "|" : "") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, k)));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    };
+    auto mm = [](const std::string& date) { return "ora_to_char(" + date + ", 'MM')"; };
+    EXPECT_EQ(answers("SELECT " + mm(march) + " || " + mm(march) + " || " + mm(november) + " || " + mm(march) + ", " +
+                      mm(lastOfFebruary) + " || " + mm(december) + " || " + mm(december)),
+              std::vector<std::string>{"03031103|021212"});
+    EXPECT_EQ(answers("WITH t(d) AS (VALUES (" + december + "), (" + march + "), (" + march + "), (" + december +
+                      "), (" + november + "), (" + lastOfFebruary + ")) SELECT " + mm("d") +
+                      " AS m, count(*) FROM t GROUP BY m ORDER BY m"),
+              (std::vector<std::string>{"02|1", "03|2", "11|1", "12|2"}));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A small schema with every column kind a describe distinguishes.
@@ -123,6 +125,41 @@ TEST_F(ListenerTest, QueryFetchedInParts) {
     auto sessions = listener->Sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].statements, std::vector<std::string>{kEmpQuery});
+}
+
+// Each failure on a connection carries its own message, whatever failed before it: the same
+// code with another text, another code, and the end of the data between them.
+TEST_F(ListenerTest, EachFailureOnAConnectionCarriesItsOwnMessage) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    const Cardinal cursor = client.OpenCursor();
+    const std::vector<TtcDefine> defines{{1, 40}, {1, 40}};
+    std::vector<TtcRow> rows;
+    auto endOfData = [&] {
+        client.Execute(cursor, kEmpQuery);
+        return client.Fetch(cursor, defines, 10, rows);
+    };
+    struct Step {
+        std::function<TtcStatus()> call;
+        int code;
+        const char* text;
+    };
+    const Step steps[] = {
+        {[&] { return client.Execute(cursor, "SELECT NOSUCH FROM EMP"); }, 904, "ORA-00904: \"NOSUCH\": invalid identifier"},
+        {[&] { return client.Execute(cursor, "SELECT OTHER FROM EMP"); }, 904, "ORA-00904: \"OTHER\": invalid identifier"},
+        {endOfData, 1403, "ORA-01403: no data found"},
+        {[&] { return client.Execute(cursor, "SELECT ENAME FROM NOSUCH"); }, 942,
+         "ORA-00942: table or view does not exist"},
+        {endOfData, 1403, "ORA-01403: no data found"},
+        {endOfData, 1403, "ORA-01403: no data found"},
+        {[&] { return client.Execute(cursor, "SELECT NOSUCH FROM EMP"); }, 904, "ORA-00904: \"NOSUCH\": invalid identifier"},
+    };
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const TtcStatus s = steps[k].call();
+        EXPECT_EQ(s.code, steps[k].code) << "step " << k;
+        EXPECT_EQ(s.text, steps[k].text) << "step " << k;
+    }
+    client.Disconnect();
 }
 
 // A listener left serving keeps no statement texts: its records stay the size of its sessions.

@@ -208,4 +208,26 @@ TEST(OraNumberFormatTest, DigitMasks) {
     EXPECT_EQ(OraCode([] { FormatNumber(OraNumber(), "9X9"); }), kOraInvalidNumberFormat);
 }
 
+// A value set to a text is that text whatever it held before, and the empty text is NULL.
+TEST(OraValueTest, SetStringReplacesAnyValue) {
+    const std::vector<OraValue> before = {
+        OraValue::Null(),
+        OraValue::String("a text much longer than the room a short string keeps in place"),
+        OraValue::String("ab"),
+        OraValue::Integer(42),
+        OraValue::Date(OraDate::FromParts(2015, 3, 31)),
+        OraValue::Raw("\x01\x02"),
+        OraValue::Lob(OraType::Clob, "clob text"),
+    };
+    for (const char* text : {"texto", "", "Ib\xC3\xA1\xC3\xB1" "ez, una raz\xC3\xB3n social bastante larga"}) {
+        for (size_t k = 0; k < before.size(); ++k) {
+            SCOPED_TRACE(std::string(text) + " over value " + std::to_string(k));
+            OraValue value = before[k];
+            value.SetString(text);
+            EXPECT_EQ(value, OraValue::String(text));
+            EXPECT_EQ(value.IsNull(), *text == 0);
+        }
+    }
+}
+
 }  // namespace

@@ -90,6 +90,10 @@ TEST(StandInCodecs, ScaledNumbersTakeTheBytesOfTheirText) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(OraWireNumberFromScaled(c.millionths, 6), c.bytes);
         EXPECT_EQ(OraWireNumberFromText(c.text), c.bytes);
+        // Into a buffer that held a longer number: its bytes are replaced, not added to.
+        std::vector<Byte> reused{0xC7, 10, 23, 34, 73, 4, 69, 55, 78, 59, 8, 0xFF};
+        OraWireNumberFromScaledInto(c.millionths, 6, reused);
+        EXPECT_EQ(reused, c.bytes);
     }
     // Whole units and hundredths.
     EXPECT_EQ(OraWireNumberFromScaled(-7, 0), (std::vector<Byte>{0x3E, 94, 102}));
@@ -113,6 +117,10 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         // Plain ASCII: itself in the single-byte sets, two bytes a character in the wide ones.
         {1, "plain\x7F", {'p', 'l', 'a', 'i', 'n', 0x7F}},
         {178, "no data", {'n', 'o', ' ', 'd', 'a', 't', 'a'}},
+        // Runs of ASCII between, before and after the letters the set holds in one byte.
+        {178, "Avda. de Andaluc\xC3\xAD" "a, 14", {'A', 'v', 'd', 'a', '.', ' ', 'd', 'e', ' ', 'A', 'n', 'd', 'a',
+                                                  'l', 'u', 'c', 0xED, 'a', ',', ' ', '1', '4'}},
+        {178, "\xC3\x91" "and\xC3\xBA \xE2\x82\xAC\xE2\x82\xAC", {0xD1, 'a', 'n', 'd', 0xFA, ' ', 0x80, 0x80}},
         {2000, "Ab", {0, 'A', 0, 'b'}},
         {1000, "Ab", {'A', 0, 'b', 0}},
     };
@@ -129,6 +137,22 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
         const String wide = Utf8ToString(c.utf8);
         EXPECT_EQ(client->GetBytes(std::u16string_view(wide)), TBytes(c.bytes.begin(), c.bytes.end()));
         EXPECT_EQ(client->GetWideString(TBytes(c.bytes.begin(), c.bytes.end())), wide);
+    }
+    // Texts around the length a short text is encoded within, a two-byte letter at either end:
+    // every character keeps its place.
+    for (size_t length : {size_t(252), size_t(253), size_t(254), size_t(255), size_t(256), size_t(300), size_t(4000)}) {
+        SCOPED_TRACE(length);
+        const std::string plain(length - 2, 'x');
+        std::vector<Byte> expected{0xF1};
+        expected.insert(expected.end(), plain.begin(), plain.end());
+        expected.push_back(0xE9);
+        const std::string utf8 = "\xC3\xB1" + plain + "\xC3\xA9";
+        for (int charset : {178, 31}) EXPECT_EQ(OraWireEncode(charset, utf8), expected);
+        std::vector<Byte> reused(5000, 0xFF);
+        OraWireEncodeInto(178, utf8, reused);
+        EXPECT_EQ(reused, expected);
+        EXPECT_EQ(OraWireEncode(178, plain), std::vector<Byte>(plain.begin(), plain.end()));
+        for (int charset : {178, 31}) EXPECT_EQ(OraWireDecode(charset, expected), utf8);
     }
     // What a set cannot hold becomes "?".
     EXPECT_EQ(OraWireEncode(178, "\xE2\x88\x9E"), std::vector<Byte>{'?'});
