@@ -784,9 +784,15 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         default: break;
     }
     if (notify) {
-        // A handler may detach a data source while it is told: walk over a copy. Every scroll
-        // comes here, so the usual one or two sources are copied to the stack, not the heap.
         const std::size_t count = dataSources_.size();
+        if (count == 1) {
+            // Nobody else to tell once its handlers have run, whatever they did to the list:
+            // nothing to copy.
+            dataSources_.front()->DataEvent(Event, Info);
+            return;
+        }
+        // A handler may detach a data source while it is told: walk over a copy. Every scroll
+        // comes here, so the usual few sources are copied to the stack, not the heap.
         TDataSource* few[4];
         std::vector<TDataSource*> many;
         TDataSource* const* sources = few;
