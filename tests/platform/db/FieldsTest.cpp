@@ -411,6 +411,25 @@ TEST(FieldNames, ListsMatchNamesAsTheLocaleDoes) {
     SetCollationLocale(u"");
 }
 
+// A dataset's fields by position: each in order, and a position outside the list refused with
+// the list's message rather than read from beyond it.
+TEST(FieldNames, FieldsByPositionAndOutsideTheList) {
+    TArrayDataSet ds;
+    ds.FieldDefs()->Add(u"A", ftInteger);
+    ds.FieldDefs()->Add(u"B", ftString, 4);
+    ds.Open();
+    EXPECT_EQ(ds.Fields()->Fields(0)->FieldName(), u"A");
+    EXPECT_EQ((*ds.Fields())[1]->FieldName(), u"B");
+    for (Integer bad : {-1, 2, 1000}) {
+        try {
+            ds.Fields()->Fields(bad);
+            ADD_FAILURE() << "position " << bad << " was accepted";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), u"List index out of bounds (" + IntToStr(bad) + u")");
+        }
+    }
+}
+
 // A renamed field is found by its new name only, and its old name is free again.
 TEST(FieldNames, RenamedFieldIsFoundByItsNewName) {
     SetCollationLocale(u"en-US");
