@@ -173,10 +173,10 @@ class TMemDataSet : public TDataSet {
     virtual String GetObjectFieldDefName(TFieldDef* Parent, Integer Index);
 
     // --- field data ---
-    bool GetFieldData(TField* Field, void* Buffer) override;
+    bool GetFieldData(TField* Field, void* Buffer) final;
     bool GetFieldData(Integer FieldNo, void* Buffer) override;
     bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override;
-    void SetFieldData(TField* Field, const void* Buffer) override;
+    void SetFieldData(TField* Field, const void* Buffer) final;
     void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     // The blob of a blob field in the active record; nil for a nil field, a closed dataset or a

@@ -692,6 +692,11 @@ void TMemDataSet::SetFieldData(TField* Field, const void* Buffer, bool NativeFor
         SetFieldData(Field, &c);
         return;
     }
+    // What the base does for a native write, without its hop: most writes are native.
+    if (NativeFormat || !Buffer) {
+        SetFieldData(Field, Buffer);
+        return;
+    }
     TDataSet::SetFieldData(Field, Buffer, NativeFormat);
 }
 

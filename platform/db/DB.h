@@ -40,9 +40,11 @@
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,32 @@ class TDataLink;
 class TParam;
 class TParams;
 class TCustomConnection;
+
+// Tells each listener of `listeners` as the list stands now, skipping one that an earlier
+// listener's handler took off the list meanwhile (and not telling one it added). Events come
+// for every value written and every scroll, so a lone listener is told without a copy of the
+// list and the usual few are copied to the stack, not the heap.
+template <typename TListener, typename Tell>
+void TellListeners(const std::vector<TListener*>& listeners, Tell tell) {
+    const std::size_t count = listeners.size();
+    if (count == 0) return;
+    if (count == 1) {
+        // Nobody else to tell once its handlers have run, whatever they did to the list.
+        tell(listeners.front());
+        return;
+    }
+    TListener* few[4];
+    std::vector<TListener*> many;
+    TListener* const* snapshot = few;
+    if (count <= std::size(few)) {
+        std::copy(listeners.begin(), listeners.end(), few);
+    } else {
+        many = listeners;
+        snapshot = many.data();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::find(listeners.begin(), listeners.end(), snapshot[i]) != listeners.end()) tell(snapshot[i]);
+}
 
 // --- Errors -------------------------------------------------------------------------------
 
@@ -1220,7 +1248,12 @@ class TFields : public TObject {
 
     Integer Count() const { return static_cast<Integer>(list_.size()); }
     // EListError "List index out of bounds (%d)" for a bad index.
-    TField* Fields(Integer Index) const;
+    // Inline: every pass over a dataset's fields (each post checks and fills them) asks for them.
+    TField* Fields(Integer Index) const {
+        if (Index < 0 || Index >= Count()) [[unlikely]]
+            IndexOutOfBounds(Index);
+        return list_[static_cast<size_t>(Index)];
+    }
     TField* operator[](Integer Index) const { return Fields(Index); }
     void Add(TField* Field);
     void Remove(TField* Field);
@@ -1247,6 +1280,7 @@ protected:
     void SetFieldIndex(TField* Field, Integer Value);
 
 private:
+    [[noreturn]] static void IndexOutOfBounds(Integer Index);
     // The first field whose name is the same text as Name ignoring case in the locale; Key is
     // PlainNameKey(Name), passed by callers that already have it.
     TField* FindSameName(const String& Name) const;
@@ -1374,7 +1408,11 @@ class TDataSet : public TComponent {
     void InitFieldDefsFromFields();
     virtual TClass GetFieldClass(TFieldType FieldType);
     Integer CalcFieldsSize() const { return calcFieldsSize_; }
-    TRecordBuffer ActiveBuffer() const;
+    // Inline: every value read or written asks for it.
+    TRecordBuffer ActiveBuffer() const {
+        if (activeRecord_ < 0 || static_cast<size_t>(activeRecord_) >= buffers_.size()) return nullptr;
+        return buffers_[static_cast<size_t>(activeRecord_)];
+    }
     TRecordBuffer CalcBuffer() const {
         if (threadTempStates_) [[unlikely]]
             return ThreadCalcBuffer();

@@ -71,14 +71,8 @@ void TDataSource::RemoveDataLink(TDataLink* DataLink) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
-    // Links may come and go while they are told: walk over a copy, skipping departed ones.
-    std::vector<TDataLink*> links = dataLinks_;
-    for (TDataLink* link : links) {
-        if (std::find(dataLinks_.begin(), dataLinks_.end(), link) == dataLinks_.end()) continue;
-        // A control that shows several records takes the news of a scroll first as a
-        // change of its own window.
-        link->DataEvent(Event, Info);
-    }
+    // Links may come and go while they are told.
+    TellListeners(dataLinks_, [&](TDataLink* link) { link->DataEvent(Event, Info); });
 }
 
 void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {

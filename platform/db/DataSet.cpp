@@ -192,11 +192,6 @@ void TDataSet::SetBlockReadSize(Integer Value) {
 
 // --- the buffer ring ----------------------------------------------------------------------
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-    if (activeRecord_ < 0 || static_cast<size_t>(activeRecord_) >= buffers_.size()) return nullptr;
-    return buffers_[static_cast<size_t>(activeRecord_)];
-}
-
 TRecordBuffer TDataSet::TempBuffer() const {
     if (static_cast<size_t>(recordCount_) >= buffers_.size()) return nullptr;
     return buffers_[static_cast<size_t>(recordCount_)];
@@ -783,23 +778,7 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
             break;
         default: break;
     }
-    if (notify) {
-        // A handler may detach a data source while it is told: walk over a copy. Every scroll
-        // comes here, so the usual one or two sources are copied to the stack, not the heap.
-        const std::size_t count = dataSources_.size();
-        TDataSource* few[4];
-        std::vector<TDataSource*> many;
-        TDataSource* const* sources = few;
-        if (count <= std::size(few)) {
-            std::copy(dataSources_.begin(), dataSources_.end(), few);
-        } else {
-            many = dataSources_;
-            sources = many.data();
-        }
-        for (std::size_t i = 0; i < count; ++i)
-            if (std::find(dataSources_.begin(), dataSources_.end(), sources[i]) != dataSources_.end())
-                sources[i]->DataEvent(Event, Info);
-    }
+    if (notify) TellListeners(dataSources_, [&](TDataSource* source) { source->DataEvent(Event, Info); });
 }
 
 void TDataSet::AddDataSource(TDataSource* DataSource) {

@@ -58,6 +58,25 @@ bool ReadStoredText(TField& field, Use use) {
     return true;
 }
 
+// Hands `fill` a buffer of the field's Size + 1 characters to put the first min(length, Size)
+// characters of a text in, the rest of it NULs, and stores it. Every text written to a row goes
+// through here: short fields use the stack.
+template <typename TChar, typename Fill>
+void WriteStoredText(TField& field, size_t length, Fill fill) {
+    TChar small[256];
+    std::vector<TChar> large;
+    const size_t size = static_cast<size_t>(std::max(field.Size(), 0));
+    TChar* buf = small;
+    if (size + 1 > std::size(small)) {
+        large.resize(size + 1);
+        buf = large.data();
+    }
+    const size_t n = std::min(length, size);
+    fill(buf, n);
+    std::fill(buf + n, buf + size + 1, TChar(0));
+    field.SetData(buf);
+}
+
 // The most digits a TBcd holds.
 constexpr Integer MaxBcdDigits = 64;
 
@@ -99,13 +118,21 @@ void TStringField::GetText(String& Text, bool /*DisplayText*/) {
 }
 
 void TStringField::SetAsAnsiString(const AnsiString& Value) {
-    // The stored text is cut to the field's size, as the record has no more room.
-    std::vector<char> buf(static_cast<size_t>(Size()) + 1, '\0');
-    std::memcpy(buf.data(), Value.data(), std::min(Value.size(), static_cast<size_t>(Size())));
-    SetData(buf.data());
+    WriteStoredText<char>(*this, Value.size(), [&](char* to, size_t n) { std::memcpy(to, Value.data(), n); });
 }
 
-void TStringField::SetAsString(const String& Value) { SetAsAnsiString(StringToAnsi(Value)); }
+void TStringField::SetAsString(const String& Value) {
+    // A character below 0x80 is the same one byte in every ANSI code page the process can use,
+    // so text that is plain ASCII up to the field's size is its own bytes, cut as the converted
+    // text would be: no conversion and no byte string between it and the record.
+    const size_t kept = std::min(Value.size(), static_cast<size_t>(std::max(Size(), 0)));
+    const bool ascii = std::all_of(Value.data(), Value.data() + kept, [](Char c) { return c < 0x80; });
+    if (!ascii) {
+        SetAsAnsiString(StringToAnsi(Value));
+        return;
+    }
+    WriteStoredText<char>(*this, kept, [&](char* to, size_t n) { std::copy_n(Value.data(), n, to); });
+}
 
 Integer TStringField::GetAsInteger() { return StrToInt(GetAsString()); }
 Int64 TStringField::GetAsLargeInt() { return StrToInt64(GetAsString()); }
@@ -162,9 +189,7 @@ Variant TWideStringField::GetAsVariant() {
 }
 
 void TWideStringField::SetAsString(const String& Value) {
-    std::vector<Char> buf(static_cast<size_t>(Size()) + 1, u'\0');
-    std::copy_n(Value.begin(), std::min(Value.size(), static_cast<size_t>(Size())), buf.begin());
-    SetData(buf.data());
+    WriteStoredText<Char>(*this, Value.size(), [&](Char* to, size_t n) { std::copy_n(Value.data(), n, to); });
 }
 
 void TWideStringField::SetAsAnsiString(const AnsiString& Value) { SetAsString(AnsiToString(Value)); }

@@ -448,9 +448,8 @@ TFields::~TFields() {
     }
 }
 
-TField* TFields::Fields(Integer Index) const {
-    if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {Index}));
-    return list_[static_cast<size_t>(Index)];
+void TFields::IndexOutOfBounds(Integer Index) {
+    throw EListError(Format(u"List index out of bounds (%d)", {Index}));
 }
 
 void TFields::Add(TField* Field) {

@@ -9,8 +9,9 @@
 namespace {
 
 // The dataset tells its sources in the order they came. The first one's handler detaches the
-// last: that source is not told of the event under way, every other is told exactly once. Few
-// and many sources take different copies of the list, so both are covered.
+// last: that source is not told of the event under way, every other is told exactly once. A
+// lone source detaches itself at the second event: told of it, not of the third. One source, few and many
+// take different ways through the list, so all are covered.
 TEST(DataEvents, ASourceDetachedByAnEarlierHandlerIsNotTold) {
     for (std::size_t count : {std::size_t(1), std::size_t(2), std::size_t(4), std::size_t(5), std::size_t(9)}) {
         SCOPED_TRACE(count);
@@ -27,7 +28,7 @@ TEST(DataEvents, ASourceDetachedByAnEarlierHandlerIsNotTold) {
             sources.back()->SetDataSet(ds.get());
             sources.back()->SetOnDataChange([&told, &sources, i, count](TObject*, TField*) {
                 ++told[i];
-                if (i == 0 && count > 1) sources[count - 1]->SetDataSet(nullptr);
+                if (i == 0 && (count > 1 || told[0] == 2)) sources[count - 1]->SetDataSet(nullptr);
             });
         }
         ds->Next();
@@ -35,6 +36,12 @@ TEST(DataEvents, ASourceDetachedByAnEarlierHandlerIsNotTold) {
         for (std::size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(told[i], count > 1 && i == count - 1 ? 0 : 1);
+        }
+        if (count == 1) {
+            ds->Next();
+            ds->Prior();
+            EXPECT_EQ(told[0], 2);
+            continue;
         }
         // The remaining sources keep hearing of later moves.
         ds->Next();

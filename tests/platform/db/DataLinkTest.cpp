@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -65,6 +66,63 @@ struct Linked : ::testing::Test {
 };
 
 using Steps = std::vector<std::string>;
+
+// A source tells its links in the order they came. The first one's handler takes the last off
+// the source: that link is not told of the event under way, every other is told exactly once.
+// A lone link takes itself off at the second event: told of it, not of the third. One link, a
+// few and many take different ways through the list, so all are covered.
+TEST(DataLinks, ALinkTakenOffByAnEarlierHandlerIsNotTold) {
+    // A link that counts the scrolls it hears of and runs a step after each.
+    class TCountingLink : public TDataLink {
+    public:
+        Integer Told = 0;
+        std::function<void()> After;
+
+    protected:
+        void DataSetScrolled(Integer) override {
+            ++Told;
+            if (After) After();
+        }
+    };
+    for (std::size_t count : {std::size_t(1), std::size_t(2), std::size_t(4), std::size_t(5), std::size_t(9)}) {
+        SCOPED_TRACE(count);
+        auto ds = std::make_unique<TArrayDataSet>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        auto src = std::make_unique<TDataSource>(nullptr);
+        src->SetDataSet(ds.get());
+        std::vector<std::unique_ptr<TCountingLink>> links;
+        for (std::size_t i = 0; i < count; ++i) {
+            links.push_back(std::make_unique<TCountingLink>());
+            links.back()->SetDataSource(src.get());
+        }
+        ds->Open();
+        for (Integer i = 1; i <= 4; ++i) ds->AppendRecord({Variant(i)});
+        ds->First();
+        TCountingLink* first = links.front().get();
+        TCountingLink* last = links.back().get();
+        first->Told = 0;
+        first->After = [&] {
+            if (count > 1 || first->Told == 2) last->SetDataSource(nullptr);
+        };
+        for (auto& link : links) link->Told = 0;
+
+        ds->Next();
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(links[i]->Told, count > 1 && i == count - 1 ? 0 : 1);
+        }
+        ds->Next();
+        ds->Next();
+        if (count == 1) {
+            EXPECT_EQ(first->Told, 2);
+        } else {
+            // The remaining links keep hearing of later moves.
+            for (std::size_t i = 0; i + 1 < count; ++i) EXPECT_EQ(links[i]->Told, 3);
+            EXPECT_EQ(last->Told, 0);
+        }
+        for (auto& link : links) link->SetDataSource(nullptr);
+    }
+}
 
 TEST_F(Linked, OpeningAndClosingReachTheLink) {
     ds->Close();

@@ -1,5 +1,6 @@
 #include "tests/support/TestDataSet.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -173,6 +174,57 @@ TEST_F(FieldKinds, StringFieldsCutValuesToTheirSize) {
     ds->Post();
     ds->First();
     EXPECT_EQ(F(u"W")->AsString(), u"€uro");
+}
+
+// What a text field hands its dataset: the text in the process's ANSI code page, cut to the
+// field's size, the rest of the Size + 1 bytes NULs. Expected bytes are the pages' own.
+TEST(StringFieldWrites, StoreTheTextInTheAnsiPageCutAndPadded) {
+    struct Case {
+        Cardinal page;
+        const char16_t* field;
+        std::u16string text;
+        std::string stored;  // before the padding
+    } cases[] = {
+        {1252, u"S", u"abc", "abc"},
+        {1252, u"S", u"abcdefgh", "abcde"},
+        {1252, u"S", u"", ""},
+        {1252, u"S", u"ab  ", "ab  "},
+        {1252, u"S", u"\u00f1and\u00fa", "\xF1" "and\xFA"},
+        {1252, u"S", u"abcd\u00e9", "abcd\xE9"},
+        {1252, u"S", u"abcde\u00e9", "abcde"},
+        {1252, u"S", u"\u00e9abcdef", "\xE9" "abcd"},
+        {1252, u"S", u"\u20ac1", "\x80" "1"},
+        {1252, u"S", u"a\u4e00b", "a?b"},
+        {1252, u"S", u"a\U0001F600bcde", "a?bcd"},
+        {1251, u"S", u"\u0436abc", "\xE6" "abc"},
+        {1251, u"S", u"abc\u00e9", "abc?"},
+        {CP_UTF8, u"S", u"a\u00f1b", "a\xC3\xB1" "b"},
+        {CP_UTF8, u"S", u"abcd\u00f1", "abcd\xC3"},
+        {1252, u"L", std::u16string(310, u'x'), std::string(300, 'x')},
+        {1252, u"L", std::u16string(299, u'x') + u"\u00e9z", std::string(299, 'x') + "\xE9"},
+    };
+    auto ds = std::make_unique<TArrayDataSet>();
+    ds->FieldDefs()->Add(u"S", ftString, 5);
+    ds->FieldDefs()->Add(u"L", ftString, 300);
+    ds->Open();
+    ds->Append();
+    auto restore = Finally([] { SetACP(1252); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + StringToUtf8(c.text));
+        SetACP(c.page);
+        TField* field = ds->FieldByName(c.field);
+        const size_t size = static_cast<size_t>(field->Size());
+        std::string expected = c.stored;
+        expected.resize(size + 1, '\0');
+        field->SetAsString(c.text);
+        std::string stored(size + 1, '\x55');
+        ASSERT_TRUE(field->GetData(stored.data()));
+        EXPECT_EQ(stored, expected);
+        field->Clear();
+        field->SetAsAnsiString(std::string(c.stored) + "tail beyond the size of the field");
+        ASSERT_TRUE(field->GetData(stored.data()));
+        if (c.stored.size() == size) EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST_F(FieldKinds, BadTextAndRangesRaiseWithTheFieldName) {
@@ -357,6 +409,25 @@ TEST(FieldNames, ListsMatchNamesAsTheLocaleDoes) {
         }
     }
     SetCollationLocale(u"");
+}
+
+// A dataset's fields by position: each in order, and a position outside the list refused with
+// the list's message rather than read from beyond it.
+TEST(FieldNames, FieldsByPositionAndOutsideTheList) {
+    TArrayDataSet ds;
+    ds.FieldDefs()->Add(u"A", ftInteger);
+    ds.FieldDefs()->Add(u"B", ftString, 4);
+    ds.Open();
+    EXPECT_EQ(ds.Fields()->Fields(0)->FieldName(), u"A");
+    EXPECT_EQ((*ds.Fields())[1]->FieldName(), u"B");
+    for (Integer bad : {-1, 2, 1000}) {
+        try {
+            ds.Fields()->Fields(bad);
+            ADD_FAILURE() << "position " << bad << " was accepted";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), u"List index out of bounds (" + IntToStr(bad) + u")");
+        }
+    }
 }
 
 // A renamed field is found by its new name only, and its old name is free again.
