@@ -262,6 +262,9 @@ class TNamedItem : public TCollectionItem {
 
     explicit TNamedItem(TCollection* Collection) : TCollectionItem(Collection) {}
     const String& Name() const { return name_; }
+    // PlainNameKey(Name()), kept with the name: fields made from a definition at every open
+    // take it instead of working it out again.
+    std::uint64_t NameKey() const { return nameKey_; }
     // EDatabaseError "Duplicate name '%s' in %s" when another item has that name.
     virtual void SetName(const String& Value);
     String GetNamePath() override;
@@ -271,6 +274,8 @@ protected:
 
 private:
     String name_;
+    std::uint64_t nameKey_ = PlainNameKeyOfEmpty();
+    static std::uint64_t PlainNameKeyOfEmpty();
 };
 
 // A collection of named items that knows when its contents were last brought up to date.
@@ -479,6 +484,8 @@ class TField : public TComponent {
     void SetDataSet(TDataSet* ADataSet);
     const String& FieldName() const { return fieldName_; }
     void SetFieldName(const String& Value);
+    // The same for a name whose PlainNameKey the caller already has.
+    void SetFieldName(const String& Value, std::uint64_t Key);
     // "Parent.Child" for the children of object fields.
     String FullName() const;
     Integer FieldNo() const { return fieldNo_; }
@@ -598,7 +605,9 @@ protected:
     void SetDataType(TFieldType Value) { dataType_ = Value; }
     // Sets the size without the checks of SetSize (constructors of the kinds).
     void SetSizeValue(Integer Value) { size_ = Value; }
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Final: a field without a lookup dataset hears its siblings only through the base, which
+    // lets its owner skip it (see SetNoticesOnlyThroughBase).
+    void Notification(TComponent* AComponent, TOperation Operation) final;
     // The kind's own check of a new size (string fields accept 1 and more, ...).
     virtual void CheckTypeSize(Integer Value);
 

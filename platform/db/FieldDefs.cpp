@@ -2,6 +2,7 @@
 
 #include "platform/db/DB.h"
 
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/Strings.h"
 
 // --- TNamedItem ---------------------------------------------------------------------------
@@ -12,7 +13,13 @@ void TNamedItem::SetName(const String& Value) {
     if (!Value.empty() && defs && defs->IndexOf(Value) >= 0)
         DatabaseErrorFmt(SDuplicateName, {Value, defs->ClassName()});
     name_ = Value;
+    nameKey_ = PlainNameKey(name_);
     Changed(false);
+}
+
+std::uint64_t TNamedItem::PlainNameKeyOfEmpty() {
+    static const std::uint64_t key = PlainNameKey(u"");
+    return key;
 }
 
 String TNamedItem::GetNamePath() {
@@ -143,7 +150,11 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, con
     try {
         if (field->DataType() == ftUnknown || field->DataType() != dataType_) field->SetFieldType(dataType_);
         if (size_ != 0 || !StringFieldTypes.Contains(dataType_)) field->SetSize(size_);
-        field->SetFieldName(FieldName.empty() ? Name() : FieldName);
+        // Callers pass the definition's own name when it is not flattened under a parent.
+        if (FieldName.empty() || &FieldName == &Name())
+            field->SetFieldName(Name(), NameKey());
+        else
+            field->SetFieldName(FieldName);
         field->SetRequired(attributes_.Contains(faRequired));
         field->SetReadOnly(attributes_.Contains(faReadonly));
         if (auto* bcd = QvObjectAs<TBCDField>(field)) bcd->SetPrecision(precision_);

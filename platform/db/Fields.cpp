@@ -47,7 +47,7 @@ Variant TLookupList::ValueOfKey(const Variant& AKey) const {
 
 // --- TField -------------------------------------------------------------------------------
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+TField::TField(TComponent* AOwner) : TComponent(AOwner) { SetNoticesOnlyThroughBase(true); }
 
 TField::~TField() {
     if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
@@ -259,8 +259,12 @@ void TField::SetParentField(TObjectField* Value) {
 
 void TField::SetFieldName(const String& Value) {
     if (Value == fieldName_) return;
+    SetFieldName(Value, PlainNameKey(Value));
+}
+
+void TField::SetFieldName(const String& Value, std::uint64_t key) {
+    if (Value == fieldName_) return;
     TFields* owner = parentField_ ? parentField_->Fields() : (dataSet_ ? dataSet_->Fields() : nullptr);
-    const std::uint64_t key = PlainNameKey(Value);
     if (owner) {
         if (dataSet_) dataSet_->CheckInactive();
         owner->CheckNewName(Value, key);
@@ -356,6 +360,7 @@ void TField::SetLookupDataSet(TDataSet* Value) {
     if (Value && Value == dataSet_) DatabaseError(SCircularDataLink, this);
     if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
     lookupDataSet_ = Value;
+    SetNoticesOnlyThroughBase(!lookupDataSet_);
     if (lookupDataSet_) lookupDataSet_->FreeNotification(this);
 }
 
@@ -435,7 +440,10 @@ void TField::Bind(bool Binding) {
 
 void TField::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == lookupDataSet_) lookupDataSet_ = nullptr;
+    if (Operation == opRemove && AComponent == lookupDataSet_ && lookupDataSet_) {
+        lookupDataSet_ = nullptr;
+        SetNoticesOnlyThroughBase(true);
+    }
 }
 
 // --- TFields ------------------------------------------------------------------------------

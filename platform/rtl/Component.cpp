@@ -225,15 +225,16 @@ void TComponent::NotifyFreeNotifiers() {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     // Every owner tells each of its components of each sibling that comes and goes, and most
     // of them own nothing and are linked to nothing: they have nothing to do.
-    if (components_.empty() && (Operation != opRemove || !AComponent ||
-                                (freeNotifies_.empty() && AComponent->freeNotifies_.empty())))
-        return;
+    if (IgnoresNotice(AComponent, Operation)) return;
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-    // A handler may free or move components; walk down and stay inside the list.
+    // A handler may free or move components; walk down and stay inside the list. A component
+    // that hears only through the base and has nothing to do by its rule is not called.
     std::size_t i = components_.size();
     while (i > 0) {
         --i;
-        components_[i]->Notification(AComponent, Operation);
+        TComponent* component = components_[i];
+        if (component->noticesOnlyThroughBase_ && component->IgnoresNotice(AComponent, Operation)) continue;
+        component->Notification(AComponent, Operation);
         if (i > components_.size()) i = components_.size();
     }
 }

@@ -162,12 +162,21 @@ protected:
     virtual void ValidateContainer(TComponent* AComponent);
     void SetComponentStyle(TComponentStyle Value) { style_ = Value; }
     void ChangeName(const String& NewName) { name_ = NewName; }
+    // A class whose Notification is final and, in the component's present state, does no
+    // more than the base says so here; its owner then applies the base's rule itself
+    // instead of calling it for every sibling that comes and goes. Off by default.
+    void SetNoticesOnlyThroughBase(bool Value) { noticesOnlyThroughBase_ = Value; }
 
 private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveNotification(TComponent* AComponent);
     void NotifyFreeNotifiers();
+    // Whether Notification(AComponent, Operation) would have nothing to do here.
+    bool IgnoresNotice(TComponent* AComponent, TOperation Operation) const {
+        return components_.empty() && (Operation != opRemove || !AComponent ||
+                                       (freeNotifies_.empty() && AComponent->freeNotifies_.empty()));
+    }
 
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
@@ -177,4 +186,5 @@ private:
     TComponentState state_;
     TComponentStyle style_{csInheritable};
     bool destroyed_ = false;
+    bool noticesOnlyThroughBase_ = false;
 };

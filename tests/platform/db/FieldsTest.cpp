@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -450,6 +451,32 @@ TEST(FieldNames, RenamedFieldIsFoundByItsNewName) {
     SetCollationLocale(u"");
 }
 
+TEST(FieldNames, DefaultFieldsAnswerToTheNameTheirDefinitionHasNow) {
+    // Default fields are made again at every open from their definitions; a definition renamed
+    // between opens names its field anew, for finding it and for refusing a second field.
+    SetCollationLocale(u"es-ES");
+    auto restore = Finally([] { SetCollationLocale(u""); });
+    TArrayDataSet ds;
+    TFieldDef* def = ds.FieldDefs()->Add(u"CodPro", ftString, 5);
+    ds.FieldDefs()->Add(u"Nif", ftString, 9);
+    ds.Open();
+    EXPECT_EQ(ds.FindField(u"codpro"), ds.Fields()->Fields(0));
+    ds.Close();
+    def->SetName(u"Cliente");
+    ds.Open();
+    TField* renamed = ds.Fields()->Fields(0);
+    EXPECT_EQ(renamed->FieldName(), u"Cliente");
+    EXPECT_EQ(ds.FindField(u"CLIENTE"), renamed);
+    EXPECT_EQ(ds.FindField(u"codpro"), nullptr);
+    try {
+        ds.Fields()->CheckFieldName(u"cliENTE");
+        FAIL() << "a second field named like a default one would be taken";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Duplicate field name 'cliENTE'");
+    }
+    EXPECT_NO_THROW(ds.Fields()->CheckFieldName(u"CodPro"));
+}
+
 TEST(FieldDefinitions, NamesAreUniqueAndChildrenFlatten) {
     TArrayDataSet ds;
     ds.SetName(u"T");
@@ -537,6 +564,63 @@ TEST(ObjectFields, KeyFieldsIncludeFlaggedChildrenInFieldOrder) {
     EXPECT_EQ(ds.ProviderGetKeyFields(), u"");
     for (const Char* name : {u"Z", u"P.Y", u"ID"}) ds.FieldByName(name)->SetProviderFlags({pfInKey});
     EXPECT_EQ(ds.ProviderGetKeyFields(), u"ID;Y;Z");
+}
+
+// Owners skip telling a field of its siblings when the field's rule says it has nothing to do;
+// whoever may hold a reference to a field or to a field's lookup dataset must still hear it go.
+struct NoticeRecorder : TComponent {
+    using TComponent::TComponent;
+    std::vector<std::pair<TComponent*, TOperation>> Heard;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        Heard.emplace_back(AComponent, Operation);
+    }
+    bool HeardOf(TComponent* c, TOperation op) const {
+        return std::find(Heard.begin(), Heard.end(), std::make_pair(c, op)) != Heard.end();
+    }
+};
+
+TEST(DefaultFieldNotices, SiblingsAndWatchersHearDefaultFieldsComeAndGo) {
+    TArrayDataSet ds;
+    ds.FieldDefs()->Add(u"A", ftString, 5);
+    ds.FieldDefs()->Add(u"B", ftInteger);
+    auto* sibling = new NoticeRecorder(&ds);  // owned by the dataset, like the fields
+    NoticeRecorder watcher(nullptr);           // elsewhere, linked to one field
+    ds.Open();
+    TField* a = ds.FieldByName(u"A");
+    TField* b = ds.FieldByName(u"B");
+    EXPECT_TRUE(sibling->HeardOf(a, opInsert));
+    EXPECT_TRUE(sibling->HeardOf(b, opInsert));
+    a->FreeNotification(&watcher);
+    ds.Close();
+    EXPECT_EQ(ds.FieldCount(), 0);
+    EXPECT_TRUE(sibling->HeardOf(a, opRemove));
+    EXPECT_TRUE(sibling->HeardOf(b, opRemove));
+    EXPECT_TRUE(watcher.HeardOf(a, opRemove));
+    EXPECT_FALSE(watcher.HeardOf(b, opRemove));
+}
+
+TEST(DefaultFieldNotices, FieldForgetsALookupDataSetOwnedBesideIt) {
+    // Owned by the same component, the field and its lookup dataset are not linked to each
+    // other: the field hears of the dataset only from their owner.
+    TComponent owner(nullptr);
+    TArrayDataSet main(&owner);
+    auto* lookup = new TArrayDataSet(&owner);
+    auto* field = new TStringField(&owner);
+    field->SetFieldName(u"L");
+    field->SetFieldKind(fkLookup);
+    field->SetLookupDataSet(lookup);
+    auto* plain = new TStringField(&owner);
+    plain->SetLookupDataSet(lookup);
+    plain->SetLookupDataSet(nullptr);
+    delete lookup;
+    EXPECT_EQ(field->LookupDataSet(), nullptr);
+    EXPECT_EQ(plain->LookupDataSet(), nullptr);
+    // Set again after being forgotten, the link is heard of again.
+    auto* second = new TArrayDataSet(&owner);
+    field->SetLookupDataSet(second);
+    delete second;
+    EXPECT_EQ(field->LookupDataSet(), nullptr);
 }
 
 }  // namespace
