@@ -484,8 +484,6 @@ class TField : public TComponent {
     void SetDataSet(TDataSet* ADataSet);
     const String& FieldName() const { return fieldName_; }
     void SetFieldName(const String& Value);
-    // The same for a name whose PlainNameKey the caller already has.
-    void SetFieldName(const String& Value, std::uint64_t Key);
     // "Parent.Child" for the children of object fields.
     String FullName() const;
     Integer FieldNo() const { return fieldNo_; }
@@ -572,6 +570,9 @@ protected:
     friend class TFieldDef;
     friend class TObjectField;
     friend class TBlobField;
+    // SetFieldName for a name whose PlainNameKey the caller already has (a field definition
+    // keeps its own): the key is trusted, so only the friends that hold one may pass it.
+    void SetFieldName(const String& Value, std::uint64_t Key);
 
     // Raises EDatabaseError "Cannot access field '%s' as type %s".
     [[noreturn]] void AccessError(const String& TypeName);
