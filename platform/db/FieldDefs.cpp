@@ -150,8 +150,8 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, con
     try {
         if (field->DataType() == ftUnknown || field->DataType() != dataType_) field->SetFieldType(dataType_);
         if (size_ != 0 || !StringFieldTypes.Contains(dataType_)) field->SetSize(size_);
-        // Callers pass the definition's own name when it is not flattened under a parent.
-        if (FieldName.empty() || &FieldName == &Name())
+        // A field named as its definition takes the key the definition keeps for that name.
+        if (FieldName.empty() || SameStr(FieldName, Name()))
             field->SetFieldName(Name(), NameKey());
         else
             field->SetFieldName(FieldName);
