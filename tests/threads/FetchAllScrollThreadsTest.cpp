@@ -68,11 +68,7 @@ protected:
         return {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
     }
-    std::vector<Integer> IdsShown() {
-        std::vector<Integer> ids;
-        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-        return ids;
-    }
+    std::vector<Integer> IdsShown() { return IdsWalkedForwards(q); }
     // The rows whose DOUBLED is not twice their ID.
     std::vector<Integer> WronglyDoubled() {
         std::vector<Integer> ids;

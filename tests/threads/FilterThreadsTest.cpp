@@ -314,11 +314,7 @@ protected:
         std::lock_guard<std::mutex> l(judgedLock);
         judgedOnTheWorker.push_back(seen);
     }
-    std::vector<Integer> IdsShown() {
-        std::vector<Integer> ids;
-        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-        return ids;
-    }
+    std::vector<Integer> IdsShown() { return IdsWalkedForwards(q); }
     // The current record as this thread reads it: wrong IDs and DOUBLEDs and states other
     // than browsing are noted.
     void ReadTheCurrentRecord(Integer id) {

@@ -73,11 +73,7 @@ protected:
         }
         return ids;
     }
-    std::vector<Integer> IdsShown() {
-        std::vector<Integer> ids;
-        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-        return ids;
-    }
+    std::vector<Integer> IdsShown() { return IdsWalkedForwards(q); }
 
     TUnsyncedWorkerHold hold{LabelledWorkerBlocks};
     TIdLookup labels{LabelsTable, "LABEL", LabelledRows, LabelOf};

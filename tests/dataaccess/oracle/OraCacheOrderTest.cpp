@@ -63,12 +63,7 @@ protected:
     std::vector<Integer> ServerOrder(const String& column) {
         TOraQuery* q = Query(u"SELECT ID FROM ORDERED ORDER BY " + column + u", ID");
         q->Open();
-        return Ids(q);
-    }
-    static std::vector<Integer> Ids(TOraQuery* q) {
-        std::vector<Integer> ids;
-        for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-        return ids;
+        return IdsWalkedForwards(q);
     }
 };
 
@@ -96,9 +91,9 @@ TEST_F(OraCacheOrderTest, OracleKindsSortLocateAndFilterInTheServersOrder) {
 
         // Sort, both ways.
         q->SetIndexFieldNames(k.column);
-        EXPECT_EQ(Ids(q), expected);
+        EXPECT_EQ(IdsWalkedForwards(q), expected);
         q->SetIndexFieldNames(String(k.column) + u" DESC");
-        EXPECT_EQ(Ids(q), std::vector<Integer>(expected.rbegin(), expected.rend()));
+        EXPECT_EQ(IdsWalkedForwards(q), std::vector<Integer>(expected.rbegin(), expected.rend()));
         q->SetIndexFieldNames(u"");
 
         // Locate: every row's own value finds that row, whatever the order the cache is in. A
@@ -129,12 +124,12 @@ TEST_F(OraCacheOrderTest, OracleKindsSortLocateAndFilterInTheServersOrder) {
         q->SetFilter(String(k.column) + u" > '" + constant + u"'");
         q->SetFiltered(true);
         std::vector<Integer> after(expected.begin() + 4, expected.end());
-        std::vector<Integer> filtered = Ids(q);
+        std::vector<Integer> filtered = IdsWalkedForwards(q);
         std::sort(after.begin(), after.end());
         std::sort(filtered.begin(), filtered.end());
         EXPECT_EQ(filtered, after) << StringToUtf8(constant);
         q->SetFilter(String(k.column) + u" = '" + constant + u"'");
-        EXPECT_EQ(Ids(q), std::vector<Integer>{middle}) << StringToUtf8(constant);
+        EXPECT_EQ(IdsWalkedForwards(q), std::vector<Integer>{middle}) << StringToUtf8(constant);
         q->SetFiltered(false);
         q->Close();
     }

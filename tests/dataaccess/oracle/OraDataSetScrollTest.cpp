@@ -32,12 +32,6 @@ std::vector<Integer> IdsUpTo(Integer Rows) {
     return ids;
 }
 
-std::vector<Integer> WalkForwards(TOraQuery* q) {
-    std::vector<Integer> ids;
-    for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-    return ids;
-}
-
 std::vector<Integer> Reversed(std::vector<Integer> ids) {
     std::reverse(ids.begin(), ids.end());
     return ids;
@@ -76,7 +70,7 @@ protected:
             TOraQuery* q = QueryOf(c, scrollable);
             ASSERT_NO_THROW(q->Open());
             std::vector<Integer> ids;
-            ASSERT_NO_THROW(ids = WalkForwards(q));
+            ASSERT_NO_THROW(ids = IdsWalkedForwards(q));
             EXPECT_EQ(ids, IdsUpTo(c.rows));
             EXPECT_EQ(q->RecordCount(), c.rows);
             q->Close();
@@ -96,7 +90,7 @@ TEST_F(OraDataSetScrollTest, AScrollableQueryGoesToTheEndAndBackFromTheRowsRead)
         std::vector<Integer> ids;
         ASSERT_NO_THROW(ids = WalkBackwards(q));
         EXPECT_EQ(ids, Reversed(IdsUpTo(c.rows)));
-        ASSERT_NO_THROW(ids = WalkForwards(q));
+        ASSERT_NO_THROW(ids = IdsWalkedForwards(q));
         EXPECT_EQ(ids, IdsUpTo(c.rows));
         ASSERT_NO_THROW(q->Last());
         EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), c.rows);

@@ -543,9 +543,7 @@ TEST_F(OraDataSetTest, TheRecordHandlerFiltersANonBlockingQueryAsABlockingOne) {
             auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
             ASSERT_NE(rs, nullptr);
             ASSERT_TRUE(PumpUntil("the rows to come", [&] { return !rs->ExecuteFetching(); }));
-            std::vector<Integer> ids;
-            for (q->First(); !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
-            EXPECT_EQ(ids, (std::vector<Integer>{1, 3}));
+            EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{1, 3}));
             q->Close();
         }
     }

@@ -40,6 +40,13 @@ protected:
         return std::string();
     }
 
+    // The IDs of Q's rows, walked from First to Eof.
+    static std::vector<Integer> IdsWalkedForwards(TOraQuery* Q) {
+        std::vector<Integer> ids;
+        for (Q->First(); !Q->Eof(); Q->Next()) ids.push_back(Q->FieldByName(u"ID")->AsInteger());
+        return ids;
+    }
+
     // Opens a non-blocking query and waits for its first block: rs becomes its Oracle record
     // set, and the end of each fetch-all it runs is noted in fetchAllResults.
     static ::testing::AssertionResult OpenedWithFirstBlock(TOraQuery* q, TOCIRecordSet*& rs,
