@@ -4,13 +4,16 @@
 // fiscal-address lookup per counterpart, into the result table. The round trips one run makes
 // are counted through a relay first (not timed); the timed runs go straight to the listener,
 // and a bare TCP ping-pong of as many exchanges, with the run's average request and reply
-// sizes, is set beside them, round after round, medians shown. Per round trip: the client's
+// sizes, is set beside them, round after round, medians shown. The client runs on one
+// processor and the stand-in on another, as on two machines, and the ping-pong's two ends
+// likewise; a second placement puts all of them on one processor (loopback::Placement says
+// why the two are measured apart). Per round trip: the client's
 // CPU time (this thread's) against the ping-pong client's, the whole run's wall time against
 // the ping-pong's, and the stand-in's CPU time (the rest of the process's) beside the
 // ping-pong's wall time. A second ping-pong whose echo works as long as the stand-in did per
 // request before it answers shows what a client that waits that long pays in system calls
 // alone. A last benchmark sets the cost per round trip at the larger size against the smaller,
-// both run in every round.
+// both run in every round, client and stand-in on two processors.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
@@ -29,15 +32,20 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // The generator gives each party about ten invoices: one invoice in twenty makes a new supplier
 // and one a new customer, so ten invoices per counterpart make the size asked for.
+// Its listener's thread, and the connections' threads that one starts, run on serverCpu.
 struct TConsultaStandIn {
-    explicit TConsultaStandIn(int counterparts) : erp(GenerateSampleErp(s.engine, {20260101, counterparts * 10})) {
+    TConsultaStandIn(int counterparts, int serverCpu)
+        : erp(GenerateSampleErp(s.engine, {20260101, counterparts * 10})) {
+        const loopback::ScopedCpu onServer(serverCpu);
         s.Start();
     }
 
@@ -86,7 +94,7 @@ String ServerAt(int port) { return Utf8ToString("127.0.0.1:" + std::to_string(po
 // timed), then connected straight to the listener and run once so that the stand-in's first
 // reads of the tables are not counted. The application goes before its stand-in.
 struct TConsultaMedida {
-    explicit TConsultaMedida(int asked) : standIn(asked) {
+    TConsultaMedida(int asked, loopback::Placement where) : standIn(asked, where.server), placement(where) {
         {
             loopback::TCountingRelay relay(uint16_t(standIn.s.listener->Port()));
             TAplicacion counted(ServerAt(relay.Port()));
@@ -100,6 +108,7 @@ struct TConsultaMedida {
             reply = (relay.Received() - received) / std::max(1LL, roundTrips);
         }
         app = std::make_unique<TAplicacion>(standIn.s.Here());
+        const loopback::ScopedCpu onClient(placement.client);
         app->Consultar();
     }
 
@@ -109,6 +118,7 @@ struct TConsultaMedida {
         double wall = 0, client = 0, standIn = 0, clientUser = 0, standInUser = 0;
     };
     bool Run(TRun& run) const {
+        const loopback::ScopedCpu onClient(placement.client);
         const auto start = std::chrono::steady_clock::now();
         const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -128,22 +138,28 @@ struct TConsultaMedida {
     }
 
     TConsultaStandIn standIn;
+    loopback::Placement placement;
     long long roundTrips = 0, request = 0, reply = 0;
     Integer counterparts = 0;
     std::unique_ptr<TAplicacion> app;
 };
 
-// Kept from one benchmark to the next, and let go in main while the libraries they use are
-// still there.
-std::map<int, std::unique_ptr<TConsultaMedida>>& Medidas() {
-    static std::map<int, std::unique_ptr<TConsultaMedida>> medidas;
+// Kept from one benchmark to the next, by size and processors, and let go in main while the
+// libraries they use are still there.
+std::map<std::pair<int, int>, std::unique_ptr<TConsultaMedida>>& Medidas() {
+    static std::map<std::pair<int, int>, std::unique_ptr<TConsultaMedida>> medidas;
     return medidas;
 }
 
-TConsultaMedida& Medida(int asked) {
-    std::unique_ptr<TConsultaMedida>& medida = Medidas()[asked];
-    if (!medida) medida = std::make_unique<TConsultaMedida>(asked);
-    return *medida;
+// At one size, on one or two processors, or where the scheduler puts it (0); none when the
+// process may not use that many processors.
+TConsultaMedida* Medida(int asked, int processors) {
+    std::optional<loopback::Placement> where =
+        processors == 0 ? std::optional<loopback::Placement>(loopback::Placement{}) : loopback::PlacementOn(processors);
+    if (!where) return nullptr;
+    std::unique_ptr<TConsultaMedida>& medida = Medidas()[{asked, processors}];
+    if (!medida) medida = std::make_unique<TConsultaMedida>(asked, *where);
+    return medida.get();
 }
 
 template <class Field>
@@ -154,7 +170,12 @@ std::vector<double> Column(const std::vector<TConsultaMedida::TRun>& runs, Field
 }
 
 void BM_ConsultarAgainstPingPong(benchmark::State& state) {
-    TConsultaMedida& medida = Medida(int(state.range(0)));
+    TConsultaMedida* placed = Medida(int(state.range(0)), int(state.range(1)));
+    if (!placed) {
+        state.SkipWithError("this process may not use that many processors");
+        return;
+    }
+    TConsultaMedida& medida = *placed;
     if (medida.counterparts == 0) state.SkipWithError("no counterparts declared");
     // Each round runs the application and then the ping-pongs of as many exchanges, so that a
     // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
@@ -166,9 +187,10 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
         runs.push_back(run);
         state.PauseTiming();
         const double trips = double(medida.roundTrips);
-        const loopback::PingPongTimes floor = loopback::PingPong(medida.request, medida.reply, medida.roundTrips);
+        const loopback::PingPongTimes floor =
+            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, 0, medida.placement);
         const loopback::PingPongTimes busyFloor =
-            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, run.standIn);
+            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, run.standIn, medida.placement);
         floorUs.push_back(floor.wallNs / trips / 1000.0);
         floorClientUs.push_back(floor.clientCpuNs / trips / 1000.0);
         busyClientUs.push_back(busyFloor.clientCpuNs / trips / 1000.0);
@@ -192,15 +214,31 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     state.counters["ratio"] = Median(Column(runs, &TRun::wall)) / Median(floorUs);
     state.counters["client_ratio"] = Median(Column(runs, &TRun::client)) / Median(floorClientUs);
 }
-BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarAgainstPingPong)
+    ->ArgNames({"counterparts", "processors"})
+    ->Args({1000, 2})
+    ->Args({1000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarAgainstPingPong)
+    ->ArgNames({"counterparts", "processors"})
+    ->Args({10000, 2})
+    ->Args({10000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The cost per round trip at 10,000 counterparts against 1,000, both sizes run in every round
 // (1,000, 10,000, 1,000 again) so that the machine's busy and quiet spells fall on both: the
 // median of the rounds' ratios, against the mean of the two smaller runs around the larger.
 void BM_ConsultarPerRoundTrip10000Against1000(benchmark::State& state) {
-    TConsultaMedida& small = Medida(1000);
-    TConsultaMedida& large = Medida(10000);
+    TConsultaMedida* placedSmall = Medida(1000, 2);
+    TConsultaMedida* placedLarge = Medida(10000, 2);
+    if (!placedSmall || !placedLarge) {
+        state.SkipWithError("this process may not use two processors");
+        return;
+    }
+    TConsultaMedida& small = *placedSmall;
+    TConsultaMedida& large = *placedLarge;
     if (small.counterparts == 0 || large.counterparts == 0) state.SkipWithError("no counterparts declared");
     using TRun = TConsultaMedida::TRun;
     std::vector<double> wall, client, standIn, clientUser, standInUser;
@@ -228,7 +266,8 @@ BENCHMARK(BM_ConsultarPerRoundTrip10000Against1000)->Iterations(5)->Unit(benchma
 // them by the round trips counted here. Instructions are what the code does, whatever the
 // machine's caches and wake-ups cost at the time.
 void BM_ConsultarUnderCallgrind(benchmark::State& state) {
-    TConsultaMedida& medida = Medida(int(state.range(0)));
+    // Callgrind runs one thread at a time whatever the placement.
+    TConsultaMedida& medida = *Medida(int(state.range(0)), 0);
     TConsultaMedida::TRun run;
     for (auto _ : state) {
         CALLGRIND_START_INSTRUMENTATION;

@@ -6,14 +6,65 @@
 #include "bench/ThreadCpuTime.h"
 #include "tests/platform/net/LoopbackListener.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace loopback {
+
+// The processors the two ends of a round trip run on; -1 leaves a side to the scheduler.
+// A client and its database server are two machines: on one machine they are modelled on two
+// processors, where each answer wakes the other side as a packet from the network does. On
+// one processor they take turns instead, and a round trip costs two context switches and
+// nothing more, which no client and server on two machines ever see. Left to the scheduler
+// they fall on one processor or on two from one run to the next (a short exchange tends to
+// stay on one, a long one to spread), so that a ping-pong and an application set side by side
+// could be measured in the two different ways: both are placed the same way instead.
+struct Placement {
+    int client = -1;
+    int server = -1;
+};
+
+// The first processors this process may run on, as many as asked (1 or 2): a client and a
+// server on the first and second, or both on the first. None when the process may use fewer.
+inline std::optional<Placement> PlacementOn(int processors) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE && int(usable.size()) < processors; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) usable.push_back(cpu);
+    if (processors < 1 || int(usable.size()) < processors) return std::nullopt;
+    return Placement{usable.front(), usable.back()};
+}
+
+// Keeps the calling thread on one processor while it lives, then lets it run where it could
+// before; threads it starts meanwhile keep that processor. A cpu of -1 changes nothing.
+class ScopedCpu {
+public:
+    explicit ScopedCpu(int cpu) {
+        if (cpu < 0 || ::sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(cpu, &only);
+        pinned_ = ::sched_setaffinity(0, sizeof only, &only) == 0;
+    }
+    ~ScopedCpu() {
+        if (pinned_) ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+    ScopedCpu(const ScopedCpu&) = delete;
+    ScopedCpu& operator=(const ScopedCpu&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
 
 inline int ListenOnLoopback(uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -126,9 +177,12 @@ inline double ThreadCpuNanoseconds() { return ThreadCpuSeconds() * 1e9; }
 // The echo answers each request at once, or after spending answerAfterNs of its own CPU first
 // (a server that works on each request for that long, as the stand-in does): a client that
 // waits for its answers pays for the sleep and the wake-up that an instant echo spares it.
-inline PingPongTimes PingPong(long long request, long long reply, long long count, double answerAfterNs = 0) {
+// The echo runs on the placement's server processor, the client on its client processor.
+inline PingPongTimes PingPong(long long request, long long reply, long long count, double answerAfterNs = 0,
+                              Placement placement = {}) {
     uint16_t port = 0;
     const int listenFd = ListenOnLoopback(port);
+    std::optional<ScopedCpu> onServer(std::in_place, placement.server);
     std::thread echo([&] {
         const int peer = ::accept(listenFd, nullptr, nullptr);
         int on = 1;
@@ -146,6 +200,8 @@ inline PingPongTimes PingPong(long long request, long long reply, long long coun
         }
         ::close(peer);
     });
+    onServer.reset();
+    const ScopedCpu onClient(placement.client);
     const int fd = ConnectTo(port);
     const std::size_t requestSize = std::size_t(request), replySize = std::size_t(reply);
     std::vector<char> outgoing(requestSize, 'q'), incoming(replySize);
