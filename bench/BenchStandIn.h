@@ -10,10 +10,18 @@
 #include <memory>
 #include <string>
 
+// A listener that serves as the demo's does: it keeps no record of the statements it ran,
+// which only the suite reads and which would otherwise grow with every execution timed.
+inline OraServerOptions ServingOptions() {
+    OraServerOptions options;
+    options.recordStatements = false;
+    return options;
+}
+
 struct TBenchStandIn {
     TBenchStandIn() { engine.CreateSchema("SCOTT", "tiger"); }
     void Start() {
-        listener = std::make_unique<OraListener>(engine);
+        listener = std::make_unique<OraListener>(engine, ServingOptions());
         listener->Start();
         RegisterDirectOCIClient();
     }

@@ -5,6 +5,7 @@
 // layer's command, on a connection with and without ThreadSafety.
 #include "dataaccess/oranet/NetDirect.h"
 
+#include "bench/BenchStandIn.h"
 #include "bench/LoopbackSupport.h"
 
 #include "dataaccess/oracle/OraCall.h"
@@ -80,7 +81,7 @@ struct TFixture {
             for (int k = 1; k <= FetchRows; ++k)
                 w.Append({OraValue::Integer(k), OraValue::String("row " + std::to_string(k))});
         });
-        listener = std::make_unique<OraListener>(engine, OraServerOptions{});
+        listener = std::make_unique<OraListener>(engine, ServingOptions());
         listener->Start();
         connect = "127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL";
         RegisterDirectOCIClient();

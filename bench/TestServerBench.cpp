@@ -11,6 +11,7 @@
 #include "testserver/OraEngine.h"
 #include "testserver/SampleErp.h"
 
+#include "bench/BenchStandIn.h"
 #include "bench/ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
@@ -226,7 +227,7 @@ double ProcessCpuSeconds() {
 struct ListenedLookup {
     std::unique_ptr<OraListener> listener;
     ListenedLookup() {
-        listener = std::make_unique<OraListener>(SharedLookupFixture().engine);
+        listener = std::make_unique<OraListener>(SharedLookupFixture().engine, ServingOptions());
         listener->Start();
         RegisterDirectOCIClient();
     }
