@@ -673,9 +673,13 @@ private:
         for (size_t k = 0; k < st_.items.size(); ++k)
             sql += (k ? ", " : "") + Emit(*st_.items[k].expr) + " AS \"c" + std::to_string(k) + "\"";
         sql += " FROM " + EmitFromAndWhere();
-        if (!st_.groupBy.empty()) {
+        const bool orderByGroups = OrderFollowsGrouping();
+        std::vector<std::string> groups;
+        for (const ExprPtr& g : st_.groupBy)
+            groups.push_back(orderByGroups ? "coalesce(" + Emit(*g) + ", X'')" : Emit(*g));
+        if (!groups.empty()) {
             sql += " GROUP BY ";
-            for (size_t k = 0; k < st_.groupBy.size(); ++k) sql += (k ? ", " : "") + Emit(*st_.groupBy[k]);
+            for (size_t k = 0; k < groups.size(); ++k) sql += (k ? ", " : "") + groups[k];
         }
         if (st_.having) sql += " HAVING " + Emit(*st_.having);
         if (!st_.orderBy.empty()) {
@@ -683,6 +687,10 @@ private:
             for (size_t k = 0; k < st_.orderBy.size(); ++k) {
                 const OrderItem& o = st_.orderBy[k];
                 sql += k ? ", " : "";
+                if (orderByGroups) {
+                    sql += groups[k] + (o.descending ? " DESC" : " ASC");
+                    continue;
+                }
                 const int target = orderTargets_[k];
                 sql += target >= 0 ? SortTerm("\"c" + std::to_string(target) + "\"", st_.items[size_t(target)].expr->type,
                                               o.descending, o.nullsFirst)
@@ -690,6 +698,27 @@ private:
             }
         }
         return sql;
+    }
+
+    // Whether the ORDER BY sorts by the GROUP BY's terms, one for one, each a computed text put
+    // where the server puts NULL by default (last going up, first going down). SQLite groups
+    // by sorting and would then sort the groups again for the NULL placement; grouping by
+    // the text with NULL as X'' (after every text, as a BLOB) gives the groups the order asked
+    // for, and SQLite, seeing the same terms in both clauses, skips the second sort. A column
+    // is left as it is, since an index on it may spare the grouping's sort altogether.
+    bool OrderFollowsGrouping() const {
+        if (st_.distinct || st_.groupBy.empty() || st_.orderBy.size() != st_.groupBy.size()) return false;
+        for (size_t k = 0; k < st_.orderBy.size(); ++k) {
+            const OrderItem& o = st_.orderBy[k];
+            const Expr& g = *st_.groupBy[k];
+            const int target = orderTargets_[k];
+            const Expr& ordered = target >= 0 ? *st_.items[size_t(target)].expr : *o.expr;
+            const bool nullsFirst = o.nullsFirst >= 0 ? o.nullsFirst == 1 : o.descending;
+            if (g.kind == ExprKind::Column || g.type != OraType::Varchar2 || nullsFirst != o.descending ||
+                !SameExpr(ordered, g))
+                return false;
+        }
+        return true;
     }
 
     std::string SourceSql(size_t k) const {

@@ -1,5 +1,6 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraError.h"
+#include "testserver/OraTranslator.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -198,6 +199,47 @@ TEST_F(OraEngineTest, ConditionsFollowTheServer) {
             got += (got.empty() ? "" : ",") + row[0].AsString();
         EXPECT_EQ(got, c.codes) << c.condition;
     }
+}
+
+// Groups ordered by their computed text key come out as the server orders them, NULL last
+// going up and first going down, whether the ORDER BY repeats the key, names its column or
+// its position, and also where it asks for another NULL placement or another order. Such a
+// key is grouped in SQLite in the order asked for, so the groups are sorted once.
+TEST_F(OraEngineTest, GroupsOrderedByAComputedTextKey) {
+    const std::string select = "SELECT TRIM(REPLACE(NAME, '-', '')) K, SUBSTR(CODE, 1, 1) L, COUNT(*) N FROM ITEMS ";
+    const std::string key = "TRIM(REPLACE(NAME, '-', ''))";
+    struct Case {
+        std::string tail;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY " + key + ", SUBSTR(CODE, 1, 1)",
+         "Ibáñez, S.L./A/1 Peña & Hijos/A/1 <null>/B/2"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY K, L", "Ibáñez, S.L./A/1 Peña & Hijos/A/1 <null>/B/2"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY 1 DESC, 2", "<null>/B/2 Peña & Hijos/A/1 Ibáñez, S.L./A/1"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY K NULLS FIRST, L", "<null>/B/2 Ibáñez, S.L./A/1 Peña & Hijos/A/1"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY K DESC NULLS LAST, L", "Peña & Hijos/A/1 Ibáñez, S.L./A/1 <null>/B/2"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) ORDER BY L DESC, K", "<null>/B/2 Ibáñez, S.L./A/1 Peña & Hijos/A/1"},
+        {"GROUP BY " + key + ", SUBSTR(CODE, 1, 1) HAVING COUNT(*) < 2 ORDER BY K DESC, L DESC",
+         "Peña & Hijos/A/1 Ibáñez, S.L./A/1"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (const auto& row : Rows(select + c.tail)) {
+            got += got.empty() ? "" : " ";
+            for (size_t k = 0; k < row.size(); ++k)
+                got += (k ? "/" : "") + (row[k].IsNull() ? std::string("<null>") : row[k].ToText());
+        }
+        EXPECT_EQ(got, c.rows) << c.tail;
+    }
+    const std::string plan = "EXPLAIN QUERY PLAN " + TranslateSelect(select + cases[0].tail, engine, "SHOP", {}).sql;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(engine.Handle(), plan.c_str(), -1, &statement, nullptr), SQLITE_OK) << plan;
+    std::string detail;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        detail += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string("; ");
+    sqlite3_finalize(statement);
+    EXPECT_EQ(detail.find("ORDER BY"), std::string::npos) << detail;
 }
 
 TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
