@@ -75,7 +75,7 @@ Integer ReadNetStatus(TTNSConnection& n, Integer clientCharsetId, TNetErrorHandl
     }
     if (error) {
         error->Code = code;
-        error->Text = text;
+        error->Text = std::move(text);
     }
     return code == 0 ? 0 : -1;
 }

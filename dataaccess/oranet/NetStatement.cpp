@@ -145,6 +145,8 @@ TNetStmtHandle::~TNetStmtHandle() {
 }
 
 void TNetStmtHandle::FreeValueHandles() {
+    defineList_.clear();
+    bindList_.clear();
     defines_.clear();
     binds_.clear();
     describe_.clear();
@@ -322,7 +324,10 @@ Integer TNetStmtHandle::Prepare(TNetErrorHandle* error, const AnsiString& sql) {
             auto bind = std::make_unique<TNetBindHandle>(this);
             bind->UTF16 = utf16;
             bind->Name = utf16 ? AnsiString(StringToUtf8(name)) : StringToAnsi(name);
+            // Room first, so that the two lists never part.
+            bindList_.reserve(bindList_.size() + 1);
             binds_.push_back(std::move(bind));
+            bindList_.push_back(binds_.back().get());
         }
         return 0;
     } catch (const std::exception& e) {
@@ -393,8 +398,10 @@ Integer TNetStmtHandle::DefineByPos(TNetDefineHandle*& define, TNetErrorHandle*,
     if (position < 1)
         return -1;
     while (defines_.size() < position) {
+        defineList_.reserve(defineList_.size() + 1);
         defines_.push_back(std::make_unique<TNetDefineHandle>(this));
         defines_.back()->UTF16 = UTF16();
+        defineList_.push_back(defines_.back().get());
     }
     define = defines_[position - 1].get();
     define->DataType = dataType;
@@ -403,20 +410,6 @@ Integer TNetStmtHandle::DefineByPos(TNetDefineHandle*& define, TNetErrorHandle*,
     define->IndicatorPointer = static_cast<SmallInt*>(indicator);
     define->LengthPointer = length;
     return 0;
-}
-
-std::vector<TNetValueHandle*> TNetStmtHandle::BindList() const {
-    std::vector<TNetValueHandle*> list;
-    for (const auto& b : binds_)
-        list.push_back(b.get());
-    return list;
-}
-
-std::vector<TNetValueHandle*> TNetStmtHandle::DefineList() const {
-    std::vector<TNetValueHandle*> list;
-    for (const auto& d : defines_)
-        list.push_back(d.get());
-    return list;
 }
 
 // --- Cursors ---------------------------------------------------------------------------------
@@ -510,9 +503,9 @@ Integer TNetStmtHandle::CallAll(TNetErrorHandle* error, Cardinal options, const 
     TNetValueContext context = ValueContext();
     context.DeferValueFailures = true;
     if (withDefines)
-        for (const auto& d : defines_)
+        for (TNetValueHandle* d : DefineList())
             WriteValueDescriptor(context, *d);
-    const std::vector<TNetValueHandle*> binds = BindList();
+    const std::vector<TNetValueHandle*>& binds = BindList();
     if (sendsBinds) {
         for (TNetValueHandle* b : binds)
             WriteValueDescriptor(context, *b);
@@ -531,8 +524,9 @@ Integer TNetStmtHandle::CallAll(TNetErrorHandle* error, Cardinal options, const 
 Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& context, bool withDefines,
                                      bool withBinds) {
     TTNSConnection& n = Net();
-    const std::vector<TNetValueHandle*> defines = withDefines ? DefineList() : std::vector<TNetValueHandle*>();
-    const std::vector<TNetValueHandle*> binds = withBinds ? BindList() : std::vector<TNetValueHandle*>();
+    using TList = std::span<TNetValueHandle* const>;
+    const TList defines = withDefines ? TList(DefineList()) : TList();
+    const TList binds = withBinds ? TList(BindList()) : TList();
     const bool newer = svc_->ServerVersionNumber() >= 8000;
     context.RowIndex = 0;
     context.BindIteration = 0;

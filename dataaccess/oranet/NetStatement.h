@@ -136,8 +136,10 @@ private:
     AnsiString NameOf(const TBytes& bytes) const;
     Integer DescribeBoundCursors(TNetErrorHandle* error);
     Integer CommitAfter(TNetErrorHandle* error);
-    std::vector<TNetValueHandle*> BindList() const;
-    std::vector<TNetValueHandle*> DefineList() const;
+    // The handles as the value operations take them, kept alongside the owning lists so that
+    // no call builds them anew.
+    const std::vector<TNetValueHandle*>& BindList() const { return bindList_; }
+    const std::vector<TNetValueHandle*>& DefineList() const { return defineList_; }
 
     TNetSvcCtxHandle* svc_ = nullptr;
     std::weak_ptr<const void> svcLifetime_;
@@ -145,6 +147,8 @@ private:
     std::vector<std::unique_ptr<TNetDefineHandle>> defines_;
     std::vector<std::unique_ptr<TNetBindHandle>> binds_;
     std::vector<std::unique_ptr<TNetParamHandle>> describe_;
+    std::vector<TNetValueHandle*> defineList_;
+    std::vector<TNetValueHandle*> bindList_;
     AnsiString sql_;
     Integer cursor_ = 0;
     Word statementType_ = NetStmtUnknown;

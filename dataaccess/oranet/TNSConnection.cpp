@@ -708,6 +708,13 @@ void TTNSConnection::ReadCountedChunkedInto(TBytes& value, Integer max) {
     if (first == 254)
         ReadChunks(value, false, max);
     else if (first != 0 && first != 255) {
+        // Mostly the packet holds the whole value: copied straight, with no zeroing first.
+        if (packetLength_ - readPos_ >= first) {
+            const Byte* at = buffer_.data() + readPos_;
+            value.assign(at, at + first);
+            readPos_ += first;
+            return;
+        }
         value.resize(first);
         Read(value.data(), 0, first);
     }
