@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -165,6 +166,21 @@ Double TNetNumber::ToReal(std::span<const Byte> value) {
     default:
         break;
     }
+    // Digits and power of ten that a double holds exactly give the correctly rounded value in
+    // one multiplication or division, as the parser would; the rest goes through the parser.
+    const int power = 2 * (d.exponent - d.count + 1);
+    if (d.count <= 8 && power >= -22 && power <= 22) {
+        static constexpr Double powersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t mantissa = 0;
+        for (int i = 0; i < d.count; ++i) mantissa = mantissa * 100 + d.digits[i];
+        if (mantissa <= (std::uint64_t(1) << 53)) {
+            const Double m = static_cast<Double>(mantissa);
+            const Double magnitude = power >= 0 ? m * powersOfTen[power] : m / powersOfTen[-power];
+            return d.kind == Kind::Negative ? -magnitude : magnitude;
+        }
+    }
     // Decimal text of the digits read back by the correctly rounding parser.
     char text[64];
     char* p = text;
@@ -174,7 +190,7 @@ Double TNetNumber::ToReal(std::span<const Byte> value) {
         *p++ = static_cast<char>('0' + d.digits[i] % 10);
     }
     *p++ = 'e';
-    p = std::to_chars(p, text + sizeof text, 2 * (d.exponent - d.count + 1)).ptr;
+    p = std::to_chars(p, text + sizeof text, power).ptr;
     Double result = 0;
     std::from_chars(text, p, result);
     return result;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,36 @@ TEST(NetNumberRoundTrips, RandomIntegers) {
         ASSERT_EQ(Text(b), std::to_string(v));
         ASSERT_EQ(Parse(std::to_string(v)), b);
         ASSERT_EQ(TNetNumber::ToReal(b), static_cast<Double>(v));
+    }
+}
+
+// A real read back is the decimal value correctly rounded, whether its digits and power of ten
+// fit a double exactly or not: both sides of that line, and random values around it.
+TEST(NetNumberRoundTrips, RealsAreCorrectlyRounded) {
+    auto expected = [](const std::string& text) {
+        Double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    const std::vector<std::string> edges = {
+        "9007199254740992",  "9007199254740993",  "-9007199254740993", "9007199254740994",
+        "1e22",              "1e23",              "12e21",             "12e22",
+        "1e-22",             "1e-23",             "-123456789e-20",    "99999999999999.99",
+        "0.1",               "0.3",               "-2.5e-21",          "4503599627370497e-22",
+        "1234567890123456",  "12345678901234567", "0.000001234567",    "7e-24",
+    };
+    for (const std::string& text : edges) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(TNetNumber::ToReal(Parse(text)), expected(text));
+    }
+    std::mt19937_64 rng(347);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(rng() % 18);
+        std::string text = rng() % 2 ? "-" : "";
+        for (int k = 0; k < digits; ++k) text += char('0' + (k == 0 ? 1 + rng() % 9 : rng() % 10));
+        text += "e" + std::to_string(int(rng() % 61) - 30);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(TNetNumber::ToReal(Parse(text)), expected(text));
     }
 }
 
