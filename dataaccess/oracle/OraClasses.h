@@ -388,6 +388,7 @@ private:
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class EOraError;
@@ -1428,6 +1429,20 @@ class TOCICommand : public TCRCommand {
                     ub2* Len = nullptr);
     void DefineArrayData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf, sb2* Ind,
                          ub2* Len, Integer IndSkip, Integer BufSkip);
+    // The arguments of one DefineArrayData.
+    struct TArrayDefine {
+        Integer Position;
+        Word DataType;
+        Word SubDataType;
+        Integer Length;
+        void* Buf;
+        sb2* Ind;
+        ub2* Len;
+        Integer IndSkip;
+        Integer BufSkip;
+    };
+    // DefineArrayData for each column in turn, all in one turn on the connection.
+    void DefineArrayColumns(std::span<const TArrayDefine> Columns);
     Integer InternalFetch(Integer Rows, ub2 Orientation = OCI_FETCH_NEXT, sb4 Offset = 0);
     void InternalCancel();
     Integer ColumnCount();
@@ -1842,6 +1857,9 @@ private:
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;
+    // The array defines of the block being defined, handed to the command together; the room
+    // stays from block to block.
+    std::vector<TOCICommand::TArrayDefine> FBlockDefines;
     std::vector<PItemHeader>* FFetchItems = nullptr;
     // Whether the last FetchIntoItems made value objects in its records before the fetch.
     bool FFetchMadeValues = false;

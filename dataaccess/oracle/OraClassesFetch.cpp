@@ -5,6 +5,8 @@
 #include "dataaccess/oracle/OraCallCDA.h"
 #include "dataaccess/oracle/OraError.h"
 
+#include <optional>
+
 namespace {
 
 [[noreturn]] void NotSupported() { throw Exception(u"Data type is not supported"); }
@@ -119,53 +121,73 @@ void TOCICommand::DefineData(Integer Position, Word DataType, Word SubDataType, 
 
 void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf,
                                   sb2* Ind, ub2* Len, Integer IndSkip, Integer BufSkip) {
+    const TArrayDefine column{Position, DataType, SubDataType, Length, Buf, Ind, Len, IndSkip, BufSkip};
+    DefineArrayColumns({&column, 1});
+}
+
+void TOCICommand::DefineArrayColumns(std::span<const TArrayDefine> Columns) {
+    if (Columns.empty()) return;
     CheckActive();
     CheckStyle();
-    if (Length < 0) RaiseError(u"Invalid field length");
-    const Word oraType = GetOraType(DataType, SubDataType);
-    Integer size;
-    Byte* value = static_cast<Byte*>(Buf);
-    ub2* lengthCell = Len;
-    if (DataType == dcAnsiStringRef || IsAnsiSub(SubDataType) || DataType == dcAnsiString || DataType == dcFixedChar)
-        size = Length + 1;
-    else if (DataType == dcWideStringRef || IsWideSub(SubDataType) || DataType == dcWideString ||
-             DataType == dcFixedWideChar)
-        size = Length * 2 + 2;
-    else if (DataType == dcInt64 || DataType == dcBCD || DataType == dcFMTBCD || DataType == dcOraNumber)
-        size = 22;
-    else if (DataType == dcInt16)
-        size = 2;
-    else if (DataType == dcInt32 || DataType == dcBoolean)
-        size = 4;
-    else if (DataType == dcFloat)
-        size = 8;
-    else if (DataType == dcDateTime)
-        size = 7;
-    else if (DataType == dcCursor || DataType == dcSQLTimeStamp || (DataType >= dcOraBlob && DataType <= dcOraCFile) ||
-             (DataType >= dcOraTimeStamp && DataType <= dcOraIntervalDS) || DataType == dcOraWideClob)
-        // The client writes through the handle or descriptor the cell holds.
-        size = Integer(sizeof(void*));
-    else if (DataType == dcVarBytes || DataType == dcVarBytesRef) {
-        // The length word leads the buffer, the data follows it.
-        lengthCell = reinterpret_cast<ub2*>(value);
-        value += 2;
-        size = Length;
-    } else
-        size = Length;
-    if (FOCICallStyle == OCI73)
-        return DefineData7(Position, oraType, size, value, Ind, lengthCell, IndSkip, BufSkip,
-                           DataType == dcVarBytes || DataType == dcVarBytesRef);
-    pOCIDefine define = nullptr;
-    {
-        TOCIBusyGuard busy(FConnection);
-        Check(OCIDefineByPos(Cursor()->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
+    // Taken at the first column the client is called for, and kept to the last.
+    std::optional<TOCIBusyGuard> busy;
+    pOCIStmt stmt = nullptr;
+    for (const TArrayDefine& column : Columns) {
+        const Word DataType = column.DataType;
+        const Word SubDataType = column.SubDataType;
+        const Integer Length = column.Length;
+        if (Length < 0) RaiseError(u"Invalid field length");
+        const Word oraType = GetOraType(DataType, SubDataType);
+        Integer size;
+        Byte* value = static_cast<Byte*>(column.Buf);
+        ub2* lengthCell = column.Len;
+        if (DataType == dcAnsiStringRef || IsAnsiSub(SubDataType) || DataType == dcAnsiString ||
+            DataType == dcFixedChar)
+            size = Length + 1;
+        else if (DataType == dcWideStringRef || IsWideSub(SubDataType) || DataType == dcWideString ||
+                 DataType == dcFixedWideChar)
+            size = Length * 2 + 2;
+        else if (DataType == dcInt64 || DataType == dcBCD || DataType == dcFMTBCD || DataType == dcOraNumber)
+            size = 22;
+        else if (DataType == dcInt16)
+            size = 2;
+        else if (DataType == dcInt32 || DataType == dcBoolean)
+            size = 4;
+        else if (DataType == dcFloat)
+            size = 8;
+        else if (DataType == dcDateTime)
+            size = 7;
+        else if (DataType == dcCursor || DataType == dcSQLTimeStamp ||
+                 (DataType >= dcOraBlob && DataType <= dcOraCFile) ||
+                 (DataType >= dcOraTimeStamp && DataType <= dcOraIntervalDS) || DataType == dcOraWideClob)
+            // The client writes through the handle or descriptor the cell holds.
+            size = Integer(sizeof(void*));
+        else if (DataType == dcVarBytes || DataType == dcVarBytesRef) {
+            // The length word leads the buffer, the data follows it.
+            lengthCell = reinterpret_cast<ub2*>(value);
+            value += 2;
+            size = Length;
+        } else
+            size = Length;
+        if (FOCICallStyle == OCI73) {
+            DefineData7(column.Position, oraType, size, value, column.Ind, lengthCell, column.IndSkip,
+                        column.BufSkip, DataType == dcVarBytes || DataType == dcVarBytesRef);
+            continue;
+        }
+        if (!busy) {
+            busy.emplace(FConnection);
+            stmt = Cursor()->OCIStmt();
+        }
+        pOCIDefine define = nullptr;
+        Check(OCIDefineByPos(stmt, &define, hOCIError, ub4(column.Position), value, size, oraType, column.Ind,
                              lengthCell, nullptr, 0));
         // An NCLOB's locator keeps the national form, so its text is read in that set.
         SetCharsetAttrs(define, OCI_HTYPE_DEFINE, DataType, SubDataType,
                         SubDataType == dcOraNChar || SubDataType == dcOraNWideChar || SubDataType == dcOraNClob);
-        if (BufSkip > 0)
-            Check(OCIDefineArrayOfStruct(define, hOCIError, ub4(BufSkip), ub4(IndSkip),
-                                         DataType == dcVarBytes || DataType == dcVarBytesRef ? ub4(BufSkip) : 0, 0));
+        if (column.BufSkip > 0)
+            Check(OCIDefineArrayOfStruct(define, hOCIError, ub4(column.BufSkip), ub4(column.IndSkip),
+                                         DataType == dcVarBytes || DataType == dcVarBytesRef ? ub4(column.BufSkip) : 0,
+                                         0));
     }
 }
 

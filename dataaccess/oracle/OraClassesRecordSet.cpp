@@ -827,6 +827,12 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
     FLongDefines.assign(std::size_t(FFields.Count()), nullptr);
     const Integer itemSkip = FBlockMan.ItemSize();
+    // The array defines go to the command in runs, in the columns' order among the other kinds.
+    FBlockDefines.clear();
+    auto defineRun = [&] {
+        command->DefineArrayColumns(FBlockDefines);
+        FBlockDefines.clear();
+    };
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
@@ -835,12 +841,15 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         if (offset >= 0) {
             const Word type = field->DataType();
             if (IsNamedTypeKind(type)) {
+                defineRun();
                 DefineNamedTypeColumn(field, FFetchBlock.get() + offset);
                 continue;
             }
             if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
-                !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber)
+                !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber) {
+                defineRun();
                 throw Exception(u"Data type is not supported");
+            }
             // Heap text, long text and numbers are read as text, bytes or the 22-byte number;
             // value objects through the handle their cell holds.
             Integer length = field->Length();
@@ -852,21 +861,24 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             } else if (IsFetchedAsHandle(type)) {
                 length = Integer(sizeof(void*));
             }
-            command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.get() + offset,
-                                     indicator, nullptr, itemSkip, FFetchBlockItemSize);
+            FBlockDefines.push_back({field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.get() + offset,
+                                     indicator, nullptr, itemSkip, FFetchBlockItemSize});
         } else if (IsTrueLongField(field) && command->OCICallStyle() == OCI73) {
+            defineRun();
             // Its pieces are asked for after each row.
             command->DefinePieceData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), indicator);
         } else if (IsTrueLongField(field)) {
+            defineRun();
             const Integer charset = field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
             FLongDefines[std::size_t(i)] =
                 command->DefineDynamic(field->ActualFieldNo(), field->DataType(), field->SubDataType(), this, charset,
                                        reinterpret_cast<void*>(&TOCIRecordSet::LongPieceCallback));
         } else {
-            command->DefineArrayData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), field->Length(),
-                                     FirstRecord + field->Offset(), indicator, nullptr, itemSkip, itemSkip);
+            FBlockDefines.push_back({field->ActualFieldNo(), field->DataType(), field->SubDataType(), field->Length(),
+                                     FirstRecord + field->Offset(), indicator, nullptr, itemSkip, itemSkip});
         }
     }
+    defineRun();
 }
 
 sb4 TOCIRecordSet::LongPieceCallback(void* Context, pOCIDefine Define, ub4 Iteration, void** Buffer, ub4** Length,
