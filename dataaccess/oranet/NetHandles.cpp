@@ -35,7 +35,7 @@ TNetHandle* TNetHandle::FromHandle(const void* handle) {
 
 bool TNetHandle::UTF16() const {
     for (const TNetHandle* h = this; h; h = h->Parent())
-        if (auto* env = dynamic_cast<const TNetEnvHandle*>(h))
+        if (const TNetEnvHandle* env = h->AsEnvironment())
             return env->UTF16Env();
     return false;
 }

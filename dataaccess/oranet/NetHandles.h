@@ -17,6 +17,7 @@
 #include <typeinfo>
 
 class TNetErrorHandle;
+class TNetEnvHandle;
 
 // Base of every emulated handle and descriptor: five attribute slots, each answering a
 // client-library status; the base answers -2 (invalid handle) for all.
@@ -43,6 +44,9 @@ public:
     bool UTF16() const;
 
 private:
+    // This handle as an environment, or null: found without a cast on every call that asks.
+    virtual const TNetEnvHandle* AsEnvironment() const { return nullptr; }
+
     static constexpr Cardinal LiveTag = 0x4E455448;  // "NETH"
     Cardinal tag_ = LiveTag;
     TNetHandle* parent_;
@@ -71,6 +75,8 @@ public:
     Integer SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHandle* error, Integer attribute) override;
 
 private:
+    const TNetEnvHandle* AsEnvironment() const override { return this; }
+
     bool utf16_;
 };
 
