@@ -194,8 +194,14 @@ public:
     // 4); fixed form: size bytes. Byte order by flags 1 and 2. Any other size or count
     // raises ENetUnknownError 1.
     Integer ReadUniversal(Integer size);
-    Word ReadUB2() { return static_cast<Word>(ReadUniversal(2)); }
-    Integer ReadUB4() { return ReadUniversal(4); }
+    Word ReadUB2() {
+        Integer value;
+        return static_cast<Word>(ReadsSmallInPlace(value) ? value : ReadUniversal(2));
+    }
+    Integer ReadUB4() {
+        Integer value;
+        return ReadsSmallInPlace(value) ? value : ReadUniversal(4);
+    }
     // 0; 1-4 bytes high first; 129-132: the negative of 1-4 following bytes.
     Int64 ReadVarInt();
     TBytes ReadRaw(Integer count);
@@ -217,6 +223,24 @@ public:
     TBytes ReadLengthAndChunked();
 
 private:
+    // A number of at most one byte in the variable form (the length byte 0, or 1 and the byte),
+    // taken from the packet in place; false, with nothing read, for any other form or when the
+    // packet does not hold it whole.
+    bool ReadsSmallInPlace(Integer& value) {
+        if (!(flags_[FlagIntegers] & 1) || readPos_ >= packetLength_)
+            return false;
+        const Byte length = buffer_[std::size_t(readPos_)];
+        if (length == 0) {
+            ++readPos_;
+            value = 0;
+            return true;
+        }
+        if (length != 1 || packetLength_ - readPos_ < 2)
+            return false;
+        value = buffer_[std::size_t(readPos_) + 1];
+        readPos_ += 2;
+        return true;
+    }
     void ResetBuffers();
     // A new call: its marker and empty-packet counts start from nothing.
     void StartCall();

@@ -200,13 +200,23 @@ TEST(TTCReaders, Universal) {
         {true, 4, {4, 0x7F, 0xFF, 0xFF, 0xFF}, 0x7FFFFFFF},
         {true, 4, {4, 0xFF, 0xFF, 0xFF, 0xFF}, -1},
         {true, 4, {0x80}, 0},
+        {true, 4, {1, 0xFF}, 255},
+        {true, 4, {0x81, 0x05}, -5},
+        {false, 2, {0x00, 0x00}, 0},
         {false, 2, {0x2C, 0x01}, 300},              // fixed, low byte first
         {false, 4, {0x00, 0x00, 0x01, 0x2C}, 300},  // fixed, high byte first
+        {false, 4, {0x00, 0x00, 0x00, 0x01}, 1},
     };
+    // Through the general reader and through the UB2 and UB4 readers alike.
     for (const Case& c : cases) {
-        Reader r(c.bytes, c.late);
-        EXPECT_EQ(r.C->ReadUniversal(c.size), c.value) << c.value;
-        EXPECT_EQ(r.Unread(), 0);
+        for (bool sized : {false, true}) {
+            Reader r(c.bytes, c.late);
+            const Integer got = !sized ? r.C->ReadUniversal(c.size)
+                                : c.size == 2 ? Integer(r.C->ReadUB2())
+                                              : r.C->ReadUB4();
+            EXPECT_EQ(got, c.value) << c.value << (sized ? " sized" : "");
+            EXPECT_EQ(r.Unread(), 0);
+        }
     }
     Reader r({2, 0xFF, 0xFE});
     EXPECT_EQ(r.C->ReadUB2(), 0xFFFE);
@@ -368,9 +378,12 @@ TEST(TTCReaders, ValuesAcrossPackets) {
     Late(*f.C);
     f.T->Feed(TnsData({2, 0x01}));
     f.T->Feed(TnsData({0x2C, 254, 2, 'a'}));
-    f.T->Feed(TnsData({'b', 0}));
+    f.T->Feed(TnsData({'b', 0, 1}));
+    f.T->Feed(TnsData({0x7F, 0}));
     EXPECT_EQ(f.C->ReadUB2(), 300);
     EXPECT_EQ(f.C->ReadChunked(), TnsText("ab"));
+    EXPECT_EQ(f.C->ReadUB4(), 127);  // its length byte ends one packet, its byte starts the next
+    EXPECT_EQ(f.C->ReadUB2(), 0);
 }
 
 TEST(TTCReaders, TruncatedValueRaises) {
