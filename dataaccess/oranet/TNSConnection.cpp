@@ -506,6 +506,15 @@ void TTNSConnection::WriteUB4(Cardinal value) {
     Byte n = 4;
     while (n > 1 && (value >> ((n - 1) * 8)) == 0)
         --n;
+    // Most numbers go into a packet already begun that has room for them, as in Write.
+    if (writePos_ > TNSDataHeaderSize && 1 + n <= sendPacketSize_ - writePos_) {
+        Byte* at = buffer_.data() + writePos_;
+        at[0] = n;
+        for (Byte i = 0; i < n; ++i)
+            at[1 + i] = Byte(value >> ((n - 1 - i) * 8));
+        writePos_ += 1 + n;
+        return;
+    }
     Byte b[5];
     b[0] = n;
     for (Byte i = 0; i < n; ++i)
