@@ -331,11 +331,54 @@ void ValueDescriptorOf(const TNetValueContext& c, const TNetValueHandle& h, Byte
     maxLength = Cardinal(std::max<Int64>(size, 0));
 }
 
+namespace {
+
+// WriteUB4's bytes at p; answers the end.
+Byte* PutUB4(Byte* p, Cardinal value) {
+    if (value == 0) {
+        *p = 0;
+        return p + 1;
+    }
+    Byte n = 4;
+    while (n > 1 && (value >> ((n - 1) * 8)) == 0)
+        --n;
+    *p++ = n;
+    for (Byte i = 0; i < n; ++i)
+        *p++ = Byte(value >> ((n - 1 - i) * 8));
+    return p;
+}
+
+}  // namespace
+
 void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
     TTNSConnection& n = *c.Connection;
     Byte wireType = 0, flags = 0;
     Cardinal maxLength = 0;
     ValueDescriptorOf(c, h, wireType, flags, maxLength);
+    const bool newer = c.ServerVersionNumber >= 8000;
+    const Byte form = h.CharsetForm == 0 ? 1 : h.CharsetForm;
+    const Cardinal charset = h.CharsetForm != 0 && wireType != 112 ? Cardinal(c.ServerNCharsetId) : 0;
+    // Mostly written in place: the same bytes as the writers below, at most 28 of them.
+    if (Byte* start = n.RoomInPacket(28)) {
+        Byte* p = start;
+        *p++ = wireType;
+        *p++ = Byte(flags | (h.MaxArrayLength > 0 ? 0x40 : 0));
+        *p++ = 0;
+        *p++ = 0;
+        p = PutUB4(p, maxLength);
+        p = PutUB4(p, h.MaxArrayLength);
+        *p++ = 0;
+        if (newer) {
+            *p++ = 0;  // the length of an empty array
+            *p++ = 0;  // a zero UB2: one byte in the variable form, two in the fixed one
+            if (!n.VariableIntegers())
+                *p++ = 0;
+            p = PutUB4(p, charset);
+            *p++ = form;
+        }
+        n.WroteInPacket(Integer(p - start));
+        return;
+    }
     n.WriteUB1(wireType);
     n.WriteUB1(Byte(flags | (h.MaxArrayLength > 0 ? 0x40 : 0)));
     n.WriteUB1(0);
@@ -343,14 +386,11 @@ void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
     n.WriteUB4(maxLength);
     n.WriteUB4(h.MaxArrayLength);
     n.WriteUB4(0);
-    if (c.ServerVersionNumber >= 8000) {
+    if (newer) {
         n.WriteArrayLength(0);
         n.WriteUB2(0);
-        Cardinal charset = 0;
-        if (h.CharsetForm != 0 && wireType != 112)
-            charset = Cardinal(c.ServerNCharsetId);
         n.WriteUB4(charset);
-        n.WriteUB1(h.CharsetForm == 0 ? 1 : h.CharsetForm);
+        n.WriteUB1(form);
     }
 }
 

@@ -155,6 +155,17 @@ public:
     bool InputPending() const { return readPos_ < packetLength_; }
 
     Integer WritePosition() const { return writePos_; }
+    // Room for up to count bytes in a packet already begun, for a caller that writes a short
+    // part of a message in place, exactly as the writers would, and then tells how many bytes
+    // it wrote; null when the writers must do it (no packet begun, or too little room).
+    Byte* RoomInPacket(Integer count) {
+        if (writePos_ <= TNSDataHeaderSize || count > sendPacketSize_ - writePos_)
+            return nullptr;
+        return buffer_.data() + writePos_;
+    }
+    void WroteInPacket(Integer count) { writePos_ += count; }
+    // Whether UB2 numbers take the variable form (flag 1, bit 0).
+    bool VariableIntegers() const { return (flags_[FlagIntegers] & 1) != 0; }
     Integer PacketLength() const { return packetLength_; }
     Integer ReadPosition() const { return readPos_; }
     // The bytes of the current packet, header included.

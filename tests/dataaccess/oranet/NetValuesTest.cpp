@@ -34,7 +34,16 @@ TBytes Descriptor(TNetValueHandle& h, const std::function<void(TNetValueContext&
     if (setup)
         setup(w.Ctx);
     WriteValueDescriptor(w.Ctx, h);
-    return w.Flushed();
+    const TBytes alone = w.Flushed();
+    // Inside a message already begun, as in a call, it is written in place: the same bytes.
+    Wire m;
+    if (setup)
+        setup(m.Ctx);
+    m.C->WriteUB1(0x5A);
+    WriteValueDescriptor(m.Ctx, h);
+    const TBytes inMessage = m.Flushed();
+    EXPECT_EQ(TBytes(inMessage.begin() + 1, inMessage.end()), alone) << "in a message";
+    return alone;
 }
 
 TBytes Tail(std::initializer_list<Byte> head, std::initializer_list<Byte> tail = {0, 0, 0, 1}) {
@@ -98,6 +107,35 @@ TEST(NetValueDescriptor, ArraysFormsAndOldServers) {
     old.ValueSize = 4;
     EXPECT_EQ(Descriptor(old, [](TNetValueContext& c) { c.ServerVersionNumber = 7230; }),
               (TBytes{2, 1, 0, 0, 1, 22, 0, 0}));
+}
+
+// Wherever a descriptor falls in the packets of a message, and in either integer form, it is
+// the bytes it has when written alone.
+TEST(NetValueDescriptor, SameBytesAtPacketEndsAndInBothIntegerForms) {
+    TNetBindHandle h;
+    h.DataType = 23;
+    h.ValueSize = 300;
+    h.MaxArrayLength = 70000;
+    h.CharsetForm = 2;
+    for (bool variable : {true, false}) {
+        auto forms = [variable](TTNSConnection& c) {
+            if (!variable) c.ResetRepresentationFlags();
+        };
+        Wire w;
+        forms(*w.C);
+        WriteValueDescriptor(w.Ctx, h);
+        const TBytes alone = w.Flushed();
+        ASSERT_GT(alone.size(), 15u);
+        const Integer room = w.C->SendPacketSize() - 10;
+        for (Integer lead = room - 32; lead <= room + 2; ++lead) {
+            Wire m;
+            forms(*m.C);
+            for (Integer k = 0; k < lead; ++k) m.C->WriteUB1(Byte(k));
+            WriteValueDescriptor(m.Ctx, h);
+            const TBytes all = m.Flushed();
+            ASSERT_EQ(TBytes(all.begin() + lead, all.end()), alone) << lead << (variable ? "" : " fixed");
+        }
+    }
 }
 
 TEST(NetValueDescriptor, CharacterMaximumLengths) {
