@@ -282,7 +282,19 @@ std::uint64_t PlainNameKey(std::u16string_view name) {
     return hash | 1;
 }
 
-bool PlainNamesCollateByLetters() { return ProcessCollation(NORM_IGNORECASE).PlainNamesAsRoot; }
+bool PlainNamesCollateByLetters() {
+    // Asked for each field name a dataset checks: this thread keeps its last answer while the
+    // process locale stays, in plain thread storage that needs no first-use check. It is
+    // marked with the generation read before asking, so a locale chosen meanwhile makes the
+    // next call ask again.
+    thread_local unsigned answeredGeneration = 0;  // 0: never answered
+    thread_local bool answer = false;
+    const unsigned generation = localeGeneration.load(std::memory_order_acquire);
+    if (generation != 0 && generation == answeredGeneration) return answer;
+    answer = ProcessCollation(NORM_IGNORECASE).PlainNamesAsRoot;
+    answeredGeneration = generation;
+    return answer;
+}
 
 Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
                       Integer lengthB) {

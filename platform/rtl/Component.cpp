@@ -21,9 +21,11 @@ bool IsValidComponentName(const String& name) {
     return std::all_of(name.begin() + 1, name.end(), IsIdentPart);
 }
 
+// Each item is in a list once. Searched from the end: a list is mostly emptied from its end
+// (an owner frees its fields and other components last made first).
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 }  // namespace
@@ -162,7 +164,8 @@ void TComponent::SetName(const String& NewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
     // Checked for components joining this owner too, so names stay unique in every owner.
-    if (AComponent && !SameText(CurName, NewName)) {
+    // Most components are unnamed and join and leave their owner so: nothing to compare.
+    if (AComponent && CurName != NewName && !SameText(CurName, NewName)) {
         TComponent* other = FindComponent(NewName);
         if (other && other != AComponent) throw EComponentError(u"A component named " + NewName + u" already exists");
     }
