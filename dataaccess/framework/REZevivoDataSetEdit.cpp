@@ -248,6 +248,10 @@ String TCustomDADataSet::ProviderGetKeyFields() {
     if (keys.empty() && FIRecordSet && FIRecordSet->Fields().Count() > 0) {
         std::vector<TCRFieldDesc*> descs;
         DADataSetService()->GetKeyFieldDescs(descs);
+        // Joined at every open: the room for the names at once, not grown name by name.
+        std::size_t length = descs.size();
+        for (TCRFieldDesc* desc : descs) length += desc->Name().size();
+        keys.reserve(length);
         for (TCRFieldDesc* desc : descs) {
             if (!keys.empty()) keys += u';';
             keys += desc->Name();

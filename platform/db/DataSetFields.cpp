@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 // --- field definitions --------------------------------------------------------------------
 
@@ -214,7 +215,25 @@ void TDataSet::BindFields(bool Binding) {
             }
         return nullptr;
     };
-    for (TField* f : FieldList()) {
+    // The fields as they stand before any is bound, children of object fields after their
+    // parent as FieldList gives them. Every open and close binds: a few flat fields are
+    // listed on the stack instead of the heap.
+    TField* few[16];
+    std::vector<TField*> many;
+    std::span<TField* const> fields;
+    const Integer count = fields_->Count();
+    bool plain = count <= Integer(std::size(few));
+    for (Integer i = 0; plain && i < count; ++i) {
+        few[i] = fields_->Fields(i);
+        plain = !few[i]->ObjectFieldOrNull();
+    }
+    if (plain) {
+        fields = std::span<TField* const>(few, std::size_t(count));
+    } else {
+        many = FieldList();
+        fields = many;
+    }
+    for (TField* f : fields) {
         if (!Binding) {
             f->fieldNo_ = 0;
             f->offset_ = 0;

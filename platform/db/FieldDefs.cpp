@@ -54,6 +54,24 @@ void TDefCollection::Update(TCollectionItem* /*Item*/) {
 
 // --- TFieldDef ----------------------------------------------------------------------------
 
+namespace {
+
+// Whether fields of this class are BCD fields. Asked for every field made at each open, and
+// the fields a dataset makes one after another are mostly of one class: this thread keeps its
+// last answer.
+static_assert(QvStaticCastFromObject<TBCDField>, "a BCD field is reached from its class by a static cast");
+bool IsBCDFieldClass(TClass cls) {
+    thread_local TClass askedClass = nullptr;
+    thread_local bool answer = false;
+    if (cls != askedClass) {
+        answer = cls->InheritsFrom(TBCDField::StaticClass());
+        askedClass = cls;
+    }
+    return answer;
+}
+
+}  // namespace
+
 TFieldDef::TFieldDef(TCollection* Collection) : TNamedItem(Collection) {}
 
 TFieldDef::~TFieldDef() { delete childDefs_; }
@@ -150,14 +168,15 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, con
     try {
         if (field->DataType() == ftUnknown || field->DataType() != dataType_) field->SetFieldType(dataType_);
         if (size_ != 0 || !StringFieldTypes.Contains(dataType_)) field->SetSize(size_);
-        // A field named as its definition takes the key the definition keeps for that name.
-        if (FieldName.empty() || SameStr(FieldName, Name()))
+        // A field named as its definition takes the key the definition keeps for that name;
+        // the dataset passes the definition's own name for every default field.
+        if (FieldName.empty() || &FieldName == &Name() || SameStr(FieldName, Name()))
             field->SetFieldName(Name(), NameKey());
         else
             field->SetFieldName(FieldName);
         field->SetRequired(attributes_.Contains(faRequired));
         field->SetReadOnly(attributes_.Contains(faReadonly));
-        if (auto* bcd = QvObjectAs<TBCDField>(field)) bcd->SetPrecision(precision_);
+        if (IsBCDFieldClass(field->ClassType())) static_cast<TBCDField*>(field)->SetPrecision(precision_);
         else if (precision_ > 0) {
             if (auto* fmt = QvObjectAs<TFMTBCDField>(field)) fmt->SetPrecision(precision_);
             else if (auto* flt = QvObjectAs<TFloatField>(field)) flt->SetPrecision(precision_);
