@@ -47,7 +47,7 @@ Variant TLookupList::ValueOfKey(const Variant& AKey) const {
 
 // --- TField -------------------------------------------------------------------------------
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) { SetNoticesOnlyThroughBase(true); }
+TField::TField(TComponent* AOwner) : TComponent(AOwner, true) {}
 
 TField::~TField() {
     if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);

@@ -69,6 +69,11 @@ TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);
 }
 
+TComponent::TComponent(TComponent* AOwner, bool NoticesOnlyThroughBase)
+    : noticesOnlyThroughBase_(NoticesOnlyThroughBase) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
 TComponent::~TComponent() {
     Destroying();
     NotifyFreeNotifiers();
@@ -123,11 +128,26 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
     components_.push_back(AComponent);
     AComponent->owner_ = this;
+    AComponent->RecountLoud();
+    RecountLoud();
 }
 
 void TComponent::Remove(TComponent* AComponent) {
     EraseOne(components_, AComponent);
+    if (AComponent->countedLoud_) {
+        --loudComponents_;
+        AComponent->countedLoud_ = false;
+    }
     AComponent->owner_ = nullptr;
+    RecountLoud();
+}
+
+void TComponent::RecountLoud() {
+    const bool loud = owner_ && !Quiet();
+    if (loud == countedLoud_) return;
+    countedLoud_ = loud;
+    // Counted only while owned: Remove takes the count back before it forgets the owner.
+    owner_->loudComponents_ += loud ? 1 : -1;
 }
 
 void TComponent::DestroyComponents() {
@@ -163,9 +183,10 @@ void TComponent::SetName(const String& NewName) {
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
-    // Checked for components joining this owner too, so names stay unique in every owner.
     // Most components are unnamed and join and leave their owner so: nothing to compare.
-    if (AComponent && CurName != NewName && !SameText(CurName, NewName)) {
+    if (!AComponent || (CurName.empty() && NewName.empty())) return;
+    // Checked for components joining this owner too, so names stay unique in every owner.
+    if (!SameText(CurName, NewName)) {
         TComponent* other = FindComponent(NewName);
         if (other && other != AComponent) throw EComponentError(u"A component named " + NewName + u" already exists");
     }
@@ -198,6 +219,7 @@ void TComponent::FreeNotification(TComponent* AComponent) {
     if (!owner_ || AComponent->owner_ != owner_) {
         if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end()) {
             freeNotifies_.push_back(AComponent);
+            RecountLoud();
             AComponent->FreeNotification(this);
         }
     }
@@ -212,7 +234,10 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     AComponent->RemoveNotification(this);
 }
 
-void TComponent::RemoveNotification(TComponent* AComponent) { EraseOne(freeNotifies_, AComponent); }
+void TComponent::RemoveNotification(TComponent* AComponent) {
+    EraseOne(freeNotifies_, AComponent);
+    RecountLoud();
+}
 
 void TComponent::NotifyFreeNotifiers() {
     // Both sides forget each other before the notice goes out, so a component whose
@@ -220,6 +245,7 @@ void TComponent::NotifyFreeNotifiers() {
     while (!freeNotifies_.empty()) {
         TComponent* other = freeNotifies_.back();
         freeNotifies_.pop_back();
+        RecountLoud();
         other->RemoveNotification(this);
         other->Notification(this, opRemove);
     }
@@ -230,6 +256,10 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     // of them own nothing and are linked to nothing: they have nothing to do.
     if (IgnoresNotice(AComponent, Operation)) return;
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // Every owned component quiet, and the notice not of one that others watch: the walk
+    // below would call none of them.
+    if (loudComponents_ == 0 && (Operation != opRemove || !AComponent || AComponent->freeNotifies_.empty()))
+        return;
     // A handler may free or move components; walk down and stay inside the list. A component
     // that hears only through the base and has nothing to do by its rule is not called.
     std::size_t i = components_.size();

@@ -165,7 +165,12 @@ protected:
     // A class whose Notification is final and, in the component's present state, does no
     // more than the base says so here; its owner then applies the base's rule itself
     // instead of calling it for every sibling that comes and goes. Off by default.
-    void SetNoticesOnlyThroughBase(bool Value) { noticesOnlyThroughBase_ = Value; }
+    void SetNoticesOnlyThroughBase(bool Value) {
+        noticesOnlyThroughBase_ = Value;
+        RecountLoud();
+    }
+    // For such a class from its making on: the owner need not call it for its own joining.
+    TComponent(TComponent* AOwner, bool NoticesOnlyThroughBase);
 
 private:
     void Insert(TComponent* AComponent);
@@ -177,6 +182,12 @@ private:
         return components_.empty() && (Operation != opRemove || !AComponent ||
                                        (freeNotifies_.empty() && AComponent->freeNotifies_.empty()));
     }
+    // Whether the owner may skip this component for every notice but the removal of one that
+    // others watch: it hears only through the base, owns nothing and is linked to nothing.
+    bool Quiet() const { return noticesOnlyThroughBase_ && components_.empty() && freeNotifies_.empty(); }
+    // Keeps the owner's count of its components that are not quiet; called after any change
+    // of what Quiet() reads.
+    void RecountLoud();
 
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
@@ -187,4 +198,9 @@ private:
     TComponentStyle style_{csInheritable};
     bool destroyed_ = false;
     bool noticesOnlyThroughBase_ = false;
+    // Counted in owner_->loudComponents_ (set only while owned and not quiet).
+    bool countedLoud_ = false;
+    // How many of components_ are not quiet: with none, a notice that calls nobody is not
+    // walked through the list.
+    Integer loudComponents_ = 0;
 };

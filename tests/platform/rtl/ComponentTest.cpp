@@ -48,6 +48,21 @@ protected:
     }
 };
 
+// Hears only through the base, so its owner may pass it over while it owns nothing and is
+// linked to nothing; it records what it hears.
+class TCompQuiet : public TComponent {
+public:
+    explicit TCompQuiet(TComponent* owner) : TComponent(owner, true) {}
+    void SetQuiet(bool value) { SetNoticesOnlyThroughBase(value); }
+    std::vector<std::pair<TComponent*, TOperation>> notes;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        notes.emplace_back(AComponent, Operation);
+    }
+};
+
 class TCompPoint : public TPersistent {
     QV_CLASS(TCompPoint, TPersistent)
     int x = 0;
@@ -177,6 +192,55 @@ TEST(ComponentTest, NoticesOfSiblingsReachOwnedComponentsAndLinks) {
     const std::size_t heard = linked->notes.size();
     comer->Free();
     EXPECT_EQ(linked->notes.size(), heard);
+}
+
+// A component that hears only through the base is told of its siblings again as soon as it
+// owns a component, is linked to one or asks to be, and every quiet sibling hears of the
+// removal of a component that others watch.
+TEST(ComponentTest, QuietComponentsAreToldOnceTheyOwnAreLinkedOrAsk) {
+    using TNote = std::pair<TComponent*, TOperation>;
+    auto lastOf = [](const std::vector<TNote>& notes) { return notes.empty() ? TNote{} : notes.back(); };
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto elsewhere = std::make_unique<TComponent>(nullptr);
+    auto* quiet = new TCompQuiet(owner.get());
+    auto* second = new TCompQuiet(owner.get());
+    EXPECT_TRUE(quiet->notes.empty());
+
+    auto* child = new TCompLinked(quiet, nullptr);
+    auto* comer = new TCompQuiet(owner.get());
+    EXPECT_EQ(lastOf(quiet->notes), TNote(comer, opInsert));
+    EXPECT_EQ(lastOf(child->notes), TNote(comer, opInsert));
+    child->Free();
+    const std::size_t quietHeard = quiet->notes.size();
+
+    // Linked across owners: told of a sibling leaving, and of the linked one's end.
+    auto* far = new TComponent(elsewhere.get());
+    far->FreeNotification(second);
+    owner->RemoveComponent(comer);
+    EXPECT_EQ(lastOf(second->notes), TNote(comer, opRemove));
+    far->Free();
+    EXPECT_EQ(lastOf(second->notes), TNote(far, opRemove));
+    EXPECT_EQ(quiet->notes.size(), quietHeard);
+
+    // A component others watch leaves: every sibling hears of it.
+    auto* watched = new TComponent(owner.get());
+    auto* watcher = new TCompLinked(elsewhere.get(), nullptr);
+    watcher->SetLink(watched);
+    owner->RemoveComponent(watched);
+    EXPECT_EQ(lastOf(quiet->notes), TNote(watched, opRemove));
+    EXPECT_EQ(lastOf(second->notes), TNote(watched, opRemove));
+    watched->Free();
+    EXPECT_EQ(watcher->Link(), nullptr);
+
+    // Asking to be told, and quiet again.
+    quiet->SetQuiet(false);
+    auto* last = new TCompQuiet(owner.get());
+    EXPECT_EQ(lastOf(quiet->notes), TNote(last, opInsert));
+    quiet->SetQuiet(true);
+    const std::size_t heard = quiet->notes.size();
+    last->Free();
+    EXPECT_EQ(quiet->notes.size(), heard);
+    comer->Free();
 }
 
 TEST(ComponentTest, NotificationWithoutBaseCallStillDropsTheLink) {
