@@ -253,6 +253,9 @@ void TVirtualTable::Clear() {
 
 void TVirtualTable::DataEvent(TDataEvent Event, NativeInt Info) {
     TMemDataSet::DataEvent(Event, Info);
+    // Only a change of the definitions or of the field list concerns the table itself; every
+    // value written tells of a field change.
+    if (Event != dePropertyChange && Event != deFieldListChange) return;
     if (FReloadLock > 0 || FLoadingStream) return;
     const auto& state = ComponentState();
     if (state.Contains(csDestroying) || state.Contains(csReading) || state.Contains(csLoading)) return;

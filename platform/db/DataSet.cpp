@@ -753,6 +753,9 @@ void TDataSet::UpdateCalcFields() {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+    // Told for every default field made and freed at each open and close; the dataset itself
+    // has nothing to do for it.
+    if (Event == deFieldListChange && dataSources_.empty()) return;
     bool notify = !(ControlsDisabled() || state_ == dsBlockRead);
     switch (Event) {
         case deFieldChange: {
