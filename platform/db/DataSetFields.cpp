@@ -145,7 +145,10 @@ void TDataSet::CreateFields() {
     };
     if (!AnyDefHasChildren(fieldDefs_.get())) {
         // One level only: the flat list would be the definitions themselves.
-        for (Integer i = 0; i < fieldDefs_->Count(); ++i) create(fieldDefs_->Items(i)->Name(), fieldDefs_->Items(i));
+        for (Integer i = 0; i < fieldDefs_->Count(); ++i) {
+            TFieldDef* def = fieldDefs_->Items(i);
+            create(def->Name(), def);
+        }
         return;
     }
     std::vector<std::pair<String, TFieldDef*>> flat;
@@ -206,8 +209,13 @@ void TDataSet::BindFields(bool Binding) {
                 if (AnsiSameText(n, name)) return d;
             return nullptr;
         }
-        if (!name.empty() && next < fieldDefs_->Count() && SameStr(fieldDefs_->Items(next)->Name(), name))
-            return fieldDefs_->Items(next++);
+        if (!name.empty() && next < fieldDefs_->Count()) {
+            TFieldDef* def = fieldDefs_->Items(next);
+            if (SameStr(def->Name(), name)) {
+                ++next;
+                return def;
+            }
+        }
         for (Integer i = 0; i < fieldDefs_->Count(); ++i)
             if (AnsiSameText(fieldDefs_->Items(i)->Name(), name)) {
                 next = i + 1;

@@ -87,10 +87,7 @@ void TCollection::SetCapacity(Integer Value) {
     if (Value > Count()) items_.reserve(static_cast<std::size_t>(Value));
 }
 
-TCollectionItem* TCollection::Items(Integer Index) const {
-    if (Index < 0 || Index >= Count()) RaiseIndexError(Index);
-    return items_[static_cast<std::size_t>(Index)];
-}
+void TCollection::IndexOutOfBounds(Integer Index) { RaiseIndexError(Index); }
 
 void TCollection::SetItems(Integer Index, TCollectionItem* Value) { Items(Index)->Assign(Value); }
 

@@ -61,7 +61,12 @@ class TCollection : public TPersistent {
     Integer Capacity() const { return static_cast<Integer>(items_.capacity()); }
     void SetCapacity(Integer Value);
     // EListError "List index out of bounds (%d)" for a bad index.
-    TCollectionItem* Items(Integer Index) const;
+    // Inline: each open of a dataset walks its field definitions several times.
+    TCollectionItem* Items(Integer Index) const {
+        if (Index < 0 || Index >= Count()) [[unlikely]]
+            IndexOutOfBounds(Index);
+        return items_[static_cast<std::size_t>(Index)];
+    }
     // Assigns Value to the item at Index.
     void SetItems(Integer Index, TCollectionItem* Value);
 
@@ -95,6 +100,9 @@ private:
     void InsertItem(TCollectionItem* Item);
     void RemoveItem(TCollectionItem* Item);
     void MoveItem(Integer CurIndex, Integer NewIndex);
+
+    // EListError "List index out of bounds (%d)".
+    [[noreturn]] static void IndexOutOfBounds(Integer Index);
 
     TClass itemClass_;
     std::vector<TCollectionItem*> items_;
