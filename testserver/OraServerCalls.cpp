@@ -6,6 +6,7 @@
 #include "testserver/OraPlsql.h"
 #include "testserver/OraTemporal.h"
 
+#include "testserver/OraWireCharset.h"
 #include "testserver/OraWireNumber.h"
 
 #include "platform/rtl/CodePage.h"
