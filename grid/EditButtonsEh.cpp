@@ -4,6 +4,7 @@
 #include "grid/EditButtonsEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "platform/ui/Menus.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/Region.h"
 #include "platform/win/Input.h"

@@ -6,6 +6,7 @@
 #include "CasosIdentidad.h"
 #include "ErpEsperado.h"
 
+#include "dataaccess/oracle/OraDataSet.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // forced characters.
 #include "controls/editors/cxRegExpr.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/fuzz/MaskFuzzRun.h"

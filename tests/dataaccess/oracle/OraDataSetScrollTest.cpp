@@ -5,6 +5,7 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Types.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
 
 #include <chrono>
 #include <condition_variable>

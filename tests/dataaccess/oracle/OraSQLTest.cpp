@@ -1,5 +1,6 @@
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQL.h"
+#include "platform/rtl/Strings.h"
 
 #include "OCIDoubleSupport.h"
 #include "OraSessionSupport.h"

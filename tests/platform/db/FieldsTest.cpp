@@ -1,6 +1,7 @@
 #include "tests/support/TestDataSet.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/FormatSettings.h"
 

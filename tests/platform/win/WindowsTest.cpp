@@ -1,6 +1,7 @@
 #include "WindowsTestSupport.h"
 
 #include "platform/rtl/Threads.h"
+#include "platform/win/SysMetrics.h"
 
 #include <thread>
 
