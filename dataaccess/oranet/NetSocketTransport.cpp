@@ -103,6 +103,11 @@ void TNetSocketTransport::Open(const AnsiString& host, Integer port, Integer ioT
         ConnectWithTimeout(host, port, connectTimeout);
     else
         ConnectTo(host, port);
+    // A request or reply goes as whole packets and then waits for the other side: held back
+    // by the kernel, the last packet of a request longer than one would wait for the server
+    // to acknowledge the first, which it delays (tens of milliseconds) as it has nothing to
+    // answer yet.
+    socket_->SetSockOpt(IPPROTO_TCP_WIN, TCP_NODELAY_WIN, 1);
     if (ioTimeout > 0) {
         socket_->SetSockOpt(SOL_SOCKET_WIN, SO_SNDTIMEO_WIN, ioTimeout);
         socket_->SetSockOpt(SOL_SOCKET_WIN, SO_RCVTIMEO_WIN, ioTimeout);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -211,6 +212,11 @@ void ApplyTimeout(int fd, int option, Integer timeout) {
     ::setsockopt(fd, SOL_SOCKET, option, &t, sizeof t);
 }
 
+void ApplyNoDelay(int fd, bool on) {
+    const int value = on ? 1 : 0;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
+}
+
 }  // namespace
 
 void TClientWinSocket::SetSendTimeout(Integer milliseconds) {
@@ -225,7 +231,17 @@ void TClientWinSocket::SetReceiveTimeout(Integer milliseconds) {
     if (connected_) ApplyTimeout(fd_, SO_RCVTIMEO, receiveTimeout_);
 }
 
+void TClientWinSocket::SetNoDelay(bool on) {
+    std::lock_guard guard(lock_);
+    noDelay_ = on;
+    if (connected_) ApplyNoDelay(fd_, on);
+}
+
 Integer TClientWinSocket::SetSockOpt(Integer level, Integer option, Integer value) {
+    if (level == IPPROTO_TCP_WIN && option == TCP_NODELAY_WIN) {
+        SetNoDelay(value != 0);
+        return 0;
+    }
     if (level != SOL_SOCKET_WIN)
         return WSAEINVAL;
     if (option == SO_SNDTIMEO_WIN)
@@ -372,6 +388,7 @@ bool TClientWinSocket::ConnectOne(int wake, const void* address, unsigned addres
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (sendTimeout_ > 0) ApplyTimeout(fd, SO_SNDTIMEO, sendTimeout_);
     if (receiveTimeout_ > 0) ApplyTimeout(fd, SO_RCVTIMEO, receiveTimeout_);
+    if (noDelay_) ApplyNoDelay(fd, true);
     connected_ = true;
     return true;
 }

@@ -61,6 +61,10 @@ constexpr Integer WSANO_DATA = 11004;
 constexpr Integer SOL_SOCKET_WIN = 0xFFFF;
 constexpr Integer SO_SNDTIMEO_WIN = 0x1005;
 constexpr Integer SO_RCVTIMEO_WIN = 0x1006;
+// The TCP level's option that sends each write at once instead of holding a small one back
+// until the peer acknowledges what went before.
+constexpr Integer IPPROTO_TCP_WIN = 6;
+constexpr Integer TCP_NODELAY_WIN = 0x0001;
 
 // The Windows socket code for an errno value; a value without a Windows counterpart is
 // answered unchanged. EPIPE is a connection the peer reset.
@@ -151,8 +155,12 @@ public:
     void SetSendTimeout(Integer milliseconds);
     Integer ReceiveTimeout() const { return receiveTimeout_.load(); }
     void SetReceiveTimeout(Integer milliseconds);
-    // The Windows form of the two options above (SOL_SOCKET_WIN with SO_SNDTIMEO_WIN or
-    // SO_RCVTIMEO_WIN); answers 0, or WSAEINVAL (SOCKET_ERROR's cause) for any other option.
+    // Whether every write goes out at once (TCP_NODELAY). It stays set across Open and Close.
+    bool NoDelay() const { return noDelay_.load(); }
+    void SetNoDelay(bool on);
+    // The Windows form of the options above (SOL_SOCKET_WIN with SO_SNDTIMEO_WIN or
+    // SO_RCVTIMEO_WIN, IPPROTO_TCP_WIN with TCP_NODELAY_WIN); answers 0, or WSAEINVAL
+    // (SOCKET_ERROR's cause) for any other option.
     Integer SetSockOpt(Integer level, Integer option, Integer value);
 
     // Sends all count bytes, waiting while the peer is slow; answers count, or 0 when the
@@ -195,6 +203,7 @@ private:
     Integer busy_ = 0;       // system calls in progress on the descriptor
     std::atomic<Integer> sendTimeout_ = 0;
     std::atomic<Integer> receiveTimeout_ = 0;
+    std::atomic<bool> noDelay_ = false;
     // Set by a send: the next receive waits before it reads (when it waits through poll).
     std::atomic<bool> replyAwaited_ = false;
 };

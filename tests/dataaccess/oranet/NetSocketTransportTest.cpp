@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
@@ -73,6 +77,21 @@ TEST(NetSocketTransport, OpenWithoutTimeOutsConnectsAndLeavesTheOptions) {
     t.Close();
     EXPECT_FALSE(t.Connected());
     EXPECT_TRUE(p.WaitClosedByClient());
+}
+
+// A request longer than one packet goes out whole at once, not its last packet after the
+// server's delayed acknowledgement of the first.
+TEST(NetSocketTransport, OpenSendsEveryPacketAtOnce) {
+    Listener l;
+    for (Integer connectTimeout : {0, 5000}) {
+        TNetSocketTransport t;
+        t.Open("127.0.0.1", l.Port(), 0, connectTimeout);
+        int value = 0;
+        socklen_t length = sizeof value;
+        ASSERT_EQ(::getsockopt(t.Socket().SocketHandle(), IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
+        EXPECT_NE(value, 0) << "connect time-out " << connectTimeout;
+        Peer p = l.Accept();
+    }
 }
 
 TEST(NetSocketTransport, IoTimeOutSetsBothOptions) {

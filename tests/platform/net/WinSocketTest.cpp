@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <atomic>
 #include <cerrno>
@@ -381,6 +383,36 @@ TEST(WinSocket, ReopenClosesThePreviousConnection) {
     EXPECT_THROW(s.Open("", "127.0.0.1", loopback::RefusingPort()), ESocketError);
     EXPECT_FALSE(s.Connected());
     EXPECT_TRUE(second.WaitClosedByClient());
+}
+
+namespace {
+
+// Whether the connected descriptor sends each write at once.
+bool SendsAtOnce(const TClientWinSocket& s) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    return ::getsockopt(s.SocketHandle(), IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 && value != 0;
+}
+
+}  // namespace
+
+// The option reaches the descriptor whether it is set before the connect or after it, and
+// stays for the next connection.
+TEST(WinSocket, NoDelayOption) {
+    loopback::Listener l;
+    TClientWinSocket s;
+    EXPECT_FALSE(s.NoDelay());
+    s.Open("", "127.0.0.1", l.Port());
+    EXPECT_FALSE(SendsAtOnce(s));
+    EXPECT_EQ(s.SetSockOpt(IPPROTO_TCP_WIN, TCP_NODELAY_WIN, 1), 0);
+    EXPECT_TRUE(s.NoDelay());
+    EXPECT_TRUE(SendsAtOnce(s));
+    s.Close();
+    s.Open("", "127.0.0.1", l.Port());
+    EXPECT_TRUE(SendsAtOnce(s));
+    EXPECT_EQ(s.SetSockOpt(IPPROTO_TCP_WIN, TCP_NODELAY_WIN, 0), 0);
+    EXPECT_FALSE(SendsAtOnce(s));
+    EXPECT_EQ(s.SetSockOpt(IPPROTO_TCP_WIN, 0x0002, 1), WSAEINVAL);
 }
 
 TEST(WinSocket, TimeOutOptions) {
