@@ -375,6 +375,10 @@ protected:
     std::thread::id FOwnerThread;
 
 private:
+    // The descriptor of a field without a number, by its place among default fields or by name.
+    // Apart from GetFieldDesc: a bound field is asked for several times at every open and
+    // should not pay for this search's frame.
+    [[gnu::noinline]] TFieldDesc* FindFieldDescOfUnnumbered(TField* Field);
     // Drops pending edits and runs an operation over the whole update cache, then resyncs.
     void RunOnCache(const std::function<void()>& Operation);
     struct TCalcFieldMapping {

@@ -253,25 +253,26 @@ TFieldDesc* TMemDataSet::GetFieldDesc(TField* Field) {
     Assert(Field != nullptr && Field->DataSet() == this, u"Field of another dataset");
     TFieldDescs& descs = FData->Fields();
     if (Field->FieldNo() > 0) return Field->FieldNo() <= descs.Count() ? descs.Items(Field->FieldNo() - 1) : nullptr;
-    // A field without a number is looked for apart: a bound field is asked for several times
-    // at every open and should not pay for the search's frame.
-    return [&]() __attribute__((noinline)) -> TFieldDesc* {
-        if (DefaultFields() && FieldCount() == descs.Count()) {
-            const Integer index = Fields()->IndexOf(Field);
-            if (index >= 0) return descs.Items(index);
+    return FindFieldDescOfUnnumbered(Field);
+}
+
+TFieldDesc* TMemDataSet::FindFieldDescOfUnnumbered(TField* Field) {
+    TFieldDescs& descs = FData->Fields();
+    if (DefaultFields() && FieldCount() == descs.Count()) {
+        const Integer index = Fields()->IndexOf(Field);
+        if (index >= 0) return descs.Items(index);
+    }
+    const bool dataField = Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc;
+    for (Integer i = 0; i < descs.Count(); ++i) {
+        TFieldDesc* desc = descs.Items(i);
+        if (dataField) {
+            if (AnsiSameText(desc->Name(), Field->FieldName())) return desc;
+        } else if (desc->FieldDescKind() != fdkData &&
+                   (AnsiSameText(desc->Name(), Field->FullName()) || AnsiSameText(desc->ActualName(), Field->FullName()))) {
+            return desc;
         }
-        const bool dataField = Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc;
-        for (Integer i = 0; i < descs.Count(); ++i) {
-            TFieldDesc* desc = descs.Items(i);
-            if (dataField) {
-                if (AnsiSameText(desc->Name(), Field->FieldName())) return desc;
-            } else if (desc->FieldDescKind() != fdkData && (AnsiSameText(desc->Name(), Field->FullName()) ||
-                                                            AnsiSameText(desc->ActualName(), Field->FullName()))) {
-                return desc;
-            }
-        }
-        return nullptr;
-    }();
+    }
+    return nullptr;
 }
 
 Integer TMemDataSet::GetFieldDescNo(TField* Field) {

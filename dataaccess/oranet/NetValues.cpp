@@ -331,25 +331,6 @@ void ValueDescriptorOf(const TNetValueContext& c, const TNetValueHandle& h, Byte
     maxLength = Cardinal(std::max<Int64>(size, 0));
 }
 
-namespace {
-
-// WriteUB4's bytes at p; answers the end.
-Byte* PutUB4(Byte* p, Cardinal value) {
-    if (value == 0) {
-        *p = 0;
-        return p + 1;
-    }
-    Byte n = 4;
-    while (n > 1 && (value >> ((n - 1) * 8)) == 0)
-        --n;
-    *p++ = n;
-    for (Byte i = 0; i < n; ++i)
-        *p++ = Byte(value >> ((n - 1 - i) * 8));
-    return p;
-}
-
-}  // namespace
-
 void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
     TTNSConnection& n = *c.Connection;
     Byte wireType = 0, flags = 0;
@@ -365,15 +346,15 @@ void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
         *p++ = Byte(flags | (h.MaxArrayLength > 0 ? 0x40 : 0));
         *p++ = 0;
         *p++ = 0;
-        p = PutUB4(p, maxLength);
-        p = PutUB4(p, h.MaxArrayLength);
+        p = TTNSConnection::PutUB4(p, maxLength);
+        p = TTNSConnection::PutUB4(p, h.MaxArrayLength);
         *p++ = 0;
         if (newer) {
             *p++ = 0;  // the length of an empty array
             *p++ = 0;  // a zero UB2: one byte in the variable form, two in the fixed one
             if (!n.VariableIntegers())
                 *p++ = 0;
-            p = PutUB4(p, charset);
+            p = TTNSConnection::PutUB4(p, charset);
             *p++ = form;
         }
         n.WroteInPacket(Integer(p - start));

@@ -498,28 +498,28 @@ void TTNSConnection::WriteUB2(Word value) {
     Write(b, 0, 2);
 }
 
-void TTNSConnection::WriteUB4(Cardinal value) {
+Byte* TTNSConnection::PutUB4(Byte* p, Cardinal value) {
     if (value == 0) {
-        WriteUB1(0);
-        return;
+        *p = 0;
+        return p + 1;
     }
     Byte n = 4;
     while (n > 1 && (value >> ((n - 1) * 8)) == 0)
         --n;
+    *p++ = n;
+    for (Byte i = 0; i < n; ++i)
+        *p++ = Byte(value >> ((n - 1 - i) * 8));
+    return p;
+}
+
+void TTNSConnection::WriteUB4(Cardinal value) {
     // Most numbers go into a packet already begun that has room for them, as in Write.
-    if (writePos_ > TNSDataHeaderSize && 1 + n <= sendPacketSize_ - writePos_) {
-        Byte* at = buffer_.data() + writePos_;
-        at[0] = n;
-        for (Byte i = 0; i < n; ++i)
-            at[1 + i] = Byte(value >> ((n - 1 - i) * 8));
-        writePos_ += 1 + n;
+    if (Byte* at = RoomInPacket(5)) {
+        WroteInPacket(Integer(PutUB4(at, value) - at));
         return;
     }
     Byte b[5];
-    b[0] = n;
-    for (Byte i = 0; i < n; ++i)
-        b[1 + i] = Byte(value >> ((n - 1 - i) * 8));
-    Write(b, 0, 1 + n);
+    Write(b, 0, Integer(PutUB4(b, value) - b));
 }
 
 void TTNSConnection::WriteBool(bool value) { WriteUB1(value ? 1 : 0); }

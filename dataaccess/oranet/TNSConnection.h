@@ -182,6 +182,8 @@ public:
     // 0 as one zero byte, else a length byte and the significant bytes high byte first;
     // the value is taken as unsigned 32-bit.
     void WriteUB4(Cardinal value);
+    // WriteUB4's bytes (at most 5) put at p; answers where they end.
+    static Byte* PutUB4(Byte* p, Cardinal value);
     void WriteBool(bool value);
     // Tells whether a value follows later in the message.
     void WritePointer(bool present);
