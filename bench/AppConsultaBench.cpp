@@ -4,7 +4,8 @@
 // fiscal-address lookup per counterpart, into the result table. The round trips one run makes
 // are counted through a relay first (not timed); the timed runs go straight to the listener,
 // and a bare TCP ping-pong of as many exchanges, with the run's average request and reply
-// sizes, is set beside them, round after round, medians shown. The client runs on one
+// sizes, is set beside them, round after round: medians of the times shown, and of each
+// round's ratio between the application and its ping-pongs. The client runs on one
 // processor and the stand-in on another, as on two machines, and the ping-pong's two ends
 // likewise; a second placement puts all of them on one processor (loopback::Placement says
 // why the two are measured apart). Per round trip: the client's
@@ -181,6 +182,9 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     // busy spell of the machine falls on both sides alike; the medians of the rounds are shown.
     std::vector<TConsultaMedida::TRun> runs;
     std::vector<double> floorUs, floorClientUs, busyClientUs;
+    // Each round's ratio, from the application and the ping-pongs that ran right after it: a
+    // slow spell of the machine that lasts a round moves both sides of it alike.
+    std::vector<double> wallRatios, clientRatios, busyClientRatios;
     for (auto _ : state) {
         TConsultaMedida::TRun run;
         if (!medida.Run(run)) state.SkipWithError("another number of counterparts");
@@ -194,6 +198,9 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
         floorUs.push_back(floor.wallNs / trips / 1000.0);
         floorClientUs.push_back(floor.clientCpuNs / trips / 1000.0);
         busyClientUs.push_back(busyFloor.clientCpuNs / trips / 1000.0);
+        wallRatios.push_back(run.wall / 1000.0 / floorUs.back());
+        clientRatios.push_back(run.client / 1000.0 / floorClientUs.back());
+        busyClientRatios.push_back(run.client / 1000.0 / busyClientUs.back());
         state.ResumeTiming();
     }
     using TRun = TConsultaMedida::TRun;
@@ -211,20 +218,21 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     // cost on a shared or virtual machine moves far more than the work does.
     state.counters["client_user_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::clientUser));
     state.counters["standin_user_cpu_us_per_round_trip"] = Median(Column(runs, &TRun::standInUser));
-    state.counters["ratio"] = Median(Column(runs, &TRun::wall)) / Median(floorUs);
-    state.counters["client_ratio"] = Median(Column(runs, &TRun::client)) / Median(floorClientUs);
+    state.counters["ratio"] = Median(wallRatios);
+    state.counters["client_ratio"] = Median(clientRatios);
+    state.counters["busy_client_ratio"] = Median(busyClientRatios);
 }
 BENCHMARK(BM_ConsultarAgainstPingPong)
     ->ArgNames({"counterparts", "processors"})
     ->Args({1000, 2})
     ->Args({1000, 1})
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsultarAgainstPingPong)
     ->ArgNames({"counterparts", "processors"})
     ->Args({10000, 2})
     ->Args({10000, 1})
-    ->Iterations(3)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 // The cost per round trip at 10,000 counterparts against 1,000, both sizes run in every round
@@ -259,7 +267,7 @@ void BM_ConsultarPerRoundTrip10000Against1000(benchmark::State& state) {
     state.counters["client_user_cpu_ratio"] = Median(clientUser);
     state.counters["standin_user_cpu_ratio"] = Median(standInUser);
 }
-BENCHMARK(BM_ConsultarPerRoundTrip10000Against1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultarPerRoundTrip10000Against1000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // Under callgrind only (scripts/bench runs it so): the instructions of one run at each size are
 // collected, the client's on this thread and the stand-in's on its own, and the script divides
