@@ -12,8 +12,8 @@
 // CPU time (this thread's) against the ping-pong client's, the whole run's wall time against
 // the ping-pong's, and the stand-in's CPU time (the rest of the process's) beside the
 // ping-pong's wall time. A second ping-pong whose echo works as long as the stand-in did per
-// request before it answers shows what a client that waits that long pays in system calls
-// alone. A last benchmark sets the cost per round trip at the larger size against the smaller,
+// request in user mode before it answers shows what a client that waits that long pays in
+// system calls alone. A last benchmark sets the cost per round trip at the larger size against the smaller,
 // both run in every round, client and stand-in on two processors.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
@@ -194,7 +194,8 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
         const loopback::PingPongTimes floor =
             loopback::PingPong(medida.request, medida.reply, medida.roundTrips, 0, medida.placement);
         const loopback::PingPongTimes busyFloor =
-            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, run.standIn, medida.placement);
+            // The stand-in's user-mode work only: the echo pays its own system calls and wake-ups.
+            loopback::PingPong(medida.request, medida.reply, medida.roundTrips, run.standInUser, medida.placement);
         floorUs.push_back(floor.wallNs / trips / 1000.0);
         floorClientUs.push_back(floor.clientCpuNs / trips / 1000.0);
         busyClientUs.push_back(busyFloor.clientCpuNs / trips / 1000.0);
