@@ -246,8 +246,8 @@ String TCustomDADataSet::ProviderGetKeyFields() {
     if (keys.empty()) keys = FOldKeyFields;
     if (keys.empty()) keys = FKeyFields;
     if (keys.empty() && FIRecordSet && FIRecordSet->Fields().Count() > 0) {
-        std::vector<TCRFieldDesc*> descs;
-        DADataSetService()->GetKeyFieldDescs(descs);
+        // Read where the service caches them, without a copy: nothing below can clear it.
+        const std::vector<TCRFieldDesc*>& descs = DADataSetService()->CachedKeyFieldDescs();
         // Joined at every open: the room for the names at once, not grown name by name.
         std::size_t length = descs.size();
         for (TCRFieldDesc* desc : descs) length += desc->Name().size();

@@ -370,13 +370,17 @@ void TDADataSetService::DetectDataFieldDescs(std::vector<TCRFieldDesc*>& Descs, 
     }
 }
 
-void TDADataSetService::GetKeyFieldDescs(std::vector<TCRFieldDesc*>& KeyFieldDescs, bool ForceUseAllFields) {
+const std::vector<TCRFieldDesc*>& TDADataSetService::CachedKeyFieldDescs(bool ForceUseAllFields) {
     const std::size_t variant = ForceUseAllFields && KeyFieldsCanUseAllTables() ? 1 : 0;
     if (!FKeyFieldDescsIsCached[variant]) {
         DetectKeyFieldDescs(FCachedKeyFieldDescs[variant], variant == 1);
         FKeyFieldDescsIsCached[variant] = true;
     }
-    KeyFieldDescs = FCachedKeyFieldDescs[variant];
+    return FCachedKeyFieldDescs[variant];
+}
+
+void TDADataSetService::GetKeyFieldDescs(std::vector<TCRFieldDesc*>& KeyFieldDescs, bool ForceUseAllFields) {
+    KeyFieldDescs = CachedKeyFieldDescs(ForceUseAllFields);
 }
 
 void TDADataSetService::GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs) {

@@ -71,6 +71,9 @@ class TDADataSetService : public TDataSetService, public ISQLGeneratorHost {
     virtual bool NeedParamValuesOnPrepare() { return false; }
 
     void GetKeyFieldDescs(std::vector<TCRFieldDesc*>& KeyFieldDescs, bool ForceUseAllFields = false);
+    // The same key as the cache holds it, for a caller that only reads it before anything
+    // can clear the cache.
+    const std::vector<TCRFieldDesc*>& CachedKeyFieldDescs(bool ForceUseAllFields = false);
     // The key as host descriptors (the dataset's key lookups use these).
     void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
     void GetDataFieldDescs(std::vector<TCRFieldDesc*>& DataFieldDescs, bool ForceUseAllFields = false);
