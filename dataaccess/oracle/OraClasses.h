@@ -1676,6 +1676,7 @@ class TOCIRecordSet : public TCRRecordSet {
     TClass GetFieldDescType() override { return TOCIFieldDesc::StaticClass(); }
     // The client writes the 16-bit indicators in place: they start at an even offset.
     void InitFields() override;
+    void ClearFields() override;
 
     // Field values.
     void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) override;
@@ -1786,6 +1787,38 @@ private:
     std::unique_ptr<Byte[]> FFetchBlock;
     Integer FFetchBlockItemSize = 0;
     std::vector<Integer> FFetchBlockOffsets;
+    // How a block is defined, one step per data column in field order.
+    enum class TDefineKind : Byte { Array, NamedType, Unsupported, TrueLong };
+    struct TDefineStep {
+        TDefineKind Kind;
+        // Array: the column's cell is in the fetch block, else in the record.
+        bool InFetchBlock;
+        Integer FieldIndex;
+        // Array: Buf holds nothing; the cell's offset in its row is CellOffset.
+        Integer CellOffset;
+        TOCICommand::TArrayDefine Define;
+    };
+    // What a fetch does column by column, worked out once for the fields as they are laid out
+    // (InitFields and ClearFields forget it): the fetch block's cells, the defines, the fields
+    // that get a value object before the fetch, and those converted, completed or compacted
+    // after it.
+    struct TFetchPlan {
+        bool Valid = false;
+        bool SideBuffer = false;
+        Integer FieldCount = 0;
+        Integer RecordSize = 0;
+        std::vector<TDefineStep> Defines;
+        std::vector<Integer> ValueFields;
+        std::vector<Integer> ConvertFields;
+        std::vector<Integer> HandleFields;
+        std::size_t SQLTimeStampsPerRow = 0;
+        std::vector<Integer> CompleteFields;
+        std::vector<Integer> LongFields;
+    };
+    TFetchPlan FFetchPlan;
+    // The plan for the fields as they are now, worked out again when they changed.
+    const TFetchPlan& FetchPlan(bool SideBuffer);
+    void MakeFetchPlan(bool SideBuffer);
     TOraCursor* FFetchCursor = nullptr;
     // The command fetches from a REF CURSOR parameter in place of its own cursor.
     bool FOnParamCursor = false;
@@ -1887,8 +1920,6 @@ private:
     // completed; on a failure every item goes back and the error goes on. Items the fetch
     // saw freed under it (FreeData) are answered as no rows.
     Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
-    // The fields whose records get a value object made before a fetch (CreatesComplexValue).
-    std::vector<Integer> ValueFieldIndexes();
     // The items from From on go back to the block manager, with the value objects in their
     // records unless FreeValues is false.
     void GiveBackItems(std::vector<PItemHeader>& Items, Integer From, bool FreeValues = true);

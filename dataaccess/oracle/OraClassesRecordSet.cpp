@@ -301,6 +301,7 @@ void TOCIRecordSet::InternalInitFields() {
 }
 
 void TOCIRecordSet::InitFields() {
+    FFetchPlan.Valid = false;
     TCRRecordSet::InitFields();
     if (FDataSize % 2 == 0) return;
     const Integer oldRecordSize = FRecordSize;
@@ -312,6 +313,11 @@ void TOCIRecordSet::InitFields() {
         if (field->FieldDescKind() == fdkCalculated) field->SetOffset(field->Offset() + FRecordSize - oldRecordSize);
     }
     FBlockMan.SetRecordSize(FRecordSize);
+}
+
+void TOCIRecordSet::ClearFields() {
+    FFetchPlan.Valid = false;
+    TCRRecordSet::ClearFields();
 }
 
 void TOCIRecordSet::ExecCommand() {
@@ -798,21 +804,83 @@ Integer TOCIRecordSet::FetchBlockBytes(TFieldDesc* Field) const {
 }
 
 void TOCIRecordSet::LayOutFetchBlock() {
-    FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
-    Integer size = 0;
-    for (Integer i = 0; i < FFields.Count(); ++i) {
-        TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() != fdkData || !GoesThroughFetchBlock(field)) continue;
-        FFetchBlockOffsets[std::size_t(i)] = size;
-        // Rows stay aligned for the handles some columns keep.
-        size += (FetchBlockBytes(field) + Integer(sizeof(void*)) - 1) / Integer(sizeof(void*)) *
-                Integer(sizeof(void*));
-    }
-    FFetchBlockItemSize = size;
     // Not zeroed: a fetched row's text cells end with the terminator the fetch writes, its number
     // and byte cells lead with their lengths, and its handle cells are filled before the fetch;
     // a null cell and a row the fetch did not reach are never read.
-    if (size > 0) FFetchBlock.reset(new Byte[std::size_t(size) * std::size_t(std::max(FFetchRows, 1))]);
+    if (FFetchBlockItemSize > 0)
+        FFetchBlock.reset(new Byte[std::size_t(FFetchBlockItemSize) * std::size_t(std::max(FFetchRows, 1))]);
+}
+
+const TOCIRecordSet::TFetchPlan& TOCIRecordSet::FetchPlan(bool SideBuffer) {
+    if (!FFetchPlan.Valid || FFetchPlan.SideBuffer != SideBuffer || FFetchPlan.FieldCount != FFields.Count() ||
+        FFetchPlan.RecordSize != FRecordSize)
+        MakeFetchPlan(SideBuffer);
+    return FFetchPlan;
+}
+
+void TOCIRecordSet::MakeFetchPlan(bool SideBuffer) {
+    // Forgotten first: a failure leaves no half-made plan behind.
+    FFetchPlan.Valid = false;
+    TFetchPlan plan;
+    plan.SideBuffer = SideBuffer;
+    plan.FieldCount = FFields.Count();
+    plan.RecordSize = FRecordSize;
+    const std::size_t count = std::size_t(FFields.Count());
+    std::vector<Integer> offsets(count, -1);
+    Integer size = 0;
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        const Word type = field->DataType();
+        if (SideBuffer && !field->HasParent() && field->FieldDescKind() == fdkData && GoesThroughFetchBlock(field)) {
+            offsets[std::size_t(i)] = size;
+            // Rows stay aligned for the handles some columns keep.
+            size += (FetchBlockBytes(field) + Integer(sizeof(void*)) - 1) / Integer(sizeof(void*)) *
+                    Integer(sizeof(void*));
+        }
+        const Integer offset = offsets[std::size_t(i)];
+        if (HasComplexFields() && CreatesComplexValue(i, true)) plan.ValueFields.push_back(i);
+        if (offset >= 0) {
+            plan.ConvertFields.push_back(i);
+            if (type == dcSQLTimeStamp) ++plan.SQLTimeStampsPerRow;
+            if (IsFetchedAsHandle(type) || IsNamedTypeKind(type)) plan.HandleFields.push_back(i);
+            if (type == dcSQLTimeStamp || IsValueObjectType(type) || IsNamedTypeKind(type))
+                plan.CompleteFields.push_back(i);
+        }
+        if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
+        if (IsTrueLongField(field)) plan.LongFields.push_back(i);
+        TDefineStep step{TDefineKind::Array, offset >= 0, i, offset >= 0 ? offset : field->Offset(), {}};
+        if (offset >= 0) {
+            if (IsNamedTypeKind(type)) {
+                step.Kind = TDefineKind::NamedType;
+            } else if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
+                       !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber) {
+                step.Kind = TDefineKind::Unsupported;
+            } else {
+                // Heap text, long text and numbers are read as text, bytes or the 22-byte number;
+                // value objects through the handle their cell holds.
+                Integer length = field->Length();
+                Word defineType = type, defineSub = field->SubDataType();
+                if (IsLongTextField(field)) {
+                    defineType = IsWideTextSub(defineSub) ? dcWideStringRef : dcAnsiStringRef;
+                } else if (type == dcInt64 || type == dcBCD || type == dcFMTBCD) {
+                    defineType = dcOraNumber;
+                } else if (IsFetchedAsHandle(type)) {
+                    length = Integer(sizeof(void*));
+                }
+                step.Define = {field->ActualFieldNo(), defineType, defineSub, length, nullptr, nullptr, nullptr, 0, 0};
+            }
+        } else if (IsTrueLongField(field)) {
+            step.Kind = TDefineKind::TrueLong;
+        } else {
+            step.Define = {field->ActualFieldNo(), type, field->SubDataType(), field->Length(), nullptr, nullptr,
+                           nullptr, 0, 0};
+        }
+        plan.Defines.push_back(step);
+    }
+    plan.Valid = true;
+    FFetchPlan = std::move(plan);
+    FFetchBlockOffsets = std::move(offsets);
+    FFetchBlockItemSize = size;
 }
 
 void TOCIRecordSet::FreeFetchBlock() { FFetchBlock.reset(); }
@@ -833,49 +901,42 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         command->DefineArrayColumns(FBlockDefines);
         FBlockDefines.clear();
     };
-    for (Integer i = 0; i < FFields.Count(); ++i) {
-        TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
+    for (const TDefineStep& step : FFetchPlan.Defines) {
+        const Integer i = step.FieldIndex;
         sb2* indicator = Indicator(FirstRecord, i);
-        const Integer offset = FFetchBlockOffsets[std::size_t(i)];
-        if (offset >= 0) {
-            const Word type = field->DataType();
-            if (IsNamedTypeKind(type)) {
-                defineRun();
-                DefineNamedTypeColumn(field, FFetchBlock.get() + offset);
-                continue;
+        switch (step.Kind) {
+            case TDefineKind::Array: {
+                TOCICommand::TArrayDefine column = step.Define;
+                column.Buf = (step.InFetchBlock ? FFetchBlock.get() : FirstRecord) + step.CellOffset;
+                column.Ind = indicator;
+                column.IndSkip = itemSkip;
+                column.BufSkip = step.InFetchBlock ? FFetchBlockItemSize : itemSkip;
+                FBlockDefines.push_back(column);
+                break;
             }
-            if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
-                !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber) {
+            case TDefineKind::NamedType:
+                defineRun();
+                DefineNamedTypeColumn(FFields.Items(i), FFetchBlock.get() + step.CellOffset);
+                break;
+            case TDefineKind::Unsupported:
                 defineRun();
                 throw Exception(u"Data type is not supported");
+            case TDefineKind::TrueLong: {
+                defineRun();
+                TFieldDesc* field = FFields.Items(i);
+                if (command->OCICallStyle() == OCI73) {
+                    // Its pieces are asked for after each row.
+                    command->DefinePieceData(field->ActualFieldNo(), field->DataType(), field->SubDataType(),
+                                             indicator);
+                    break;
+                }
+                const Integer charset =
+                    field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
+                FLongDefines[std::size_t(i)] =
+                    command->DefineDynamic(field->ActualFieldNo(), field->DataType(), field->SubDataType(), this,
+                                           charset, reinterpret_cast<void*>(&TOCIRecordSet::LongPieceCallback));
+                break;
             }
-            // Heap text, long text and numbers are read as text, bytes or the 22-byte number;
-            // value objects through the handle their cell holds.
-            Integer length = field->Length();
-            Word defineType = type, defineSub = field->SubDataType();
-            if (IsLongTextField(field)) {
-                defineType = IsWideTextSub(defineSub) ? dcWideStringRef : dcAnsiStringRef;
-            } else if (type == dcInt64 || type == dcBCD || type == dcFMTBCD) {
-                defineType = dcOraNumber;
-            } else if (IsFetchedAsHandle(type)) {
-                length = Integer(sizeof(void*));
-            }
-            FBlockDefines.push_back({field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.get() + offset,
-                                     indicator, nullptr, itemSkip, FFetchBlockItemSize});
-        } else if (IsTrueLongField(field) && command->OCICallStyle() == OCI73) {
-            defineRun();
-            // Its pieces are asked for after each row.
-            command->DefinePieceData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), indicator);
-        } else if (IsTrueLongField(field)) {
-            defineRun();
-            const Integer charset = field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
-            FLongDefines[std::size_t(i)] =
-                command->DefineDynamic(field->ActualFieldNo(), field->DataType(), field->SubDataType(), this, charset,
-                                       reinterpret_cast<void*>(&TOCIRecordSet::LongPieceCallback));
-        } else {
-            FBlockDefines.push_back({field->ActualFieldNo(), field->DataType(), field->SubDataType(), field->Length(),
-                                     FirstRecord + field->Offset(), indicator, nullptr, itemSkip, itemSkip});
         }
     }
     defineRun();
@@ -916,9 +977,8 @@ sb4 TOCIRecordSet::LongPieceCallback(void* Context, pOCIDefine Define, ub4 Itera
 }
 
 void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
-    for (Integer i = 0; i < FFields.Count(); ++i) {
+    for (Integer i : FFetchPlan.ConvertFields) {
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
-        if (offset < 0) continue;
         TFieldDesc* field = FFields.Items(i);
         const Byte* from = FetchRow + offset;
         Byte* to = Record + field->Offset();
@@ -976,9 +1036,8 @@ void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
 }
 
 void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
-    for (Integer i = 0; i < FFields.Count(); ++i) {
+    for (Integer i : FFetchPlan.LongFields) {
         TFieldDesc* field = FFields.Items(i);
-        if (field->HasParent() || field->FieldDescKind() != fdkData || !IsTrueLongField(field)) continue;
         auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(Record + field->Offset()));
         if (!blob) continue;
         if (field->SubDataType() != dcOraNWideChar) blob->Compress();
@@ -1041,14 +1100,6 @@ void TOCIRecordSet::FreeData() {
     TCRRecordSet::FreeData();
 }
 
-std::vector<Integer> TOCIRecordSet::ValueFieldIndexes() {
-    std::vector<Integer> fields;
-    if (HasComplexFields())
-        for (Integer i = 0; i < FFields.Count(); ++i)
-            if (CreatesComplexValue(i, true)) fields.push_back(i);
-    return fields;
-}
-
 void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integer From) {
     // Zeroed records with no value object made in them have nothing to free.
     GiveBackItems(Items, From, FFetchMadeValues);
@@ -1056,10 +1107,10 @@ void TOCIRecordSet::GiveBackUnfilledItems(std::vector<PItemHeader>& Items, Integ
 
 Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
+    const TFetchPlan& plan = FetchPlan(sideBuffer);
     if (sideBuffer && !FFetchBlock) LayOutFetchBlock();
-    if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
     // The records start zeroed: only the fields that get a value object need it made.
-    const std::vector<Integer> valueFields = ValueFieldIndexes();
+    const std::vector<Integer>& valueFields = plan.ValueFields;
     FFetchMadeValues = !valueFields.empty();
     for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);

@@ -149,17 +149,9 @@ void TOCIRecordSet::CopyComplexFields(void* source, void* dest, bool withBlob) {
 void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
     TOCIConnection* connection = OraCommand()->Connection();
     FreeSQLTimeStamps();
-    FSQLTimeStampsPerRow = 0;
-    for (Integer i = 0; i < FFields.Count(); ++i)
-        if (FFetchBlockOffsets[std::size_t(i)] >= 0 && FFields.Items(i)->DataType() == dcSQLTimeStamp)
-            ++FSQLTimeStampsPerRow;
+    FSQLTimeStampsPerRow = FFetchPlan.SQLTimeStampsPerRow;
     // Most result sets have no column fetched through a handle: their rows need no walk.
-    std::vector<Integer> handleFields;
-    for (Integer i = 0; i < FFields.Count(); ++i) {
-        const Word type = FFields.Items(i)->DataType();
-        if (FFetchBlockOffsets[std::size_t(i)] >= 0 && (IsFetchedAsHandle(type) || IsNamedTypeKind(type)))
-            handleFields.push_back(i);
-    }
+    const std::vector<Integer>& handleFields = FFetchPlan.HandleFields;
     if (handleFields.empty()) return;
     for (std::size_t row = 0; row < Items.size(); ++row) {
         Byte* record = TBlockManager::GetRecordPtr(Items[row]);
@@ -205,11 +197,10 @@ void TOCIRecordSet::FreeSQLTimeStamps() {
 void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Integer Row, PPieceHeader& SharedPiece) {
     const std::size_t perRow = FSQLTimeStampsPerRow;
     std::size_t nextTimeStamp = std::size_t(Row) * perRow;
-    for (Integer i = 0; i < FFields.Count(); ++i) {
+    for (Integer i : FFetchPlan.CompleteFields) {
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type) && !IsNamedTypeKind(type))) continue;
         Byte* slot = Record + field->Offset();
         if (IsNamedTypeKind(type)) {
             CompleteNamedTypeColumn(field, slot, FetchRow + offset, Indicator(Record, i));

@@ -1197,3 +1197,42 @@ TEST_F(OraRecordSetTest, SideBufferCellsHoldOnlyWhatTheirRowBrought) {
         rs->Close();
     }
 }
+
+// One record set runs statements whose columns fill records of the same size in other kinds
+// and widths: each is fetched as it is described, not as the statement before it.
+TEST_F(OraRecordSetTest, EachStatementIsFetchedAsItsOwnColumnsAreDescribed) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prEnableLargeint, true);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS");
+    rs->SetProp(prFlatBuffers, false);
+    const auto name = [](int n) { return Utf8ToString("item " + std::to_string(n)); };
+    const auto note = [](int n) { return String(250, Char(u'a' + n % 26)); };
+    const auto big = [](int n) { return Utf8ToString(BigOf(n)); };
+    struct Statement {
+        const char16_t* sql;
+        std::function<String(int)> first, second;
+    } statements[] = {
+        {u"SELECT NAME, NOTE FROM ITEMS WHERE ID <= 30 ORDER BY ID", name, note},
+        {u"SELECT NOTE, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID", note, name},
+        {u"SELECT BIG, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID", big, name},
+        {u"SELECT NAME, BIG FROM ITEMS WHERE ID <= 30 ORDER BY ID", name, big},
+    };
+    Integer recordSize = 0;
+    for (const Statement& statement : statements) {
+        SCOPED_TRACE(StringToUtf8(statement.sql));
+        rs->Close();
+        rs->UnPrepare();
+        rs->SetSQL(statement.sql);
+        rs->Open();
+        if (recordSize == 0) recordSize = rs->RecordSize();
+        ASSERT_EQ(rs->RecordSize(), recordSize);
+        const std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+        ASSERT_EQ(rows.size(), 30u);
+        for (int n = 1; n <= 30; ++n) {
+            EXPECT_EQ(rows[std::size_t(n - 1)][0].AsString(), statement.first(n)) << n;
+            EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), statement.second(n)) << n;
+        }
+    }
+}
