@@ -181,12 +181,17 @@ Integer StoreText(const TNetValueHandle& h, Byte* dest, const Byte* text, std::s
     const Integer n = std::min<Integer>(room, Integer(std::min<std::size_t>(bytes, 0x7FFFFFFF)));
     if (n > 0)
         std::memcpy(dest, text, std::size_t(n));
-    if (terminator && n + terminator <= size)
-        std::memset(dest + n, 0, std::size_t(terminator));
+    if (terminator && n + terminator <= size) {
+        dest[n] = 0;
+        if (terminator == 2)
+            dest[n + 1] = 0;
+    }
     return n;
 }
 
-Integer StoreTextValue(const TNetValueContext& c, const TNetValueHandle& h, Byte* dest, const TBytes& value) {
+// The text of another character set than the caller's, or for a UTF-16 buffer.
+[[gnu::noinline]] Integer StoreConvertedText(const TNetValueContext& c, const TNetValueHandle& h, Byte* dest,
+                                             std::span<const Byte> value) {
     const bool wide = h.CharsetId == NetCharsetUTF16;
     auto storeWide = [&](const String& s) {
         return StoreText(h, dest, reinterpret_cast<const Byte*>(s.data()), s.size() * 2, true);
@@ -203,6 +208,14 @@ Integer StoreTextValue(const TNetValueContext& c, const TNetValueHandle& h, Byte
         return wide ? storeWide(AnsiToString(raw)) : StoreText(h, dest, value.data(), value.size(), false);
     String s = Utf8ToString(raw);
     return wide ? storeWide(s) : storeAnsi(StringToAnsi(s));
+}
+
+Integer StoreTextValue(const TNetValueContext& c, const TNetValueHandle& h, Byte* dest, std::span<const Byte> value) {
+    // Mostly the bytes go to an 8-bit buffer as they came.
+    if (h.CharsetForm != 2 && h.CharsetId != NetCharsetUTF16 &&
+        (c.ClientCharsetId != NetCharsetUTF8 || h.CharsetId == NetCharsetUTF8))
+        return StoreText(h, dest, value.data(), value.size(), false);
+    return StoreConvertedText(c, h, dest, value);
 }
 
 TBytes CursorBytes(Integer cursor) {
@@ -602,12 +615,52 @@ Integer FetchedValueLimit(const TNetValueContext& c, const TNetValueHandle& h) {
     return Integer(std::min<Int64>(room, 0x7FFFFFFF));
 }
 
+// Stores a failure to convert a value read off the wire for the caller to raise once the reply
+// is read, when it defers them; false when the failure goes on now.
+bool DeferValueFailure(TNetValueContext& c) {
+    if (!c.DeferValueFailures)
+        return false;
+    if (!c.ValueFailure)
+        c.ValueFailure = std::current_exception();
+    return true;
+}
+
+// A text value and its return code as ReadElement reads them, taken where the packet holds
+// them both whole; false, with nothing read, when it does not.
+bool ReadTextInPlace(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
+    std::span<const Byte> value;
+    Word returnCode = 0;
+    if (!c.Connection->ReadsShortValueAndUB2InPlace(value, returnCode))
+        return false;
+    SmallInt indicator = SmallInt(returnCode);
+    if (value.empty() && returnCode != 3105)
+        indicator = -1;
+    Integer stored = 0;
+    // A NULL leaves the caller's buffer as it was.
+    if (Byte* dest = h.ValueAddress(position); indicator != -1 && dest) {
+        try {
+            stored = StoreTextValue(c, h, dest, value);
+        } catch (const std::exception&) {
+            if (!DeferValueFailure(c))
+                throw;
+            return true;
+        }
+    }
+    if (SmallInt* ind = h.IndicatorAddress(position))
+        *ind = indicator;
+    if (Word* len = h.LengthAddress(position))
+        *len = Word(std::min(stored, 0xFFFF));
+    return true;
+}
+
 void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
     TTNSConnection& n = *c.Connection;
     const Word t = h.DataType;
     SmallInt indicator = 0;
     Integer stored = 0;
 
+    if (IsText(t) && ReadTextInPlace(c, h, position))
+        return;
     if (IsLob(t) && c.ServerTTCVersion >= 6 && n.ReadUB4() == 0) {
         indicator = SmallInt(n.ReadUB2());
     } else {
@@ -622,10 +675,8 @@ void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
         try {
             stored = ConvertElement(c, h, position, value, returnCode, indicator);
         } catch (const std::exception&) {
-            if (!c.DeferValueFailures)
+            if (!DeferValueFailure(c))
                 throw;
-            if (!c.ValueFailure)
-                c.ValueFailure = std::current_exception();
             return;
         }
     }

@@ -234,6 +234,38 @@ public:
     Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max = 0x7FFFFFFF);
     // A name, as long as a server text may be.
     TBytes ReadLengthAndChunked();
+    // A value of at most 252 bytes in the counted form (empty as 0 or 255) followed by a UB2
+    // of at most one byte in the variable form, both whole in the packet: both are read, the
+    // value's bytes answered where the packet holds them (good until the next read). False,
+    // with nothing read, for any other form or when the packet does not hold them whole.
+    bool ReadsShortValueAndUB2InPlace(std::span<const Byte>& value, Word& number) {
+        if (!(flags_[FlagIntegers] & 1) || readPos_ >= packetLength_)
+            return false;
+        const std::size_t end = std::size_t(packetLength_);
+        std::size_t at = std::size_t(readPos_);
+        const Byte first = buffer_[at++];
+        if (first == 253 || first == 254)
+            return false;
+        const std::size_t length = first == 255 ? 0 : first;
+        if (end - at < length)
+            return false;
+        const Byte* bytes = buffer_.data() + at;
+        at += length;
+        if (at >= end)
+            return false;
+        const Byte numberLength = buffer_[at];
+        if (numberLength == 0) {
+            number = 0;
+            at += 1;
+        } else if (numberLength == 1 && end - at >= 2) {
+            number = buffer_[at + 1];
+            at += 2;
+        } else
+            return false;
+        value = {bytes, length};
+        readPos_ = Integer(at);
+        return true;
+    }
 
 private:
     // A number of at most one byte in the variable form (the length byte 0, or 1 and the byte),

@@ -459,6 +459,67 @@ TEST(NetReadRow, EachValueOfAReplyHoldsItsOwnBytes) {
     EXPECT_EQ(r.Unread(), 0);
 }
 
+// A value and its return code are read alike whether one packet holds them both or a packet
+// ends anywhere inside them.
+TEST(NetReadRow, TextReadsTheSameWherePacketsEnd) {
+    struct Case {
+        const char* what;
+        TBytes wire;       // the value and its return code
+        const char* want;  // the buffer afterwards, which starts as all '#'
+        SmallInt indicator;
+        Word length;
+    };
+    const Case cases[] = {
+        {"text", {5, 'h', 'e', 'l', 'l', 'o', 0}, "hello\0##", 0, 5},
+        {"a NULL", {0, 0}, "########", -1, 0},
+        {"a NULL as 255", {255, 0}, "########", -1, 0},
+        {"empty, not NULL", {0, 2, 0x0C, 0x21}, "\0#######", 3105, 0},
+        {"a one-byte code", {3, 'a', 'b', 'c', 1, 25}, "abc\0####", 25, 3},
+        {"a two-byte code", {2, 'm', 'n', 2, 0x05, 0x7E}, "mn\0#####", 1406, 2},
+        {"chunked", {254, 2, 'x', 'y', 1, 'z', 0, 0}, "xyz\0####", 0, 3},
+        {"cut to the buffer", {9, '1', '2', '3', '4', '5', '6', '7', '8', '9', 0}, "1234567\0", 0, 7},
+    };
+    for (const Case& c : cases) {
+        // A value that starts the reply (and its first packet), the value of the case, then a
+        // byte that must be the next one read.
+        TBytes reply = {1, 'z', 0};
+        const std::size_t lead = reply.size();
+        reply.insert(reply.end(), c.wire.begin(), c.wire.end());
+        reply.push_back(0x55);
+        for (std::size_t split = lead; split < reply.size(); ++split) {
+            SCOPED_TRACE(std::string(c.what) + ", packet ends after byte " + std::to_string(split));
+            char buf[8];
+            SmallInt ind = 7;
+            Word len = 99;
+            TNetDefineHandle d;
+            d.DataType = 5;
+            d.ValuePointer = reinterpret_cast<Byte*>(buf);
+            d.ValueSize = sizeof buf;
+            d.IndicatorPointer = &ind;
+            d.LengthPointer = &len;
+            TNetValueHandle* hs[] = {&d};
+            Wire w;
+            if (split == lead) {
+                w.T->Feed(TnsData(reply));
+            } else {
+                w.T->Feed(TnsData(TBytes(reply.begin(), reply.begin() + std::ptrdiff_t(split))));
+                w.T->Feed(TnsData(TBytes(reply.begin() + std::ptrdiff_t(split), reply.end())));
+            }
+            ReadRowData(w.Ctx, hs);
+            ASSERT_EQ(std::string(buf, 2), std::string("z\0", 2));
+            std::memset(buf, '#', sizeof buf);
+            ind = 7;
+            len = 99;
+            w.Ctx.RowIndex = 0;
+            ReadRowData(w.Ctx, hs);
+            EXPECT_EQ(std::string(buf, sizeof buf), std::string(c.want, sizeof buf));
+            EXPECT_EQ(ind, c.indicator);
+            EXPECT_EQ(len, c.length);
+            EXPECT_EQ(w.C->ReadUB1(), 0x55);
+        }
+    }
+}
+
 TEST(NetReadRow, WideAndNationalText) {
     Char buf[8] = {};
     Word len = 0;
