@@ -265,12 +265,12 @@ TNetValueContext TNetStmtHandle::ValueContext() {
             RaiseNetMessage("NET: a cursor value needs a statement handle");
         return stmt->Cursor();
     };
-    TNetSvcCtxHandle* svc = svc_;
-    c.SetCursor = [svc](void* statement, Integer cursor) {
+    // The service context of the call under way.
+    c.SetCursor = [this](void* statement, Integer cursor) {
         auto* stmt = NetHandleAs<TNetStmtHandle>(statement);
         if (!stmt)
             RaiseNetMessage("NET: a cursor value needs a statement handle");
-        stmt->AdoptCursor(svc, cursor);
+        stmt->AdoptCursor(svc_, cursor);
     };
     c.LocatorBytes = [](void* locator) {
         auto* lob = NetHandleAs<TNetLobLocator>(locator);
@@ -288,6 +288,31 @@ TNetValueContext TNetStmtHandle::ValueContext() {
         lob->ReadPosition = 0;
         lob->Temporary = false;
     };
+    return c;
+}
+
+TNetValueContext& TNetStmtHandle::CallContext(TNetValueContext& own) {
+    if (inCall_) {
+        own = ValueContext();
+        return own;
+    }
+    if (!callContextMade_) {
+        callContext_ = ValueContext();
+        callContextMade_ = true;
+    }
+    TNetValueContext& c = callContext_;
+    c.Connection = &Net();
+    c.ClientCharsetId = svc_->ClientCharsetId();
+    c.ServerCharsetId = svc_->ServerCharsetId();
+    c.ServerNCharsetId = svc_->ServerNCharsetId();
+    c.ServerVersionNumber = svc_->ServerVersionNumber();
+    c.ServerTTCVersion = svc_->ServerTTCVersion();
+    c.MaxStringSize = svc_->MaxStringSize();
+    c.UTF16 = UTF16();
+    c.BindIteration = 0;
+    c.RowIndex = 0;
+    c.DeferValueFailures = false;
+    c.ValueFailure = nullptr;
     return c;
 }
 
@@ -500,7 +525,16 @@ Integer TNetStmtHandle::CallAll(TNetErrorHandle* error, Cardinal options, const 
         options |= OptBinds;
     SendAllHeader(options, sql, defineCount, bindCount);
 
-    TNetValueContext context = ValueContext();
+    TNetValueContext own;
+    TNetValueContext& context = CallContext(own);
+    const bool outer = !inCall_;
+    inCall_ = true;
+    auto endCall = Finally([this, outer] {
+        if (!outer)
+            return;
+        inCall_ = false;
+        callContext_.ValueFailure = nullptr;
+    });
     context.DeferValueFailures = true;
     if (withDefines)
         for (TNetValueHandle* d : DefineList())

@@ -118,6 +118,11 @@ private:
     void ShareConnection();
     TTNSConnection& Net();
     TNetValueContext ValueContext();
+    // The context a call reads and writes its values with: kept from call to call (its
+    // callbacks made once, the room of its value buffer kept) and brought up to date with the
+    // service context at each. A call made while another runs on this handle gets a context
+    // of its own.
+    TNetValueContext& CallContext(TNetValueContext& own);
     Integer Report(const std::exception& failure, TNetErrorHandle* error);
     Integer ReadStatus(TNetErrorHandle* error);
     Integer OpenCursor(TNetErrorHandle* error);
@@ -158,6 +163,9 @@ private:
     Cardinal iterations_ = 1;
     // Rows stored by the fetches since the last execute: the row count never claims more.
     Integer rowsStored_ = 0;
+    TNetValueContext callContext_;
+    bool callContextMade_ = false;
+    bool inCall_ = false;
     bool parsed_ = false;
     Byte state_ = NetStmtInitialized;
     // The error handle for calls made without one: the 1403 of a fetch still has to be seen.
