@@ -138,6 +138,56 @@ TEST(NetValueDescriptor, SameBytesAtPacketEndsAndInBothIntegerForms) {
     }
 }
 
+// A handle described again after any of the things its descriptor is worked out from changed
+// gets the descriptor a handle described for the first time gets, not the one it had.
+TEST(NetValueDescriptor, AHandleDescribedAgainAfterAChangeGetsItsNewDescriptor) {
+    enum : int { Bind = 1, Define = 2, Both = 3 };
+    struct Change {
+        const char* what;
+        std::function<void(TNetValueHandle&)> handle;
+        std::function<void(TNetValueContext&)> context;
+        int shows;  // the kinds of handle whose descriptor the change alters
+    };
+    const Change changes[] = {
+        {"value size", [](TNetValueHandle& h) { h.ValueSize = 51; }, {}, Define},
+        {"bind data size", [](TNetValueHandle& h) { h.DataSize = 40; }, {}, Bind},
+        {"data type", [](TNetValueHandle& h) { h.DataType = 23; }, {}, Both},
+        {"national form", [](TNetValueHandle& h) { h.CharsetForm = 2; }, {}, Both},
+        {"UTF-16 buffer", [](TNetValueHandle& h) { h.CharsetId = 1000; }, [](TNetValueContext& c) { c.ClientCharsetId = 871; },
+         Both},
+        {"array", [](TNetValueHandle& h) { h.MaxArrayLength = 20; }, {}, Both},
+        {"server's national set", [](TNetValueHandle& h) { h.CharsetForm = 2; },
+         [](TNetValueContext& c) { c.ServerNCharsetId = 871; }, Both},
+        {"UTF-8 server", {}, [](TNetValueContext& c) { c.ServerCharsetId = 871; c.MaxStringSize = 150; }, Bind},
+        {"older server", {}, [](TNetValueContext& c) { c.ServerVersionNumber = 7300; }, Both},
+        {"fixed integers", {}, [](TNetValueContext& c) { c.Connection->ResetRepresentationFlags(); }, Both},
+    };
+    const auto configure = [](TNetValueHandle& h) {
+        h.DataType = 5;
+        h.ValueSize = 301;
+        h.DataSize = 300;
+    };
+    for (bool define : {false, true}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + (define ? ", define" : ", bind"));
+            TNetBindHandle b, freshBind;
+            TNetDefineHandle d, freshDefine;
+            TNetValueHandle& h = define ? static_cast<TNetValueHandle&>(d) : b;
+            TNetValueHandle& fresh = define ? static_cast<TNetValueHandle&>(freshDefine) : freshBind;
+            configure(h);
+            configure(fresh);
+            const TBytes before = Descriptor(h);
+            if (change.handle) {
+                change.handle(h);
+                change.handle(fresh);
+            }
+            const TBytes again = Descriptor(h, change.context);
+            EXPECT_EQ(again, Descriptor(fresh, change.context));
+            if (change.shows & (define ? Define : Bind)) EXPECT_NE(again, before);
+        }
+    }
+}
+
 TEST(NetValueDescriptor, CharacterMaximumLengths) {
     struct Case {
         Word type;
