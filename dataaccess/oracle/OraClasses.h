@@ -1755,7 +1755,9 @@ private:
     void CompactLongBlobs(Byte* Record);
     // Order numbers go on from the last item's, or start at FirstOrder.
     void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched, Integer FirstOrder = 1);
-    sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
+    sb2* Indicator(void* RecBuf, Integer FieldIndex) const {
+        return reinterpret_cast<sb2*>(static_cast<Byte*>(RecBuf) + FDataSize + FieldIndex * 2);
+    }
     // The first REF CURSOR parameter of a PL/SQL block not yet fetched to its end, or the
     // command's current cursor for anything else.
     TOraCursor* ChooseFetchCursor();

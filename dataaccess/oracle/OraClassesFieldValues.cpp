@@ -178,8 +178,9 @@ void TOCIRecordSet::GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) 
 bool TOCIRecordSet::GetNullOf(Word FieldNo, TFieldDesc* field, void* RecBuf) {
     if (field->HasParent()) return TCRRecordSet::GetNullOf(FieldNo, field, RecBuf);
     bool isNull = *Indicator(RecBuf, FieldNo - 1) < 0;
-    if (ReadHolderNull(field, RecBuf, isNull)) return isNull;
-    if (!isNull && field->DataType() == dcDateTime)
+    const Word type = field->DataType();
+    if ((type == dcObject || type == dcArray || type == dcTable) && ReadHolderNull(field, RecBuf, isNull)) return isNull;
+    if (!isNull && type == dcDateTime)
         isNull = !OraDateValid(static_cast<const Byte*>(RecBuf) + field->Offset());
     if (isNull && IsBlobFieldType(field->DataType())) isNull = GetNullByBlob(FieldNo, RecBuf);
     return isNull;

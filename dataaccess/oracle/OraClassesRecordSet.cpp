@@ -885,10 +885,6 @@ void TOCIRecordSet::MakeFetchPlan(bool SideBuffer) {
 
 void TOCIRecordSet::FreeFetchBlock() { FFetchBlock.reset(); }
 
-sb2* TOCIRecordSet::Indicator(void* RecBuf, Integer FieldIndex) const {
-    return reinterpret_cast<sb2*>(static_cast<Byte*>(RecBuf) + FDataSize + FieldIndex * 2);
-}
-
 std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) { return FBlockMan.AllocBlockItems(Word(Rows)); }
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
