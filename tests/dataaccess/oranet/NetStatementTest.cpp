@@ -284,3 +284,24 @@ TEST_F(StatementTest, LiteralBeyondAsciiRoundTripsInEveryDatabaseCharacterSet) {
 }
 
 }  // namespace
+
+// The call that carries a statement's text goes out whole wherever the text ends in a packet:
+// the numbers that follow the text fill the packet's last bytes and go on in the next one.
+TEST_F(StatementTest, ATextEndingAnywhereInAPacketReachesTheServerWhole) {
+    TDirectSession s;
+    Open(s);
+    const std::string head = "SELECT ENAME FROM EMP WHERE EMPNO = :E /* ";
+    for (std::size_t padding = 1900; padding <= 2100; ++padding) {
+        const std::string sql = head + std::string(padding, 'x') + " */";
+        SCOPED_TRACE(sql.size());
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(sql), 0);
+        Integer empno = 7369;
+        char name[11] = {};
+        ASSERT_EQ(st.BindPos(1, &empno, 4, 3), 0);
+        ASSERT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
+        st.Define(1, name, sizeof name, 5);
+        ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
+        EXPECT_STREQ(name, "SMITH");
+    }
+}
