@@ -249,8 +249,7 @@ Integer TNetStmtHandle::ReadStatus(TNetErrorHandle* error) {
     return status;
 }
 
-TNetValueContext TNetStmtHandle::ValueContext() {
-    TNetValueContext c;
+void TNetStmtHandle::TakeConnectionSettings(TNetValueContext& c) {
     c.Connection = &Net();
     c.ClientCharsetId = svc_->ClientCharsetId();
     c.ServerCharsetId = svc_->ServerCharsetId();
@@ -259,6 +258,11 @@ TNetValueContext TNetStmtHandle::ValueContext() {
     c.ServerTTCVersion = svc_->ServerTTCVersion();
     c.MaxStringSize = svc_->MaxStringSize();
     c.UTF16 = UTF16();
+}
+
+TNetValueContext TNetStmtHandle::ValueContext() {
+    TNetValueContext c;
+    TakeConnectionSettings(c);
     c.CursorOf = [](void* statement) {
         auto* stmt = NetHandleAs<TNetStmtHandle>(statement);
         if (!stmt)
@@ -301,14 +305,7 @@ TNetValueContext& TNetStmtHandle::CallContext(TNetValueContext& own) {
         callContextMade_ = true;
     }
     TNetValueContext& c = callContext_;
-    c.Connection = &Net();
-    c.ClientCharsetId = svc_->ClientCharsetId();
-    c.ServerCharsetId = svc_->ServerCharsetId();
-    c.ServerNCharsetId = svc_->ServerNCharsetId();
-    c.ServerVersionNumber = svc_->ServerVersionNumber();
-    c.ServerTTCVersion = svc_->ServerTTCVersion();
-    c.MaxStringSize = svc_->MaxStringSize();
-    c.UTF16 = UTF16();
+    TakeConnectionSettings(c);
     c.BindIteration = 0;
     c.RowIndex = 0;
     c.DeferValueFailures = false;

@@ -117,6 +117,8 @@ private:
     void ForgetFreedContext();
     void ShareConnection();
     TTNSConnection& Net();
+    // The connection's character sets, versions and limits as a call reads values with them.
+    void TakeConnectionSettings(TNetValueContext& c);
     TNetValueContext ValueContext();
     // The context a call reads and writes its values with: kept from call to call (its
     // callbacks made once, the room of its value buffer kept) and brought up to date with the
