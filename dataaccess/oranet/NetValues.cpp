@@ -346,26 +346,14 @@ void ValueDescriptorOf(const TNetValueContext& c, const TNetValueHandle& h, Byte
 
 void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
     TTNSConnection& n = *c.Connection;
-    using TMemo = TNetValueHandle::TDescriptorMemo;
-    const bool newer = c.ServerVersionNumber >= 8000;
-    const TMemo::TKey key{h.DataType,        h.DataSize,         h.ValueSize,        h.MaxArrayLength,
-                          h.CharsetId,       h.CharsetForm,      newer,              n.VariableIntegers(),
-                          c.UTF16,           c.ClientCharsetId,  c.ServerCharsetId,  c.ServerNCharsetId,
-                          c.MaxStringSize};
-    TMemo& memo = h.DescriptorMemo;
-    if (memo.Length != 0 && memo.Key == key)
-        if (Byte* start = n.RoomInPacket(memo.Length)) {
-            std::memcpy(start, memo.Bytes, memo.Length);
-            n.WroteInPacket(memo.Length);
-            return;
-        }
     Byte wireType = 0, flags = 0;
     Cardinal maxLength = 0;
     ValueDescriptorOf(c, h, wireType, flags, maxLength);
+    const bool newer = c.ServerVersionNumber >= 8000;
     const Byte form = h.CharsetForm == 0 ? 1 : h.CharsetForm;
     const Cardinal charset = h.CharsetForm != 0 && wireType != 112 ? Cardinal(c.ServerNCharsetId) : 0;
     // Mostly written in place: the same bytes as the writers below, at most 28 of them.
-    if (Byte* start = n.RoomInPacket(Integer(TMemo::MaxBytes))) {
+    if (Byte* start = n.RoomInPacket(28)) {
         Byte* p = start;
         *p++ = wireType;
         *p++ = Byte(flags | (h.MaxArrayLength > 0 ? 0x40 : 0));
@@ -382,12 +370,7 @@ void WriteValueDescriptor(TNetValueContext& c, const TNetValueHandle& h) {
             p = TTNSConnection::PutUB4(p, charset);
             *p++ = form;
         }
-        const std::size_t length = std::size_t(p - start);
-        memo.Length = 0;
-        std::memcpy(memo.Bytes, start, length);
-        memo.Key = key;
-        memo.Length = Byte(length);
-        n.WroteInPacket(Integer(length));
+        n.WroteInPacket(Integer(p - start));
         return;
     }
     n.WriteUB1(wireType);

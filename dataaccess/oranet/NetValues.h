@@ -88,33 +88,6 @@ public:
     SmallInt* IndicatorAddress(Cardinal position) const;
     Word* LengthAddress(Cardinal position) const;
 
-    // The descriptor WriteValueDescriptor last wrote for this handle, with everything it was
-    // worked out from: a statement describes its handles again, mostly unchanged, at every call.
-    struct TDescriptorMemo {
-        struct TKey {
-            Word DataType = 0;
-            Word DataSize = 0;
-            Integer ValueSize = 0;
-            Cardinal MaxArrayLength = 0;
-            Word CharsetId = 0;
-            Byte CharsetForm = 0;
-            bool Newer = false;
-            bool VariableIntegers = false;
-            bool UTF16 = false;
-            Integer ClientCharsetId = 0;
-            Integer ServerCharsetId = 0;
-            Integer ServerNCharsetId = 0;
-            Integer MaxStringSize = 0;
-            bool operator==(const TKey&) const = default;
-        };
-        static constexpr std::size_t MaxBytes = 28;
-        TKey Key;
-        // 0 while there is none.
-        Byte Length = 0;
-        Byte Bytes[MaxBytes] = {};
-    };
-    mutable TDescriptorMemo DescriptorMemo;
-
 private:
     String nameText_;  // the UTF-16 form that attribute 4 hands out
 };
