@@ -241,29 +241,21 @@ public:
     bool ReadsShortValueAndUB2InPlace(std::span<const Byte>& value, Word& number) {
         if (!(flags_[FlagIntegers] & 1) || readPos_ >= packetLength_)
             return false;
-        const std::size_t end = std::size_t(packetLength_);
-        std::size_t at = std::size_t(readPos_);
-        const Byte first = buffer_[at++];
+        const Integer start = readPos_;
+        const Byte first = buffer_[std::size_t(start)];
         if (first == 253 || first == 254)
             return false;
-        const std::size_t length = first == 255 ? 0 : first;
-        if (end - at < length)
+        const Integer length = first == 255 ? 0 : first;
+        if (packetLength_ - start - 1 < length)
             return false;
-        const Byte* bytes = buffer_.data() + at;
-        at += length;
-        if (at >= end)
+        readPos_ = start + 1 + length;
+        Integer small = 0;
+        if (!ReadsSmallInPlace(small)) {
+            readPos_ = start;
             return false;
-        const Byte numberLength = buffer_[at];
-        if (numberLength == 0) {
-            number = 0;
-            at += 1;
-        } else if (numberLength == 1 && end - at >= 2) {
-            number = buffer_[at + 1];
-            at += 2;
-        } else
-            return false;
-        value = {bytes, length};
-        readPos_ = Integer(at);
+        }
+        value = {buffer_.data() + start + 1, std::size_t(length)};
+        number = Word(small);
         return true;
     }
 
