@@ -819,8 +819,10 @@ const TOCIRecordSet::TFetchPlan& TOCIRecordSet::FetchPlan(bool SideBuffer) {
 }
 
 void TOCIRecordSet::MakeFetchPlan(bool SideBuffer) {
-    // Forgotten first: a failure leaves no half-made plan behind.
+    // Forgotten first: a failure leaves no half-made plan behind. A block laid out for the old
+    // fields may be too small for the new ones' cells.
     FFetchPlan.Valid = false;
+    FreeFetchBlock();
     TFetchPlan plan;
     plan.SideBuffer = SideBuffer;
     plan.FieldCount = FFields.Count();
