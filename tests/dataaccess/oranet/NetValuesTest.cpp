@@ -420,17 +420,22 @@ struct Row : Wire {
     Integer Unread() const { return C->PacketLength() - C->ReadPosition(); }
 };
 
+// A define of one value of the type into buf, with its indicator and length.
+void DefineInto(TNetDefineHandle& d, Word type, char* buf, Integer size, SmallInt& ind, Word& len) {
+    d.DataType = type;
+    d.ValuePointer = reinterpret_cast<Byte*>(buf);
+    d.ValueSize = size;
+    d.IndicatorPointer = &ind;
+    d.LengthPointer = &len;
+}
+
 TEST(NetReadRow, TextDefines) {
     char buf[10];
     std::memset(buf, '#', sizeof buf);
     SmallInt ind = 7;
     Word len = 99;
     TNetDefineHandle d;
-    d.DataType = 5;
-    d.ValuePointer = reinterpret_cast<Byte*>(buf);
-    d.ValueSize = 6;
-    d.IndicatorPointer = &ind;
-    d.LengthPointer = &len;
+    DefineInto(d, 5, buf, 6, ind, len);
     TNetValueHandle* hs[] = {&d};
     {
         Row r({5, 'h', 'e', 'l', 'l', 'o', 0, 8, 'l', 'o', 'n', 'g', 'e', 'r', 'o', 'n', 0});
@@ -487,11 +492,7 @@ TEST(NetReadRow, EachValueOfAReplyHoldsItsOwnBytes) {
     SmallInt ind = 7;
     Word len = 99;
     TNetDefineHandle d;
-    d.DataType = 1;
-    d.ValuePointer = reinterpret_cast<Byte*>(buf);
-    d.ValueSize = sizeof buf;
-    d.IndicatorPointer = &ind;
-    d.LengthPointer = &len;
+    DefineInto(d, 1, buf, sizeof buf, ind, len);
     TNetValueHandle* hs[] = {&d};
     TBytes reply;
     for (const Case& c : cases) reply.insert(reply.end(), c.wire.begin(), c.wire.end());
@@ -542,11 +543,7 @@ TEST(NetReadRow, TextReadsTheSameWherePacketsEnd) {
             SmallInt ind = 7;
             Word len = 99;
             TNetDefineHandle d;
-            d.DataType = 5;
-            d.ValuePointer = reinterpret_cast<Byte*>(buf);
-            d.ValueSize = sizeof buf;
-            d.IndicatorPointer = &ind;
-            d.LengthPointer = &len;
+            DefineInto(d, 5, buf, sizeof buf, ind, len);
             TNetValueHandle* hs[] = {&d};
             Wire w;
             if (split == lead) {
