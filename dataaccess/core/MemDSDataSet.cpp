@@ -339,6 +339,8 @@ void TMemDataSet::InternalOpen() {
     Assert(FData != nullptr, u"Data is nil");
     // Known before the data opens: a non-blocking data starts bringing rows as it opens.
     FData->SetCachedFieldsReadOtherDataSets(CachedFieldsReadOtherDataSets());
+    auto* mem = dynamic_cast<TMemData*>(FData);
+    if (mem) mem->HoldCachedFields();
     FData->Open();
     DataSetService()->InitExtendedFieldInfo();
     CreateFieldDefs();
@@ -357,9 +359,6 @@ void TMemDataSet::InternalOpen() {
     if (FNumberRange)
         for (Integer i = 0; i < FieldDefs()->Count(); ++i) DataSetService()->SetNumberRange(FieldDefs()->Items(i));
     BindFields(true);
-    const Integer count = FData->Fields().Count();
-    if (count > 0 && FData->Fields().Items(count - 1)->FieldDescKind() == fdkCached)
-        if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->UpdateSharedCachedBuffers();
 
     Integer calcArea = 0;
     if (!FCreateCalcFieldDescs)
@@ -369,6 +368,10 @@ void TMemDataSet::InternalOpen() {
     FRecInfoOfs = FData->RecordSize() + calcArea;
     FBookmarkOfs = FRecInfoOfs + RecInfoSize;
     FRecBufSize = FBookmarkOfs + ::BookmarkSize;
+    if (mem) {
+        const Integer count = FData->Fields().Count();
+        mem->ReleaseCachedFields(count > 0 && FData->Fields().Items(count - 1)->FieldDescKind() == fdkCached);
+    }
     FInCacheProcessing = false;
     // A record set that kept its rows through the close (the in-memory table's) is judged
     // again while it opens: the record filter needs its buffer first, and the filter of
@@ -384,7 +387,7 @@ void TMemDataSet::InternalOpen() {
         FData->SetFilterText(String());
     }
     if (Filtered() || wasFiltered) FData->FilterUpdated();
-    if (auto* mem = QvObjectAs<TMemData>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
+    if (mem && mem->IndexFields().Count() > 0) mem->SortItems();
 }
 
 void TMemDataSet::DoAfterOpen() {

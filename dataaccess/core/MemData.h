@@ -1332,6 +1332,7 @@ protected:
     bool FFilterNoPartialCompare = false;
     bool FVerdictsReadOtherDataSets = false;
     bool FCachedFieldsReadOtherDataSets = false;
+    bool FCachedFieldsHeld = false;
     TItemTypes FFilterItemTypes;
     TExpressionNode* FFilterExpression = nullptr;
     TExpressionNode* FFirstAlloc = nullptr;
@@ -1422,6 +1423,18 @@ class TMemData : public TData {
     // links rows meanwhile.
     void UpdateSharedCachedBuffers() {
         StepOverSharedItems([this] { UpdateCachedBuffer(); });
+    }
+    // While the dataset over the data opens, the record layout and the fields the calculated
+    // fields are worked out with are being written: a worker that links rows meanwhile leaves
+    // their kept calculated fields alone. The dataset holds them back before the data opens and
+    // lets them go once its layout is set, working out in the same turn those of the rows
+    // already linked (workOut: whether the rows keep any).
+    void HoldCachedFields() { FCachedFieldsHeld = true; }
+    void ReleaseCachedFields(bool workOut) {
+        StepOverSharedItems([this, workOut] {
+            FCachedFieldsHeld = false;
+            if (workOut) UpdateCachedBuffer();
+        });
     }
     // Inline: every step of a walk asks, and the verdict, once given, is kept on the item.
     // While another thread gives verdicts too, the two take their turns (OmitSharedRecord).

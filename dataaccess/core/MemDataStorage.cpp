@@ -886,7 +886,7 @@ void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
 }
 
 void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
-    if (!OnGetCachedBuffer || FCalcRecordSize > 0) return;
+    if (!OnGetCachedBuffer || FCalcRecordSize > 0 || FCachedFieldsHeld) return;
     if (!fItem) fItem = FFirstItem;
     if (!lItem) lItem = FLastItem;
     for (PItemHeader it = fItem; it; it = it->Next) {

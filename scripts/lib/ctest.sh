@@ -28,3 +28,22 @@ qv_ctest_kept() {
   done
   return "$status"
 }
+
+# qv_first_two_cpus - the first two processors this shell may run on, as taskset's list
+# ("0,1"); nothing when taskset is missing or only one processor is allowed.
+qv_first_two_cpus() {
+  command -v taskset >/dev/null || return 0
+  local allowed part lo hi cpus=()
+  allowed=$(taskset -cp $$ 2>/dev/null) || return 0
+  allowed=${allowed##*: }
+  for part in ${allowed//,/ }; do
+    lo=${part%-*}
+    hi=${part#*-}
+    while [ "$lo" -le "$hi" ] && [ ${#cpus[@]} -lt 2 ]; do
+      cpus+=("$lo")
+      lo=$((lo + 1))
+    done
+  done
+  [ ${#cpus[@]} -eq 2 ] && echo "${cpus[0]},${cpus[1]}"
+  return 0
+}
