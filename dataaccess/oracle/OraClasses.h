@@ -1104,10 +1104,22 @@ private:
     String FInternalName;
     std::unique_ptr<TOCICommand, TFreeDeleter> FCommand;
     // The dictionary query of ReadKeyLists: a lookup runs at every open of a query on a table,
-    // so it is parsed and described once per session rather than each time.
-    std::unique_ptr<TOCIRecordSet, TFreeDeleter> FKeyListQuery;
-    TOCIRecordSet* KeyListQuery();
-    // Lets the key-list statement go with the session, its release failing quietly.
+    // so one statement is kept parsed and described for the session rather than made each
+    // time. A lookup takes it out of its slot while it runs, and a lookup that finds the slot
+    // empty (another thread's runs) makes one of its own: no lookup drives another's
+    // statement, and a disconnect from inside a lookup (its error handler's) frees only the
+    // statement kept, never the one under way.
+    using TKeyListQueryPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
+    std::mutex FKeyListLock;
+    TKeyListQueryPtr FKeyListQuery;
+    // Counts the disconnects: a statement taken out during an earlier session is not kept.
+    Cardinal FKeyListSession = 0;
+    // The kept statement, or a new one; Session is the count it was taken in.
+    TKeyListQueryPtr TakeKeyListQuery(Cardinal& Session);
+    // Keeps the statement of a lookup that ended well, unless the session changed meanwhile
+    // or another statement is kept already.
+    void GiveBackKeyListQuery(TKeyListQueryPtr Query, Cardinal Session);
+    // Lets the kept statement go with the session.
     void DropKeyListQuery();
     String FOracleVersionSt;
     String FOracleVersionFull;

@@ -660,52 +660,41 @@ void SetKeyListName(TOraParamDesc* Param, const String& Value) {
     Param->SetValue(Variant(Value));
 }
 
-}  // namespace
-
-TOCIRecordSet* TOCIConnection::KeyListQuery() {
-    if (!FKeyListQuery) {
-        FKeyListQuery.reset(new TOCIRecordSet());
-        FKeyListQuery->SetConnection(this);
-        FKeyListQuery->SetSQL(KeyListSQL);
-    }
-    return FKeyListQuery.get();
-}
-
-void TOCIConnection::DropKeyListQuery() {
-    if (!FKeyListQuery) return;
+// Frees a key-list statement; its release fails quietly, as a lost session cannot release it.
+void FreeKeyListQuery(std::unique_ptr<TOCIRecordSet, TFreeDeleter> Query) {
+    if (!Query) return;
     try {
-        FKeyListQuery->Close();
-        FKeyListQuery->UnPrepare();
+        Query->Close();
+        Query->UnPrepare();
     } catch (...) {
-        // The statement goes with the session; a lost session cannot release it cleanly.
+        // The statement goes with the session either way.
     }
-    FKeyListQuery.reset();
 }
 
-std::vector<String> TOCIConnection::ReadKeyLists(const String& Owner, const String& Name,
-                                                 TCRTransaction* Transaction) {
-    TOCIRecordSet* query = KeyListQuery();
-    query->Close();
-    query->SetTransaction(Transaction);
-    SetKeyListName(query->OraCommand()->FindParam(u"Owner"), Owner);
-    SetKeyListName(query->OraCommand()->FindParam(u"Name"), Name);
-    if (!query->Prepared()) query->Prepare();
-    query->Open();
-    auto close = Finally([query] { query->Close(); });
+// The rows of the key-list statement: each constraint's columns joined with ";".
+std::vector<String> KeyListRows(TOCIRecordSet* Query, const String& Owner, const String& Name,
+                                TCRTransaction* Transaction) {
+    Query->Close();
+    Query->SetTransaction(Transaction);
+    SetKeyListName(Query->OraCommand()->FindParam(u"Owner"), Owner);
+    SetKeyListName(Query->OraCommand()->FindParam(u"Name"), Name);
+    if (!Query->Prepared()) Query->Prepare();
+    Query->Open();
+    auto close = Finally([Query] { Query->Close(); });
     void* row = nullptr;
-    query->AllocRecBuf(row);
-    auto freeRow = Finally([&] { query->FreeRecBuf(row); });
+    Query->AllocRecBuf(row);
+    auto freeRow = Finally([&] { Query->FreeRecBuf(row); });
     std::vector<String> keys;
     String entry, constraint;
     auto flush = [&] {
         if (!entry.empty()) keys.push_back(entry);
         entry.clear();
     };
-    query->SetToBegin();
-    for (query->GetNextRecord(row); !query->Eof(); query->GetNextRecord(row)) {
+    Query->SetToBegin();
+    for (Query->GetNextRecord(row); !Query->Eof(); Query->GetNextRecord(row)) {
         Variant column, con;
-        query->GetFieldAsVariant(1, row, column);
-        query->GetFieldAsVariant(2, row, con);
+        Query->GetFieldAsVariant(1, row, column);
+        Query->GetFieldAsVariant(2, row, con);
         if (VarIsNull(column) || VarIsNull(con)) continue;
         if (VarToStr(con) != constraint) {
             flush();
@@ -714,6 +703,57 @@ std::vector<String> TOCIConnection::ReadKeyLists(const String& Owner, const Stri
         entry += (entry.empty() ? String() : String(u";")) + VarToStr(column);
     }
     flush();
+    return keys;
+}
+
+}  // namespace
+
+TOCIConnection::TKeyListQueryPtr TOCIConnection::TakeKeyListQuery(Cardinal& Session) {
+    {
+        std::lock_guard guard(FKeyListLock);
+        Session = FKeyListSession;
+        if (FKeyListQuery) return std::move(FKeyListQuery);
+    }
+    TKeyListQueryPtr query(new TOCIRecordSet());
+    query->SetConnection(this);
+    query->SetSQL(KeyListSQL);
+    return query;
+}
+
+void TOCIConnection::GiveBackKeyListQuery(TKeyListQueryPtr Query, Cardinal Session) {
+    {
+        std::lock_guard guard(FKeyListLock);
+        if (Session == FKeyListSession && FConnected && !FKeyListQuery) {
+            FKeyListQuery = std::move(Query);
+            return;
+        }
+    }
+    FreeKeyListQuery(std::move(Query));
+}
+
+void TOCIConnection::DropKeyListQuery() {
+    TKeyListQueryPtr kept;
+    {
+        std::lock_guard guard(FKeyListLock);
+        ++FKeyListSession;
+        kept = std::move(FKeyListQuery);
+    }
+    FreeKeyListQuery(std::move(kept));
+}
+
+std::vector<String> TOCIConnection::ReadKeyLists(const String& Owner, const String& Name,
+                                                 TCRTransaction* Transaction) {
+    Cardinal session = 0;
+    TKeyListQueryPtr query = TakeKeyListQuery(session);
+    std::vector<String> keys;
+    try {
+        keys = KeyListRows(query.get(), Owner, Name, Transaction);
+    } catch (...) {
+        // A failed lookup's statement is not kept: its error may have ended the session.
+        FreeKeyListQuery(std::move(query));
+        throw;
+    }
+    GiveBackKeyListQuery(std::move(query), session);
     return keys;
 }
 

@@ -101,6 +101,46 @@ TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClos
     }
 }
 
+// An editable query reads its table's keys at every open, through a lookup statement the
+// session keeps. The server goes away in the lookup's fetch (the table is empty, so the
+// lookup's row is the first one sent): the lost connection's error disconnects the session
+// while the lookup is still inside its open. The user gets that error, a closed session and a
+// closed query, nothing else; once connected again the query opens on the same key.
+TEST_F(OraLostConnectionTest, AKeyLookupThatLosesTheConnectionEndsInItsErrorAndAClosedSession) {
+    engine->CreateTable("SCOTT", TableDef{"KEYED_EMPTY",
+                                          {{"ID", OraType::Number, 6, 0}, {"NAME", OraType::Varchar2, 20}},
+                                          {{"KEYED_EMPTY_PK", 'P', {"ID"}}}});
+    auto drop = Finally([] { engine->DropTable("SCOTT", "KEYED_EMPTY"); });
+    for (const bool lookedUpBefore : {false, true}) {
+        SCOPED_TRACE(lookedUpBefore ? "the lookup statement kept from an earlier open" : "the first lookup");
+        if (!session->Connected()) session->Connect();
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM KEYED_EMPTY");
+        if (lookedUpBefore) {
+            q->Open();
+            q->Close();
+        }
+        OraFaults faults;
+        faults.closeAfterRows = 1;
+        listener->SetFaults(faults);
+        Integer code = 0;
+        try {
+            q->Open();
+            ADD_FAILURE() << "the open ended without the lost connection's error";
+        } catch (const EOraError& e) {
+            code = e.ErrorCode();
+        }
+        listener->SetFaults({});
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        EXPECT_FALSE(session->Connected());
+        EXPECT_FALSE(q->Active());
+        session->Connect();
+        q->Open();
+        EXPECT_TRUE(q->Active());
+        EXPECT_EQ(q->GetKeyList(u"KEYED_EMPTY"), u"ID");
+        q->Close();
+    }
+}
+
 // --- A break meeting the loss -------------------------------------------------------------------
 
 // The walker's fetch reaches the server, which waits for the break another thread sends and
