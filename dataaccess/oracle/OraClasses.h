@@ -766,6 +766,10 @@ struct TOraHandleTable {
 
 // Waits for a worker to end and runs its completion at once, ahead of other messages.
 void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
+// True on a worker thread of a non-blocking call. Its errors go to the session's handler only
+// through the worker's end step on the user-interface thread: a handler that disconnects waits
+// for the calls inside the session, and the worker is one of them.
+bool OnOraWorkerThread();
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 

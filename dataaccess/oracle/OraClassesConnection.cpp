@@ -106,7 +106,11 @@ void TOCIConnection::SetOCICallStyle(TOCICallStyle Value) {
 
 // --- Errors -----------------------------------------------------------------------------------
 
-void TOCIConnection::HandleError(Exception& E, bool& Fail) { TCRConnection::HandleError(E, Fail); }
+void TOCIConnection::HandleError(Exception& E, bool& Fail) {
+    // The worker's end step hands the error over again, on the user-interface thread.
+    if (OnOraWorkerThread()) return;
+    TCRConnection::HandleError(E, Fail);
+}
 
 void TOCIConnection::Check(sword Status) {
     if (Status != OCI_SUCCESS) OraError(FOCICallStyle, Status, FComponent, true);

@@ -115,6 +115,8 @@ LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+thread_local bool OnWorker = false;
+
 HWND& UtilWindow() {
     static HWND window = nullptr;
     return window;
@@ -142,6 +144,8 @@ void* OraUtilWindow() {
     SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UtilWindowProc));
     return window;
 }
+
+bool OnOraWorkerThread() { return OnWorker; }
 
 void ProcessOraUtilMessages() {
     HWND window = UtilWindow();
@@ -217,6 +221,7 @@ TExecThread* TExecThread::FromHandle(Cardinal Handle) {
 }
 
 void TExecThread::Execute() {
+    OnWorker = true;
     try {
         FMethodDesc->RunMethod();
     } catch (...) {

@@ -101,6 +101,49 @@ TEST_F(OraLostConnectionTest, AFetchThatLosesTheConnectionEndsInItsErrorAndAClos
     }
 }
 
+// A non-blocking open whose worker loses the connection in the first block: the error
+// reaches the session only through the worker's end step, on this thread, so the disconnect
+// it causes never waits for the worker that is raising it. The open ends in the lost
+// connection's error (raised by Open when it fetches everything, else reported to the
+// application), the query ends closed, and the session connects and opens again.
+TEST_F(OraLostConnectionTest, ANonBlockingOpenThatLosesTheConnectionInItsFirstBlock) {
+    const struct {
+        const char* name;
+        bool fetchAll;
+    } rows[] = {{"first block only", false}, {"fetching everything", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!session->Connected()) session->Connect();
+        TApplicationErrors errors;
+        TOraQuery* q = WalkedQuery(5);
+        // Named keys: no key lookup shares the session with the worker.
+        q->SetKeyFields(u"ID");
+        q->SetNonBlocking(true);
+        q->SetFetchAll(row.fetchAll);
+        Integer raised = 0;
+        try {
+            q->Open();
+        } catch (const EOraError& e) {
+            raised = e.ErrorCode();
+        }
+        ASSERT_TRUE(PumpUntil("the open to end in an error", [&] { return raised != 0 || !errors.codes.empty(); }));
+        const Integer code = raised != 0 ? raised : errors.codes.front();
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        ASSERT_TRUE(PumpUntil("the worker to end", [&] { return !rs || !rs->WorkerRunning(); }));
+        EXPECT_FALSE(session->Connected());
+        EXPECT_FALSE(q->Active());
+        listener->SetFaults({});
+        session->Connect();
+        q->Open();
+        rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        ASSERT_TRUE(PumpUntil("the rows to come", [&] { return !rs->WorkerRunning(); }));
+        q->Last();
+        EXPECT_EQ(q->RecordCount(), LostTableRows);
+        q->Close();
+    }
+}
+
 // An editable query reads its table's keys at every open, through a lookup statement the
 // session keeps. The server goes away in the lookup's fetch (the table is empty, so the
 // lookup's row is the first one sent): the lost connection's error disconnects the session
