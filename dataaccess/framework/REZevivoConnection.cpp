@@ -400,6 +400,7 @@ bool TCustomDAConnection::NeedLoginPrompt() {
 bool TCustomDAConnection::ShouldStoreConnected() { return GetConnected() && !Options()->DisconnectedMode(); }
 
 void TCustomDAConnection::InternalConnect() {
+    TLockGuard counted(FConnectCountLock);
     Integer kept = ++FConnectCount;
     const bool loginPrompt = LoginPrompt();
     SetLoginPrompt(loginPrompt && FShouldShowPrompt);
@@ -419,6 +420,7 @@ void TCustomDAConnection::InternalConnect() {
 }
 
 void TCustomDAConnection::InternalDisconnect() {
+    TLockGuard counted(FConnectCountLock);
     if (FConnectCount > 0) --FConnectCount;
     if (FConnectCount == 0 && Options()->DisconnectedMode() && !CheckInTransaction(false)) Disconnect();
     FShouldShowPrompt = false;

@@ -245,6 +245,10 @@ protected:
     virtual bool CountsConnectsOnLoss(TComponent* Component);
 
     TCRConnection* FIConnection = nullptr;
+    // The counted connects and disconnects of datasets and commands used on several threads
+    // at once run one at a time, each whole: the count, the prompt switch and the connect or
+    // disconnect they decide on.
+    TCriticalSection FConnectCountLock;
     Integer FConnectCount = 0;
     bool FShouldShowPrompt = true;
     bool FLockLoginPrompt = false;
