@@ -1,7 +1,8 @@
 // The in-memory table and its record cache driven by the input's steps (inserts, edits and
-// deletes with cached updates on and off, sorts, filters, locates, look-ups, jumps, reopening,
-// apply, commit, cancel) against a plain model, checked after every step: any difference, or
-// any exception, is a finding. The suite runs the same steps from fixed seeds.
+// deletes with cached updates on and off, sorts with and without ties, filters, locates,
+// look-ups, jumps, reopening, apply, commit, cancel, filters that raise) against a plain model,
+// checked after every step: any difference, or any exception the step should not raise, is a
+// finding. The suite runs the same steps from fixed seeds.
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/TableStepsRun.h"
 

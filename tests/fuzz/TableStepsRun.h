@@ -2,11 +2,15 @@
 // The in-memory table (and so the record cache under it) driven by a list of steps and checked
 // after every step against a plain model: a vector of rows in the cache's list order, sorted
 // with std::stable_sort by a comparison written here from the rules (nulls first, descending
-// columns reversed, text through an ICU collator opened here), filtered by predicates written
-// here. Steps insert, edit and delete with cached updates on or off, sort by one or several
-// columns, filter, locate, look up, jump by record number, close and open, apply, commit and
-// cancel. After each step the rows shown walking forward and back, their record numbers, the
-// record count and a look-up of every key must be the model's.
+// columns reversed, text through an ICU collator opened here; equal keys keep their order in
+// the list), filtered by predicates written here. Steps insert, edit and delete with cached
+// updates on or off, sort by one or several columns (with or without the key last, so that
+// records tie), filter, locate, look up, jump by record number, close and open, apply, commit
+// and cancel, and make a filter raise: the record filter event at its k-th call (the error goes
+// to the application's handler and the record is shown) or a record filter of the data (the
+// error reaches the caller, and no row is lost). After each step the rows shown walking forward
+// and back, their record numbers, the record count and a look-up of every key must be the
+// model's.
 //
 // Input: bytes, read as steps; each step is an operation byte and the bytes its arguments take
 // (missing bytes read as 0). Shared by the fuzz target TableSteps and the suite, which feeds it
@@ -14,6 +18,7 @@
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
+#include "platform/ui/Forms.h"
 
 #include <unicode/ucol.h>
 
@@ -21,8 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,18 +53,21 @@ private:
 
 enum class TStatus { Unmodified, Updated, Appended, Deleted };
 
+// S is 16-bit text, A 8-bit text in the code page (every letter the steps write is in it).
 struct TRow {
     Integer Id = 0;
     std::optional<Integer> N;
     String S;
+    String A;
     // The values before the first cached change of an updated record.
     std::optional<Integer> OldN;
     String OldS;
+    String OldA;
     TStatus Status = TStatus::Unmodified;
     bool Applied = false;
 };
 
-enum TColumn { colId, colN, colS };
+enum TColumn { colId, colN, colS, colA };
 enum class TCase { Sensitive, Insensitive, Binary };
 
 struct TSortKey {
@@ -67,7 +77,7 @@ struct TSortKey {
 };
 
 // Text in the collation locale, through ICU directly: tertiary strength tells case apart,
-// secondary ignores it.
+// secondary ignores it (and still tells accents apart).
 class TCollators {
 public:
     explicit TCollators(const char* locale) {
@@ -77,6 +87,8 @@ public:
         ucol_setStrength(FSensitive.get(), UCOL_TERTIARY);
         ucol_setStrength(FInsensitive.get(), UCOL_SECONDARY);
     }
+    // Binary order is that of the code units; the 8-bit letters the steps write all lie where
+    // the code page's bytes equal their code points, so it is that of the bytes too.
     int Compare(const String& a, const String& b, TCase c) const {
         if (c == TCase::Binary) return a < b ? -1 : (b < a ? 1 : 0);
         UCollator* coll = c == TCase::Sensitive ? FSensitive.get() : FInsensitive.get();
@@ -106,9 +118,11 @@ inline const TFilterKind FilterKinds[] = {
     {u"N <= 5", [](const TRow& r) { return r.N && *r.N <= 5; }},
     {u"N = NULL", [](const TRow& r) { return !r.N; }},
     {u"S LIKE 'a%'", [](const TRow& r) { return !r.S.empty() && r.S[0] == u'a'; }},
+    {u"A LIKE '%b'", [](const TRow& r) { return !r.A.empty() && r.A.back() == u'b'; }},
     {u"", [](const TRow& r) { return r.N.value_or(0) % 3 != 0; }},
 };
 inline constexpr unsigned FilterKindCount = sizeof(FilterKinds) / sizeof(FilterKinds[0]);
+inline constexpr unsigned RecordFilterEvent = FilterKindCount - 1;
 
 struct TModel {
     explicit TModel(const TCollators& collators) : Collators(collators) {}
@@ -119,9 +133,16 @@ struct TModel {
     const TFilterKind* Filter = nullptr;
     bool Cached = false;
     Integer NextId = 1;
+    // Records the record filter event accepted because it raised while judging them: shown
+    // until the filter changes.
+    std::set<Integer> AcceptedByError;
+    // The order of the rows is not one the rules fix (records that tie moved together, or a
+    // sort broke off): the rows shown are checked in any order until a sort by a total order.
+    bool OrderOpen = false;
 
     bool Visible(const TRow& r) const {
         if (Cached && r.Status == TStatus::Deleted) return false;
+        if (Filter == &FilterKinds[RecordFilterEvent] && AcceptedByError.count(r.Id)) return true;
         return !Filter || Filter->Accepts(r);
     }
     std::vector<const TRow*> Shown() const {
@@ -138,6 +159,10 @@ struct TModel {
     void Remove(Integer id) {
         Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [id](const TRow& r) { return r.Id == id; }), Rows.end());
     }
+    void SetFilter(const TFilterKind* filter) {
+        Filter = filter;
+        AcceptedByError.clear();
+    }
     int CompareColumn(const TRow& a, const TRow& b, const TSortKey& key) const {
         switch (key.Column) {
             case colId: return a.Id < b.Id ? -1 : (a.Id > b.Id ? 1 : 0);
@@ -145,18 +170,40 @@ struct TModel {
                 if (!a.N || !b.N) return a.N ? 1 : (b.N ? -1 : 0);
                 return *a.N < *b.N ? -1 : (*a.N > *b.N ? 1 : 0);
             case colS: return Collators.Compare(a.S, b.S, key.Case);
+            case colA: return Collators.Compare(a.A, b.A, key.Case);
         }
         return 0;
     }
-    bool Before(const TRow& a, const TRow& b) const {
+    int CompareKeys(const TRow& a, const TRow& b) const {
         for (const TSortKey& key : Sort) {
             const int c = CompareColumn(a, b, key);
-            if (c != 0) return key.Descending ? c > 0 : c < 0;
+            if (c != 0) return key.Descending ? -c : c;
         }
-        return false;
+        return 0;
     }
+    bool Before(const TRow& a, const TRow& b) const { return CompareKeys(a, b) < 0; }
+    // Records that compare equal can stand side by side: the key is not the last column.
+    bool MayTie() const { return !Sort.empty() && Sort.back().Column != colId; }
+    // Sorted data sorted again stays as it is: the look saves the model a sort on most steps.
     void KeepOrder() {
-        if (!Sort.empty()) std::stable_sort(Rows.begin(), Rows.end(), [this](const TRow& a, const TRow& b) { return Before(a, b); });
+        auto before = [this](const TRow& a, const TRow& b) { return Before(a, b); };
+        if (!Sort.empty() && !std::is_sorted(Rows.begin(), Rows.end(), before))
+            std::stable_sort(Rows.begin(), Rows.end(), before);
+    }
+    // A change of several records at once, each moved to its place in turn: where records tie,
+    // their order depends on the order of those moves, which the rules leave open.
+    template <typename Change>
+    void ChangeMany(Change change) {
+        std::map<Integer, TRow> before;
+        for (const TRow& r : Rows) before.emplace(r.Id, r);
+        change();
+        unsigned moved = 0;
+        for (const TRow& r : Rows) {
+            const auto was = before.find(r.Id);
+            if (was != before.end() && CompareKeys(was->second, r) != 0) ++moved;
+        }
+        if (moved >= 2 && MayTie()) OrderOpen = true;
+        KeepOrder();
     }
     bool Pending(const TRow& r) const { return r.Status != TStatus::Unmodified && !r.Applied; }
     // A cancel or a revert: the record as it was before its cached changes.
@@ -164,28 +211,32 @@ struct TModel {
         if (r.Status == TStatus::Updated || r.Status == TStatus::Deleted) {
             r.N = r.OldN;
             r.S = r.OldS;
+            r.A = r.OldA;
         }
         r.Status = TStatus::Unmodified;
         r.Applied = false;
         r.OldN.reset();
         r.OldS.clear();
+        r.OldA.clear();
     }
     void CancelAll() {
-        Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [](const TRow& r) { return r.Status == TStatus::Appended; }),
-                   Rows.end());
-        for (TRow& r : Rows) Revert(r);
-        KeepOrder();
+        ChangeMany([this] {
+            Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [](const TRow& r) { return r.Status == TStatus::Appended; }),
+                       Rows.end());
+            for (TRow& r : Rows) Revert(r);
+        });
     }
 };
 
 // --- The steps -----------------------------------------------------------------------------------
 
-// Texts of one to three letters, with case, accents and the Spanish ñ.
+// Texts of one or two letters, with case, accents and the Spanish ñ: few enough that records
+// tie, and pairs that differ only in case or only in accents.
 inline String RandomText(TByteReader& in) {
-    static const char16_t Letters[] = u"aAbBnñÑoOáz";
+    static const char16_t Letters[] = u"aAáÁbBnñÑo";
     constexpr unsigned count = sizeof(Letters) / sizeof(Letters[0]) - 1;
     String s;
-    const unsigned length = 1 + in.Below(3);
+    const unsigned length = 1 + in.Below(2);
     for (unsigned i = 0; i < length; ++i) s += Letters[in.Below(count)];
     return s;
 }
@@ -205,6 +256,9 @@ struct TRunOptions {
     // Keys looked up after each step: every one up to this many, else this many spread over
     // them and the newest.
     Integer LookupSample = 100;
+    // Operation codes beyond the list that append or insert: a share of steps that adds rows
+    // faster than deletes and cancels take them away, so that a run reaches AddedRows.
+    unsigned ExtraAdds = 0;
 };
 
 class TRun {
@@ -214,14 +268,27 @@ public:
         FTable.AddField(u"ID", ftInteger);
         FTable.AddField(u"N", ftInteger);
         FTable.AddField(u"S", ftWideString, 8);
+        FTable.AddField(u"A", ftString, 8);
         FTable.Open();
         FTable.SetOnUpdateRecord([this](TDataSet*, TUpdateKind kind, TUpdateAction& action) { Answer(kind, action); });
+        FFormerOnException = Application->OnException();
+        Application->SetOnException([this](TObject*, const std::exception& e) {
+            const auto* ours = dynamic_cast<const Exception*>(&e);
+            FShownErrors.push_back(ours ? ours->Message() : Utf8ToString(e.what()));
+        });
     }
-    ~TRun() { SetCollationLocale(u""); }
+    ~TRun() {
+        Application->SetOnException(FFormerOnException);
+        SetCollationLocale(u"");
+    }
 
     TVirtualTable& Table() { return FTable; }
     // The steps the last run took, the one that failed included.
     std::size_t StepsTaken() const { return FLog.size(); }
+    // What each step of the last run did, one line a step.
+    const std::vector<std::string>& Log() const { return FLog; }
+    // The most rows the table held at once in the last run, deleted ones pending included.
+    std::size_t MostRows() const { return FMostRows; }
 
     // Runs the steps; answers the first difference from the model, with the steps taken so
     // far, or an empty text.
@@ -231,16 +298,21 @@ public:
         try {
             Preload();
             for (std::size_t step = 0; step < options.MaxSteps && !in.AtEnd(); ++step) {
-                const unsigned op = in.Below(OperationCount);
-                FLog.push_back(std::to_string(step) + ": " + Operations[op].Name);
-                (this->*Operations[op].Do)(in);
+                const unsigned code = in.Below(OperationCount + options.ExtraAdds);
+                const TOperation& op = code < OperationCount ? Operations[code] : Operations[code % 2];
+                FLog.push_back(std::to_string(step) + ": " + op.Name);
+                (this->*op.Do)(in);
+                if (!FShownErrors.empty())
+                    Fail("the application's exception handler heard \"" + Text(FShownErrors[0]) + "\" unasked");
                 if (!FFailure.empty()) break;
                 Check();
                 if (!FFailure.empty()) break;
+                FMostRows = std::max(FMostRows, FModel.Rows.size());
             }
         } catch (const std::exception& e) {
             Fail(std::string("exception: ") + e.what());
         }
+        FTable.Data()->SetFilterMDFunc(nullptr);
         if (FFailure.empty()) return {};
         std::string report = FFailure + "\nsteps:\n";
         for (const std::string& line : FLog) report += "  " + line + "\n";
@@ -255,16 +327,32 @@ private:
     static const TOperation Operations[];
     static const unsigned OperationCount;
 
+    // What a record filter of the data raises: the error of a filter that reads a dataset
+    // that is not open.
+    static constexpr const char16_t* DataFilterError = u"lookup dataset is not open";
+    static constexpr const char16_t* HandlerError = u"the filter handler failed";
+
     TCollators FCollators;
     TModel FModel;
     TRunOptions FOptions;
     TVirtualTable FTable;
     std::vector<std::string> FLog;
     std::string FFailure;
+    std::size_t FMostRows = 0;
     // The apply handler's answer: every change applied, or those of odd keys skipped; and
     // whether it rewrites N of the inserts and updates it applies.
     bool FSkipOdd = false;
     bool FRewrite = false;
+    // The record filter event raises at its call number FHandlerRaiseAt (0: never) counted
+    // from when it was armed; the record it was judging then.
+    unsigned FHandlerCalls = 0, FHandlerRaiseAt = 0;
+    std::optional<Integer> FHandlerRaisedFor;
+    // The record filter of the data likewise; FDataRaised until the error is seen by the step.
+    unsigned FDataCalls = 0, FDataRaiseAt = 0;
+    bool FDataRaised = false;
+    // What reached the application's exception handler.
+    std::vector<String> FShownErrors;
+    TExceptionEvent FFormerOnException;
 
     void Fail(const std::string& what) {
         if (FFailure.empty()) FFailure = what;
@@ -272,16 +360,34 @@ private:
     void Note(const std::string& what) { FLog.back() += " " + what; }
     static std::string Text(const String& s) { return StringToUtf8(s); }
     static std::string Text(const std::optional<Integer>& n) { return n ? std::to_string(*n) : "null"; }
+    static std::string Text(const TRow& r) {
+        return "ID " + std::to_string(r.Id) + " N " + Text(r.N) + " S " + Text(r.S) + " A " + Text(r.A);
+    }
 
     Integer Id() { return FTable.FieldByName(u"ID")->AsInteger(); }
-    void SetValues(const TRow& row) {
-        FTable.FieldByName(u"ID")->SetAsInteger(row.Id);
-        if (row.N)
-            FTable.FieldByName(u"N")->SetAsInteger(*row.N);
+    void SetN(const std::optional<Integer>& n) {
+        if (n)
+            FTable.FieldByName(u"N")->SetAsInteger(*n);
         else
             FTable.FieldByName(u"N")->Clear();
-        FTable.FieldByName(u"S")->SetAsString(row.S);
     }
+    void SetValues(const TRow& row) {
+        FTable.FieldByName(u"ID")->SetAsInteger(row.Id);
+        SetN(row.N);
+        FTable.FieldByName(u"S")->SetAsString(row.S);
+        FTable.FieldByName(u"A")->SetAsString(row.A);
+    }
+    // The current record of the table as a row of the model.
+    TRow Current() {
+        TRow row;
+        row.Id = FTable.Fields()->Fields(0)->AsInteger();
+        TField* n = FTable.Fields()->Fields(1);
+        if (!n->IsNull()) row.N = n->AsInteger();
+        row.S = FTable.Fields()->Fields(2)->AsString();
+        row.A = FTable.Fields()->Fields(3)->AsString();
+        return row;
+    }
+    static bool SameValues(const TRow& a, const TRow& b) { return a.Id == b.Id && a.N == b.N && a.S == b.S && a.A == b.A; }
     // Goes to the shown row number k (1-based) and checks it is the model's.
     bool GoTo(Integer k) {
         const auto shown = FModel.Shown();
@@ -303,6 +409,7 @@ private:
         row.Id = FModel.NextId++;
         row.N = RandomN(in);
         row.S = RandomText(in);
+        row.A = RandomText(in);
         return row;
     }
 
@@ -313,6 +420,7 @@ private:
             row.Id = FModel.NextId++;
             if (i % 23 != 0) row.N = static_cast<Integer>(i * 7 % 20);
             row.S = String(Texts[i % 8]) + Texts[i / 8 % 8];
+            row.A = Texts[i / 3 % 8];
             FTable.Append();
             SetValues(row);
             FTable.Post();
@@ -326,7 +434,7 @@ private:
     void Append(TByteReader& in) {
         if (Full()) return;
         TRow row = NewRow(in);
-        Note("ID " + std::to_string(row.Id) + " N " + Text(row.N) + " S " + Text(row.S));
+        Note(Text(row));
         FTable.Append();
         SetValues(row);
         FTable.Post();
@@ -339,8 +447,7 @@ private:
         const Integer k = PickShown(in);
         if (k == 0 || Full()) return Append(in);
         TRow row = NewRow(in);
-        Note("before RecNo " + std::to_string(k) + ": ID " + std::to_string(row.Id) + " N " + Text(row.N) + " S " +
-             Text(row.S));
+        Note("before RecNo " + std::to_string(k) + ": " + Text(row));
         if (!GoTo(k)) return;
         const Integer before = Id();
         FTable.Insert();
@@ -354,33 +461,32 @@ private:
     void Edit(TByteReader& in) {
         const Integer k = PickShown(in);
         if (k == 0) return;
-        const unsigned which = in.Below(3);  // N, S or both
+        const unsigned which = 1 + in.Below(7);  // a set of N (1), S (2) and A (4)
         const std::optional<Integer> n = RandomN(in);
         const String s = RandomText(in);
+        const String a = RandomText(in);
         if (!GoTo(k)) return;
         TRow& row = *FModel.Find(Id());
-        Note("RecNo " + std::to_string(k) + " ID " + std::to_string(row.Id) + (which != 1 ? " N " + Text(n) : "") +
-             (which != 0 ? " S " + Text(s) : ""));
+        Note("RecNo " + std::to_string(k) + " ID " + std::to_string(row.Id) + (which & 1 ? " N " + Text(n) : "") +
+             (which & 2 ? " S " + Text(s) : "") + (which & 4 ? " A " + Text(a) : ""));
         FTable.Edit();
-        if (which != 1) {
-            if (n)
-                FTable.FieldByName(u"N")->SetAsInteger(*n);
-            else
-                FTable.FieldByName(u"N")->Clear();
-        }
-        if (which != 0) FTable.FieldByName(u"S")->SetAsString(s);
+        if (which & 1) SetN(n);
+        if (which & 2) FTable.FieldByName(u"S")->SetAsString(s);
+        if (which & 4) FTable.FieldByName(u"A")->SetAsString(a);
         FTable.Post();
         if (FModel.Cached) {
             // A pending insert stays one; anything else keeps its values from before the first change.
             if (row.Status == TStatus::Unmodified || (row.Status == TStatus::Appended && row.Applied)) {
                 row.OldN = row.N;
                 row.OldS = row.S;
+                row.OldA = row.A;
                 row.Status = TStatus::Updated;
             }
             row.Applied = false;
         }
-        if (which != 1) row.N = n;
-        if (which != 0) row.S = s;
+        if (which & 1) row.N = n;
+        if (which & 2) row.S = s;
+        if (which & 4) row.A = a;
         FModel.KeepOrder();
     }
     void Delete(TByteReader& in) {
@@ -398,67 +504,89 @@ private:
         if (row.Status == TStatus::Updated) {
             row.N = row.OldN;
             row.S = row.OldS;
+            row.A = row.OldA;
         } else {
             row.OldN = row.N;
             row.OldS = row.S;
+            row.OldA = row.A;
         }
         row.Status = TStatus::Deleted;
         row.Applied = false;
         FModel.KeepOrder();
     }
-    void SetSort(TByteReader& in) {
+    static String SortText(const std::vector<TSortKey>& keys) {
         static const char16_t* const CaseWords[] = {u"CS", u"CIS", u"BIN"};
-        std::vector<TSortKey> keys;
-        // None; one or two columns before the key; the key alone.
-        const unsigned count = in.Below(4);
-        for (unsigned i = 0; i < count && count < 3; ++i) {
-            const TColumn column = in.Below(2) == 0 ? colN : colS;
-            keys.push_back({column, in.Below(2) == 1, static_cast<TCase>(in.Below(3))});
-        }
+        static const char16_t* const Names[] = {u"ID", u"N", u"S", u"A"};
         String text;
-        if (count > 0) {
-            // The key last makes the order total, so that the model's order is the only one.
-            keys.push_back({colId, in.Below(2) == 1, TCase::Sensitive});
-            for (const TSortKey& key : keys) {
-                if (!text.empty()) text += u";";
-                text += key.Column == colId ? u"ID" : (key.Column == colN ? u"N" : u"S");
-                if (key.Descending) text += u" DESC";
-                if (key.Column == colS) text += String(u" ") + CaseWords[static_cast<int>(key.Case)];
-            }
+        for (const TSortKey& key : keys) {
+            if (!text.empty()) text += u";";
+            text += Names[key.Column];
+            if (key.Descending) text += u" DESC";
+            if (key.Column == colS || key.Column == colA) text += String(u" ") + CaseWords[static_cast<int>(key.Case)];
         }
+        return text;
+    }
+    // None; one to three columns, the key after them or not; the key alone.
+    std::vector<TSortKey> RandomSort(TByteReader& in) {
+        std::vector<TSortKey> keys;
+        const unsigned count = in.Below(5);
+        if (count == 0) return keys;
+        static const TColumn Columns[] = {colN, colS, colA};
+        for (unsigned i = 0; i < count && count < 4; ++i)
+            keys.push_back({Columns[in.Below(3)], in.Below(2) == 1, static_cast<TCase>(in.Below(3))});
+        if (count == 4 || in.Below(2) == 0) keys.push_back({colId, in.Below(2) == 1, TCase::Sensitive});
+        return keys;
+    }
+    void SetSort(TByteReader& in) {
+        const std::vector<TSortKey> keys = RandomSort(in);
+        const String text = SortText(keys);
         Note("\"" + Text(text) + "\"");
         FTable.SetIndexFieldNames(text);
         FModel.Sort = keys;
         FModel.KeepOrder();
     }
-    void SetFilter(TByteReader& in) {
-        const unsigned kind = in.Below(FilterKindCount + 1);
+    void InstallFilter(unsigned kind) {
         FTable.SetFiltered(false);
-        if (kind == FilterKindCount) {
-            Note("off");
-            FModel.Filter = nullptr;
-            return;
-        }
+        if (kind == FilterKindCount) return;
         const TFilterKind& filter = FilterKinds[kind];
-        Note(*filter.Text ? "\"" + Text(filter.Text) + "\"" : "record filter event");
         if (*filter.Text) {
             FTable.SetOnFilterRecord(nullptr);
             FTable.SetFilter(filter.Text);
         } else {
             FTable.SetFilter(u"");
-            FTable.SetOnFilterRecord([](TDataSet* ds, bool& accept) {
-                TRow row;
-                if (!ds->FieldByName(u"N")->IsNull()) row.N = ds->FieldByName(u"N")->AsInteger();
-                accept = FilterKinds[FilterKindCount - 1].Accepts(row);
-            });
+            FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); });
         }
         FTable.SetFiltered(true);
-        FModel.Filter = &filter;
     }
-    // Locate by N, by S (with or without case) or by both; the model's answer is the first
-    // shown row that matches.
+    static std::string FilterName(unsigned kind) {
+        if (kind == FilterKindCount) return "off";
+        return *FilterKinds[kind].Text ? "\"" + Text(FilterKinds[kind].Text) + "\"" : "record filter event";
+    }
+    void SetFilter(TByteReader& in) {
+        const unsigned kind = in.Below(FilterKindCount + 1);
+        Note(FilterName(kind));
+        FModel.SetFilter(kind == FilterKindCount ? nullptr : &FilterKinds[kind]);
+        InstallFilter(kind);
+    }
+    // The record filter event: the model's predicate, read from the record the dataset hands
+    // over; armed, it raises at its k-th call after it said "hide" (the rule: the record is
+    // shown all the same).
+    void FilterRecord(TDataSet* ds, bool& accept) {
+        TRow row;
+        row.Id = ds->FieldByName(u"ID")->AsInteger();
+        if (!ds->FieldByName(u"N")->IsNull()) row.N = ds->FieldByName(u"N")->AsInteger();
+        accept = FilterKinds[RecordFilterEvent].Accepts(row);
+        if (FHandlerRaiseAt != 0 && ++FHandlerCalls == FHandlerRaiseAt) {
+            FHandlerRaisedFor = row.Id;
+            FModel.AcceptedByError.insert(row.Id);
+            accept = false;
+            throw Exception(HandlerError);
+        }
+    }
+    // Locate by N, by S or A (with or without case) or by N and S; the model's answer is the
+    // first shown row that matches (after the search: a filter that raised may have shown one).
     void Locate(TByteReader& in) {
-        const unsigned keys = in.Below(3);
+        const unsigned keys = in.Below(4);
         const bool insensitive = in.Below(2) == 1;
         const Integer n = static_cast<Integer>(in.Below(20));
         const String s = RandomText(in);
@@ -466,25 +594,32 @@ private:
         auto matches = [&](const TRow& r) {
             const bool nMatches = r.N && *r.N == n;
             const bool sMatches = FCollators.Compare(r.S, s, textCase) == 0;
-            return keys == 0 ? nMatches : (keys == 1 ? sMatches : nMatches && sMatches);
+            switch (keys) {
+                case 0: return nMatches;
+                case 1: return sMatches;
+                case 2: return FCollators.Compare(r.A, s, textCase) == 0;
+                default: return nMatches && sMatches;
+            }
         };
-        const String fields = keys == 0 ? u"N" : (keys == 1 ? u"S" : u"N;S");
-        const Variant values = keys == 0 ? Variant(n) : (keys == 1 ? Variant(s) : VarArrayOf({Variant(n), Variant(s)}));
-        Note(Text(fields) + " = " + (keys != 1 ? std::to_string(n) + " " : "") + (keys != 0 ? Text(s) : "") +
+        static const char16_t* const Fields[] = {u"N", u"S", u"A", u"N;S"};
+        const String fields = Fields[keys];
+        const Variant values = keys == 0 ? Variant(n) : (keys < 3 ? Variant(s) : VarArrayOf({Variant(n), Variant(s)}));
+        Note(Text(fields) + " = " + (keys == 0 || keys == 3 ? std::to_string(n) + " " : "") + (keys != 0 ? Text(s) : "") +
              (insensitive ? " case-insensitive" : ""));
-        const auto shown = FModel.Shown();
-        const auto found = std::find_if(shown.begin(), shown.end(), [&](const TRow* r) { return matches(*r); });
-        const Integer recNoBefore = FTable.RecNo();
+        const bool onRecord = !FTable.IsEmpty();
+        const Integer idBefore = onRecord ? Id() : 0;
         TLocateOptions options;
         if (insensitive) options.Include(loCaseInsensitive);
         const bool located = FTable.Locate(fields, values, options);
+        const auto shown = FModel.Shown();
+        const auto found = std::find_if(shown.begin(), shown.end(), [&](const TRow* r) { return matches(*r); });
         if (located != (found != shown.end())) {
             Fail(std::string("Locate answered ") + (located ? "found" : "not found") + ", the model " +
                  (found != shown.end() ? "ID " + std::to_string((*found)->Id) : "none"));
             return;
         }
         if (!located) {
-            if (FTable.RecNo() != recNoBefore) Fail("a Locate that found nothing moved from RecNo " + std::to_string(recNoBefore));
+            if (onRecord && Id() != idBefore) Fail("a Locate that found nothing moved from ID " + std::to_string(idBefore));
             return;
         }
         const Integer k = static_cast<Integer>(found - shown.begin()) + 1;
@@ -508,6 +643,8 @@ private:
             if (FModel.Cached) FModel.CancelAll();
             FModel.Cached = !FModel.Cached;
         }
+        // Opening judges every record again.
+        FModel.AcceptedByError.clear();
         FTable.Open();
     }
     void Answer(TUpdateKind kind, TUpdateAction& action) {
@@ -522,13 +659,14 @@ private:
     }
     // The model of an apply with the handler's present answers.
     void ModelApply() {
-        for (TRow& r : FModel.Rows) {
-            if (!FModel.Pending(r)) continue;
-            if (FSkipOdd && r.Id % 2 == 1) continue;
-            r.Applied = true;
-            if (FRewrite && r.Status != TStatus::Deleted && r.N) r.N = (*r.N + 7) % 20;
-        }
-        FModel.KeepOrder();
+        FModel.ChangeMany([this] {
+            for (TRow& r : FModel.Rows) {
+                if (!FModel.Pending(r)) continue;
+                if (FSkipOdd && r.Id % 2 == 1) continue;
+                r.Applied = true;
+                if (FRewrite && r.Status != TStatus::Deleted && r.N) r.N = (*r.N + 7) % 20;
+            }
+        });
     }
     void Apply(TByteReader& in) {
         FSkipOdd = in.Below(2) == 1;
@@ -551,6 +689,7 @@ private:
                 r.Applied = false;
                 r.OldN.reset();
                 r.OldS.clear();
+                r.OldA.clear();
             }
             kept.push_back(r);
         }
@@ -562,9 +701,193 @@ private:
         FModel.CancelAll();
     }
 
+    // --- filters that raise ---
+
+    // The record filter of the data: it shows every record, and raises when armed; it goes
+    // with the guard answered.
+    auto InstallDataFilter() {
+        FTable.Data()->SetFilterMDFunc([this](void*) {
+            if (FDataRaiseAt != 0 && ++FDataCalls == FDataRaiseAt) {
+                FDataRaiseAt = 0;
+                FDataRaised = true;
+                throw Exception(DataFilterError);
+            }
+            return true;
+        });
+        return Finally([this] {
+            FDataRaiseAt = 0;
+            FDataRaised = false;
+            FTable.Data()->SetFilterMDFunc(nullptr);
+        });
+    }
+    // The record filter event raises at its k-th call during a filter, a sort, a locate, a
+    // reopening or an apply: the step goes on, the application's handler hears the error once,
+    // and the record being judged is shown. That verdict stays until the record is judged
+    // again, which no rule ties to a step short of a filter change: the rows are compared right
+    // after the step, and again once the filter has judged them all afresh.
+    void RaiseInHandler(TByteReader& in) {
+        static const char* const Roads[] = {"filter", "sort", "locate", "reopen", "apply"};
+        const unsigned road = in.Below(5);
+        const unsigned k = 1 + in.Below(16);
+        if (FModel.Filter != &FilterKinds[RecordFilterEvent]) {
+            FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+            InstallFilter(RecordFilterEvent);
+        }
+        if (road == 1 || road == 2) LeaveVerdictsToGive();
+        if (!FFailure.empty()) return;
+        Note(std::string("at call ") + std::to_string(k) + " of a " + Roads[road] + ":");
+        FShownErrors.clear();
+        FHandlerCalls = 0;
+        FHandlerRaisedFor.reset();
+        FHandlerRaiseAt = k;
+        auto disarm = Finally([this] { FHandlerRaiseAt = 0; });
+        switch (road) {
+            case 0:
+                FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+                FTable.SetFiltered(false);
+                FTable.SetFiltered(true);
+                break;
+            case 1: SetSort(in); break;
+            case 2: Locate(in); break;
+            case 3: Reopen(in); break;
+            default: Apply(in); break;
+        }
+        FHandlerRaiseAt = 0;
+        if (!FFailure.empty()) return;
+        if (FHandlerRaisedFor) Note("raised judging ID " + std::to_string(*FHandlerRaisedFor));
+        const std::size_t errors = FHandlerRaisedFor ? 1 : 0;
+        if (FShownErrors.size() != errors || (errors == 1 && FShownErrors[0] != HandlerError)) {
+            Fail("the application's exception handler heard " + std::to_string(FShownErrors.size()) +
+                 " errors (the first: \"" + (FShownErrors.empty() ? std::string() : Text(FShownErrors[0])) +
+                 "\"), the handler raised " + std::to_string(errors));
+            return;
+        }
+        FShownErrors.clear();
+        Check();
+        if (!FFailure.empty()) return;
+        Note("; judged again");
+        FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+        FTable.SetFiltered(false);
+        FTable.SetFiltered(true);
+    }
+
+    // A sort or a search judges only the records whose verdict is still to be given: a filter
+    // change that a record filter of the data broke off at its first call leaves them all so.
+    void LeaveVerdictsToGive() {
+        auto remove = InstallDataFilter();
+        Note("(verdicts left to give)");
+        FTable.SetFiltered(false);
+        FDataCalls = 0;
+        FDataRaiseAt = 1;
+        Guarded([this] { FTable.SetFiltered(true); });
+    }
+
+    // A record filter of the data (the kind a detail's link to its master sets, which the
+    // dataset's own filters leave in place) raises at its k-th call during a filter change, a
+    // sort that follows such a change, a reopening or a walk, one to three times: each call of the table that meets it
+    // raises the error. Afterwards, with the filter no longer raising, no row is lost, and the
+    // count and the record numbers are those of the rows shown.
+    void RaiseInRecordFilter(TByteReader& in) {
+        auto remove = InstallDataFilter();
+        const unsigned count = 1 + in.Below(3);
+        for (unsigned i = 0; i < count && FFailure.empty(); ++i) {
+            const unsigned road = in.Below(5);
+            FDataCalls = 0;
+            FDataRaiseAt = 1 + in.Below(static_cast<unsigned>(FModel.Rows.size()) + 2);
+            Note("at call " + std::to_string(FDataRaiseAt) + " of a");
+            switch (road) {
+                case 0: RaisingFilterChange(in, false); break;
+                case 1:
+                    // The verdicts a filter change that raised left to give are given by the sort.
+                    RaisingFilterChange(in, true);
+                    FDataCalls = 0;
+                    FDataRaiseAt = 1 + in.Below(8);
+                    Note("; at call " + std::to_string(FDataRaiseAt) + " of a");
+                    RaisingSort(in);
+                    break;
+                case 2:
+                    Note("reopening");
+                    Guarded([this] { FTable.Close(); });
+                    Guarded([this] { FTable.Open(); });
+                    break;
+                default: {
+                    const Integer k = PickShown(in);
+                    Note("walk to " + std::to_string(k));
+                    Guarded([this] { FTable.First(); });
+                    if (k > 0) Guarded([this, k] { FTable.SetRecNo(k); });
+                    Guarded([this] { FTable.Last(); });
+                    break;
+                }
+            }
+            FDataRaiseAt = 0;
+            // An opening that raised leaves the table closed.
+            if (FFailure.empty() && !FTable.Active()) {
+                Note("; opened again");
+                FTable.Open();
+            }
+        }
+        if (!FFailure.empty()) return;
+        Check();
+    }
+    // Armed for the last call only, the filter raises while the change judges the records.
+    void RaisingFilterChange(TByteReader& in, bool lastCallOnly) {
+        const unsigned kind = in.Below(FilterKindCount + 1);
+        Note("filter " + FilterName(kind));
+        FModel.SetFilter(kind == FilterKindCount ? nullptr : &FilterKinds[kind]);
+        const unsigned raiseAt = std::exchange(FDataRaiseAt, lastCallOnly ? 0 : FDataRaiseAt);
+        if (kind == FilterKindCount) FDataRaiseAt = raiseAt;
+        Guarded([this] { FTable.SetFiltered(false); });
+        if (kind == FilterKindCount) return;
+        if (*FilterKinds[kind].Text) {
+            Guarded([this] { FTable.SetOnFilterRecord(nullptr); });
+            Guarded([this, kind] { FTable.SetFilter(FilterKinds[kind].Text); });
+        } else {
+            Guarded([this] { FTable.SetFilter(u""); });
+            Guarded([this] { FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); }); });
+        }
+        FDataRaiseAt = raiseAt;
+        Guarded([this] { FTable.SetFiltered(true); });
+    }
+    // A sort that raised leaves an order no rule fixes.
+    void RaisingSort(TByteReader& in) {
+        const std::vector<TSortKey> keys = RandomSort(in);
+        const String text = SortText(keys);
+        Note("sort \"" + Text(text) + "\"");
+        FModel.Sort = keys;
+        FModel.KeepOrder();
+        if (Guarded([this, &text] { FTable.SetIndexFieldNames(text); })) FModel.OrderOpen = true;
+    }
+    // Runs a call of the table; answers whether it raised the record filter's error, which it
+    // must when that filter raised meanwhile. Any other error goes on.
+    template <typename Call>
+    bool Guarded(Call call) {
+        try {
+            call();
+        } catch (const Exception& e) {
+            if (!std::exchange(FDataRaised, false) || e.Message() != DataFilterError) throw;
+            Note("(raised)");
+            return true;
+        }
+        if (std::exchange(FDataRaised, false)) Fail("the record filter raised and the table's call did not");
+        return false;
+    }
+
     // --- the check after every step ---
 
     void Check() {
+        if (FModel.OrderOpen) {
+            CheckShownInAnyOrder();
+            if (!FFailure.empty()) return;
+            // A sort by a total order puts the rows where the rules say, whatever order they had.
+            std::vector<TSortKey> keys = FModel.Sort;
+            if (keys.empty() || keys.back().Column != colId) keys.push_back({colId, false, TCase::Sensitive});
+            Note("; sorted by \"" + Text(SortText(keys)) + "\"");
+            FTable.SetIndexFieldNames(u"");
+            FTable.SetIndexFieldNames(SortText(keys));
+            FModel.Sort = keys;
+            FModel.OrderOpen = false;
+            FModel.KeepOrder();
+        }
         const auto shown = FModel.Shown();
         if (FTable.RecordCount() != static_cast<Integer>(shown.size())) {
             Fail("RecordCount " + std::to_string(FTable.RecordCount()) + ", the model shows " + std::to_string(shown.size()));
@@ -573,6 +896,33 @@ private:
         CheckWalk(shown, true);
         if (FFailure.empty()) CheckWalk(shown, false);
         if (FFailure.empty()) CheckLookups();
+    }
+    // The rows shown, their values, their numbers and their count, in whatever order.
+    void CheckShownInAnyOrder() {
+        const auto shown = FModel.Shown();
+        if (FTable.RecordCount() != static_cast<Integer>(shown.size())) {
+            Fail("RecordCount " + std::to_string(FTable.RecordCount()) + ", the model shows " + std::to_string(shown.size()));
+            return;
+        }
+        std::map<Integer, const TRow*> unseen;
+        for (const TRow* r : shown) unseen.emplace(r->Id, r);
+        Integer recNo = 0;
+        for (FTable.First(); !FTable.Eof(); FTable.Next()) {
+            ++recNo;
+            const TRow got = Current();
+            const auto want = unseen.find(got.Id);
+            if (want == unseen.end() || !SameValues(*want->second, got) || FTable.RecNo() != recNo) {
+                Fail("walking in any order, row " + std::to_string(recNo) + ": " + Text(got) + " RecNo " +
+                     std::to_string(FTable.RecNo()) +
+                     (want == unseen.end() ? "; the model shows no such row, or showed it already"
+                                           : "; the model: " + Text(*want->second)));
+                return;
+            }
+            unseen.erase(want);
+        }
+        if (!unseen.empty())
+            Fail("walking in any order: " + std::to_string(unseen.size()) + " rows of the model not shown, the first " +
+                 Text(*unseen.begin()->second));
     }
     void CheckWalk(const std::vector<const TRow*>& shown, bool forward) {
         std::size_t i = 0;
@@ -588,13 +938,10 @@ private:
             }
             const TRow& want = *shown[forward ? i : shown.size() - 1 - i];
             const Integer recNo = static_cast<Integer>(forward ? i + 1 : shown.size() - i);
-            TField* n = FTable.FieldByName(u"N");
-            const std::optional<Integer> gotN = n->IsNull() ? std::nullopt : std::optional<Integer>(n->AsInteger());
-            const String gotS = FTable.FieldByName(u"S")->AsString();
-            if (Id() != want.Id || FTable.RecNo() != recNo || gotN != want.N || gotS != want.S) {
-                Fail(std::string("walking ") + way + ", row " + std::to_string(recNo) + ": ID " + std::to_string(Id()) +
-                     " N " + Text(gotN) + " S " + Text(gotS) + " RecNo " + std::to_string(FTable.RecNo()) +
-                     "; the model: ID " + std::to_string(want.Id) + " N " + Text(want.N) + " S " + Text(want.S));
+            const TRow got = Current();
+            if (!SameValues(got, want) || FTable.RecNo() != recNo) {
+                Fail(std::string("walking ") + way + ", row " + std::to_string(recNo) + ": " + Text(got) + " RecNo " +
+                     std::to_string(FTable.RecNo()) + "; the model: " + Text(want));
                 return;
             }
         }
@@ -624,12 +971,16 @@ private:
     }
 };
 
-// Edits and appends come twice: most steps should change rows.
+// Edits and appends come twice, so that most steps change rows, and sorts twice, so that rows
+// tie and move among equals often.
 inline const TRun::TOperation TRun::Operations[] = {
-    {"append", &TRun::Append}, {"insert", &TRun::Insert},   {"edit", &TRun::Edit},     {"edit", &TRun::Edit},
-    {"delete", &TRun::Delete}, {"sort", &TRun::SetSort},    {"filter", &TRun::SetFilter}, {"locate", &TRun::Locate},
-    {"jump", &TRun::Jump},     {"reopen", &TRun::Reopen},   {"apply", &TRun::Apply},   {"commit", &TRun::Commit},
-    {"cancel", &TRun::Cancel}, {"append", &TRun::Append},
+    {"append", &TRun::Append},  {"insert", &TRun::Insert},     {"edit", &TRun::Edit},
+    {"edit", &TRun::Edit},      {"delete", &TRun::Delete},     {"sort", &TRun::SetSort},
+    {"filter", &TRun::SetFilter}, {"locate", &TRun::Locate},   {"jump", &TRun::Jump},
+    {"reopen", &TRun::Reopen},  {"apply", &TRun::Apply},       {"commit", &TRun::Commit},
+    {"cancel", &TRun::Cancel},  {"append", &TRun::Append},     {"sort", &TRun::SetSort},
+    {"filter handler raises", &TRun::RaiseInHandler},
+    {"record filter raises", &TRun::RaiseInRecordFilter},
 };
 inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(TRun::Operations[0]);
 

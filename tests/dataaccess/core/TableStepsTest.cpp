@@ -13,18 +13,34 @@ namespace {
 // Bytes enough for about this many steps; each seed starts from an empty table.
 constexpr std::size_t TableStepsPerSeed = 250;
 
-std::vector<std::uint8_t> TableStepBytes(unsigned seed) {
+std::vector<std::uint8_t> TableStepBytes(unsigned seed, std::size_t steps, std::size_t bytesPerStep = 6) {
     std::mt19937 rng(seed);
-    std::vector<std::uint8_t> bytes(TableStepsPerSeed * 6);
+    std::vector<std::uint8_t> bytes(steps * bytesPerStep);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
     return bytes;
 }
 
 TEST(TableSteps, RandomStepsMatchTheModel) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        const std::vector<std::uint8_t> bytes = TableStepBytes(seed);
+        const std::vector<std::uint8_t> bytes = TableStepBytes(seed, TableStepsPerSeed);
         const std::string failure = TableSteps::RunTableSteps(bytes.data(), bytes.size(), {.MaxSteps = TableStepsPerSeed});
         ASSERT_TRUE(failure.empty()) << "seed " << seed << ": " << failure;
+    }
+}
+
+// Runs in which most steps add rows reach a few hundred of them, where the sorted places of
+// appends split into chunks, numbers are repaired far from the change and many records tie.
+TEST(TableSteps, LongRunsOverHundredsOfRowsMatchTheModel) {
+    constexpr std::size_t Steps = 500;
+    constexpr std::size_t LeastRows = 200;
+    for (unsigned seed = 101; seed <= 102; ++seed) {
+        const std::vector<std::uint8_t> bytes = TableStepBytes(seed, Steps, 8);
+        TableSteps::TRun run;
+        // A sample of the keys looked up after each step keeps a step's check in proportion.
+        const std::string failure = run.Run(bytes.data(), bytes.size(),
+                                            {.MaxSteps = Steps, .AddedRows = 400, .LookupSample = 20, .ExtraAdds = 40});
+        ASSERT_TRUE(failure.empty()) << "seed " << seed << ": " << failure;
+        EXPECT_GE(run.MostRows(), LeastRows) << "seed " << seed;
     }
 }
 
