@@ -1028,9 +1028,21 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
 void TOCIConnection::BreakExec() {
     std::lock_guard guard(FBreakLock);
     if (!FConnected) return;
-    const sword status = FOCICallStyle == OCI73 ? obreak(LDA) : OCIBreak(hSvcCtx, hOCIError);
-    // The error's text is read from the session's handles, which stay while the lock is held.
-    if (status != OCI_SUCCESS) OraError(FOCICallStyle, status, FComponent, false);
+    if (FOCICallStyle == OCI73) {
+        const sword status = obreak(LDA);
+        // The error's text is read from the session's handles, which stay while the lock is held.
+        if (status != OCI_SUCCESS) OraError(FOCICallStyle, status, FComponent, false);
+        return;
+    }
+    // The session's error handle belongs to the call being broken, whose thread reads its
+    // error from it meanwhile: the break reports into a handle of its own, and its failure
+    // goes to its caller alone (the session's last error stays the call's).
+    TOCICallErrorHandle error;
+    const sword status = OCIBreak(hSvcCtx, error);
+    if (status == OCI_SUCCESS || status == OCI_SUCCESS_WITH_INFO) return;
+    String message;
+    const Integer code = GetOCIErrorText(status, FUnicodeEnv, message, error);
+    throw EOraError(code, dynamic_cast<TComponent*>(FComponent), TrimRight(message));
 }
 
 void TOCIConnection::ChangePassword(const String& NewPassword) {

@@ -1,13 +1,19 @@
 // A break asked from the user-interface thread while a worker executes: the break reads the
 // command's cursor state, which the worker changes meanwhile, also when it takes up the REF
-// CURSOR of a PL/SQL block as the cursor its rows come from.
+// CURSOR of a PL/SQL block as the cursor its rows come from. A break that meets a lost
+// connection reports its failure without touching the error the broken call reads.
 #include "tests/dataaccess/oracle/OraApplicationErrors.h"
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeldRows.h"
+#include "tests/support/HostileServer.h"
+
+#include "platform/rtl/Strings.h"
 
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +77,76 @@ TEST_F(BreakExecThreads, TheStateIsReadWhileTheWorkerTakesUpARefCursor) {
     for (Integer n = 1; n <= CursorRows; ++n) expected.push_back(n);
     EXPECT_EQ(QvHeldIds(rs.get()), expected);
     rs->Close();
+}
+
+
+// The code and text an error handle holds now.
+std::pair<sb4, String> HeldError(pOCIError Handle) {
+    sb4 code = 0;
+    char text[512] = {};
+    OCIErrorGet(Handle, 1, nullptr, &code, reinterpret_cast<OraText*>(text), sizeof text, OCI_HTYPE_ERROR);
+    return {code, TrimRight(AnsiToString(text))};
+}
+
+constexpr int LostBreakRounds = 8;
+
+// The fetch reaches a server that closes the connection as soon as it has the request, and
+// another thread breaks the fetch meanwhile: the break meets the loss too. The fetching thread
+// reads its error from the session's error handle while the break reports its own failure; a
+// break reports into an error handle of its own, so it never writes or frees the text the
+// fetching thread reads (the thread sanitizer watches). Once the fetch has failed, a break
+// on the lost connection fails without touching the session's error either.
+TEST_F(BreakExecThreads, ABreakMeetingALostConnectionReportsIntoAnErrorHandleOfItsOwn) {
+    using HS = THostileServer;
+    for (int round = 0; round < LostBreakRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(), HS::Close()});
+        TOCIConnection* lost = NewConnection();
+        lost->SetServer(Utf8ToString(server.ConnectText()));
+        lost->Connect(String());
+        TRecordSetPtr rs(new TOCIRecordSet());
+        rs->SetConnection(lost);
+        rs->SetSQL(u"SELECT ID FROM BREAK_ROWS ORDER BY ID");
+        rs->SetProp(prFetchRows, 10);
+        rs->Open();
+        server.Arm();
+        bool reached = false;
+        std::thread breaker([&] {
+            reached = server.WaitTriggered(qv::test::HangLimitMs());
+            if (!reached) {
+                // Ends the fetch's wait for an answer.
+                server.Stop();
+                return;
+            }
+            try {
+                lost->BreakExec();
+            } catch (const EOraError&) {
+                // The break may find the connection closed already.
+            }
+        });
+        Integer code = 0;
+        String message;
+        try {
+            void* row = nullptr;
+            rs->AllocRecBuf(row);
+            auto freeRow = Finally([&] { rs->FreeRecBuf(row); });
+            rs->SetToBegin();
+            for (rs->GetNextRecord(row); !rs->Eof(); rs->GetNextRecord(row)) {
+            }
+            ADD_FAILURE() << "the fetch ended without the lost connection's error";
+        } catch (const EOraError& e) {
+            code = e.ErrorCode();
+            message = e.Message();
+        }
+        breaker.join();
+        ASSERT_TRUE(reached) << "the fetch never reached the server";
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code << " " << StringToUtf8(message);
+        const std::pair<sb4, String> fetchError = HeldError(lost->OCIError());
+        EXPECT_EQ(fetchError.second, message);
+        EXPECT_THROW(lost->BreakExec(), EOraError);
+        EXPECT_EQ(HeldError(lost->OCIError()), fetchError) << "the break reported into the session's error handle";
+        rs->Close();
+    }
 }
 
 }  // namespace
