@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -730,17 +732,20 @@ void TCustomDBGridEh::ReadColumns(TReader* Reader) {
 
 void TCustomDBGridEh::WriteColumns(TWriter* Writer) { Writer->WriteCollection(FColumns.get()); }
 
+// The marked columns in the order of their positions. A position comes from a stream as
+// written (any value up to the integer's range), so the order is taken by sorting the
+// positions present, never by making room up to the largest; gaps leave no entry and two
+// columns at one position keep their column order.
 void TCustomDBGridEh::SetSortMarkedColumns() {
     FSortMarkedColumns->Clear();
-    Integer largest = 0;
-    for (Integer i = 0; i < FColumns->Count(); ++i) largest = std::max(largest, FColumns->Items(i)->Title()->SortIndex());
-    std::vector<TColumnEh*> slots(largest, nullptr);
+    std::vector<std::pair<Integer, TColumnEh*>> positioned;
     for (Integer i = 0; i < FColumns->Count(); ++i) {
-        const Integer index = FColumns->Items(i)->Title()->SortIndex();
-        if (index > 0) slots[index - 1] = FColumns->Items(i);
+        TColumnEh* column = FColumns->Items(i);
+        if (column->Title()->SortIndex() > 0) positioned.emplace_back(column->Title()->SortIndex(), column);
     }
-    for (TColumnEh* column : slots)
-        if (column) FSortMarkedColumns->Add(column);
+    std::stable_sort(positioned.begin(), positioned.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, column] : positioned) FSortMarkedColumns->Add(column);
 }
 
 Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) {

@@ -34,6 +34,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -783,7 +784,18 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         std::erase(loaded_, instance);
         std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == instance; });
         if (created) {
-            std::erase(created_, instance);
+            // What was made while reading it (its children) goes first, newest first: its
+            // own release takes its child controls with it, which would leave them listed
+            // here to be released a second time.
+            auto own = std::find(created_.begin(), created_.end(), instance);
+            while (created_.end() - own > 1) {
+                TComponent* child = created_.back();
+                created_.pop_back();
+                std::erase(loaded_, child);
+                std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == child; });
+                child->Free();
+            }
+            created_.erase(own, created_.end());
             instance->Free();
         } else {
             instance->SetComponentStateFlag(csLoading, false);

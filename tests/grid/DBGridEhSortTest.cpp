@@ -3,10 +3,13 @@
 #include "DBGridEhGridFixture.h"
 #include "GridCellPixelsSupport.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/win/Input.h"
+#include "tests/support/HeapPeak.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -228,6 +231,67 @@ TEST_F(SortMarkingTest, RebuiltMarkedListKeepsTheSortOrderAndHoldsNoEmptyEntry) 
     grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
     grid->SortMarkingChanged();
     EXPECT_EQ(Order(), "5,4,3,2,1");
+}
+
+// Positions come from streams as written: a columns file or a form may hold any number up to
+// the integer's range. The grid orders its marked columns by them without making room for
+// every position up to the largest; reading such a stream holds no more memory than a plain
+// one does.
+TEST(SortPositionsFromStreamsTest, AHugePositionReadFromAStreamCostsNoMemoryAndKeepsTheOrder) {
+    const Integer huge = 20'000'000;  // room for every position up to it: 160 MB of pointers
+    TMemoryStream columnsStream;
+    {
+        TDBGridColumnsEh columns(nullptr, TDBGridColumnEh::StaticClass());
+        columns.BeginUpdate();
+        for (const auto& [field, position] : {std::pair{u"ID", huge}, std::pair{u"NAME", 0}, std::pair{u"AMOUNT", 3}}) {
+            TColumnEh* column = columns.Add();
+            column->SetFieldName(field);
+            column->Title()->SetSortMarker(position ? smDownEh : smNoneEh);
+            column->Title()->SetSortIndex(position);
+        }
+        columns.EndUpdate();
+        columns.SaveToStream(&columnsStream);
+    }
+    // The same columns in a form stream, written by a form holding the grid.
+    TMemoryStream formStream;
+    {
+        TForm written(nullptr);
+        auto* grid = new TDBGridEh(&written);
+        grid->SetName(u"Grid");
+        grid->SetParent(&written);
+        columnsStream.SetPosition(0);
+        grid->Columns()->LoadFromStream(&columnsStream);
+        WriteComponentToStream(formStream, &written);
+    }
+    const std::size_t budget = 4 << 20;  // a grid and its three columns, with room to spare
+    for (bool viaForm : {false, true}) {
+        SCOPED_TRACE(viaForm ? "form stream" : "columns stream");
+        TForm form(nullptr);
+        TDBGridEh* grid = nullptr;
+        std::size_t growth = 0;
+        if (viaForm) {
+            formStream.SetPosition(0);
+            THeapPeak peak;
+            ReadComponentFromStream(formStream, &form);
+            growth = peak.Growth();
+            grid = dynamic_cast<TDBGridEh*>(form.FindComponent(u"Grid"));
+        } else {
+            grid = new TDBGridEh(&form);
+            grid->SetParent(&form);
+            columnsStream.SetPosition(0);
+            THeapPeak peak;
+            grid->Columns()->LoadFromStream(&columnsStream);
+            growth = peak.Growth();
+        }
+        EXPECT_LT(growth, budget);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->Columns()->Count(), 3);
+        EXPECT_EQ(grid->Columns()->Items(0)->Title()->SortIndex(), huge) << "the position is kept as written";
+        TColumnsEhList* marked = grid->SortMarkedColumns();
+        ASSERT_EQ(marked->Count(), 2);
+        EXPECT_EQ(marked->Items(0), grid->Columns()->Items(2));
+        EXPECT_EQ(marked->Items(1), grid->Columns()->Items(0));
+    }
 }
 
 TEST_F(SortMarkingTest, TheCheckHandlerDecidesWhichTitlesAreButtons) {
