@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,104 @@ String FieldTextByDisplayFormatEh(TField* Field, const String& Format) {
         return text;
     }
     return String();
+}
+
+// --- reading back a number its display format wrote ---
+
+// The sections of a number picture (positive;negative;zero), split at ';' outside quotes.
+std::vector<String> PictureSectionsEh(const String& Format) {
+    std::vector<String> sections(1);
+    for (std::size_t i = 0; i < Format.size(); ++i) {
+        const Char c = Format[i];
+        if (c == u'\'' || c == u'"') {
+            const std::size_t close = Format.find(c, i + 1);
+            const std::size_t end = close == String::npos ? Format.size() : close + 1;
+            sections.back() += Format.substr(i, end - i);
+            i = end - 1;
+        } else if (c == u';' && sections.size() < 3) {
+            sections.emplace_back();
+        } else {
+            sections.back() += c;
+        }
+    }
+    return sections;
+}
+
+// A character of a picture written out as it stands that a number's text could not hold:
+// not a digit placeholder, separator, sign, bracket or blank.
+bool IsPictureTextCharEh(Char C) {
+    return std::u16string_view(u"0#.,+-() \t").find(C) == std::u16string_view::npos;
+}
+
+// The texts a picture section writes as they stand, in order: quoted texts and runs of
+// letters and signs outside quotes (an exponent's E+, E-, e+ or e- is the number's).
+std::vector<String> PictureTextRunsEh(const String& Section) {
+    std::vector<String> runs;
+    String run;
+    auto endRun = [&] {
+        if (!run.empty()) runs.push_back(std::move(run));
+        run.clear();
+    };
+    for (std::size_t i = 0; i < Section.size(); ++i) {
+        const Char c = Section[i];
+        if (c == u'\'' || c == u'"') {
+            const std::size_t close = Section.find(c, i + 1);
+            const std::size_t end = close == String::npos ? Section.size() : close;
+            run += Section.substr(i + 1, end - i - 1);
+            i = end;
+        } else if ((c == u'E' || c == u'e') && i + 1 < Section.size() && (Section[i + 1] == u'+' || Section[i + 1] == u'-')) {
+            endRun();
+            ++i;
+        } else if (IsPictureTextCharEh(c)) {
+            run += c;
+        } else {
+            endRun();
+        }
+    }
+    endRun();
+    // A run of blanks alone is the same in any text.
+    std::erase_if(runs, [](const String& r) { return Trim(r).empty(); });
+    for (String& r : runs) r = Trim(r);
+    return runs;
+}
+
+// Takes Runs out of Text, each found after the one before; false when one is missing.
+bool TakeRunsOutEh(String& Text, const std::vector<String>& Runs) {
+    std::size_t from = 0;
+    String rest = Text;
+    for (const String& run : Runs) {
+        const std::size_t at = rest.find(run, from);
+        if (at == String::npos) return false;
+        rest.erase(at, run.size());
+        from = at;
+    }
+    Text = std::move(rest);
+    return true;
+}
+
+struct TNumberTextEh {
+    String Text;          // the cell text without the picture's own texts
+    Integer Section = -1;  // the section that wrote it; -1: none told (a plain number)
+};
+
+// The cell text without the texts of the picture section that wrote it: the section whose
+// texts all appear in order in the cell and take away the most of it (the first on a tie).
+// A section without texts of its own tells nothing, so a typed plain number keeps its sign.
+TNumberTextEh WithoutPictureTextEh(const String& CellText, const String& Format) {
+    TNumberTextEh best{CellText, -1};
+    std::size_t bestTaken = 0;
+    const std::vector<String> sections = PictureSectionsEh(Format);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::vector<String> runs = PictureTextRunsEh(sections[i]);
+        String text = CellText;
+        if (runs.empty() || !TakeRunsOutEh(text, runs)) continue;
+        const std::size_t taken = CellText.size() - text.size();
+        if (taken > bestTaken) {
+            best = {text, static_cast<Integer>(i)};
+            bestTaken = taken;
+        }
+    }
+    return best;
 }
 
 // Wraps a step through a list of Count lines from Index (-1: not in the list).
@@ -287,14 +387,23 @@ String TColumnEh::GetAcceptableEditText(const String& InputEditText) {
 }
 
 String TColumnEh::GetAcceptableCellText(const String& CellText) {
-    String accepted = GetAcceptableEditText(CellText);
     TField* field = Field();
-    if (!field || !field->InheritsFrom(TNumericField::StaticClass()) || accepted.empty()) return accepted;
-    const String trimmed = Trim(CellText);
+    auto* numeric = dynamic_cast<TNumericField*>(field);
+    if (!numeric) return GetAcceptableEditText(CellText);
+    // The picture that wrote the cell: the column's own, else the field's.
+    const String& picture = FDisplayFormat.empty() ? numeric->DisplayFormat() : FDisplayFormat;
+    const TNumberTextEh number = WithoutPictureTextEh(CellText, picture);
+    String accepted = GetAcceptableEditText(number.Text);
+    const bool hasDigit = std::any_of(accepted.begin(), accepted.end(), [](Char c) { return c >= u'0' && c <= u'9'; });
+    if (number.Section == 2 && !hasDigit) return u"0";  // the zero section's own text
+    if (accepted.empty()) return accepted;
+    const String trimmed = Trim(number.Text);
     const bool inParentheses = trimmed.size() >= 2 && trimmed.front() == u'(' && trimmed.back() == u')';
     const bool minusAfter = accepted.back() == u'-' && accepted.size() > 1;
     if (minusAfter) accepted.pop_back();
-    if ((inParentheses || minusAfter) && accepted.front() != u'-') accepted.insert(accepted.begin(), u'-');
+    // The negative section writes the value's size only: its text tells the sign.
+    const bool negative = inParentheses || minusAfter || number.Section == 1;
+    if (negative && accepted.front() != u'-') accepted.insert(accepted.begin(), u'-');
     return accepted;
 }
 

@@ -416,6 +416,53 @@ TEST_F(NumberTextTest, EveryFormatTheGridWritesReadsBackEqual) {
     }
 }
 
+// A display format may carry text of its own around the number: a unit or currency written
+// out, a zero shown as a word, a negative told by a word instead of a sign. Its letters are
+// not the number's (an "E" would read as an exponent, a "-" as a sign), so what the grid
+// writes under such a format reads back as the value written, from the field's format or the
+// column's own, in both locales.
+TEST_F(NumberTextTest, FormatsWithTextOfTheirOwnReadBackEqual) {
+    const Char* locales[] = {u"en-US", u"es-ES"};
+    const Char* formats[] = {
+        u"#,##0.00 'EUR'",
+        u"0.00 'kg-net'",
+        u"'EUR '#,##0.00;'EUR -'#,##0.00",
+        u"#,##0.00 \"E\";(#,##0.00) \"E\"",
+        u"0.00' DR';0.00' CR'",
+        u"#,##0.00 EUR",
+        u"0.000 'e-3 m';-0.000 'e-3 m';'none'",
+    };
+    const double values[] = {-1, 1, -1234.5, 0.25, 1234567.89, -0.01, 0};
+    Open(2);
+    for (const Char* locale : locales) {
+        FormatSettings() = TFormatSettings::Create(locale);
+        for (const Char* format : formats)
+            for (bool onColumn : {false, true}) {
+                table->Close();
+                table->Open();
+                auto* amount = static_cast<TFloatField*>(table->FieldByName(u"AMOUNT"));
+                amount->SetDisplayFormat(onColumn ? u"" : format);
+                grid->Columns()->Items(2)->SetDisplayFormat(onColumn ? format : u"");
+                for (double value : values) {
+                    GoTo(1);
+                    table->Edit();
+                    amount->SetAsFloat(value);
+                    table->Post();
+                    const String copied = CopiedAmount();
+                    SCOPED_TRACE(StringToUtf8(String(locale) + u" " + format + (onColumn ? u" on the column" : u"") +
+                                              u" [" + copied + u"]"));
+                    GoTo(2);
+                    table->Edit();
+                    amount->SetAsFloat(777);
+                    table->Post();
+                    PasteIntoSecond(copied);
+                    GoTo(2);
+                    EXPECT_DOUBLE_EQ(amount->AsFloat(), value);
+                }
+            }
+    }
+}
+
 // The text a user pastes from elsewhere in the locale's negative currency form.
 TEST_F(NumberTextTest, ANegativeInTheLocalesCurrencyFormPastesNegative) {
     FormatSettings() = TFormatSettings::Create(u"en-US");
