@@ -299,7 +299,10 @@ void cxEditPropertiesFinalization();
 void cxEditFinalization() {
     cxEditPropertiesFinalization();
     SetStandardStyleControllerFunc(nullptr);
-    delete defaultEditStyleController;
+    // No longer the standard one while it goes: the styles it frees would take it back as
+    // their standard controller and keep it past its end.
+    TcxEditStyleController* going = defaultEditStyleController;
     defaultEditStyleController = nullptr;
+    delete going;
     cxEditGlyphsFinalization();
 }

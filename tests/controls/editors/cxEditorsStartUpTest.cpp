@@ -32,23 +32,26 @@ TEST(cxEditorsStartUp, AProgramThatNeverShutsTheUnitsDownStillEndsCleanly) {
 }
 
 // A form owned by the application, with an editor that has run a timer, ends the program in
-// each order a program may take: the shut-down step early, late, twice or never, the form or
-// the application freed first. Each child must exit cleanly: a read of freed memory in a
-// table the platform keeps fails it under the sanitizers.
+// each order a program may take: the shut-down step before or after the form or the
+// application is freed, twice or never. Each child must exit cleanly: a read of freed memory
+// (a style the editor listens to, a table the platform keeps) fails it under the sanitizers.
 TEST(cxEditorsStartUp, EveryOrderOfEndingTheProgramIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Order {
+    // The steps in order: S shuts the units down, F frees the form, A frees the application.
+    const struct {
         const char* name;
-        bool freeForm, freeApplication, shutDown, shutDownTwice;
-    };
-    const Order orders[] = {
-        {"nothing freed, no shut-down", false, false, false, false},
-        {"form freed, no shut-down", true, false, false, false},
-        {"application freed, no shut-down", false, true, false, false},
-        {"shut down with the form alive", false, false, true, false},
-        {"form freed, then shut down", true, false, true, false},
-        {"application freed, then shut down", false, true, true, false},
-        {"shut down twice", false, false, true, true},
+        const char* steps;
+    } orders[] = {
+        {"nothing freed, no shut-down", ""},
+        {"form freed, no shut-down", "F"},
+        {"application freed, no shut-down", "A"},
+        {"shut down with the form alive", "S"},
+        {"form freed, then shut down", "FS"},
+        {"application freed, then shut down", "AS"},
+        {"shut down twice", "SS"},
+        {"shut down, then the form freed", "SF"},
+        {"shut down, then the application freed", "SA"},
+        {"shut down, the form freed, shut down again", "SFS"},
     };
     for (const auto& order : orders) {
         SCOPED_TRACE(order.name);
@@ -66,13 +69,14 @@ TEST(cxEditorsStartUp, EveryOrderOfEndingTheProgramIsClean) {
                 SetTimer(edit->Handle(), 1, 100, nullptr);
                 SetTimer(nullptr, 0, 100, nullptr);
                 Application->ProcessMessages();
-                if (order.freeForm) form->Free();
-                if (order.freeApplication) {
-                    delete Application;
-                    Application = nullptr;
+                for (const char* step = order.steps; *step; ++step) {
+                    if (*step == 'S') cxEditorsShutDown();
+                    if (*step == 'F') form->Free();
+                    if (*step == 'A') {
+                        delete Application;
+                        Application = nullptr;
+                    }
                 }
-                if (order.shutDown) cxEditorsShutDown();
-                if (order.shutDownTwice) cxEditorsShutDown();
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0), "");
