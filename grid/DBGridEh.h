@@ -845,8 +845,10 @@ protected:
     // The editor shows while the filter row is edited and nothing is selected.
     virtual bool CanShowFilterEdit();
     // A filter cell: its text in blue on the brightened fixed colour, with a drop-down
-    // button at the right when its filter has a value list.
+    // button at the cell's end (the left one in a right-to-left grid) when its filter has a
+    // value list.
     virtual void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
+    void DrawMirroredFilterButton(TColumnEh* Column, const TRect& Button, TColor Background);
     // The filter editor goes wherever the cell editor is placed again: with its cell when
     // columns change size or the grid scrolls.
     void UpdateEditor() override;

@@ -8,6 +8,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Graphics.h"
+#include "platform/win/GdiBlt.h"
 #include "platform/win/Messages.h"
 
 #include <algorithm>
@@ -387,18 +389,43 @@ void TCustomDBGridEh::DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& 
     canvas->Brush()->SetColor(background);
     TRect textRect = ARect;
     if (column->STFilter()->HasValueList()) {
-        const Integer width = FInplaceEditorButtonWidth + (Flat() ? 1 : 0);
+        const Integer width = std::min(FInplaceEditorButtonWidth + (Flat() ? 1 : 0), ARect.Width());
         const Integer height = FInplaceEditorButtonHeight > 0 ? std::min(FInplaceEditorButtonHeight, ARect.Height())
                                                               : ARect.Height();
-        textRect.Right = std::max(ARect.Left, ARect.Right - width);
-        const TRect button{textRect.Right, ARect.Top, ARect.Right, ARect.Top + height};
-        DrawEditButton(column, canvas, ebsDropDownEh, button, ARect, 0, false, Flat(), FDataLink->Active(),
-                       background, nullptr);
-        if (height < ARect.Height()) canvas->FillRect(TRect{button.Left, button.Bottom, ARect.Right, ARect.Bottom});
+        const bool mirrored = UseRightToLeftAlignment();
+        // The button keeps to the cell's end: the left one in a right-to-left grid.
+        const Integer buttonLeft = mirrored ? ARect.Left : ARect.Right - width;
+        const TRect button{buttonLeft, ARect.Top, buttonLeft + width, ARect.Top + height};
+        if (mirrored)
+            textRect.Left = button.Right;
+        else
+            textRect.Right = button.Left;
+        if (mirrored)
+            DrawMirroredFilterButton(column, button, background);
+        else
+            DrawEditButton(column, canvas, ebsDropDownEh, button, ARect, 0, false, Flat(), FDataLink->Active(),
+                           background, nullptr);
+        if (height < ARect.Height()) canvas->FillRect(TRect{button.Left, button.Bottom, button.Right, ARect.Bottom});
     }
     const String text = column->FieldName().empty() ? String() : column->STFilter()->ExpressionStr();
     WriteCellTextEh(column, canvas, textRect, true, 2, Flat() ? 1 : 2, text, taLeftJustify, column->Layout(), false,
                     false, 0, 0);
+}
+
+// The button drawn as in a left-to-right cell and flipped into place, so its separator and
+// edges face the text as they do there.
+void TCustomDBGridEh::DrawMirroredFilterButton(TColumnEh* Column, const TRect& Button, TColor Background) {
+    if (Button.Width() <= 0 || Button.Height() <= 0) return;
+    TBitmap image;
+    image.SetWidth(Button.Width());
+    image.SetHeight(Button.Height());
+    const TRect local{0, 0, Button.Width(), Button.Height()};
+    image.Canvas()->Brush()->SetColor(Background);
+    image.Canvas()->FillRect(local);
+    DrawEditButton(Column, image.Canvas(), ebsDropDownEh, local, local, 0, false, Flat(), FDataLink->Active(),
+                   Background, nullptr);
+    StretchBlt(Canvas()->Handle(), Button.Right, Button.Top, -Button.Width(), Button.Height(), image.Canvas()->Handle(), 0,
+               0, Button.Width(), Button.Height(), SRCCOPY);
 }
 
 bool TCustomDBGridEh::HasFilterCell(Integer DataCol) {

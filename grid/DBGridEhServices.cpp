@@ -10,6 +10,7 @@
 #include "platform/win/DrawControls.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiBlt.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -185,6 +186,11 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
     case CM_CANCELMODE:
         TCustomGridEh::Dispatch(Message);
         CancelGridState();
+        return true;
+    case WM_IME_STARTCOMPOSITION:
+        // What the input method composes is typed into the cell, so its editor comes up first.
+        TCustomGridEh::Dispatch(Message);
+        ShowCellEditor();
         return true;
     case WM_SETCURSOR:
         // Over a child (an editor, a drop-down) the child's cursor shows, not the cells'.

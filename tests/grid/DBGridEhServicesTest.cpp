@@ -3,11 +3,13 @@
 // wants, leaving the grid with an inserted record, and the current record's screen
 // row kept across a search.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridCellPixelsSupport.h"
 #include "tests/grid/GridStyleSupport.h"
 
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiBlt.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Cursors.h"
@@ -171,6 +173,53 @@ TEST_F(ServicesTest, LeavingTheGridCancelsAnUntouchedInsert) {
         EXPECT_EQ(table->State(), c.after) << c.what;
         if (table->State() == dsInsert) table->Cancel();
         EXPECT_EQ(table->RecordCount(), 3) << c.what;
+    }
+}
+
+// Text an input method composes is typed into the current cell: the composition's start
+// brings the cell editor up, as a typed key would.
+TEST_F(ServicesTest, AnInputMethodCompositionStartShowsTheCellEditor) {
+    Open(3, 3);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgEditing});
+    grid->SetFocus();
+    Pump();
+    ASSERT_FALSE(grid->EditorMode());
+    SendMessage(grid->Handle(), WM_IME_STARTCOMPOSITION, 0, 0);
+    EXPECT_TRUE(grid->EditorMode());
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->Visible());
+}
+
+// A right-to-left grid draws a filter cell's drop-down button as the mirror image of the
+// left-to-right one: at the cell's left end, its separator and edges facing the text.
+TEST_F(ServicesTest, ARightToLeftGridMirrorsTheFilterCellsButton) {
+    Open(3, 3);
+    grid->STFilter()->SetVisible(true);
+    grid->Columns()->Items(1)->STFilter()->SetListSource(source);
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "3D");
+        grid->WriteFlat(flat);
+        grid->SetBiDiMode(bdLeftToRight);
+        const Integer raw = grid->DataToRawColumn(1);
+        const TRect cell = grid->CalcCellRect(raw, 1);
+        const std::vector<DWORD> ltr = GridCellPixels(form, grid, raw, 1);
+        grid->SetBiDiMode(bdRightToLeft);
+        grid->Invalidate();
+        const std::vector<DWORD> rtl = GridCellPixels(form, grid, raw, 1);
+        ASSERT_EQ(ltr.size(), rtl.size());
+        const Integer w = cell.Width();
+        std::vector<DWORD> mirrored(ltr.size());
+        for (size_t i = 0; i < ltr.size(); ++i) {
+            const Integer x = static_cast<Integer>(i) % w, row = static_cast<Integer>(i) / w;
+            mirrored[i] = ltr[static_cast<size_t>(row * w + (w - 1 - x))];
+        }
+        // The button's end of the cell, and a column of the text area beside it.
+        const Integer band = GetSystemMetrics(SM_CXVSCROLL) + 2;
+        size_t differing = 0;
+        for (size_t i = 0; i < rtl.size(); ++i)
+            if (static_cast<Integer>(i) % w < band && rtl[i] != mirrored[i]) ++differing;
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(DifferingPixels(rtl, ltr), 0u) << "the button moved to the other end";
     }
 }
 
