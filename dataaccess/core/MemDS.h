@@ -306,6 +306,8 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     bool IsCursorOpen() override;
+    // An exception raised in a host step (the record handler) is shown to the user, not raised.
+    void InternalHandleException() override;
     void InternalInitFieldDefs() override;
     void InternalFirst() override;
     void InternalLast() override;

@@ -5,6 +5,8 @@
 #include "dataaccess/core/MemDataInternal.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/Forms.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -980,6 +982,24 @@ bool TMemDataSet::VerdictsReadOtherDataSets() {
     // are kept in its rows; without them in the data the record handler works them out.
     if (FCreateCalcFieldDescs) return !FCacheCalcFields;
     return static_cast<bool>(OnFilterRecord());
+}
+
+void TMemDataSet::InternalHandleException() {
+    std::exception_ptr error = std::current_exception();
+    if (!error) return;
+    if (OnOwnerThread()) {
+        Application->HandleException(this);
+        return;
+    }
+    // A fetch worker judging rows hands the error to the user-interface thread, which shows
+    // it when it next handles its messages; the dataset may be gone by then, so it names none.
+    TThread::Queue(nullptr, [error] {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+    });
 }
 
 bool TMemDataSet::AcceptedByFilterHandler() {

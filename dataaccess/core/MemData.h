@@ -1496,7 +1496,21 @@ protected:
     void InitData() override;
     bool ReadEof() override;
     bool ReadBof() override;
-    Integer ReadRecordCount() override { return FRecordCount; }
+    Integer ReadRecordCount() override {
+        // A worker linking rows meanwhile writes the count: it is read in a turn of its own.
+        if (FVerdictsShared) [[unlikely]] {
+            Integer count = 0;
+            StepOverSharedItems([&] { count = CurrentRecordCount(); });
+            return count;
+        }
+        return CurrentRecordCount();
+    }
+    Integer CurrentRecordCount() {
+        // Sorted appends keep the count while the numbers wait; a record filter that raised
+        // leaves both to the next numbering.
+        if (FNumberingStale && FCountStale) Renumber();
+        return FRecordCount;
+    }
     Integer ReadRecordNo() override;
     void WriteRecordNo(Integer value) override;
     void WriteFilterItemTypes(TItemTypes value) override;
@@ -1507,6 +1521,11 @@ protected:
     PItemHeader AppendItem();
     void DeleteItem(PItemHeader item);
     void ReorderItems(PItemHeader item, Integer mode);
+    // The parts of the changes that hand out, link and free items (see InsertRecord).
+    void StoreUpdatedRecord(PItemHeader item, void* recBuf);
+    void RevertCachedItems();
+    void SettleAppliedItems();
+    void NumberItems(PItemHeader item, Integer mode);
     bool NeedsPerRecordFree() const;
     // Whatever may renumber, relink or rewrite records drops the record-number cache and, with
     // it, the sorted-append places.
@@ -1648,6 +1667,8 @@ protected:
     std::size_t ItemBytes() const { return static_cast<std::size_t>(FBlockMan.ItemSize()); }
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
+    // The count too waits for the next numbering (a record filter raised while it was given).
+    bool FCountStale = false;
     // Up while a thread of the data's own (a fetch worker) gives verdicts to the rows it brings:
     // raised before that thread starts and lowered after it has ended.
     bool FVerdictsShared = false;

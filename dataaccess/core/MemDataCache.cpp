@@ -219,17 +219,25 @@ void TMemData::RevertItem(PItemHeader item) {
     DoOnCacheChanged();
 }
 
+// Reverting and settling free items and rollbacks: they take their turn with a fetch worker
+// that hands out items meanwhile.
 void TMemData::RevertRecord() {
     PItemHeader item = FCurrentItem;
     if (!item || item->Status == isUnmodified) return;
-    RemoveCacheItem(item);
-    RevertItem(item);
-    ReorderItems(nullptr, 2);
+    StepOverSharedItems([&] {
+        RemoveCacheItem(item);
+        RevertItem(item);
+        ReorderItems(nullptr, 2);
+    });
 }
 
 void TMemData::CancelUpdates() {
     if (!FCache) return;
     DoOnCacheCanceled();
+    StepOverSharedItems([this] { RevertCachedItems(); });
+}
+
+void TMemData::RevertCachedItems() {
     // Entries are taken off the list one by one, so a handler of OnCacheChanged that looks at
     // the list never sees an entry whose item is gone.
     while (FCache) {
@@ -400,6 +408,10 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
 
 void TMemData::CommitUpdates() {
     if (ReadUpdatesPending()) ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+    StepOverSharedItems([this] { SettleAppliedItems(); });
+}
+
+void TMemData::SettleAppliedItems() {
     bool renumber = false;
     TCacheItem* prev = nullptr;
     TCacheItem* entry = FCache;

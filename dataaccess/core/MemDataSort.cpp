@@ -891,6 +891,7 @@ void TMemData::SortItems() {
     // visited once in its new order.
     ClearRecNoCache();
     FNumberingStale = false;
+    FCountStale = false;
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader prev = nullptr;
@@ -900,17 +901,34 @@ void TMemData::SortItems() {
     refBytes = TSortedItems::RefBytesFor(starts.size());
     if (named) refs.resize(items.size() * refBytes + 1);
     const std::size_t stride = ItemBytes();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
-        PItemHeader it = items[i];
+    auto link = [&prev](PItemHeader it) {
         it->Prev = prev;
         it->Next = nullptr;
         if (prev) prev->Next = it;
         prev = it;
-        it->Order = OmitRecord(it) ? 0 : number++;
-        Cardinal ref = 0;
-        named = named && ItemRef(starts, stride, it, ref);
-        if (named) TSortedItems::PutRef(refs.data(), refBytes, i, ref);
+    };
+    std::size_t i = 0;
+    try {
+        for (; i < items.size(); ++i) {
+            MemDataInternal::PrefetchRunAhead<true>(items.data(), items.size(), i, sizeof(TItemHeader));
+            PItemHeader it = items[i];
+            link(it);
+            it->Order = OmitRecord(it) ? 0 : number++;
+            Cardinal ref = 0;
+            named = named && ItemRef(starts, stride, it, ref);
+            if (named) TSortedItems::PutRef(refs.data(), refBytes, i, ref);
+        }
+    } catch (...) {
+        // A record filter that raised stops the numbering, never the relinking: every item
+        // stays in the list, the numbers and the count are given again when next read, and
+        // the references not written yet are no hint for the walks.
+        while (++i < items.size()) link(items[i]);
+        FFirstItem = items.front();
+        FLastItem = items.back();
+        FNumberingStale = true;
+        FCountStale = true;
+        named = false;
+        throw;
     }
     FFirstItem = items.front();
     FLastItem = items.back();

@@ -304,6 +304,7 @@ void TMemData::InitData() {
     FBlockMan.FirstFree = nullptr;
     ClearRecNoCache();
     FNumberingStale = false;
+    FCountStale = false;
     FRefreshIteration = ++RefreshIterationCounter;
 }
 
@@ -678,14 +679,19 @@ void TMemData::AddRecord(void* recBuf) {
     FSortPlaces = std::move(places);
 }
 
+// The changes below take their turn with a thread that links rows meanwhile (a fetch worker):
+// both hand out and link items. What goes to the server waits outside the turn, so that the
+// worker is never held up for a round trip.
 void TMemData::InsertRecord(void* recBuf) {
     if (!FCachedUpdates && !FLocalUpdate) DoOnAppend();
-    AddRecord(recBuf);
-    if (FCachedUpdates && !FLocalUpdate) {
-        AddCacheItem(FCurrentItem);
-        FCurrentItem->Status = isAppended;
-        FCurrentItem->UpdateResult = urNone;
-    }
+    StepOverSharedItems([&] {
+        AddRecord(recBuf);
+        if (FCachedUpdates && !FLocalUpdate) {
+            AddCacheItem(FCurrentItem);
+            FCurrentItem->Status = isAppended;
+            FCurrentItem->UpdateResult = urNone;
+        }
+    });
 }
 
 void TMemData::AppendRecord(void* recBuf) {
@@ -697,6 +703,10 @@ void TMemData::UpdateRecord(void* recBuf) {
     Assert(FCurrentItem != nullptr, u"UpdateRecord without a current record");
     PItemHeader item = FCurrentItem;
     if (!FCachedUpdates && !FLocalUpdate) DoOnUpdate();
+    StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf); });
+}
+
+void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf) {
     if (FCachedUpdates && !FLocalUpdate) {
         if (item->Status == isUnmodified) AddCacheItem(item);
         // An insert not yet applied stays an insert: the server never saw the old values.
@@ -724,13 +734,15 @@ void TMemData::UpdateRecord(void* recBuf) {
 
 void TMemData::DeleteRecord() {
     Assert(FCurrentItem != nullptr, u"DeleteRecord without a current record");
-    if (FCurrentItem == FLastItem) FetchRows(false);
+    bool atLast = false;
+    StepOverSharedItems([&] { atLast = FCurrentItem == FLastItem; });
+    if (atLast) FetchRows(false);
     if (FCachedUpdates && !FLocalUpdate) {
-        CachedDelete();
+        StepOverSharedItems([this] { CachedDelete(); });
         return;
     }
     if (!FCachedUpdates && !FLocalUpdate) DoOnDelete();
-    RemoveRecord();
+    StepOverSharedItems([this] { RemoveRecord(); });
 }
 
 void TMemData::RemoveRecord() {
@@ -757,12 +769,26 @@ void TMemData::RemoveRecord() {
 // --- Numbering ----------------------------------------------------------------------------------
 
 void TMemData::ReorderItems(PItemHeader item, Integer mode) {
+    try {
+        NumberItems(item, mode);
+    } catch (...) {
+        // A record filter that raised leaves numbers half given: all are given again, and the
+        // count worked out again, when next read.
+        FNumberingStale = true;
+        FCountStale = true;
+        throw;
+    }
+}
+
+void TMemData::NumberItems(PItemHeader item, Integer mode) {
     ClearRecNoCache();
     // Stale numbers cannot be repaired piecemeal: the next full renumbering does it.
-    if (mode == 2)
+    if (mode == 2) {
         FNumberingStale = false;
-    else if (FNumberingStale)
+        FCountStale = false;
+    } else if (FNumberingStale) {
         return;
+    }
     if (mode == 2) {
         if (!FFirstItem) return;
         item = FFirstItem;
@@ -939,6 +965,7 @@ void TMemData::ClearItemsOmittedStatus() {
 void TMemData::FilterUpdated() {
     ClearRecNoCache();
     FNumberingStale = false;
+    FCountStale = false;
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader item = FFirstItem;
@@ -949,8 +976,11 @@ void TMemData::FilterUpdated() {
             item->Order = OmitRecord(item) ? 0 : number++;
         }
     } catch (...) {
-        // A verdict that fails leaves the rest to be judged again later.
+        // A verdict that fails leaves the rest to be judged again later, and the numbers and
+        // the count to be given again when next read.
         for (; item; item = item->Next) item->FilterResult = fsNotChecked;
+        FNumberingStale = true;
+        FCountStale = true;
         throw;
     }
     FRecordCount = number - 1;

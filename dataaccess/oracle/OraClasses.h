@@ -1764,6 +1764,9 @@ private:
     void FreeFetchBlock();
     bool FetchBlockRows();
     // A new block of Rows items taken off the free list, in order.
+    // A fetch worker hands out and gives back items in turns with the application's thread,
+    // whose changes hand out and free items too (StepOverSharedItems): held on a worker only.
+    std::unique_lock<std::mutex> ItemsTurnOnWorker();
     std::vector<PItemHeader> TakeBlockItems(Integer Rows);
     void DefineBlock(Byte* FirstRecord);
     void ConvertRow(Byte* Record, Byte* FetchRow);
@@ -1898,8 +1901,9 @@ private:
     TExecThread* hFetchAllThread = nullptr;
     // Pulsed after every block a worker fetched, set when it ends.
     std::unique_ptr<TEvent> hEvent;
-    // Held by the worker while it links and judges a block, by readers looking past the last
-    // row, and by this thread's verdicts while the fetch-all worker runs.
+    // Held by the worker while it hands out, links and judges a block, by readers looking past
+    // the last row, and by this thread's verdicts, counts and changes while the fetch-all worker
+    // runs.
     std::mutex FItemsLock;
     // Up while this thread's walk holds FItemsLock for a step: its verdicts then need no turn
     // of their own. Read and written by that thread alone.

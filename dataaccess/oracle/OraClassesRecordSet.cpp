@@ -763,7 +763,9 @@ bool TOCIRecordSet::AtLastItem() {
 }
 
 bool TOCIRecordSet::ReadEof() {
-    if (!OnRecordSetFetchWorker) {
+    // A change taking its turn (it holds the items) asks where the cursor stands now: waiting
+    // for the worker's next rows there would wait for ever.
+    if (!OnRecordSetFetchWorker && !FWalkHoldsItems) {
         // The first block is still on its way: the rows held are all there is for now.
         if (hExecFetchThread && AtLastItem()) return true;
         if (hFetchAllThread) WaitForFetchedRow();
@@ -887,7 +889,15 @@ void TOCIRecordSet::MakeFetchPlan(bool SideBuffer) {
 
 void TOCIRecordSet::FreeFetchBlock() { FFetchBlock.reset(); }
 
-std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) { return FBlockMan.AllocBlockItems(Word(Rows)); }
+std::unique_lock<std::mutex> TOCIRecordSet::ItemsTurnOnWorker() {
+    if (!OnRecordSetFetchWorker) return {};
+    return std::unique_lock(FItemsLock);
+}
+
+std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
+    const auto turn = ItemsTurnOnWorker();
+    return FBlockMan.AllocBlockItems(Word(Rows));
+}
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
@@ -1082,6 +1092,7 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
 }
 
 void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From, bool FreeValues) {
+    const auto turn = ItemsTurnOnWorker();
     FreeValues = FreeValues && HasComplexFields();
     for (Integer k = Integer(Items.size()) - 1; k >= From; --k) {
         Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
