@@ -973,7 +973,7 @@ const bool dbGridEhInherited = PublishInherited(
      u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", TInheritedProperty(u"TabStop").Default(true),
      u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
 const bool dbGridEhUnpublished =
-    UnpublishInherited(TDBGridEh::StaticClass(), {u"HelpContext", u"OnClick", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+    UnpublishInherited(TDBGridEh::StaticClass(), {u"OnClick", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
 
 const bool dbGridEhRegistered = (RegisterClass(TDBGridEh::StaticClass()), true);
 

@@ -76,14 +76,14 @@ const bool rzPanelPublished = PublishProperties(
     });
 
 // The control properties a panel shows; it draws its own border, so the host's bevel is not
-// kept (a library panel sets it to none), and it has no help context of its own.
+// kept (a library panel sets it to none).
 const bool rzPanelInherited = PublishInherited(
     TRzPanelBase::StaticClass(),
     {u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled",
      u"Font", u"Hint", u"ParentBiDiMode", TInheritedProperty(u"ParentColor").Default(false), u"ParentFont",
      u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder", u"TabStop", u"Visible", u"OnCanResize",
      u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"});
-const bool rzPanelUnpublished = UnpublishInherited(TRzPanelBase::StaticClass(), {u"BevelOuter", u"HelpContext"});
+const bool rzPanelUnpublished = UnpublishInherited(TRzPanelBase::StaticClass(), {u"BevelOuter"});
 
 // A status bar sits at the bottom without borders of its own.
 const bool rzStatusBarPublished = PublishProperties(

@@ -51,6 +51,8 @@ const bool rzSizePanelPublished = PublishProperties(
         SizePanelProperty(u"SizeBarWidth", &TRzSize::SizeBarWidth, &TRzSize::SetSizeBarWidth).Default(4),
         SizePanelProperty(u"OnHotSpotClick", &TRzSize::OnHotSpotClick, &TRzSize::SetOnHotSpotClick),
     });
+// A size panel also lets a handler in the form move the limits its size is held to.
+const bool rzSizePanelInherited = PublishInherited(TRzSizePanel::StaticClass(), {u"OnConstrainedResize"});
 
 const bool rzSizePanelRegistered = (RegisterClass(TRzSizePanel::StaticClass()), true);
 

@@ -53,7 +53,7 @@ const bool rzStatusPaneInherited = PublishInherited(
     {u"Align", u"Anchors", u"BiDiMode", u"Color", u"Constraints", u"DragCursor", u"DragKind", u"DragMode",
      u"Enabled", u"Font", u"Hint", u"ParentBiDiMode", u"ParentColor", u"ParentFont", u"ParentShowHint",
      u"PopupMenu", u"ShowHint", u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag",
-     u"OnGesture", u"OnStartDock", u"OnStartDrag"});
+     u"OnGesture", u"OnMouseActivate", u"OnStartDock", u"OnStartDrag"});
 const bool rzStatusPaneUnpublished = UnpublishInherited(TRzPane::StaticClass(), {u"OnResize"});
 
 const bool rzStatusPaneRegistered = (RegisterClass(TRzStatusPane::StaticClass()), true);

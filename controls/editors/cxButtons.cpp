@@ -744,8 +744,8 @@ TPropInfo Shortcut(TPropInfo AProp) { return AProp.Stored(false); }
                       u"Enabled", u"Font", u"ParentBiDiMode", u"ParentFont", u"ParentShowHint", u"ShowHint",
                       u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"Visible", u"OnDragDrop",
                       u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag"}) &&
-    // A push button is clicked, not double-clicked, and has no help topic or resize event.
-    UnpublishInherited(TcxButton::StaticClass(), {u"HelpContext", u"OnDblClick", u"OnResize"});
+    // A push button is clicked, not double-clicked, and has no resize event.
+    UnpublishInherited(TcxButton::StaticClass(), {u"OnDblClick", u"OnResize"});
 
 }  // namespace
 

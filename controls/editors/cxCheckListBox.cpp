@@ -978,6 +978,19 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
 namespace {
 TcxUnitStarts checkListBoxUnitStarts;
 
+// An item keeps its text, state, picture and switch; its caption is its text under the name
+// the list gives it.
+[[maybe_unused]] const bool checkListBoxItemPublished =
+    PublishProperties(
+        TcxCheckListBoxItem::StaticClass(),
+        {PublishedProperty(u"Enabled", &TcxCheckListBoxItem::Enabled, &TcxCheckListBoxItem::SetEnabled).Default(true),
+         PublishedProperty(u"ImageIndex", &TcxCheckListBoxItem::ImageIndex, &TcxCheckListBoxItem::SetImageIndex)
+             .Default(-1),
+         PublishedProperty(u"State", &TcxCheckListBoxItem::State, &TcxCheckListBoxItem::SetState)
+             .Default(cbsUnchecked),
+         PublishedProperty(u"Text", &TcxCheckListBoxItem::Text, &TcxCheckListBoxItem::SetText)}) &&
+    UnpublishInherited(TcxCheckListBoxItem::StaticClass(), {u"Caption"});
+
 // The reading order and the drag kind the check list box stores in forms.
 [[maybe_unused]] const bool checkListBoxPublished = PublishProperties(TcxCheckListBox::StaticClass(), {
     PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
@@ -1033,8 +1046,8 @@ TcxUnitStarts checkListBoxUnitStarts;
     u"TabOrder", TInheritedProperty(u"TabStop").Default(true), u"Visible", u"OnDragDrop", u"OnDragOver",
     u"OnEndDock", u"OnEndDrag", u"OnStartDock", u"OnStartDrag",
 }) && UnpublishInherited(TcxCheckListBox::StaticClass(), {
-    // A list reports the mouse through its items, not entering and leaving, and has no help topic.
-    u"HelpContext", u"OnMouseEnter", u"OnMouseLeave", u"OnResize",
+    // A list reports the mouse through its items, not entering and leaving.
+    u"OnMouseEnter", u"OnMouseLeave", u"OnResize",
 });
 }  // namespace
 

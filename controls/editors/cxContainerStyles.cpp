@@ -654,7 +654,10 @@ namespace {
 
 [[maybe_unused]] const bool styleControllerPublished = PublishProperties(
     TcxStyleController::StaticClass(),
-    {PublishedProperty(u"FakeStyleController", &TcxStyleController::FakeStyleController,
+    {PublishedPropertyOf<TcxScalableComponent>(u"Scalable", &TcxScalableComponent::Scalable,
+                                               &TcxScalableComponent::SetScalable)
+         .Default(true),
+     PublishedProperty(u"FakeStyleController", &TcxStyleController::FakeStyleController,
                        &TcxStyleController::SetFakeStyleController)
          .Stored(false),
      PublishedProperty(u"Style", &TcxStyleController::Style, &TcxStyleController::SetStyle),

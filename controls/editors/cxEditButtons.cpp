@@ -301,13 +301,17 @@ using TButton = TcxCustomEditButton;
 
 [[maybe_unused]] const bool editButtonPublished = PublishProperties(
     TcxEditButton::StaticClass(),
-    {EditButtonStoredWhen(PublishedProperty(u"Caption", &TButton::Caption, &TButton::SetCaption),
+    {PublishedProperty(u"Action", &TButton::Action, &TButton::SetAction),
+     EditButtonStoredWhen(PublishedProperty(u"Caption", &TButton::Caption, &TButton::SetCaption),
                           [](TButton* B) { return B->IsCaptionStored(); }),
      PublishedProperty(u"ContentAlignment", &TButton::ContentAlignment, &TButton::SetContentAlignment)
          .Default(taCenter),
      PublishedProperty(u"Default", &TButton::Default, &TButton::SetDefault).Default(false),
      EditButtonStoredWhen(PublishedProperty(u"Enabled", &TButton::Enabled, &TButton::SetEnabled).Default(true),
                           [](TButton* B) { return B->IsEnabledStored(); }),
+     // A glyph is made on first use: a button without a picture stores none and makes none.
+     EditButtonStoredWhen(PublishedProperty(u"Glyph", &TButton::Glyph, &TButton::SetGlyph),
+                          [](TButton* B) { return B->HasGlyph() && !B->Glyph()->Empty(); }),
      EditButtonStoredWhen(PublishedProperty(u"Hint", &TButton::Hint, &TButton::SetHint),
                           [](TButton* B) { return B->IsHintStored(); }),
      EditButtonStoredWhen(PublishedProperty(u"ImageIndex", &TButton::ImageIndex, &TButton::SetImageIndex).Default(-1),

@@ -753,6 +753,13 @@ bool TcxCustomEdit::RefreshViewState(const TPoint& P, TcxMouseButton AButton, bo
     return true;
 }
 
+// An editor shown in place stands for its host's cell: tabbing from it goes to the controls
+// around the host, not back into the host itself.
+void TcxCustomEdit::GetTabOrderList(std::vector<TWinControl*>& List) {
+    TcxCustomEditContainer::GetTabOrderList(List);
+    if (IsInplace() && Visible()) std::erase(List, Parent());
+}
+
 void TcxCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (Button == mbLeft && FDblClickTimer->Enabled()) {
         FDblClickTimer->SetEnabled(false);
@@ -1295,8 +1302,8 @@ namespace {
      PublishedProperty(u"RepositoryItem", &TcxCustomEdit::RepositoryItem, &TcxCustomEdit::SetRepositoryItem),
      PublishedProperty(u"PropertiesEvents", &TcxCustomEdit::PropertiesEvents, &TcxCustomEdit::SetPropertiesEvents)}) &&
     PublishInherited(TcxCustomEdit::StaticClass(), {u"Align", u"OnFocusChanged"}) &&
-    // An editor reports its size through its properties and auto size, and has no help topic.
-    UnpublishInherited(TcxCustomEdit::StaticClass(), {u"HelpContext", u"OnResize"});
+    // An editor reports its size through its properties and auto size.
+    UnpublishInherited(TcxCustomEdit::StaticClass(), {u"OnResize"});
 
 // What every editor can store beyond that; each editor class publishes the ones it shows.
 [[maybe_unused]] const bool customEditDeclared = DeclareProperties(

@@ -277,6 +277,10 @@ TPropInfo EditValueStoredWhenAssigned(TPropInfo AProp, TcxContainerStyleValue AV
                                                    &TcxCustomEditStyle::SetPopupBorderStyle),
                                  svPopupBorderStyle)});
 
+// An editors' style controller also tells a handler in the form when its styles change.
+[[maybe_unused]] const bool editStyleControllerPublished = PublishProperties(
+    TcxEditStyleController::StaticClass(),
+    {PublishedProperty(u"OnStyleChanged", &TcxStyleController::OnStyleChanged, &TcxStyleController::SetOnStyleChanged)});
 
 }  // namespace
 

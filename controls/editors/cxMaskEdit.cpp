@@ -674,15 +674,30 @@ using TTextProperties = TcxCustomTextEditProperties;
      cxEditPublished::MaxLength<TMaskProperties>(),
      cxEditPublished::OEMConvert(),
      cxEditPublished::PasswordChar(),
-     cxEditPublished::UseNullString()});
+     cxEditPublished::UseNullString(),
+     PublishedProperty(u"ValidateOnEnter", &TcxCustomEditProperties::ValidateOnEnter,
+                       &TcxCustomEditProperties::SetValidateOnEnter)
+         .Default(true),
+     cxEditPublished::OnNewLookupDisplayText()}) &&
+    // The masked editor has no buttons, popup or wheel stepping to store.
+    UnpublishInherited(TcxMaskEditProperties::StaticClass(), {u"Buttons", u"ClickKey", u"ImmediatePost",
+                                                              u"OnButtonClick", u"OnClosePopup", u"UseMouseWheel"});
 
-[[maybe_unused]] const bool maskEditPublished = PublishProperties(
-    TcxMaskEdit::StaticClass(),
-    {PublishedPropertyOf<TcxMaskEdit>(u"Properties", &TcxMaskEdit::Properties, &TcxMaskEdit::SetProperties),
-     PublishedPropertyOf<TcxMaskEdit>(u"Style", &TcxMaskEdit::Style, &TcxMaskEdit::SetStyle),
-     PublishedPropertyOf<TcxMaskEdit>(u"StyleDisabled", &TcxMaskEdit::StyleDisabled, &TcxMaskEdit::SetStyleDisabled),
-     PublishedPropertyOf<TcxMaskEdit>(u"StyleFocused", &TcxMaskEdit::StyleFocused, &TcxMaskEdit::SetStyleFocused),
-     PublishedPropertyOf<TcxMaskEdit>(u"StyleHot", &TcxMaskEdit::StyleHot, &TcxMaskEdit::SetStyleHot),
-     PublishedPropertyOf<TcxMaskEdit>(u"Text", &TControl::Text, &TControl::SetText)});
+// The settings come before the text, so that a stored text meets its mask, limit and echo.
+[[maybe_unused]] const bool maskEditPublished =
+    PublishProperties(
+        TcxMaskEdit::StaticClass(),
+        {PublishedPropertyOf<TcxMaskEdit>(u"BeepOnEnter", &TcxMaskEdit::BeepOnEnter, &TcxMaskEdit::SetBeepOnEnter)
+             .Default(true),
+         PublishedPropertyOf<TcxMaskEdit>(u"Properties", &TcxMaskEdit::Properties, &TcxMaskEdit::SetProperties),
+         PublishedPropertyOf<TcxMaskEdit>(u"Style", &TcxMaskEdit::Style, &TcxMaskEdit::SetStyle),
+         PublishedPropertyOf<TcxMaskEdit>(u"StyleDisabled", &TcxMaskEdit::StyleDisabled,
+                                          &TcxMaskEdit::SetStyleDisabled),
+         PublishedPropertyOf<TcxMaskEdit>(u"StyleFocused", &TcxMaskEdit::StyleFocused, &TcxMaskEdit::SetStyleFocused),
+         PublishedPropertyOf<TcxMaskEdit>(u"StyleHot", &TcxMaskEdit::StyleHot, &TcxMaskEdit::SetStyleHot),
+         PublishedPropertyOf<TcxMaskEdit>(u"Text", &TControl::Text, &TControl::SetText),
+         PublishedPropertyOf<TcxMaskEdit>(u"TextHint", &TcxMaskEdit::TextHint, &TcxMaskEdit::SetTextHint)}) &&
+    PublishInherited(TcxMaskEdit::StaticClass(), cxEditPublished::TextEditorControlProperties()) &&
+    PublishInherited(TcxMaskEdit::StaticClass(), cxEditPublished::EditorEvents());
 
 }  // namespace

@@ -259,7 +259,7 @@ const bool scrollBarPublished = PublishProperties(TcxScrollBar::StaticClass(), {
     u"ShowHint", u"Visible",
 }) && UnpublishInherited(TcxScrollBar::StaticClass(), {
     // A scroll bar reports clicks, presses and size through its own scroll events.
-    u"HelpContext", u"OnClick", u"OnDblClick", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp", u"OnResize",
+    u"OnClick", u"OnDblClick", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp", u"OnResize",
 });
 
 }  // namespace

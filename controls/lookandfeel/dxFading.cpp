@@ -2,6 +2,7 @@
 #include "controls/lookandfeel/dxFading.h"
 
 #include "controls/core/dxGDIPlusAPI.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/win/GdiBlt.h"
 #include "platform/win/SysMetrics.h"
 
@@ -60,6 +61,21 @@ void TdxFadingOptions::SetFadeInFrameCount(Integer Value) { FFadeInFrameCount = 
 void TdxFadingOptions::SetFadeInFrameDelay(Integer Value) { FFadeInFrameDelay = std::clamp<Integer>(Value, 10, 300); }
 void TdxFadingOptions::SetFadeOutFrameCount(Integer Value) { FFadeOutFrameCount = std::clamp<Integer>(Value, 0, 32); }
 void TdxFadingOptions::SetFadeOutFrameDelay(Integer Value) { FFadeOutFrameDelay = std::clamp<Integer>(Value, 10, 300); }
+
+namespace {
+
+using TOptions = TdxFadingOptions;
+
+[[maybe_unused]] const bool fadingOptionsPublished = PublishProperties(
+    TdxFadingOptions::StaticClass(),
+    {PublishedProperty(u"FadeInFrameCount", &TOptions::FadeInFrameCount, &TOptions::SetFadeInFrameCount).Default(4),
+     PublishedProperty(u"FadeInFrameDelay", &TOptions::FadeInFrameDelay, &TOptions::SetFadeInFrameDelay).Default(15),
+     PublishedProperty(u"FadeOutFrameCount", &TOptions::FadeOutFrameCount, &TOptions::SetFadeOutFrameCount)
+         .Default(12),
+     PublishedProperty(u"FadeOutFrameDelay", &TOptions::FadeOutFrameDelay, &TOptions::SetFadeOutFrameDelay)
+         .Default(20)});
+
+}  // namespace
 
 // ---- TdxFadingElement
 

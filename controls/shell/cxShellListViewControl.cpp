@@ -288,5 +288,5 @@ bool PublishShellViewControlProperties(TClass ViewClass) {
     PublishInherited(ViewClass, {u"Anchors", u"Constraints", u"Enabled", TInheritedProperty(u"ParentColor").Default(false),
                                  u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"TabOrder",
                                  TInheritedProperty(u"TabStop").Default(true), u"Visible"});
-    return UnpublishInherited(ViewClass, {u"HelpContext", u"OnContextPopup", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
+    return UnpublishInherited(ViewClass, {u"OnContextPopup", u"OnMouseEnter", u"OnMouseLeave", u"OnResize"});
 }

@@ -1,5 +1,6 @@
 #include "platform/rtl/Object.h"
 
+#include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Strings.h"
 
 #include <mutex>
@@ -87,6 +88,15 @@ TClass GetClass(const String& className) {
     std::lock_guard guard(reg.lock);
     auto it = reg.byName.find(FoldName(className));
     return it == reg.byName.end() ? nullptr : it->second;
+}
+
+std::vector<TClass> RegisteredClasses() {
+    auto& reg = ClassRegistry();
+    std::lock_guard guard(reg.lock);
+    std::vector<TClass> classes;
+    classes.reserve(reg.byName.size());
+    for (const auto& entry : reg.byName) classes.push_back(entry.second);
+    return classes;
 }
 
 TClass FindClass(const String& className) {

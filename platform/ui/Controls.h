@@ -249,6 +249,17 @@ using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TGestureEvent = std::function<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
+// How a press on an inactive window's control activates it: maDefault leaves the answer to the
+// window's parents; the others are the MA_* answers to WM_MOUSEACTIVATE, in their order.
+enum TMouseActivate { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+using TMouseActivateEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X,
+                                               Integer Y, Integer HitTest, TMouseActivate& MouseActivate)>;
+// The limits a resize is about to be held to; the handler may change them.
+using TConstrainedResizeEvent = std::function<void(TObject* Sender, Integer& MinWidth, Integer& MinHeight,
+                                                   Integer& MaxWidth, Integer& MaxHeight)>;
+// Whether F1 looks the control's help up by keyword or by context number.
+enum THelpType { htKeyword, htContext };
+QV_ENUM_NAMES(THelpType, u"htKeyword", u"htContext")
 
 // The shift state of mouse message keys and of the keyboard now.
 TShiftState KeysToShiftState(WPARAM Keys);
@@ -447,6 +458,14 @@ class TControl : public TComponent {
     void SetCursor(TCursor Value);
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* Value);
+    // ---- Help (F1): by context number or by keyword, as HelpType says; an action of a
+    // windowed control may supply the context.
+    THelpType HelpType() const { return helpType_; }
+    void SetHelpType(THelpType Value) { helpType_ = Value; }
+    const String& HelpKeyword() const { return helpKeyword_; }
+    void SetHelpKeyword(const String& Value) { helpKeyword_ = Value; }
+    Integer HelpContext() const { return helpContext_; }
+    void SetHelpContext(Integer Value) { helpContext_ = Value; }
     // With dmAutomatic a press may start a drag of the control.
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode Value) { dragMode_ = Value; }
@@ -541,6 +560,10 @@ class TControl : public TComponent {
     void SetOnCanResize(TCanResizeEvent Value) { onCanResize_ = std::move(Value); }
     const TContextPopupEvent& OnContextPopup() const { return onContextPopup_; }
     void SetOnContextPopup(TContextPopupEvent Value) { onContextPopup_ = std::move(Value); }
+    const TMouseActivateEvent& OnMouseActivate() const { return onMouseActivate_; }
+    void SetOnMouseActivate(TMouseActivateEvent Value) { onMouseActivate_ = std::move(Value); }
+    const TConstrainedResizeEvent& OnConstrainedResize() const { return onConstrainedResize_; }
+    void SetOnConstrainedResize(TConstrainedResizeEvent Value) { onConstrainedResize_ = std::move(Value); }
     const TDragOverEvent& OnDragOver() const { return onDragOver_; }
     void SetOnDragOver(TDragOverEvent Value) { onDragOver_ = std::move(Value); }
     const TDragDropEvent& OnDragDrop() const { return onDragDrop_; }
@@ -590,7 +613,11 @@ protected:
     virtual void VisibleChanging() {}
     virtual void Resize();
     virtual bool CanResize(Integer& NewWidth, Integer& NewHeight);
+    // Raises OnConstrainedResize with the limits the constraints give, before they are applied.
     virtual void ConstrainedResize(Integer& MinWidth, Integer& MinHeight, Integer& MaxWidth, Integer& MaxHeight);
+    // A press on the control while its window is inactive: OnMouseActivate's answer (X and Y in
+    // the control's client coordinates), maDefault without a handler.
+    virtual TMouseActivate MouseActivate(TMouseButton Button, TShiftState Shift, Integer X, Integer Y, Integer HitTest);
     void DoConstrainedResize(Integer& NewWidth, Integer& NewHeight);
     // The bounds a parent gives (alignment): the same as SetBounds, without undoing anchors.
     void UpdateAnchorRules();
@@ -699,6 +726,9 @@ private:
     TBiDiMode biDiMode_ = bdLeftToRight;
     bool parentBiDiMode_ = true;
     TCursor cursor_ = crDefault;
+    THelpType helpType_ = htContext;
+    String helpKeyword_;
+    Integer helpContext_ = 0;
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
     TCursor dragCursor_ = crDrag;
@@ -716,6 +746,8 @@ private:
     TMouseWheelUpDownEvent onMouseWheelDown_, onMouseWheelUp_;
     TCanResizeEvent onCanResize_;
     TContextPopupEvent onContextPopup_;
+    TMouseActivateEvent onMouseActivate_;
+    TConstrainedResizeEvent onConstrainedResize_;
     TDragOverEvent onDragOver_;
     TDragDropEvent onDragDrop_;
     TStartDragEvent onStartDrag_;
@@ -910,9 +942,6 @@ class TWinControl : public TControl {
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
 
-    // The help topic of the control (F1), which an action may supply.
-    Integer HelpContext() const { return helpContext_; }
-    void SetHelpContext(Integer Value) { helpContext_ = Value; }
     bool ContainsControl(TControl* Control) const;
     // The child (graphic ones first, topmost first) under a client point.
     TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
@@ -1067,6 +1096,9 @@ protected:
     virtual void WMChar(TMessage& Message);
     virtual void WMSysKeyDown(TMessage& Message);
     virtual void WMSetCursor(TMessage& Message);
+    // Asks the control under the pointer (a graphic child, else this one) and then this one
+    // how the press activates the window; maDefault from both leaves it to the parents.
+    virtual void WMMouseActivate(TMessage& Message);
     virtual void WMNCDestroy(TMessage& Message);
     // A touch is announced: the control says which gestures it wants, and how it pans, through
     // DoGetGestureOptions; the answer becomes the window's gesture configuration.
@@ -1134,7 +1166,6 @@ private:
     TDockOverEvent onDockOver_;
     TDockDropEvent onDockDrop_;
     TUnDockEvent onUnDock_;
-    Integer helpContext_ = 0;
     HWND parentWindow_ = nullptr;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;

@@ -71,7 +71,7 @@ TClass TWinControl::GetActionLinkClass() { return TWinControlActionLink::StaticC
 void TWinControl::ActionChange(TObject* Sender, bool CheckDefaults) {
     inherited::ActionChange(Sender, CheckDefaults);
     auto* action = dynamic_cast<TCustomAction*>(Sender);
-    if (action && (!CheckDefaults || helpContext_ == 0)) SetHelpContext(action->HelpContext());
+    if (action && (!CheckDefaults || HelpContext() == 0)) SetHelpContext(action->HelpContext());
 }
 
 // ---- links: a property is linked while the control still shows the action's value

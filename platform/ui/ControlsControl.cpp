@@ -321,7 +321,15 @@ bool TControl::CanResize(Integer& NewWidth, Integer& NewHeight) {
     return result;
 }
 
-void TControl::ConstrainedResize(Integer&, Integer&, Integer&, Integer&) {}
+void TControl::ConstrainedResize(Integer& MinWidth, Integer& MinHeight, Integer& MaxWidth, Integer& MaxHeight) {
+    if (onConstrainedResize_) onConstrainedResize_(this, MinWidth, MinHeight, MaxWidth, MaxHeight);
+}
+
+TMouseActivate TControl::MouseActivate(TMouseButton Button, TShiftState Shift, Integer X, Integer Y, Integer HitTest) {
+    TMouseActivate result = maDefault;
+    if (onMouseActivate_) onMouseActivate_(this, Button, Shift, X, Y, HitTest, result);
+    return result;
+}
 
 void TControl::DoConstrainedResize(Integer& NewWidth, Integer& NewHeight) {
     Integer minW = constraints_->MinWidth(), minH = constraints_->MinHeight();
@@ -833,12 +841,18 @@ void TControl::SetParentComponent(TComponent* Value) {
 
 namespace {
 
-// What every control stores of itself in a form stream: its bounds.
+// What every control stores of itself in a form stream: its bounds, cursor, hint and help
+// settings. No control class takes them back, so each control's own list only adds to them.
 const bool controlPublished = PublishProperties(TControl::StaticClass(), {
     PublishedPropertyOf<TControl>(u"Left", &TControl::Left, &TControl::SetLeft).NoDefault(),
     PublishedPropertyOf<TControl>(u"Top", &TControl::Top, &TControl::SetTop).NoDefault(),
     PublishedPropertyOf<TControl>(u"Width", &TControl::Width, &TControl::SetWidth).NoDefault(),
     PublishedPropertyOf<TControl>(u"Height", &TControl::Height, &TControl::SetHeight).NoDefault(),
+    PublishedPropertyOf<TControl>(u"Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault),
+    PublishedPropertyOf<TControl>(u"Hint", &TControl::Hint, &TControl::SetHint).Stored(&TControl::IsHintStored),
+    PublishedPropertyOf<TControl>(u"HelpType", &TControl::HelpType, &TControl::SetHelpType).Default(htContext),
+    PublishedPropertyOf<TControl>(u"HelpKeyword", &TControl::HelpKeyword, &TControl::SetHelpKeyword),
+    PublishedPropertyOf<TControl>(u"HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0),
     // Events: written by the name of the root's method that handles them.
     PublishedPropertyOf<TControl>(u"OnClick", &TControl::OnClick, &TControl::SetOnClick),
     PublishedPropertyOf<TControl>(u"OnDblClick", &TControl::OnDblClick, &TControl::SetOnDblClick),
@@ -872,7 +886,6 @@ const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
     StoredIf(PublishedPropertyOf<TControl>(u"Color", &TControl::Color, &TControl::SetColor).Default(clWindow),
              [](TControl* c) { return !c->ParentColor(); }),
     PublishedPropertyOf<TControl>(u"Constraints", &TControl::Constraints),
-    PublishedPropertyOf<TControl>(u"Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault),
     PublishedPropertyOf<TControl>(u"DragCursor", &TControl::DragCursor, &TControl::SetDragCursor).Default(crDrag),
     PublishedPropertyOf<TControl>(u"DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag),
     PublishedPropertyOf<TControl>(u"DragMode", &TControl::DragMode, &TControl::SetDragMode).Default(dmManual),
@@ -881,7 +894,6 @@ const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
         .Stored(&TControl::IsEnabledStored),
     StoredIf(PublishedPropertyOf<TControl>(u"Font", &TControl::Font, &TControl::SetFont),
              [](TControl* c) { return !c->ParentFont(); }),
-    PublishedPropertyOf<TControl>(u"Hint", &TControl::Hint, &TControl::SetHint).Stored(&TControl::IsHintStored),
     PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
         .Default(true),
     PublishedPropertyOf<TControl>(u"ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true),
@@ -901,6 +913,9 @@ const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
     PublishedPropertyOf<TControl>(u"OnEndDock", &TControl::OnEndDock, &TControl::SetOnEndDock),
     PublishedPropertyOf<TControl>(u"OnEndDrag", &TControl::OnEndDrag, &TControl::SetOnEndDrag),
     PublishedPropertyOf<TControl>(u"OnGesture", &TControl::OnGesture, &TControl::SetOnGesture),
+    PublishedPropertyOf<TControl>(u"OnConstrainedResize", &TControl::OnConstrainedResize,
+                                  &TControl::SetOnConstrainedResize),
+    PublishedPropertyOf<TControl>(u"OnMouseActivate", &TControl::OnMouseActivate, &TControl::SetOnMouseActivate),
     PublishedPropertyOf<TControl>(u"OnMouseWheel", &TControl::OnMouseWheel, &TControl::SetOnMouseWheel),
     PublishedPropertyOf<TControl>(u"OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::SetOnMouseWheelDown),
     PublishedPropertyOf<TControl>(u"OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::SetOnMouseWheelUp),
@@ -943,8 +958,6 @@ const bool touchPublished = PublishProperties(TTouchManager::StaticClass(), {
 });
 
 const bool winControlPublished = PublishProperties(TWinControl::StaticClass(), {
-    PublishedPropertyOf<TWinControl>(u"HelpContext", &TWinControl::HelpContext, &TWinControl::SetHelpContext)
-        .Default(0),
     PublishedPropertyOf<TWinControl>(u"OnEnter", &TWinControl::OnEnter, &TWinControl::SetOnEnter),
     PublishedPropertyOf<TWinControl>(u"OnExit", &TWinControl::OnExit, &TWinControl::SetOnExit),
     PublishedPropertyOf<TWinControl>(u"OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::SetOnKeyDown),

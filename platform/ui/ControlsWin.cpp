@@ -418,6 +418,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_CHAR: WMChar(Message); break;
     case WM_SYSKEYDOWN: WMSysKeyDown(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
+    case WM_MOUSEACTIVATE: WMMouseActivate(Message); break;
     case WM_NCDESTROY: WMNCDestroy(Message); break;
     case WM_GESTURENOTIFY: WMGestureNotify(Message); break;
     case CN_KEYDOWN:
@@ -1114,6 +1115,41 @@ void TWinControl::WMSetCursor(TMessage& Message) {
     DefaultHandler(Message);
 }
 
+namespace {
+
+// The button whose press WM_MOUSEACTIVATE announces (its high word).
+TMouseButton ActivatingButton(LPARAM LParam) {
+    switch (HIWORD(LParam)) {
+    case WM_RBUTTONDOWN: return mbRight;
+    case WM_MBUTTONDOWN: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+}  // namespace
+
+void TWinControl::WMMouseActivate(TMessage& Message) {
+    TPoint screen;
+    GetCursorPos(&screen);
+    const TMouseButton button = ActivatingButton(Message.LParam);
+    const TShiftState shift = KeyboardStateToShiftState();
+    const auto hitTest = static_cast<Integer>(static_cast<SHORT>(LOWORD(Message.LParam)));
+    TMouseActivate answer = maDefault;
+    if (TControl* child = ControlAtPos(ScreenToClient(screen), false); child && !dynamic_cast<TWinControl*>(child)) {
+        const TPoint at = child->ScreenToClient(screen);
+        answer = child->MouseActivate(button, shift, at.X, at.Y, hitTest);
+    }
+    if (answer == maDefault) {
+        const TPoint at = ScreenToClient(screen);
+        answer = MouseActivate(button, shift, at.X, at.Y, hitTest);
+    }
+    if (answer == maDefault) {
+        DefaultHandler(Message);
+        return;
+    }
+    Message.Result = static_cast<LRESULT>(answer);
+}
+
 // ---- Focus and tab order
 
 Integer TWinControl::TabOrder() const {
@@ -1150,16 +1186,22 @@ void TWinControl::Loaded() {
     if (parent_ && loadedTabOrder_ >= 0) parent_->FixupTabList();
 }
 
-// Orders the windowed children as the stream stored them; those it gave no order keep
-// their place among the rest.
+// Orders the windowed children as the stream stored them: each child with a stored order
+// takes that place (the first stored of equal orders first), and the children without one
+// fill the places left, in the order they had.
 void TWinControl::FixupTabList() {
-    std::vector<std::pair<Integer, TWinControl*>> keyed;
-    for (std::size_t i = 0; i < tabList_.size(); ++i) {
-        TWinControl* child = tabList_[i];
-        keyed.emplace_back(child->loadedTabOrder_ >= 0 ? child->loadedTabOrder_ : static_cast<Integer>(i), child);
+    std::vector<TWinControl*> stored, unstored;
+    for (TWinControl* child : tabList_) (child->loadedTabOrder_ >= 0 ? stored : unstored).push_back(child);
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->loadedTabOrder_ < b->loadedTabOrder_; });
+    auto nextStored = stored.begin();
+    auto nextUnstored = unstored.begin();
+    for (std::size_t place = 0; place < tabList_.size(); ++place) {
+        const bool storedHere = nextStored != stored.end() &&
+                                (nextUnstored == unstored.end() ||
+                                 static_cast<std::size_t>((*nextStored)->loadedTabOrder_) <= place);
+        tabList_[place] = storedHere ? *nextStored++ : *nextUnstored++;
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i) tabList_[i] = keyed[i].second;
 }
 
 void TWinControl::GetChildren(TGetChildProc Proc, TComponent* Root) {

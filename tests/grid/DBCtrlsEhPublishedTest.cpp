@@ -183,7 +183,9 @@ std::vector<TPublishedCase> CheckBoxCases() {
 // the edits, ParentColor, which a colour of their own keeps at its default, and
 // ParentShowHint, which their own hint switch (ShowHint, Tooltips) turns off; the combo box's
 // KeyItems, which make its text one of its items (set in the whole-form case).
-const std::vector<std::string> boundNames = {"Left", "Top", "Width", "Height", "DataField", "DataSource"};
+const std::vector<std::string> boundNames = {"Left",     "Top",      "Width",       "Height",     "Cursor",
+                                             "Hint",     "HelpType", "HelpKeyword", "HelpContext", "DataField",
+                                             "DataSource"};
 
 struct TControlCase {
     const char* Name;

@@ -9,6 +9,7 @@
 #include "panels/RzStatus.h"
 
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -53,6 +54,7 @@ const bool panelsFormMethods = PublishMethods(
         PANEL_HANDLER(TRzPanel, OnMouseEnter), PANEL_HANDLER(TRzPanel, OnMouseLeave),
         PANEL_HANDLER(TRzPanel, OnResize), PANEL_HANDLER(TRzPanel, OnContextPopup),
         PANEL_HANDLER(TRzStatusPane, OnGesture), PANEL_HANDLER(TRzSizePanel, OnHotSpotClick),
+        PANEL_HANDLER(TRzStatusPane, OnMouseActivate), PANEL_HANDLER(TRzSizePanel, OnConstrainedResize),
     });
 
 // The control settings every class of the library keeps, with the common defaults.
@@ -69,6 +71,11 @@ const std::vector<TPublishedCase> controlCases = {
     {"Font.Height", std::nullopt, "-15"},
     {"ParentFont", "True", "False"},
     {"Hint", "", "Estado"},
+    // The host's settings every control keeps.
+    {"Cursor", QvInt(crDefault), QvInt(crHandPoint)},
+    {"HelpType", "htContext", "htKeyword"},
+    {"HelpKeyword", "", "estado"},
+    {"HelpContext", "0", "1404"},
     {"ShowHint", "False", "True"},
     {"ParentShowHint", "True", "False"},
     {"PopupMenu", "", "Menu"},
@@ -192,6 +199,7 @@ const std::vector<TPublishedCase> sizePanelCases = Replaced(
         {"SizeBarStyle", "ssStandard", "ssBump"},
         {"SizeBarWidth", "4", "9"},
         {"OnHotSpotClick", "", "PanelOnHotSpotClick"},
+        {"OnConstrainedResize", "", "PanelOnConstrainedResize"},
     });
 
 // A pane takes its parent's colour and fills with it until given a fill of its own.
@@ -226,6 +234,7 @@ const std::vector<TPublishedCase> statusPaneCases = QvJoined({
         {"FrameStyle", "fsFlat", "fsGroove"},
         {"Transparent", "True", "False"},
         {"OnGesture", "", "PanelOnGesture"},
+        {"OnMouseActivate", "", "PanelOnMouseActivate"},
     },
 });
 
@@ -262,6 +271,51 @@ std::vector<std::string> PublishedNamesOf(const TPanelClassCase& AClass) {
 
 TEST(RzPublishedTest, EachClassPublishesExactlyItsList) {
     for (const TPanelClassCase& c : panelClasses) EXPECT_TRUE(QvPublishesExactly(c.Class, PublishedNamesOf(c)));
+}
+
+// The library's components, each with its table below.
+const char* const panelComponentNames[] = {"TRzFrameController", "TRzRegIniFile"};
+
+// Every class of the library that streams may name has a table: one registered without a
+// table fails, naming it.
+TEST(RzPublishedTest, EveryRegisteredClassOfTheLibraryHasATable) {
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const std::string name = QvAsText(cls->ClassName());
+        if (name.rfind("TRz", 0) != 0) continue;
+        ++checked;
+        const bool control = std::any_of(std::begin(panelClasses), std::end(panelClasses),
+                                         [&](const TPanelClassCase& c) { return c.Class == cls; });
+        const bool component = std::any_of(std::begin(panelComponentNames), std::end(panelComponentNames),
+                                           [&](const char* listed) { return name == listed; });
+        EXPECT_TRUE(control || component) << name << " is registered without a table";
+    }
+    EXPECT_EQ(checked, 6) << "the panel, status bar, size panel, status pane, frame controller and settings store";
+}
+
+// A pane's handler may decide how a press on it activates the window, and a size panel's the
+// limits it is held to; both handlers are the form's, found again after a stream.
+TEST(RzPublishedTest, APanesActivationAndASizePanelsLimitsReachTheirHandlers) {
+    TMemoryStream stream;
+    {
+        TPanelsForm written(nullptr);
+        auto* bar = written.Add<TRzStatusBar>(u"Bar");
+        auto* pane = new TRzStatusPane(&written);
+        pane->SetName(u"State");
+        pane->SetParent(bar);
+        pane->SetOnMouseActivate(MethodOf<TMouseActivateEvent>(&written, u"PanelOnMouseActivate"));
+        written.Add<TRzSizePanel>(u"Log")->SetOnConstrainedResize(
+            MethodOf<TConstrainedResizeEvent>(&written, u"PanelOnConstrainedResize"));
+        WriteComponentToStream(stream, &written);
+    }
+    TPanelsForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* pane = dynamic_cast<TRzStatusPane*>(read.FindComponent(u"State"));
+    auto* log = dynamic_cast<TRzSizePanel*>(read.FindComponent(u"Log"));
+    ASSERT_TRUE(pane && log);
+    EXPECT_EQ(MethodOfEvent(pane->OnMouseActivate()).Name, u"PanelOnMouseActivate");
+    EXPECT_EQ(MethodOfEvent(log->OnConstrainedResize()).Name, u"PanelOnConstrainedResize");
 }
 
 TEST(RzPublishedTest, APanelOnItsParentsColourKeepsIt) {

@@ -121,9 +121,11 @@ inline void ExpectPublishes(const TClassList& list, TObject* fresh) {
     }
 }
 
-// The walk proves something only for values that left their defaults: every property the
-// list gives a default for holds another value in Changed, and so does every one of the
-// nested objects of listed classes (paths the walk was told to skip aside).
+// The walk proves something only for values that left their defaults: every name the list
+// gives is a property the walk could set (a listed name the class lacks fails here, though
+// the walk, which follows what the class publishes, never met it), every property the list
+// gives a default for holds another value in Changed, and so does every one of the nested
+// objects of listed classes (paths the walk was told to skip aside).
 inline void ExpectListedDefaultsLeft(const std::vector<TClassList>& lists, TPersistent* changed,
                                      const std::set<String>& skipped, const String& path = {}) {
     const TClassList* list = FindList(lists, changed->ClassType());
@@ -131,16 +133,24 @@ inline void ExpectListedDefaultsLeft(const std::vector<TClassList>& lists, TPers
         for (const String& entry : list->Entries) {
             auto [name, text] = SplitEntry(entry);
             const TPropInfo* prop = GetPropInfo(changed, name);
+            if (!prop) ADD_FAILURE() << Utf8(path + name) << " is listed but the class does not keep it";
             if (!text || !prop || !prop->GetOrd || !prop->StoredFlag || skipped.count(path + name)) continue;
             std::optional<Int64> value = ParseDefault(prop, *text);
             if (value && prop->GetOrd(changed) == *value)
                 ADD_FAILURE() << Utf8(path + name) << " still holds its default " << Utf8(*text);
         }
-    for (const TPropInfo* p : GetPropList(changed))
-        if (p->GetObj)
-            if (auto* nested = dynamic_cast<TPersistent*>(p->GetObj(changed));
-                nested && !dynamic_cast<TComponent*>(nested) && FindList(lists, nested->ClassType()))
-                ExpectListedDefaultsLeft(lists, nested, skipped, path + p->Name + u".");
+    for (const TPropInfo* p : GetPropList(changed)) {
+        if (!p->GetObj) continue;
+        TObject* value = p->GetObj(changed);
+        if (auto* items = dynamic_cast<TCollection*>(value)) {
+            for (Integer i = 0; i < items->Count(); ++i)
+                if (FindList(lists, items->Items(i)->ClassType()))
+                    ExpectListedDefaultsLeft(lists, items->Items(i), skipped, path + p->Name + u"[" + IntToStr(i) + u"].");
+        } else if (auto* nested = dynamic_cast<TPersistent*>(value);
+                   nested && !dynamic_cast<TComponent*>(nested) && FindList(lists, nested->ClassType())) {
+            ExpectListedDefaultsLeft(lists, nested, skipped, path + p->Name + u".");
+        }
+    }
 }
 
 // A published handler that fits events of type Event and does nothing, so a round trip can

@@ -8,17 +8,21 @@
 #include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxLabel.h"
+#include "controls/editors/cxListBox.h"
+#include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/core/cxImageList.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "tests/support/PublishedProperties.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -58,15 +62,18 @@ const bool formReady = [] {
                     AnyHandler<TcxButtonGetDrawParamsEvent>(u"OnButtonDrawParams"),
                     AnyHandler<TcxButtonCustomDrawEvent>(u"OnButtonCustomDraw")});
     RegisterClasses({TEditorsStreamForm::StaticClass(), TPopupMenu::StaticClass(), TcxImageList::StaticClass(),
+                     TcxEditStyleController::StaticClass(),
                      TAction::StaticClass()});
     return true;
 }();
 
-// Every control stores its bounds; every editor publishes what the editor control base does
-// (alignment, size, focus event, repository item) and the control base's touch settings.
-#define QV_EDIT_BASE                                                                                          \
-    u"Left", u"Top", u"Width", u"Height", u"Align", u"OnFocusChanged", u"PropertiesEvents", u"RepositoryItem", \
-        u"Touch", u"OnGesture"
+// Every control stores its bounds, cursor, hint and help settings, whatever its list says.
+#define QV_HOST_CONTROL                                                                                      \
+    u"Left", u"Top", u"Width", u"Height", u"Cursor", u"Hint", u"HelpType", u"HelpKeyword", u"HelpContext=0"
+// Every editor publishes what the editor control base does (alignment, size, focus event,
+// repository item) and the control base's touch settings.
+#define QV_EDIT_BASE                                                                                           \
+    QV_HOST_CONTROL, u"Align", u"OnFocusChanged", u"PropertiesEvents", u"RepositoryItem", u"Touch", u"OnGesture"
 // The events every editor publishes.
 #define QV_EDIT_EVENTS                                                                                        \
     u"OnClick", u"OnContextPopup", u"OnDblClick", u"OnDragDrop", u"OnDragOver", u"OnEditing", u"OnEndDock",   \
@@ -89,6 +96,27 @@ const std::vector<TClassList>& Lists() {
           u"UseNullString=False", u"ValidateOnEnter=False", u"ValidationOptions=[evoRaiseException]",
           u"OnChange", u"OnEditValueChanged", u"OnNewLookupDisplayText", u"OnValidate"}},
         {TcxTextEdit::StaticClass(), {QV_EDIT_BASE, QV_TEXT_EDIT, QV_EDIT_EVENTS}},
+        // The text editor's settings with the mask; no buttons, popup or wheel stepping.
+        {TcxMaskEditProperties::StaticClass(),
+         {u"Alignment", u"AssignedValues", u"AutoSelect=True", u"BeepOnError=False", u"CharCase=ecNormal",
+          u"ClearKey=0", u"EchoMode=eemNormal", u"HideSelection=True", u"ImeMode=imDontCare", u"ImeName",
+          u"IncrementalSearch=True", u"LookupItems", u"LookupItemsSorted=False", u"MaxLength", u"Nullstring",
+          u"OEMConvert=False", u"PasswordChar=0", u"ReadOnly", u"UseLeftAlignmentOnEditing",
+          u"UseNullString=False", u"ValidationOptions=[evoRaiseException]", u"OnChange", u"OnEditValueChanged",
+          u"OnNewLookupDisplayText", u"OnValidate", u"MaskKind=emkStandard", u"EditMask", u"CaseInsensitive=True",
+          u"IgnoreMaskBlank=False", u"AlwaysShowBlanksAndLiterals=False", u"ValidateOnEnter=True"}},
+        {TcxMaskEdit::StaticClass(), {QV_EDIT_BASE, QV_TEXT_EDIT, QV_EDIT_EVENTS}},
+        {TcxEditButton::StaticClass(),
+         {u"Action", u"Caption", u"ContentAlignment=taCenter", u"Default=False", u"Enabled=True", u"Glyph", u"Hint",
+          u"ImageIndex=-1", u"Kind=bkDown", u"LeftAlignment=False", u"Stretchable=True", u"Tag", u"Visible=True",
+          u"Width=0"}},
+        {TcxCheckListBoxItem::StaticClass(), {u"Enabled=True", u"ImageIndex=-1", u"State=cbsUnchecked", u"Tag=0", u"Text"}},
+        // The four state styles stay with the controller, as stored forms hold them.
+        {TcxStyleController::StaticClass(),
+         {u"Scalable=True", u"FakeStyleController", u"Style", u"StyleDisabled", u"StyleFocused", u"StyleHot"}},
+        {TcxEditStyleController::StaticClass(),
+         {u"Scalable=True", u"FakeStyleController", u"Style", u"StyleDisabled", u"StyleFocused", u"StyleHot",
+          u"OnStyleChanged"}},
         {TcxButtonEditProperties::StaticClass(),
          {u"Alignment", u"AssignedValues", u"AutoSelect=True", u"BeepOnError=False", u"Buttons",
           u"CaseInsensitive=True", u"CharCase=ecNormal", u"ClearKey=0", u"ClickKey=16397", u"EchoMode=eemNormal",
@@ -167,7 +195,7 @@ const std::vector<TClassList>& Lists() {
           u"ParentShowHint", u"PopupMenu", u"Properties", u"ShowHint", u"Style", u"StyleDisabled",
           u"StyleFocused", u"StyleHot", u"TabOrder", u"TabStop", u"Value", u"Visible", QV_EDIT_EVENTS}},
         {TcxCheckListBox::StaticClass(),
-         {u"Left", u"Top", u"Width", u"Height", u"Touch", u"OnGesture", u"AllowDblClickToggle=True",
+         {QV_HOST_CONTROL, u"Touch", u"OnGesture", u"AllowDblClickToggle=True",
           u"AllowGrayed=False", u"Anchors", u"AutoComplete=True", u"AutoCompleteDelay=500", u"BiDiMode",
           u"Columns=0", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"EditValue",
           u"EditValueFormat=cvfInteger", u"Enabled", u"Glyph", u"GlyphCount=6", u"Images",
@@ -180,11 +208,16 @@ const std::vector<TClassList>& Lists() {
           u"OnEditValueToCheckStates", u"OnEndDock", u"OnEndDrag", u"OnEnter", u"OnExit", u"OnKeyDown",
           u"OnKeyPress", u"OnKeyUp", u"OnMeasureItem", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp",
           u"OnStartDock", u"OnStartDrag"}},
+        // The library's own list box publishes what every library control does.
+        {TdxCustomListBox::StaticClass(),
+         {QV_HOST_CONTROL, u"Touch", u"OnGesture", u"OnClick", u"OnContextPopup", u"OnDblClick", u"OnEnter", u"OnExit",
+          u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove",
+          u"OnMouseUp", u"OnResize"}},
         {TcxButtonColors::StaticClass(),
          {u"Default", u"DefaultText", u"Normal", u"NormalText", u"Hot", u"HotText", u"Pressed", u"PressedText",
           u"Disabled", u"DisabledText", u"AssignedColors"}},
         {TcxButton::StaticClass(),
-         {u"Left", u"Top", u"Width", u"Height", u"Kind=cxbkStandard", u"Colors", u"Description",
+         {QV_HOST_CONTROL, u"Kind=cxbkStandard", u"Colors", u"Description",
           u"CommandLinkHint", u"DropDownMenu", u"PopupMenu", u"PopupAlignment=paLeft", u"LookAndFeel",
           u"OptionsImage", u"SpeedButtonOptions", u"PaintStyle=bpsDefault", u"UseSystemPaint=False",
           u"WordWrap=False", u"Glyph", u"Layout=blGlyphLeft", u"Margin=-1", u"NumGlyphs=1", u"Spacing=4",
@@ -203,6 +236,31 @@ const std::vector<TClassList>& Lists() {
 }
 
 bool IsControlClass(TClass cls) { return cls->InheritsFrom(TControl::StaticClass()); }
+// A component the form holds beside its controls (a style controller).
+bool IsStreamedComponentClass(TClass cls) {
+    return cls->InheritsFrom(TComponent::StaticClass()) && !IsControlClass(cls);
+}
+
+// The library's registered components whose lists the look-and-feel suite's table holds.
+const std::set<String> listedWithTheControlBase = {u"TcxScrollBar", u"TcxControlChildComponent"};
+// The image list is registered here only for the editors' image references.
+const std::set<String> registeredForReferences = {u"TcxImageList"};
+
+// Every component of the control library that streams may name has a row in the table: a
+// class registered without one fails, naming it.
+TEST(cxEditorsPublished, EveryRegisteredLibraryComponentHasARow) {
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const String name = cls->ClassName();
+        const bool library = name.starts_with(u"Tcx") || name.starts_with(u"Tdx");
+        if (!library || !cls->InheritsFrom(TComponent::StaticClass()) || listedWithTheControlBase.count(name) ||
+            registeredForReferences.count(name))
+            continue;
+        ++checked;
+        EXPECT_NE(FindList(Lists(), cls), nullptr) << Utf8(name) << " is registered without a row";
+    }
+    EXPECT_GE(checked, 14) << "the editors, the button, the list boxes and the style controller";
+}
 
 TEST(cxEditorsPublished, EachClassPublishesExactlyItsList) {
     TEditorsStreamForm form(nullptr);
@@ -213,13 +271,25 @@ TEST(cxEditorsPublished, EachClassPublishesExactlyItsList) {
             fresh->SetParent(&form);
             ExpectPublishes(list, fresh);
         } else {
-            // A settings object made alone, or, when it needs its editor, the editor's own.
+            // A collection item as its collection adds it, a settings object made alone, or,
+            // when it needs its editor, the editor's own.
             std::unique_ptr<TObject> alone;
-            try {
-                alone.reset(list.Class->Create(nullptr));
-            } catch (const Exception&) {
+            TObject* fresh = nullptr;
+            if (list.Class == TcxEditButton::StaticClass()) {
+                auto* editor = new TcxButtonEdit(&form);
+                editor->SetParent(&form);
+                fresh = editor->Properties()->Buttons()->Add();
+            } else if (list.Class == TcxCheckListBoxItem::StaticClass()) {
+                auto* listBox = new TcxCheckListBox(&form);
+                listBox->SetParent(&form);
+                fresh = listBox->Items()->Add();
+            } else {
+                try {
+                    alone.reset(list.Class->Create(nullptr));
+                } catch (const Exception&) {
+                }
+                fresh = alone.get();
             }
-            TObject* fresh = alone.get();
             for (const TClassList& control : Lists()) {
                 if (fresh) break;
                 if (!IsControlClass(control.Class)) continue;
@@ -259,14 +329,30 @@ std::unique_ptr<TEditorsStreamForm> MakeChangedForm(TContext& ctx) {
     // With a mask the length is the mask's: a length set after it is dropped when the mask is
     // applied on loading.
     ctx.Skip.insert(u"ButtonEdit.Properties.MaxLength");
+    ctx.Skip.insert(u"MaskEdit.Properties.MaxLength");
     ctx.Skip.insert(u"ComboBox.Properties.MaxLength");
     ctx.Skip.insert(u"PopupEdit.Properties.MaxLength");
     // A letter case other than normal makes a mask case-insensitive: the button editor keeps
     // the normal case so that its CaseInsensitive may leave its default.
     ctx.Skip.insert(u"ButtonEdit.Properties.CharCase");
+    ctx.Skip.insert(u"MaskEdit.Properties.CharCase");
+    // A control given an action takes the action's help context, set after its own.
+    ctx.Skip.insert(u"CheckBox.HelpContext");
+    ctx.Skip.insert(u"Button.HelpContext");
+    // A check list box's value is its items' states, set through them; handlers that convert
+    // between the two would take the place of the conversion, and the form's do nothing.
+    ctx.Skip.insert(u"CheckListBox.EditValue");
+    ctx.Skip.insert(u"CheckListBox.OnCheckStatesToEditValue");
+    ctx.Skip.insert(u"CheckListBox.OnEditValueToCheckStates");
     // A currency editor's text is its value in the display format.
     ctx.Skip.insert(u"CurrencyEdit.Text");
     for (const TClassList& list : Lists()) {
+        if (IsStreamedComponentClass(list.Class)) {
+            auto* component = list.Class->Create<TComponent>(form.get());
+            component->SetName(ControlName(list.Class));
+            SetAwayFromDefaults(component, ctx, ControlName(list.Class) + u".");
+            continue;
+        }
         if (!IsControlClass(list.Class)) continue;
         auto* control = list.Class->Create<TControl>(form.get());
         control->SetName(ControlName(list.Class));
@@ -288,7 +374,7 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
     TBytesStream in(bytes);
     ReadComponentFromStream(in, &read);
     for (const TClassList& list : Lists()) {
-        if (!IsControlClass(list.Class)) continue;
+        if (!IsControlClass(list.Class) && !IsStreamedComponentClass(list.Class)) continue;
         ExpectControlReadBackEqual(Lists(), written.get(), &read, ControlName(list.Class), ctx.Skip);
     }
 }
@@ -344,6 +430,161 @@ TEST(cxEditorsPublished, AButtonAndATextEditorReadBackWithTheirSettings) {
     EXPECT_EQ(readPhone->Text(), u"912345678");
     EXPECT_FALSE(readPhone->Enabled());
     EXPECT_EQ(readPhone->Anchors(), (TAnchors{akLeft, akTop, akRight}));
+}
+
+}  // namespace
+
+namespace {
+
+// A form written and read into a fresh one of the same class.
+template <typename F>
+void ReadBack(F& AWritten, F& ARead) {
+    TBytes bytes = StoreForm(&AWritten);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &ARead);
+}
+
+// The declarant's telephone: a masked editor saved disabled, hidden, out of the tab order,
+// with its own hint switch and a handler for new lookup texts.
+TEST(cxEditorsPublished, AMaskedEditorKeepsItsControlSettings) {
+    TEditorsStreamForm written(nullptr);
+    written.SetName(u"Declarante");
+    auto* phone = new TcxMaskEdit(&written);
+    phone->SetName(u"Telefono");
+    phone->SetParent(&written);
+    phone->Properties()->SetEditMask(u"000 000 000;0;_");
+    phone->Properties()->SetOnNewLookupDisplayText(MethodOf<TcxNewLookupDisplayTextEvent>(&written, u"OnLookupText"));
+    phone->SetEnabled(false);
+    phone->SetVisible(false);
+    phone->SetTabStop(false);
+    phone->SetParentShowHint(false);
+    phone->SetShowHint(true);
+    phone->SetHint(u"Nueve cifras");
+    phone->SetTextHint(u"912 345 678");
+    phone->SetBeepOnEnter(false);
+    phone->SetAnchors({akLeft, akTop, akRight});
+
+    TEditorsStreamForm read(nullptr);
+    ReadBack(written, read);
+    auto* back = dynamic_cast<TcxMaskEdit*>(read.FindComponent(u"Telefono"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->Enabled());
+    EXPECT_FALSE(back->Visible());
+    EXPECT_FALSE(back->TabStop());
+    EXPECT_FALSE(back->ParentShowHint());
+    EXPECT_TRUE(back->ShowHint());
+    EXPECT_EQ(back->Hint(), u"Nueve cifras");
+    EXPECT_EQ(back->TextHint(), u"912 345 678");
+    EXPECT_FALSE(back->BeepOnEnter());
+    EXPECT_EQ(back->Anchors(), (TAnchors{akLeft, akTop, akRight}));
+    EXPECT_EQ(back->Properties()->EditMask(), u"000 000 000;0;_");
+    EXPECT_EQ(MethodOfEvent(back->Properties()->OnNewLookupDisplayText()).Name, u"OnLookupText");
+}
+
+// Check list box items keep their switch, picture and state: a grayed item stays grayed in a
+// list that keeps its value as a string of states.
+TEST(cxEditorsPublished, CheckListBoxItemsKeepTheirStateImageAndSwitch) {
+    struct TItemCase {
+        const Char* Text;
+        bool Enabled;
+        Integer ImageIndex;
+        TcxCheckBoxState State;
+        Integer Tag;
+    };
+    const TItemCase cases[] = {
+        {u"Modelo 347", false, 3, cbsChecked, 7},
+        {u"Modelo 349", true, -1, cbsGrayed, 0},
+        {u"Modelo 390", true, 0, cbsUnchecked, -2},
+    };
+    TEditorsStreamForm written(nullptr);
+    written.SetName(u"Modelos");
+    auto* list = new TcxCheckListBox(&written);
+    list->SetName(u"Lista");
+    list->SetParent(&written);
+    list->SetAllowGrayed(true);
+    list->SetEditValueFormat(cvfStatesString);
+    for (const TItemCase& c : cases) {
+        TcxCheckListBoxItem* item = list->Items()->Add();
+        item->SetText(c.Text);
+        item->SetEnabled(c.Enabled);
+        item->SetImageIndex(c.ImageIndex);
+        item->SetState(c.State);
+        item->SetTag(c.Tag);
+    }
+
+    TEditorsStreamForm read(nullptr);
+    ReadBack(written, read);
+    auto* back = dynamic_cast<TcxCheckListBox*>(read.FindComponent(u"Lista"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Items()->Count(), 3);
+    for (Integer i = 0; i < 3; ++i) {
+        const TItemCase& c = cases[i];
+        auto* item = static_cast<TcxCheckListBoxItem*>(back->Items()->Items(i));
+        SCOPED_TRACE(Utf8(c.Text));
+        EXPECT_EQ(item->Text(), c.Text);
+        EXPECT_EQ(item->Enabled(), c.Enabled);
+        EXPECT_EQ(item->ImageIndex(), c.ImageIndex);
+        EXPECT_EQ(item->State(), c.State);
+        EXPECT_EQ(item->Tag(), c.Tag);
+    }
+}
+
+// A button editor's glyph button comes back with its picture and its action.
+TEST(cxEditorsPublished, AnEditButtonKeepsItsGlyphAndAction) {
+    TEditorsStreamForm written(nullptr);
+    written.SetName(u"Ficheros");
+    auto* open = new TAction(&written);
+    open->SetName(u"Abrir");
+    open->SetCaption(u"Abrir");
+    auto* path = new TcxButtonEdit(&written);
+    path->SetName(u"Ruta");
+    path->SetParent(&written);
+    TcxEditButton* button = static_cast<TcxEditButton*>(path->Properties()->Buttons()->Items(0));
+    button->SetKind(bkGlyph);
+    TBitmap glyph;
+    glyph.SetSize(16, 16);
+    glyph.Canvas()->Brush()->SetColor(clNavy);
+    glyph.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    glyph.Canvas()->SetPixels(3, 5, clYellow);
+    button->SetGlyph(&glyph);
+    button->SetAction(open);
+
+    TEditorsStreamForm read(nullptr);
+    ReadBack(written, read);
+    auto* back = dynamic_cast<TcxButtonEdit*>(read.FindComponent(u"Ruta"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Properties()->Buttons()->Count(), 1);
+    auto* readButton = static_cast<TcxEditButton*>(back->Properties()->Buttons()->Items(0));
+    EXPECT_EQ(readButton->Kind(), bkGlyph);
+    ASSERT_TRUE(readButton->HasGlyph());
+    EXPECT_EQ(readButton->Glyph()->Width(), 16);
+    EXPECT_EQ(readButton->Glyph()->Height(), 16);
+    EXPECT_EQ(readButton->Glyph()->Canvas()->Pixels(3, 5), clYellow);
+    EXPECT_EQ(readButton->Glyph()->Canvas()->Pixels(10, 10), clNavy);
+    EXPECT_EQ(readButton->Action(), read.FindComponent(u"Abrir"));
+}
+
+// Style controllers keep whether they follow the screen's scale, and the editors' one its
+// change handler.
+TEST(cxEditorsPublished, StyleControllersKeepTheirScaleSwitchAndHandler) {
+    TEditorsStreamForm written(nullptr);
+    written.SetName(u"Estilos");
+    auto* plain = new TcxStyleController(&written);
+    plain->SetName(u"Comun");
+    plain->SetScalable(false);
+    auto* editors = new TcxEditStyleController(&written);
+    editors->SetName(u"Editores");
+    editors->SetScalable(false);
+    editors->SetOnStyleChanged(MethodOf<TNotifyEvent>(&written, u"OnNotify"));
+
+    TEditorsStreamForm read(nullptr);
+    ReadBack(written, read);
+    auto* plainBack = dynamic_cast<TcxStyleController*>(read.FindComponent(u"Comun"));
+    auto* editorsBack = dynamic_cast<TcxEditStyleController*>(read.FindComponent(u"Editores"));
+    ASSERT_TRUE(plainBack && editorsBack);
+    EXPECT_FALSE(plainBack->Scalable());
+    EXPECT_FALSE(editorsBack->Scalable());
+    EXPECT_EQ(MethodOfEvent(editorsBack->OnStyleChanged()).Name, u"OnNotify");
 }
 
 }  // namespace

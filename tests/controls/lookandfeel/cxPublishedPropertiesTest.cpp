@@ -3,9 +3,11 @@
 // back from a form written with all of them away from their defaults.
 #include "controls/lookandfeel/cxControls.h"
 #include "controls/lookandfeel/cxScrollBar.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBar.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "tests/support/PublishedProperties.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +46,8 @@ const bool formReady = [] {
     return true;
 }();
 
-// Every control stores its bounds, whatever its list says.
-#define QV_BOUNDS u"Left", u"Top", u"Width", u"Height"
+// Every control stores its bounds, cursor, hint and help settings, whatever its list says.
+#define QV_BOUNDS u"Left", u"Top", u"Width", u"Height", u"Cursor", u"Hint", u"HelpType", u"HelpKeyword", u"HelpContext=0"
 
 const std::vector<TClassList>& Lists() {
     static const std::vector<TClassList> lists = {
@@ -58,13 +60,39 @@ const std::vector<TClassList>& Lists() {
           u"OnMouseEnter", u"OnMouseLeave", u"OnMouseWheel", u"OnMouseWheelDown", u"OnMouseWheelUp", u"OnScroll",
           u"OnStartDock", u"OnStartDrag"}},
         // The control base publishes Touch and OnGesture; what the windowed control publishes
-        // for every control (bounds, click, mouse, key and focus events, help topic) stays.
+        // for every control (click, mouse, key and focus events) stays.
         {TPlainLibraryControl::StaticClass(),
-         {QV_BOUNDS, u"Touch", u"OnGesture", u"HelpContext", u"OnClick", u"OnContextPopup", u"OnDblClick",
+         {QV_BOUNDS, u"Touch", u"OnGesture", u"OnClick", u"OnContextPopup", u"OnDblClick",
           u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown", u"OnMouseEnter",
           u"OnMouseLeave", u"OnMouseMove", u"OnMouseUp", u"OnResize"}},
     };
     return lists;
+}
+
+// The registered components that are not controls: a control's child component keeps
+// nothing of its own in a stream.
+const std::vector<TClassList>& ComponentLists() {
+    static const std::vector<TClassList> lists = {{TcxControlChildComponent::StaticClass(), {}}};
+    return lists;
+}
+
+// Every component of the control library that streams may name here has a row: a class
+// registered without one fails, naming it.
+TEST(cxPublishedProperties, EveryRegisteredLibraryComponentHasARow) {
+    for (const TClassList& list : ComponentLists()) {
+        std::unique_ptr<TComponent> fresh(list.Class->Create<TComponent>(nullptr));
+        ExpectPublishes(list, fresh.get());
+    }
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const String name = cls->ClassName();
+        if (!(name.starts_with(u"Tcx") || name.starts_with(u"Tdx")) || !cls->InheritsFrom(TComponent::StaticClass()))
+            continue;
+        ++checked;
+        EXPECT_TRUE(FindList(Lists(), cls) || FindList(ComponentLists(), cls))
+            << Utf8(name) << " is registered without a row";
+    }
+    EXPECT_GE(checked, 2) << "the scroll bar and the control's child component";
 }
 
 TEST(cxPublishedProperties, EachClassPublishesExactlyItsList) {
@@ -143,6 +171,49 @@ TEST(cxPublishedProperties, TouchSettingsAreStoredOnlyWhenTheyLeaveTheControlsDe
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Touch()->InteractiveGestures(), TInteractiveGestures{igZoom});
     EXPECT_EQ(copy->Touch()->InteractiveGestureOptions(), control->Touch()->InteractiveGestureOptions());
+}
+
+// A component that keeps fading settings, as a control that offers its own would.
+class TFadingHolder : public TComponent {
+    QV_CLASS(TFadingHolder, TComponent)
+    explicit TFadingHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TdxFadingOptions* Fading() const { return &fading_; }
+    void SetFading(TdxFadingOptions* Value) { fading_.Assign(Value); }
+
+private:
+    mutable TdxFadingOptions fading_;
+};
+
+const bool fadingHolderReady = PublishProperties(TFadingHolder::StaticClass(),
+                                                 {PublishedProperty(u"Fading", &TFadingHolder::Fading,
+                                                                    &TFadingHolder::SetFading)}) &&
+                               (RegisterClass(TFadingHolder::StaticClass()), true);
+
+// The fading settings publish their four values, each stored only away from its default.
+TEST(cxPublishedProperties, FadingOptionsKeepTheirFourValues) {
+    TdxFadingOptions fresh;
+    ExpectPublishes({TdxFadingOptions::StaticClass(),
+                     {u"FadeInFrameCount=4", u"FadeInFrameDelay=15", u"FadeOutFrameCount=12", u"FadeOutFrameDelay=20"}},
+                     &fresh);
+    TLookAndFeelStreamForm written(nullptr);
+    written.SetName(u"Fades");
+    auto* holder = new TFadingHolder(&written);
+    holder->SetName(u"Holder");
+    holder->Fading()->SetFadeInFrameCount(8);
+    holder->Fading()->SetFadeInFrameDelay(40);
+    holder->Fading()->SetFadeOutFrameCount(0);
+    holder->Fading()->SetFadeOutFrameDelay(300);
+    TBytes bytes = StoreForm(&written);
+
+    TLookAndFeelStreamForm read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    auto* back = dynamic_cast<TFadingHolder*>(read.FindComponent(u"Holder"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Fading()->FadeInFrameCount(), 8);
+    EXPECT_EQ(back->Fading()->FadeInFrameDelay(), 40);
+    EXPECT_EQ(back->Fading()->FadeOutFrameCount(), 0);
+    EXPECT_EQ(back->Fading()->FadeOutFrameDelay(), 300);
 }
 
 }  // namespace

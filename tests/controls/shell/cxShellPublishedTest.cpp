@@ -9,10 +9,12 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/PublishedTables.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,9 @@ class TShellForm : public TForm {
 #define TREE_HANDLER(Event) QV_ANY_HANDLER_FOR(TShellForm, TcxShellTreeView, Event, u"Tree" #Event)
 #define LIST_HANDLER(Event) QV_ANY_HANDLER_FOR(TShellForm, TcxShellListView, Event, u"List" #Event)
 
+// The plain buttons of the folder dialog stream beside the views.
+const bool plainButtonRegistered = (RegisterClass(TButton::StaticClass()), true);
+
 const bool shellFormMethods = PublishMethods(
     TShellForm::StaticClass(),
     {
@@ -91,6 +96,12 @@ std::vector<TPublishedCase> ControlCases() {
         {"TabOrder", std::nullopt, "0"},
         {"TabStop", "True", "False"},
         {"Visible", "True", "False"},
+        // The host's settings every control keeps.
+        {"Cursor", QvInt(crDefault), QvInt(crHandPoint)},
+        {"Hint", "", "Carpeta de salida"},
+        {"HelpType", "htContext", "htKeyword"},
+        {"HelpKeyword", "", "carpetas"},
+        {"HelpContext", "0", "1501"},
     };
 }
 
@@ -170,7 +181,9 @@ std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
 // Published beside the tables: the bounds every control stores, ParentColor, which a view of
 // its own colour keeps at its default, and the touch settings every control of the library
 // publishes from its base (kept only when they differ from the control's own defaults).
-const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor", "Touch"};
+const std::vector<std::string> namesBesideTables = {"Left",        "Top",         "Width",    "Height",
+                                                    "Cursor",      "Hint",        "HelpType", "HelpKeyword",
+                                                    "HelpContext", "ParentColor", "Touch"};
 // The tree's RightClickSelect: a new tree has it on, so it is always written (a case of its
 // own below).
 const std::vector<std::string> treeNamesBesideTable = {"RightClickSelect"};
@@ -197,6 +210,45 @@ TEST(cxShellPublishedTest, EachViewPublishesExactlyItsList) {
             names.insert(names.end(), treeNamesBesideTable.begin(), treeNamesBesideTable.end());
         EXPECT_TRUE(QvPublishesExactly(c.Class, names));
     }
+}
+
+// Every shell view streams may name has a table: one registered without a table fails,
+// naming it.
+TEST(cxShellPublishedTest, EveryRegisteredShellViewHasATable) {
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const std::string name = QvAsText(cls->ClassName());
+        if (name.rfind("TcxShell", 0) != 0) continue;
+        ++checked;
+        EXPECT_TRUE(std::any_of(std::begin(viewCases), std::end(viewCases),
+                                [&](const TViewCase& c) { return c.Class == cls; }))
+            << name << " is registered without a table";
+    }
+    EXPECT_EQ(checked, 2) << "the tree and the list";
+}
+
+// The folder dialog's tab order: a tree that stored its place first, read back beside a plain
+// button that stored none, keeps the first place.
+TEST(cxShellPublishedTest, ATreeKeepsTheFirstTabPlaceBesideAPlainButton) {
+    TMemoryStream stream;
+    {
+        TShellForm written(nullptr);
+        auto* ok = new TButton(&written);
+        ok->SetName(u"Ok");
+        ok->SetParent(&written);
+        auto* tree = written.Add<TcxShellTreeView>(u"Folders");
+        tree->SetTabOrder(0);
+        ASSERT_EQ(tree->TabOrder(), 0);
+        WriteComponentToStream(stream, &written);
+    }
+    TShellForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* tree = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"Folders"));
+    auto* ok = dynamic_cast<TButton*>(read.FindComponent(u"Ok"));
+    ASSERT_TRUE(tree && ok);
+    EXPECT_EQ(tree->TabOrder(), 0);
+    EXPECT_EQ(ok->TabOrder(), 1);
 }
 
 // A new tree selects on a right click: the form keeps the setting either way, and a tree read

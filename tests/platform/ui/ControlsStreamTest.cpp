@@ -4,6 +4,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +48,19 @@ std::set<String> Names(TClass cls) {
 }
 
 TEST(ControlsStreamTest, BaseClassesPublishWhatTheyDidAndDescribeTheRest) {
+    // Every control keeps its bounds, cursor, hint and help settings, as the host's does.
     const std::set<String> control{u"Left",        u"Top",          u"Width",        u"Height",
-                                   u"OnClick",     u"OnDblClick",   u"OnMouseDown",  u"OnMouseMove",
-                                   u"OnMouseUp",   u"OnMouseEnter", u"OnMouseLeave", u"OnResize",
-                                   u"OnContextPopup"};
+                                   u"Cursor",      u"Hint",         u"HelpType",     u"HelpKeyword",
+                                   u"HelpContext", u"OnClick",      u"OnDblClick",   u"OnMouseDown",
+                                   u"OnMouseMove", u"OnMouseUp",    u"OnMouseEnter", u"OnMouseLeave",
+                                   u"OnResize",    u"OnContextPopup"};
     std::set<String> winControl = control;
-    winControl.insert({u"HelpContext", u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp"});
+    winControl.insert({u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp"});
     EXPECT_EQ(Names(TControl::StaticClass()), control);
     EXPECT_EQ(Names(TWinControl::StaticClass()), winControl);
     EXPECT_EQ(Names(TCustomControl::StaticClass()), winControl);
-    for (const Char* declared : {u"Align", u"Enabled", u"Visible", u"Touch", u"OnGesture"}) {
+    for (const Char* declared :
+         {u"Align", u"Enabled", u"Visible", u"Touch", u"OnGesture", u"OnMouseActivate", u"OnConstrainedResize"}) {
         EXPECT_EQ(GetPropInfo(TControl::StaticClass(), declared), nullptr);
         EXPECT_NE(FindDeclaredProperty(TControl::StaticClass(), declared), nullptr);
     }
@@ -182,6 +186,84 @@ TEST(ControlsStreamTest, DefaultsAndParentTakenValuesAreNotWritten) {
                                        u"ImeMode", u"DragCursor", u"Constraints"})
         EXPECT_FALSE(contains(absent)) << std::string(absent.begin(), absent.end());
     EXPECT_TRUE(contains(u"TabOrder"));
+}
+
+
+// A control class that publishes nothing of its own, as most library controls leave the
+// host's settings to the host.
+class TPlainControl : public TCustomControl {
+    QV_CLASS(TPlainControl, TCustomControl)
+    using TCustomControl::TCustomControl;
+};
+
+const bool plainRegistered = (RegisterClasses({TPlainControl::StaticClass(), TButton::StaticClass()}), true);
+
+TEST(ControlsStreamTest, EveryControlKeepsItsCursorHintAndHelpSettings) {
+    TStreamedControl written(nullptr);
+    written.SetName(u"Form");
+    auto* plain = new TPlainControl(&written);
+    plain->SetName(u"Plain");
+    plain->SetParent(&written);
+    TBytes fresh = Store(&written);
+    for (const char* name : {"Cursor", "Hint", "HelpType", "HelpKeyword", "HelpContext"}) {
+        std::string needle;
+        for (const char* c = name; *c; ++c) needle += {*c, '\0'};
+        EXPECT_EQ(std::string(fresh.begin(), fresh.end()).find(needle), std::string::npos)
+            << name << " written at its default";
+    }
+    plain->SetCursor(crHandPoint);
+    plain->SetHint(u"Teléfono de contacto|Nueve cifras");
+    plain->SetHelpType(htKeyword);
+    plain->SetHelpKeyword(u"telefono");
+    plain->SetHelpContext(1205);
+    TBytes bytes = Store(&written);
+
+    TStreamedControl read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    auto* back = dynamic_cast<TPlainControl*>(read.FindComponent(u"Plain"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Cursor(), crHandPoint);
+    EXPECT_EQ(back->Hint(), u"Teléfono de contacto|Nueve cifras");
+    EXPECT_EQ(back->HelpType(), htKeyword);
+    EXPECT_EQ(back->HelpKeyword(), u"telefono");
+    EXPECT_EQ(back->HelpContext(), 1205);
+}
+
+// A stored tab order takes its place whatever the siblings that stored none had when read.
+TEST(ControlsStreamTest, AStoredTabOrderWinsOverSiblingsThatStoredNone) {
+    struct Case {
+        const char* Name;
+        Integer Order;  // of the control that stores its order, among two plain buttons
+    } cases[] = {{"first", 0}, {"middle", 1}, {"last", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStreamedControl written(nullptr);
+        written.SetName(u"Form");
+        for (const Char* name : {u"Ok", u"Cancel"}) {
+            auto* button = new TButton(&written);
+            button->SetName(name);
+            button->SetParent(&written);
+        }
+        auto* stored = new TStreamedControl(&written);
+        stored->SetName(u"Stored");
+        stored->SetParent(&written);
+        stored->SetTabOrder(c.Order);
+        ASSERT_EQ(stored->TabOrder(), c.Order);
+        TBytes bytes = Store(&written);
+
+        TStreamedControl read(nullptr);
+        TBytesStream in(bytes);
+        ReadComponentFromStream(in, &read);
+        auto* back = dynamic_cast<TWinControl*>(read.FindComponent(u"Stored"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->TabOrder(), c.Order);
+        // The buttons keep their order between them.
+        auto* ok = dynamic_cast<TWinControl*>(read.FindComponent(u"Ok"));
+        auto* cancel = dynamic_cast<TWinControl*>(read.FindComponent(u"Cancel"));
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_LT(ok->TabOrder(), cancel->TabOrder());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Input.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +213,70 @@ TEST_F(ControlsTest, PropertyChangesSendTheirComponentMessages) {
     gestureManager->Free();
     EXPECT_EQ(c->Touch()->GestureManager(), nullptr);
     EXPECT_EQ(c->seen, std::vector<UINT>{CM_GESTUREMANAGERCHANGED});
+}
+
+TEST_F(ControlsTest, OnConstrainedResizeMovesTheLimitsOfEveryResize) {
+    auto* c = Child<TRecorder>(form, Bounds(10, 10, 100, 100));
+    c->Constraints()->SetMinWidth(50);
+    std::vector<std::string> seen;
+    c->SetOnConstrainedResize([&](TObject* Sender, Integer& MinWidth, Integer& MinHeight, Integer& MaxWidth,
+                                  Integer& MaxHeight) {
+        EXPECT_EQ(Sender, c);
+        seen.push_back(std::to_string(MinWidth) + " " + std::to_string(MinHeight) + " " + std::to_string(MaxWidth) +
+                       " " + std::to_string(MaxHeight));
+        MaxWidth = 120;
+        MinHeight = 30;
+    });
+    c->SetBounds(10, 10, 200, 10);
+    EXPECT_EQ(c->BoundsRect(), Bounds(10, 10, 120, 30));
+    EXPECT_EQ(seen, std::vector<std::string>{"50 0 0 0"}) << "the constraints' limits, before the handler's";
+    EXPECT_EQ(c->Constraints()->MaxWidth(), 0) << "the handler's limits hold for that resize only";
+}
+
+TEST_F(ControlsTest, OnMouseActivateDecidesHowAPressActivatesTheWindow) {
+    auto* c = Child<TRecorder>(form, Bounds(20, 30, 100, 60));
+    auto* box = Child<TBox>(c, Bounds(10, 10, 20, 20));
+    form->Show();
+    TForm other(nullptr);
+    other.SetBorderStyle(bsNone);
+    other.SetBounds(600, 100, 100, 100);
+    other.Show();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), other.Handle());
+
+    std::vector<std::string> log;
+    c->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) { log.push_back("down"); });
+    box->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) { log.push_back("box down"); });
+    TMouseActivate boxAnswer = maDefault, controlAnswer = maDefault;
+    auto recordTo = [&](const char* who, TMouseActivate& answer) {
+        return [&log, who, &answer](TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y, Integer HitTest,
+                                    TMouseActivate& MouseActivate) {
+            EXPECT_EQ(MouseActivate, maDefault);
+            log.push_back(std::string(who) + " " + std::to_string(Button) + " " + std::to_string(X) + "," +
+                          std::to_string(Y) + " hit " + std::to_string(HitTest));
+            MouseActivate = answer;
+        };
+    };
+    box->SetOnMouseActivate(recordTo("box", boxAnswer));
+    c->SetOnMouseActivate(recordTo("control", controlAnswer));
+    const TPoint origin = c->ClientToScreen({0, 0});
+
+    // Over the graphic child, whose answer keeps the window inactive and eats the press.
+    boxAnswer = maNoActivateAndEat;
+    InjectMouseButton(VK_RBUTTON, true, {origin.X + 15, origin.Y + 16});
+    InjectMouseButton(VK_RBUTTON, false, {origin.X + 15, origin.Y + 16});
+    Pump();
+    EXPECT_EQ(log, std::vector<std::string>{"box 1 5,6 hit 1"});
+    EXPECT_EQ(GetActiveWindow(), other.Handle());
+
+    // Over the control itself, which leaves it to the window: the form is activated and the
+    // press arrives.
+    log.clear();
+    InjectMouseButton(VK_LBUTTON, true, {origin.X + 50, origin.Y + 40});
+    InjectMouseButton(VK_LBUTTON, false, {origin.X + 50, origin.Y + 40});
+    Pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"control 0 50,40 hit 1", "down"}));
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
 }
 
 TEST_F(ControlsTest, WindowMessagesReachTheControlsHandlersAndEvents) {
