@@ -36,6 +36,9 @@ private:
 // The longest text (error message, name) the client takes from the server; a longer one is
 // a protocol error, not something to hold in memory.
 constexpr Integer NetMaxServerText = 65536;
+// The longest name (a column's, its schema's, its type's) a server gives: a longer one is a
+// protocol error, and a select list of such names no longer grows the client without bound.
+constexpr Integer NetMaxNameBytes = 128;
 // The longest LONG value the client gathers for a caller that takes it in pieces; a plain
 // define is bounded by its own buffer instead.
 constexpr Integer NetMaxPiecewiseValue = 16 << 20;

@@ -885,9 +885,10 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
                     ReadColumnDescription(*param);
                     param->Nullable = n.ReadUB1();
                     n.ReadUB1();
-                    param->Name = NameOf(n.ReadLengthAndChunked());
-                    n.ReadLengthAndChunked();
-                    n.ReadLengthAndChunked();
+                    param->Name = NameOf(n.ReadLengthAndChunked(NetMaxNameBytes));
+                    // Its schema and its type's name.
+                    n.ReadLengthAndChunked(NetMaxNameBytes);
+                    n.ReadLengthAndChunked(NetMaxNameBytes);
                     describe_.push_back(std::move(param));
                 }
                 break;
@@ -956,6 +957,9 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
                 // More names than columns would name descriptions that do not exist.
                 if (names.size() > got.size())
                     RaiseNetUnknownError(1);
+                for (const TBytes& name : names)
+                    if (Integer(name.size()) > NetMaxNameBytes)
+                        RaiseNetError(3106);
                 for (std::size_t k = 0; k < got.size(); ++k) {
                     if (k < names.size())
                         got[k]->Name = NameOf(names[k]);

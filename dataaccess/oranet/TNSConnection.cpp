@@ -774,11 +774,14 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
     return stored;
 }
 
-TBytes TTNSConnection::ReadLengthAndChunked() {
-    if (ReadUB4() <= 0)
+TBytes TTNSConnection::ReadLengthAndChunked(Integer max) {
+    const Integer length = ReadUB4();
+    if (length <= 0)
         return {};
+    if (length > max)
+        RaiseNetError(3106);
     Integer count = 0;
-    return ReadCountedChunked(count, NetMaxServerText);
+    return ReadCountedChunked(count, max);
 }
 
 // --- Shared connection -------------------------------------------------------------------

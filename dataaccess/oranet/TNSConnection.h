@@ -232,8 +232,9 @@ public:
     // As ReadCLR, storing at most capacity bytes at buffer + offset and dropping the rest
     // of the value; answers the number stored. A value longer than max raises ENetError 3106.
     Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max = 0x7FFFFFFF);
-    // A name, as long as a server text may be.
-    TBytes ReadLengthAndChunked();
+    // A value whose length comes first as a UB4: at most max bytes, by its length and by its
+    // bytes, else ENetError 3106.
+    TBytes ReadLengthAndChunked(Integer max = NetMaxServerText);
     // A value of at most 252 bytes in the counted form (empty as 0 or 255) followed by a UB2
     // of at most one byte in the variable form, both whole in the packet: both are read, the
     // value's bytes answered where the packet holds them (good until the next read). False,

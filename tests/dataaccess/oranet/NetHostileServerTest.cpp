@@ -115,6 +115,39 @@ HS::TBytes FullDescribe() {
     return DataPackets(payload);
 }
 
+// A VARCHAR2(10) column's description named with Name, as a describe reply carries it after
+// the negotiation: the name's length as a UB4, then its bytes in chunks of 250.
+HS::TBytes ColumnNamed(const HS::TBytes& Name) {
+    HS::TBytes c = {1, 0, 0, 0, 1, 10, 0, 0, 0, 0, 0, 1, 1, 0};
+    const std::size_t n = Name.size();
+    c.insert(c.end(), {4, Byte(n >> 24), Byte(n >> 16), Byte(n >> 8), Byte(n)});
+    c.push_back(254);
+    for (std::size_t at = 0; at < n; at += 250) {
+        const std::size_t chunk = std::min<std::size_t>(250, n - at);
+        c.push_back(Byte(chunk));
+        c.insert(c.end(), Name.begin() + std::ptrdiff_t(at), Name.begin() + std::ptrdiff_t(at + chunk));
+    }
+    c.insert(c.end(), {0, 0, 0});
+    return c;
+}
+
+// Names of LongName bytes, far beyond any name a server gives.
+constexpr std::size_t LongName = 65000;
+
+// A describe of the most columns a select list may have, each named with LongName bytes, all
+// different.
+HS::TBytes LongNamesDescribe() {
+    HS::TBytes payload = {8, 2, Byte(NetMaxSelectColumns >> 8), Byte(NetMaxSelectColumns & 0xFF)};
+    for (int k = 0; k < NetMaxSelectColumns; ++k) {
+        HS::TBytes name(LongName, 'N');
+        const std::string number = std::to_string(k);
+        std::copy(number.begin(), number.end(), name.begin());
+        const HS::TBytes column = ColumnNamed(name);
+        payload.insert(payload.end(), column.begin(), column.end());
+    }
+    return DataPackets(payload);
+}
+
 HS::TBytes Refuse() { return HS::Packet(4, HS::TBytes(192, 'r')); }
 
 enum class Action { Logon, Commit, Fetch, FetchLong, LobRead, ExecuteWithBreak, FetchWithBreak, Describe };
@@ -257,6 +290,15 @@ const HostileRow Rows[] = {
      Action::Describe, 0, -3106, ProtocolError},
     {"a describe of -1 columns",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Data({8, 0x81, 0x01})), HS::Silent()}); },
+     Action::Describe, 0, -3106, ProtocolError},
+    {"a describe of the most columns, each with a different name of 65000 bytes",
+     [](uint16_t port) { return AfterLogon(port, {HS::Send(LongNamesDescribe()), HS::Silent()}); }, Action::Describe,
+     0, -3106, ProtocolError},
+    {"a describe of the most columns, all with the same name of 65000 bytes",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Send(HS::Data({8, 2, Byte(NetMaxSelectColumns >> 8), Byte(NetMaxSelectColumns & 0xFF)})),
+                                  HS::Forever(), HS::Send(DataPackets(ColumnNamed(HS::TBytes(LongName, 'S'))))});
+     },
      Action::Describe, 0, -3106, ProtocolError},
     {"closed during a LOB read",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, true), HS::PassReply(30), HS::Close()}; },

@@ -373,6 +373,31 @@ TEST(TTCReaders, LengthAndChunked) {
     EXPECT_EQ(r.C->ReadUB1(), 5);
 }
 
+// A value longer than the caller's limit fails as a protocol error, whether its length says
+// so or only its chunks do.
+TEST(TTCReaders, LengthAndChunkedWithinALimit) {
+    auto netCode = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ENetError& e) {
+            return e.Code();
+        }
+        return -1;
+    };
+    {
+        Reader r({1, 3, 3, 'a', 'b', 'c'});
+        EXPECT_EQ(r.C->ReadLengthAndChunked(3), TnsText("abc"));
+    }
+    {
+        Reader r({1, 4, 4, 'a', 'b', 'c', 'd'});
+        EXPECT_EQ(netCode([&] { r.C->ReadLengthAndChunked(3); }), 3106);
+    }
+    {
+        Reader r({1, 2, 254, 2, 'a', 'b', 2, 'c', 'd', 0});
+        EXPECT_EQ(netCode([&] { r.C->ReadLengthAndChunked(3); }), 3106);
+    }
+}
+
 TEST(TTCReaders, ValuesAcrossPackets) {
     TConnectedFixture f;
     Late(*f.C);
