@@ -828,6 +828,17 @@ private:
         }
         if (!FFailure.empty()) return;
         Check();
+        if (!FFailure.empty() || !FModel.Filter) return;
+        // The rows the filter hides are there too.
+        const TFilterKind* filter = FModel.Filter;
+        Note("; unfiltered");
+        FModel.SetFilter(nullptr);
+        FTable.SetFiltered(false);
+        Check();
+        if (!FFailure.empty()) return;
+        Note("; filtered again");
+        FModel.SetFilter(filter);
+        FTable.SetFiltered(true);
     }
     // Armed for the last call only, the filter raises while the change judges the records.
     void RaisingFilterChange(TByteReader& in, bool lastCallOnly) {
