@@ -1134,15 +1134,21 @@ void TWinControl::WMMouseActivate(TMessage& Message) {
     const TMouseButton button = ActivatingButton(Message.LParam);
     const TShiftState shift = KeyboardStateToShiftState();
     const auto hitTest = static_cast<Integer>(static_cast<SHORT>(LOWORD(Message.LParam)));
+    // A handler that fails is reported and leaves the decision to the others, as one that
+    // answered nothing: the press still activates the window as the window decides.
+    auto ask = [&](TControl* AControl) {
+        const TPoint at = AControl->ScreenToClient(screen);
+        try {
+            return AControl->MouseActivate(button, shift, at.X, at.Y, hitTest);
+        } catch (...) {
+            Application->HandleException(AControl);
+            return maDefault;
+        }
+    };
     TMouseActivate answer = maDefault;
-    if (TControl* child = ControlAtPos(ScreenToClient(screen), false); child && !dynamic_cast<TWinControl*>(child)) {
-        const TPoint at = child->ScreenToClient(screen);
-        answer = child->MouseActivate(button, shift, at.X, at.Y, hitTest);
-    }
-    if (answer == maDefault) {
-        const TPoint at = ScreenToClient(screen);
-        answer = MouseActivate(button, shift, at.X, at.Y, hitTest);
-    }
+    if (TControl* child = ControlAtPos(ScreenToClient(screen), false); child && !dynamic_cast<TWinControl*>(child))
+        answer = ask(child);
+    if (answer == maDefault) answer = ask(this);
     if (answer == maDefault) {
         DefaultHandler(Message);
         return;

@@ -279,6 +279,36 @@ TEST_F(ControlsTest, OnMouseActivateDecidesHowAPressActivatesTheWindow) {
     EXPECT_EQ(GetActiveWindow(), form->Handle());
 }
 
+TEST_F(ControlsTest, AFailingOnMouseActivateIsReportedAndThePressActivatesAsUsual) {
+    auto* c = Child<TRecorder>(form, Bounds(20, 30, 100, 60));
+    form->Show();
+    TForm other(nullptr);
+    other.SetBorderStyle(bsNone);
+    other.SetBounds(600, 100, 100, 100);
+    other.Show();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), other.Handle());
+    std::vector<String> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const Exception*>(&e);
+        reported.push_back(error ? error->Message() : String());
+    });
+    auto restore = Finally([] { Application->SetOnException(nullptr); });
+    int downs = 0;
+    c->SetOnMouseActivate([](TObject*, TMouseButton, TShiftState, Integer, Integer, Integer, TMouseActivate& answer) {
+        answer = maNoActivateAndEat;
+        throw EInvalidOperation(u"refused");
+    });
+    c->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) { ++downs; });
+    const TPoint origin = c->ClientToScreen({0, 0});
+    InjectMouseButton(VK_LBUTTON, true, {origin.X + 50, origin.Y + 40});
+    InjectMouseButton(VK_LBUTTON, false, {origin.X + 50, origin.Y + 40});
+    Pump();
+    EXPECT_EQ(reported, std::vector<String>{u"refused"});
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
+    EXPECT_EQ(downs, 1);
+}
+
 TEST_F(ControlsTest, WindowMessagesReachTheControlsHandlersAndEvents) {
     auto* c = Child<TRecorder>(form, Bounds(20, 30, 100, 60));
     auto* box = Child<TBox>(c, Bounds(10, 10, 20, 20));
