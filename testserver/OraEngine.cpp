@@ -1046,6 +1046,14 @@ void OraEngine::LockRow(int session, Cardinal objectId, Int64 rowid) {
     if (!added && it->second != session) RaiseOra(kOraResourceBusy);
 }
 
+void OraEngine::CheckNotHeldByOthers(int session, const std::string& schema, const std::string& table) const {
+    const TableInfo* info = FindTable(schema, table);
+    if (!info) return;
+    const auto first = rowLocks_.lower_bound({info->objectId, std::numeric_limits<Int64>::min()});
+    for (auto lock = first; lock != rowLocks_.end() && lock->first.first == info->objectId; ++lock)
+        if (lock->second != session) RaiseOra(kOraResourceBusy);
+}
+
 void OraEngine::ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int64>>& rows) {
     for (const auto& key : rows) {
         auto it = rowLocks_.find(key);

@@ -173,6 +173,10 @@ public:
     int NewSessionId() { return ++lastSessionId_; }
     void LockRow(int session, Cardinal objectId, Int64 rowid);
     void ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int64>>& rows);
+    // ORA-00054 when a session other than this one holds a row of the table: changed and not
+    // yet committed, or locked for update. A table such a session still holds is not dropped
+    // under it, or its rollback would find nothing to restore.
+    void CheckNotHeldByOthers(int session, const std::string& schema, const std::string& table) const;
 
     // The session whose statement runs now: NEXTVAL and CURRVAL belong to it.
     class OraServerSession* ActiveSession() const { return activeSession_; }

@@ -277,6 +277,7 @@ OraStatementResult OraServerSession::RunDdl(const std::string& sql) {
             result.commandType = kCommandCreateIndex;
             break;
         case DdlKind::DropTable:
+            engine_.CheckNotHeldByOthers(id_, schema, d.name);
             engine_.DropTable(schema, d.name);
             result.commandType = kCommandDropTable;
             break;

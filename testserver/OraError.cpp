@@ -47,7 +47,7 @@ const char* StandardText(int code) {
         case kOraQuotedStringNotTerminated: return "quoted string not properly terminated";
         case kOraUnimplementedFeature: return "unimplemented feature";
         case kOraOuterJoinNotAllowedHere: return "outer join operator (+) is not allowed here";
-        case kOraResourceBusy: return "resource busy and acquire with NOWAIT specified";
+        case kOraResourceBusy: return "resource busy and acquire with NOWAIT specified or timeout expired";
         case kOraNameInUse: return "name is already used by an existing object";
         case kOraInvalidRowid: return "invalid ROWID";
         case kOraNotEnoughValues: return "not enough values";

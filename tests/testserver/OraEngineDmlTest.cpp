@@ -213,7 +213,7 @@ TEST_F(OraEngineDmlTest, RowLocksBetweenSessions) {
     first.Execute("SELECT * FROM ITEMS WHERE ID = 1 FOR UPDATE NOWAIT")->FetchAll();
     EXPECT_TRUE(first.InTransaction());
     EXPECT_EQ(ErrorOf(second, "UPDATE ITEMS SET PRICE = 1 WHERE ID = 1"), 54);
-    EXPECT_EQ(lastError, "ORA-00054: resource busy and acquire with NOWAIT specified");
+    EXPECT_EQ(lastError, "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
     EXPECT_THROW(second.Execute("SELECT * FROM ITEMS FOR UPDATE NOWAIT"), EOraServerError);
     EXPECT_THROW(second.Execute("SELECT DISTINCT NAME FROM ITEMS FOR UPDATE"), EOraServerError);
     // The failed lock took none of the rows: row 2 is still free for the first session.

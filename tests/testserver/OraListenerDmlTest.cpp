@@ -165,6 +165,40 @@ TEST_F(ListenerDmlTest, ArrayInsertStopsAtTheFailingRowAndKeepsTheOthers) {
     EXPECT_EQ(s.rowCount, 12);  // 2 rows, then 10
 }
 
+// A table another session changed and has not committed (or locked rows of) cannot be
+// dropped: the drop is refused and that session's rollback still finds the table to restore.
+// Once it has ended its transaction the drop goes through; a session may drop a table it
+// changed itself, as the drop commits first.
+TEST_F(ListenerDmlTest, ADropWaitsForNoTransactionButRefusesATableAnotherSessionHolds) {
+    const struct {
+        const char* name;
+        const char* change;
+    } cases[] = {{"an inserted row", "INSERT INTO HELD VALUES (3)"},
+                 {"an updated row", "UPDATE HELD SET N = 5 WHERE N = 1"},
+                 {"a deleted row", "DELETE FROM HELD WHERE N = 1"},
+                 {"a row locked for update", "SELECT N FROM HELD WHERE N = 1 FOR UPDATE"}};
+    auto a = Client();
+    auto b = Client();
+    const Cardinal ca = a->OpenCursor(), cb = b->OpenCursor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(a->Execute(ca, "CREATE TABLE HELD (N NUMBER(4))").code, 0);
+        ASSERT_EQ(a->Execute(ca, "INSERT INTO HELD VALUES (1)").code, 0);
+        ASSERT_EQ(a->Execute(ca, "INSERT INTO HELD VALUES (2)").code, 0);
+        ASSERT_EQ(a->SimpleCall(14).message, 9);
+        ASSERT_EQ(a->Execute(ca, c.change).code, 0);
+        const TtcStatus refused = b->Execute(cb, "DROP TABLE HELD");
+        EXPECT_EQ(refused.code, 54);
+        EXPECT_EQ(refused.text, "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+        EXPECT_EQ(a->SimpleCall(15).message, 9);  // rollback
+        EXPECT_EQ(Column(*b, "SELECT N FROM HELD ORDER BY N"), (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(b->Execute(cb, "DROP TABLE HELD").code, 0);
+    }
+    ASSERT_EQ(a->Execute(ca, "CREATE TABLE HELD (N NUMBER(4))").code, 0);
+    ASSERT_EQ(a->Execute(ca, "INSERT INTO HELD VALUES (1)").code, 0);
+    EXPECT_EQ(a->Execute(ca, "DROP TABLE HELD").code, 0);
+}
+
 TEST_F(ListenerDmlTest, TwoSessionsLockRowsUntilCommitOrRollback) {
     auto a = Client();
     auto b = Client();
@@ -173,7 +207,7 @@ TEST_F(ListenerDmlTest, TwoSessionsLockRowsUntilCommitOrRollback) {
     ASSERT_EQ(a->Execute(ca, lockSql).code, 0);
     TtcStatus s = b->Execute(cb, lockSql);
     EXPECT_EQ(s.code, 54);
-    EXPECT_EQ(s.text, "ORA-00054: resource busy and acquire with NOWAIT specified");
+    EXPECT_EQ(s.text, "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
     EXPECT_EQ(b->Execute(cb, "UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 10").code, 54);
     EXPECT_EQ(b->Execute(cb, "UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 20").code, 0);  // other rows are free
     EXPECT_EQ(a->SimpleCall(14).message, 9);  // commit
