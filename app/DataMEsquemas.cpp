@@ -1,6 +1,7 @@
 #include "app/DataMEsquemas.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
@@ -313,6 +314,16 @@ void TDMEsquema::NotificaDesconexion() {
     // An observer may stop observing while it is told.
     const auto observadores = observadores_;
     for (const auto& o : observadores) o.second();
+}
+
+void TDMEsquema::DetieneEspera() {
+    TOCIConnection* conexion = SesionOracle->OCIConnection();
+    if (!conexion || !conexion->GetConnected()) return;
+    try {
+        conexion->BreakExec();
+    } catch (const std::exception&) {
+        // The call that waits reports how it ended.
+    }
 }
 
 bool TDMEsquema::ExisteObjeto(const String& Tabla) {

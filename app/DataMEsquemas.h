@@ -48,6 +48,12 @@ class TDMEsquema : public TDataModule {
     Integer ObservaDesconexion(std::function<void()> Observador);
     void DejaDeObservar(Integer Clave);
 
+    // The user stops the wait for the session's call in progress on this thread: the server is
+    // asked to break it (the call then ends with ORA-01013, or as a lost connection when the
+    // server does not answer the break within EsperaConexion seconds). Nothing when no call of a
+    // connected session waits; no failure reaches the caller.
+    void DetieneEspera();
+
     // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
     bool ExisteObjeto(const String& Tabla);
     String DameUsuario() const;
@@ -62,6 +68,8 @@ class TDMEsquema : public TDataModule {
     // Seconds a connect may wait for the server before it fails (EsperaConexionInicial unless
     // the connection settings say otherwise).
     Integer EsperaConexion;
+    // EsperaConexion, or EsperaConexionInicial when it is none.
+    Integer SegundosEspera() const { return EsperaConexion > 0 ? EsperaConexion : EsperaConexionInicial; }
 
     TOraSession* SesionOracle;
     TOraSQLMonitor* OraSQLMonitor1;
@@ -111,8 +119,6 @@ private:
     // After a refused attempt: the previous connection again, or none.
     void Restablece(bool habiaConexion, const TParametrosSesion& anterior);
     void NotificaDesconexion();
-    // EsperaConexion, or EsperaConexionInicial when it is none.
-    Integer SegundosEspera() const { return EsperaConexion > 0 ? EsperaConexion : EsperaConexionInicial; }
     TOraQuery* NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas);
     TStringField* CampoTexto(TDataSet* destino, const String& componente, const String& nombre, Integer longitud);
     TFloatField* CampoImporte(TDataSet* destino, const String& componente, const String& nombre);

@@ -13,8 +13,10 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // "Nº REG. " + record number + ": " + message.
@@ -332,7 +334,17 @@ private:
     // the operation fails (its error then goes on to the error box).
     void Opera(const std::function<void()>& Operacion);
 
+    // Runs while a call of this thread waits on the server (the blocking hook of the form's
+    // lifetime): the windows are painted and kept alive, the user's input and posted work wait
+    // for the call to end, and Escape stops the wait.
+    void AtiendeEspera();
+
     std::unique_ptr<TEstadoMainEsquemas> estado_;
+    // The blocking hook in place before the form's, given back when the form goes.
+    std::function<void()> esperaAnterior_;
+    // While "Desconectar" runs: when its calls stop waiting for the server, which is then given
+    // up.
+    std::optional<std::chrono::steady_clock::time_point> finDesconexion_;
     // While the form fills its combos the state already knows the selection.
     bool mostrando_ = false;
 };

@@ -12,11 +12,13 @@
 #include "panels/RzPanel.h"
 #include "panels/RzSplit.h"
 #include "panels/RzStatus.h"
+#include "platform/net/WinSocket.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <cmath>
+#include <vector>
 
 TFrmMainEsquemas* FrmMainEsquemas = nullptr;
 
@@ -81,6 +83,17 @@ bool MismosTipos(TcxCheckListBox* Lista, const std::vector<TTipoIva>& Tipos) {
     return true;
 }
 
+bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE; }
+
+// What a wait for the server leaves for after the call: the user's input, timers, and the
+// program's and the data access's posted work, whose handlers could start another call on the
+// session in the middle of the one that waits.
+bool EsperaAlFinal(const MSG& Msg) {
+    const UINT m = Msg.message;
+    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 0x0D) || m == WM_TIMER || m >= WM_USER || m == WM_QUIT;
+}
+
 }  // namespace
 
 TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
@@ -106,9 +119,40 @@ TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
     SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
     SetOnShow([this](TObject* Sender) { FormShow(Sender); });
     CreaSalidas();
+    esperaAnterior_ = WSASetBlockingHook([this] { AtiendeEspera(); });
 }
 
-TFrmMainEsquemas::~TFrmMainEsquemas() = default;
+TFrmMainEsquemas::~TFrmMainEsquemas() { WSASetBlockingHook(std::move(esperaAnterior_)); }
+
+void TFrmMainEsquemas::AtiendeEspera() {
+    // Runs inside the waiting call: nothing may leave it but the call's own end.
+    bool detener = false;
+    std::vector<MSG> alFinal;
+    try {
+        TDisplayLink* pantalla = Application->Display();
+        if (pantalla) pantalla->ProcessEvents();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (EsEscape(msg)) {
+                detener = true;
+            } else if (EsperaAlFinal(msg)) {
+                alFinal.push_back(msg);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        if (pantalla) pantalla->Present();
+    } catch (...) {
+        Application->HandleException(this);
+    }
+    for (const MSG& m : alFinal) {
+        if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
+        else PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+    if (detener && DMEsquema) DMEsquema->DetieneEspera();
+    if (finDesconexion_ && std::chrono::steady_clock::now() >= *finDesconexion_) WSACancelBlockingCall();
+}
 
 void TFrmMainEsquemas::CreaBarraBotones() {
     PanelBotones = Panel(this, this, u"PanelBotones", alTop, 41);
@@ -310,6 +354,10 @@ void TFrmMainEsquemas::BtnConectarClick(TObject*) {
 }
 
 void TFrmMainEsquemas::BtnDesconectarClick(TObject*) {
+    // A server that stopped answering holds the disconnect no longer than a connect.
+    if (DMEsquema)
+        finDesconexion_ = std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
+    auto fin = Finally([this] { finDesconexion_.reset(); });
     Opera([this] { estado_->Desconecta(); });
 }
 

@@ -152,7 +152,7 @@ namespace {
 bool AnyFaultArmed(const OraFaults& f) {
     return f.closeAfterRows >= 0 || f.resetOnClose || f.replyDelayMs > 0 || f.silent || f.silenceAfterConnect ||
            f.oversizedPacket || f.truncatedPacket || f.packetType20 || f.unknownMessage || f.shortNCharsetBlock ||
-           bool(f.rewriteReply);
+           bool(f.rewriteReply) || f.closeAtReply > 0 || f.silentAtReply > 0;
 }
 
 }  // namespace
@@ -161,6 +161,7 @@ void OraListener::SetFaults(OraFaults faults) {
     std::lock_guard lock(mutex_);
     faults_ = std::move(faults);
     faultsArmed_ = AnyFaultArmed(faults_);
+    replies_ = 0;
 }
 
 std::vector<OraSessionRecord> OraListener::Sessions() const {
@@ -236,6 +237,21 @@ int OraListener::CloseAfterRows(bool& reset) {
     std::lock_guard lock(mutex_);
     reset = faults_.resetOnClose;
     return faults_.closeAfterRows;
+}
+
+OraServerHost::ReplyFault OraListener::TakeReplyFault() {
+    const int reply = ++replies_;
+    if (!faultsArmed_) return ReplyFault::None;
+    std::lock_guard lock(mutex_);
+    if (faults_.closeAtReply == reply) {
+        faults_.closeAtReply = 0;
+        return ReplyFault::Close;
+    }
+    if (faults_.silentAtReply == reply) {
+        faults_.silentAtReply = 0;
+        return ReplyFault::Silent;
+    }
+    return ReplyFault::None;
 }
 
 void OraListener::Record(int session, const std::function<void(OraSessionRecord&)>& change) {

@@ -39,6 +39,8 @@ public:
     // Replies that began their delay (OraFaults::replyDelayMs) so far: once it grows, a call is
     // held in the server, where a break reaches it.
     int DelayedReplies() const;
+    // Replies the connections sent (or gave up for a fault) since the last SetFaults.
+    int Replies() const { return replies_; }
 
     const OraServerOptions& Options() const override { return options_; }
     void WithEngine(const std::function<void(OraEngine&)>& work) override;
@@ -48,6 +50,7 @@ public:
     bool RewriterArmed() override;
     int ReplyDelayMs() override;
     int CloseAfterRows(bool& reset) override;
+    ReplyFault TakeReplyFault() override;
     void Record(int session, const std::function<void(OraSessionRecord&)>& change) override;
 
 private:
@@ -72,6 +75,7 @@ private:
     // without taking the lock.
     std::atomic<bool> faultsArmed_{false};
     int delayedReplies_ = 0;
+    std::atomic<int> replies_{0};
     std::vector<OraSessionRecord> sessions_;
     std::list<std::unique_ptr<Worker>> workers_;
     std::thread acceptThread_;

@@ -524,6 +524,11 @@ void OraServerConnection::PollBreak() {
 
 // The reply goes out from the writer's own buffer, which keeps its room for the next one.
 void OraServerConnection::SendReply() {
+    switch (host_.TakeReplyFault()) {
+        case OraServerHost::ReplyFault::None: break;
+        case OraServerHost::ReplyFault::Close: AbortConnection(false);
+        case OraServerHost::ReplyFault::Silent: FallSilent();
+    }
     WaitReplyDelay();
     std::vector<Byte>& payload = writer_.Bytes();
     if (auto rewrite = host_.TakeRewriter()) rewrite(payload);
@@ -575,6 +580,13 @@ void OraServerConnection::StreamFullPackets() {
     for (; bytes.size() - sent >= room; sent += room) SendPacketsOf(std::span<const Byte>(bytes).subspan(sent, room), false);
     bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(sent));
     fetchRowsEnd_ -= std::min(fetchRowsEnd_, sent);
+}
+
+void OraServerConnection::FallSilent() {
+    Byte sink[256];
+    while (channel_.Receive(sink, sizeof sink) > 0) {
+    }
+    throw Abort();
 }
 
 void OraServerConnection::AbortConnection(bool reset) {

@@ -74,6 +74,12 @@ struct OraFaults {
     bool packetType20 = false;          // the next reply's packet has type 20
     bool unknownMessage = false;        // the next reply is a message byte the client does not know
     bool shortNCharsetBlock = false;    // the protocol reply's block ends before the national charset
+    // Replies are counted from SetFaults on, over every connection (OraListener::Replies). The
+    // connection about to send reply number closeAtReply closes instead; the one about to send
+    // reply number silentAtReply sends nothing more, taking whatever the client sends, a break
+    // included, until the client leaves. Each strikes once; 0 strikes nowhere.
+    int closeAtReply = 0;
+    int silentAtReply = 0;
     // May rewrite the bytes of the next reply before they are cut into packets.
     std::function<void(std::vector<Byte>&)> rewriteReply;
 };
@@ -114,6 +120,9 @@ public:
     virtual int ReplyDelayMs() = 0;
     // The row limit and whether to reset; -1 when no close is armed.
     virtual int CloseAfterRows(bool& reset) = 0;
+    // What happens to the reply a connection is about to send (counted here).
+    enum class ReplyFault { None, Close, Silent };
+    virtual ReplyFault TakeReplyFault() { return ReplyFault::None; }
     virtual void Record(int session, const std::function<void(OraSessionRecord&)>& change) = 0;
 };
 
@@ -267,6 +276,8 @@ private:
     void StreamFullPackets();
     void PollBreak();
     void WaitReplyDelay();
+    // Answers nothing more: takes what the client sends until it leaves (or the listener stops).
+    [[noreturn]] void FallSilent();
     [[noreturn]] void AbortConnection(bool reset);
     bool RequireLogon(Status& status);
     Cursor* FindCursor(Cardinal id, Status& status);

@@ -309,6 +309,10 @@ Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) {
 
 Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
     try {
+        // From the blocking hook of the thread whose call waits (the user stopping the wait):
+        // the call gives the server as long to answer the break as the connect may take.
+        if (Connection().BreakWaitHere(connectTimeout_ > 0 ? connectTimeout_ : TNSBreakAnswerWait))
+            return 0;
         Connection().SendBreakAndWait(TNSBreakAnswerWait);
         return 0;
     } catch (const std::exception& e) {
@@ -331,10 +335,14 @@ Integer TNetSvcCtxHandle::Logoff(TNetErrorHandle* error) {
                 }
             }
         });
+        // A server that no longer answers holds the logoff no longer than it may hold a
+        // connect: the connection is then given up, as lost.
+        if (connectTimeout_ > 0)
+            Connection().Transport().SetDeadline(connectTimeout_);
         SendCall(TTC_LOGOFF);
         status = ReadCallReply(error);
     } catch (const std::exception& e) {
-        status = ReportError(e, error);
+        status = IsTimeOut(e) ? ReportError(ENetError(0), error) : ReportError(e, error);
     }
     return status;
 }

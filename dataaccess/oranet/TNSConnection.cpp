@@ -1,5 +1,6 @@
 #include "dataaccess/oranet/TNSConnection.h"
 
+#include "platform/net/WinSocket.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
@@ -10,6 +11,12 @@
 #include <string>
 
 namespace {
+
+// The connection whose call the calling thread waits on, if any.
+TTNSConnection*& WaitingOnThisThread() {
+    thread_local TTNSConnection* waiting = nullptr;
+    return waiting;
+}
 
 std::atomic<Integer> defaultSDU{2048};
 std::atomic<Integer> defaultTDU{32767};
@@ -87,6 +94,8 @@ void TTNSConnection::ResetBuffers() {
 void TTNSConnection::StartCall() {
     markersThisCall_ = 0;
     emptyPacketsThisCall_ = 0;
+    brokenHere_ = false;
+    gaveUpHere_ = false;
 }
 
 // --- Packet layer ------------------------------------------------------------------------
@@ -353,6 +362,50 @@ bool TTNSConnection::PeekStatusCode(Integer& code) const {
     return true;
 }
 
+// The calling thread's wait for the answer to its call. While it lasts, the thread's blocking
+// hook may break the call (BreakWaitHere); a break the server leaves unanswered past its time
+// ends the wait, and the connection is given up.
+class TTNSConnection::TWaitHere {
+public:
+    explicit TWaitHere(TTNSConnection& connection) : connection_(connection), outer_(WaitingOnThisThread()) {
+        WaitingOnThisThread() = &connection;
+        hook_ = WSASetBlockingHook(nullptr);
+        if (hook_)
+            WSASetBlockingHook([this] { Pump(); });
+    }
+    ~TWaitHere() {
+        WSASetBlockingHook(std::move(hook_));
+        WaitingOnThisThread() = outer_;
+    }
+    TWaitHere(const TWaitHere&) = delete;
+    TWaitHere& operator=(const TWaitHere&) = delete;
+
+    // Called from the handler of the wait's failure: a wait given up after an unanswered break
+    // ends as a lost connection; any other failure goes on as it is.
+    [[noreturn]] void FailedWait() {
+        if (!connection_.gaveUpHere_)
+            throw;
+        connection_.transport_->Close();
+        RaiseNetError(0);
+    }
+
+private:
+    void Pump() {
+        // A copy: the hook may set another one while it runs.
+        const TBlockingHook hook = hook_;
+        hook();
+        TTNSConnection& c = connection_;
+        if (c.brokenHere_ && !c.gaveUpHere_ && std::chrono::steady_clock::now() >= c.giveUpAt_) {
+            c.gaveUpHere_ = true;
+            WSACancelBlockingCall();
+        }
+    }
+
+    TTNSConnection& connection_;
+    TTNSConnection* outer_;
+    TBlockingHook hook_;
+};
+
 Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     if (count < 0)
         throw ERangeError(u"Negative read count");
@@ -370,31 +423,36 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
                 // The request is out: what comes from here on answers this call.
                 StartCall();
             }
+            TWaitHere here(*this);
             bool markerSeen = false;
-            for (;;) {
-                Integer length = 0;
-                Byte type = 0, flags = 0;
-                ReceivePacket(length, type, flags);
-                if (type == TNS_DATA) {
-                    if (length < TNSDataHeaderSize)
+            try {
+                for (;;) {
+                    Integer length = 0;
+                    Byte type = 0, flags = 0;
+                    ReceivePacket(length, type, flags);
+                    if (type == TNS_DATA) {
+                        if (length < TNSDataHeaderSize)
+                            FailStream(207);
+                        if (length > TNSDataHeaderSize)
+                            break;
+                        if (++emptyPacketsThisCall_ > TNSMaxEmptyPacketsPerCall)
+                            FailProtocol();
+                        continue;
+                    }
+                    if (type != TNS_MARKER)
+                        FailStream(205);
+                    if (length < TNSDataHeaderSize + 1)
                         FailStream(207);
-                    if (length > TNSDataHeaderSize)
-                        break;
-                    if (++emptyPacketsThisCall_ > TNSMaxEmptyPacketsPerCall)
+                    if (++markersThisCall_ > TNSMaxMarkersPerCall)
                         FailProtocol();
-                    continue;
+                    const Byte kind = buffer_[8];
+                    const Byte marker = buffer_[10];
+                    flags_[FlagResetPending] = (kind == 0 || (kind == 1 && marker != TNS_MARKER_RESET)) ? 1 : 0;
+                    ResetAfterMarker();
+                    markerSeen = true;
                 }
-                if (type != TNS_MARKER)
-                    FailStream(205);
-                if (length < TNSDataHeaderSize + 1)
-                    FailStream(207);
-                if (++markersThisCall_ > TNSMaxMarkersPerCall)
-                    FailProtocol();
-                const Byte kind = buffer_[8];
-                const Byte marker = buffer_[10];
-                flags_[FlagResetPending] = (kind == 0 || (kind == 1 && marker != TNS_MARKER_RESET)) ? 1 : 0;
-                ResetAfterMarker();
-                markerSeen = true;
+            } catch (...) {
+                here.FailedWait();
             }
             readPos_ = TNSDataHeaderSize;
             available = packetLength_ - TNSDataHeaderSize;
@@ -452,6 +510,17 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
         }
         Sleep(step);
     }
+}
+
+bool TTNSConnection::BreakWaitHere(Integer giveUpMs) {
+    if (WaitingOnThisThread() != this)
+        return false;
+    if (brokenHere_)
+        return true;
+    SendMarker(TNS_MARKER_BREAK);
+    brokenHere_ = true;
+    giveUpAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(giveUpMs, 0));
+    return true;
 }
 
 void TTNSConnection::ResetAfterMarker() {

@@ -148,6 +148,12 @@ public:
     // when a call is waiting, gives it waitMs to end. A call still waiting after that, answer
     // to the marker or not, loses the connection, which ends it with ENetError 1013.
     void SendBreakAndWait(Integer waitMs);
+    // A break from the blocking hook of the thread whose call waits on this connection (the
+    // user stopping the wait): sends the marker, once per call, and answers true. The call goes
+    // on waiting for the server's answer to the break; still waiting giveUpMs later, it loses
+    // the connection (ENetError 0). False, with nothing sent, when no call of this thread waits
+    // here.
+    bool BreakWaitHere(Integer giveUpMs);
     void ResetAfterMarker();
 
     // Drops what is left of the current incoming packet.
@@ -313,6 +319,12 @@ private:
     // Shared with a thread that breaks the call in progress.
     std::atomic<bool> waiting_{false};
     std::atomic<bool> cutByBreak_{false};
+    class TWaitHere;
+    // A break sent from the waiting thread's own hook, and when its call gives the server up;
+    // read and written by that thread alone.
+    bool brokenHere_ = false;
+    bool gaveUpHere_ = false;
+    std::chrono::steady_clock::time_point giveUpAt_{};
 };
 
 // Shares one connection between a service context and its statements.

@@ -803,6 +803,90 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
     ExpectConectado(belmira);
 }
 
+// A server that falls silent after the logon: no call waits on it without end. While a call
+// waits, the form keeps serving its messages and Escape stops the wait: a server that answers
+// the break ends the call with the cancel and the form stays connected; one that does not is
+// given up once "Espera" has passed, as a lost connection. "Desconectar" waits no longer than
+// "Espera" for the logoff either, and the form then shows itself disconnected.
+TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    // Only the safety net: a call that never ends is released by taking the server away.
+    std::mutex m;
+    std::condition_variable cv;
+    bool fin = false;
+    std::thread red([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, qv::test::HangLimit(), [&] { return fin; })) listener->Stop();
+    });
+    auto suelta = Finally([&] {
+        {
+            std::lock_guard lock(m);
+            fin = true;
+        }
+        cv.notify_all();
+        red.join();
+    });
+    enum class Servidor { Tarda, Calla };
+    const String perdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
+    struct Case {
+        const char* what;
+        Servidor servidor;
+        bool escape;
+        const Char* boton;
+        bool conectado;
+        String caja;  // what the only message box begins with; empty for none
+    } const cases[] = {
+        {"Consultar, the break answered", Servidor::Tarda, true, u"BtnConsultar", true, u"ORA-01013"},
+        {"Consultar, the break unanswered", Servidor::Calla, true, u"BtnConsultar", false, perdida},
+        {"another period, the break unanswered", Servidor::Calla, true, nullptr, false, perdida},
+        {"Desconectar", Servidor::Calla, false, u"BtnDesconectar", false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!datos->SesionOracle->Connected()) {
+            TValoresConexion breve = Valores(belmira.schema, belmira.password);
+            breve.Espera = 1;
+            ASSERT_EQ(ConectaConFormulario(breve), mrOk);
+        }
+        Elige(EveryType, 1, 1);
+        boxes.clear();
+        OraFaults fallo;
+        if (c.servidor == Servidor::Tarda) fallo.replyDelayMs = qv::test::HangLimitMs();
+        else fallo.silentAtReply = 1;
+        const int retenidas = listener->DelayedReplies();
+        listener->SetFaults(fallo);
+        // Once the server holds the call unanswered, the user presses Escape.
+        std::thread usuario([&] {
+            const bool retenida = qv::test::AwaitCondition("the server to hold the call", [&] {
+                return c.servidor == Servidor::Tarda ? listener->DelayedReplies() > retenidas : listener->Replies() > 0;
+            });
+            // The replies after the held one come at once.
+            if (c.servidor == Servidor::Tarda) listener->SetFaults({});
+            if (retenida && c.escape) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        if (c.boton) Click(c.boton);
+        else EligeItem(form, u"EditPeriodo", 0);
+        usuario.join();
+        listener->SetFaults({});
+        Application->ProcessMessages();
+        if (c.caja.empty()) {
+            EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.substr(0, c.caja.size()), c.caja) << StringToUtf8(boxes[0].text);
+        }
+        EXPECT_EQ(datos->SesionOracle->Connected(), c.conectado);
+        if (c.conectado) ExpectConectado(belmira);
+        else ExpectDesconectado(c.what);
+    }
+    // The session that answered the break goes on; the next server that answers connects.
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    Elige(EveryType, 1, 1);
+    Click(u"BtnConsultar");
+    EXPECT_GT(datos->DATOS->RecordCount(), 0);
+}
+
 // Two companies of one period under the same name: choosing the other one is another
 // company, and its result starts empty.
 class FrmEmpresasHomonimasTest : public FrmMainEsquemasTest {};
