@@ -1752,6 +1752,7 @@ protected:
     void KeyPress(Char& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void GetTabOrderList(std::vector<TWinControl*>& List) override;
     void WndProc(TMessage& Message) override;
     void CMEnter(TMessage& Message) override;
     void ChangeScale(Integer M, Integer D) override;

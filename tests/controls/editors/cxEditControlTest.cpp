@@ -6,7 +6,11 @@
 #include "controls/editors/cxEditConsts.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/Filer.h"
+#include "controls/editors/cxTextEditProperties.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/editors/TestEditor.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
@@ -392,6 +396,39 @@ TEST_F(cxEditControlTest, SharedRoutines) {
     EXPECT_EQ(ShiftOfMouseButton(mbMiddle), TShiftState{ssMiddle});
     TcxCustomEdit edit(form);
     EXPECT_EQ(FindOwnerComponent(edit.Properties()->Buttons()), &edit);
+}
+
+// An editor shown in place over a host control that is a tab stop itself (a grid, a tree):
+// tabbing from the editor moves to the controls around the host, never back into the host
+// the editor sits on.
+TEST(cxInplaceEditTabOrderTest, TabbingFromAVisibleInPlaceEditorSkipsItsHost) {
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+    auto* before = new TEdit(form.get());
+    before->SetParent(form.get());
+    before->SetBounds(8, 8, 100, 21);
+    auto* host = new TPanel(form.get());
+    host->SetParent(form.get());
+    host->SetBounds(8, 40, 200, 100);
+    host->SetTabStop(true);
+    auto* after = new TEdit(form.get());
+    after->SetParent(form.get());
+    after->SetBounds(8, 150, 100, 21);
+    TcxInplaceEditList editors(form.get());
+    TcxCustomEdit* edit = editors.GetEdit(TcxTextEditProperties::StaticClass());
+    edit->SetParent(host);
+    edit->SetBounds(2, 2, 120, 21);
+    form->Show();
+    TcxCustomEditData* data = nullptr;
+    edit->Activate(data, true);
+    Application->ProcessMessages();
+    TWinControl* current = form->ActiveControl();
+    ASSERT_TRUE(current == edit || current->Parent() == edit) << "the editor has the focus";
+    EXPECT_EQ(form->FindNextControl(current, false, true, false), before);
+    EXPECT_EQ(form->FindNextControl(current, true, true, false), after);
+    // Hidden again, the editor leaves the host its place in the order.
+    edit->SetVisible(false);
+    EXPECT_EQ(form->FindNextControl(before, true, true, false), host);
 }
 
 }  // namespace
