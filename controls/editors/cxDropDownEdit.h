@@ -472,6 +472,8 @@ class TcxCustomDropDownEdit : public TcxCustomMaskEdit, public IcxDropDownEditPo
     void StorePopupSize() override;
 
 protected:
+    // A deferred show is waiting in the queue for the popup window.
+    bool IsShowQueued();
     virtual bool CanDropDown() { return false; }
     virtual void CreatePopupWindow();
     virtual void DoCloseUp();
@@ -533,8 +535,6 @@ private:
         AFire(Properties());
         if (RepositoryItem() && ActiveProperties() != Properties()) AFire(ActiveProperties());
     }
-    // A deferred show is waiting in the queue for the popup window.
-    bool IsShowQueued();
 };
 
 // ==== Combo box

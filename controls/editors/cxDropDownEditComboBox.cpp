@@ -434,11 +434,13 @@ void TcxCustomComboBox::HandleInnerEditChange(TObject* Sender) {
 }
 
 // The editor's own text settings (a search completing the text, a chosen item written back)
-// lock the notification; an open list always follows the text; in free-text style a closed
-// editor follows only a text the user changed away from the current item's.
+// lock the notification; an open list always follows the text, and so does one whose opening
+// is still queued when no incremental search will find the item for it; in free-text style a
+// closed editor follows only a text the user changed away from the current item's.
 bool TcxCustomComboBox::PassesTextChangeToLookupData() {
     if (IsLookupDataTextChangedLocked() || IsEditModeSetting()) return false;
     if (DroppedDown()) return true;
+    if (!AllowsIncrementalSearch() && IsShowQueued()) return true;
     if (EditingStyle() != esEdit) return true;
     return Focused() && !AnsiSameText(Text(), ILookupData()->GetDisplayText(ILookupData()->GetCurrentKey()));
 }

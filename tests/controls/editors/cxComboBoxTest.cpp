@@ -676,6 +676,23 @@ TEST_F(cxComboBoxTest, TypingBackspaceAndDeleteMoveItemIndexToTheMatchingItem) {
     }
 }
 
+// Without incremental search, a text that changes while the list's opening still waits in
+// the queue reaches the list, which moves to the item the text names; the editor does not
+// have the focus, so nothing else would pass the text on in free-text style.
+TEST_F(cxComboBoxTest, TextChangedWhileTheOpeningIsQueuedReachesTheList) {
+    combo->Properties()->SetDropDownListStyle(lsEditList);
+    combo->Properties()->SetIncrementalSearch(false);
+    combo->SetItemIndex(2);
+    Focus(other);
+    combo->SetDroppedDown(true);
+    ASSERT_FALSE(combo->DroppedDown()) << "the opening waits in the queue";
+    ASSERT_FALSE(combo->Focused());
+    combo->InnerTextEdit()->SetEditValue(Variant(String(u"Month 7")));
+    EXPECT_EQ(combo->ItemIndex(), 6) << "the list follows the text";
+    Pump();
+    EXPECT_TRUE(combo->DroppedDown());
+}
+
 TEST_F(cxComboBoxTest, OwnerDrawnListItemsAreDrawnByTheEvent) {
     std::vector<Integer> drawn;
     combo->Properties()->SetOnDrawItem(
