@@ -13,7 +13,10 @@
 namespace {
 
 constexpr const char16_t* Ora01821 = u"ORA-01821 date format not recognized";
-constexpr const char16_t* Ora01874 = u"ORA-01874 time zone hour must be between -12 and 13";
+// The zone hours the server keeps, from its own rule; Check answers the same.
+constexpr Integer MinZoneHour = -12;
+constexpr Integer MaxZoneHour = 14;
+constexpr const char16_t* Ora01874 = u"ORA-01874 time zone hour must be between -12 and 14";
 constexpr const char16_t* Ora01875 = u"ORA-01875 time zone minute must be between -59 and 59";
 constexpr const char16_t* Ora01843 = u"ORA-01843 not a valid month";
 constexpr const char16_t* Ora01846 = u"ORA-01846 not a valid day of the week";
@@ -247,7 +250,7 @@ Integer TNetDateTime::Check() const {
     if (f.second > 59) flags |= 0x400;
     if (f.year == 0) flags |= 0x2000;
     if (descriptorType_ == OCI_DTYPE_TIMESTAMP_TZ &&
-        (f.zoneHour < -12 || f.zoneHour > 14 || f.zoneMinute < -59 || f.zoneMinute > 59 ||
+        (f.zoneHour < MinZoneHour || f.zoneHour > MaxZoneHour || f.zoneMinute < -59 || f.zoneMinute > 59 ||
          (f.zoneHour < 0 && f.zoneMinute > 0) || (f.zoneHour > 0 && f.zoneMinute < 0)))
         flags |= 0x4000;
     return flags;
@@ -272,7 +275,7 @@ void TNetDateTime::Construct(Integer year, Integer month, Integer day, Integer h
         bool negative = sign();
         zoneHour = digits();
         if (negative) zoneHour = -zoneHour;
-        if (zoneHour < -12 || zoneHour > 13) RaiseOra(Ora01874);
+        if (zoneHour < MinZoneHour || zoneHour > MaxZoneHour) RaiseOra(Ora01874);
         if (i >= zone.size() || zone[i] != u':') RaiseOra(Ora01821);
         ++i;
         sign();
@@ -484,9 +487,9 @@ void TNetDateTime::Parse(const String& text, const String& mask, const TFormatSe
     bool zoneWest = false;
     auto readZoneHour = [&] {
         bool negative = zoneSign();
-        int h = static_cast<int>(number(2, -12, 13, Ora01874));
+        int h = static_cast<int>(number(2, MinZoneHour, MaxZoneHour, Ora01874));
         if (negative) h = -h;
-        if (h < -12) RaiseOra(Ora01874);
+        if (h < MinZoneHour) RaiseOra(Ora01874);
         zoneHour = h;
         zoneWest = negative || h < 0;
         signNegative = false;

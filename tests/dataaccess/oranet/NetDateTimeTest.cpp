@@ -117,10 +117,39 @@ TEST_F(NetDateTimeTest, LengthFollowsFractionAndZone) {
     EXPECT_THROW(v.SetTime(1, 0, 0, 1000000000), EConvertError);
 }
 
+// The server keeps zone hours from -12 to +14: every road in (construct, parse, bytes
+// checked) takes the same ones.
+TEST_F(NetDateTimeTest, ZoneHoursFromMinusTwelveToPlusFourteen) {
+    const struct {
+        const char16_t* zone;
+        Integer hour, minute;
+    } kept[] = {{u"+14:00", 14, 0}, {u"+13:45", 13, 45}, {u"-12:00", -12, 0}};
+    for (const auto& k : kept) {
+        SCOPED_TRACE(StringToUtf8(k.zone));
+        TNetDateTime constructed(OCI_DTYPE_TIMESTAMP_TZ);
+        constructed.Construct(2015, 3, 7, 10, 5, 9, 0, k.zone);
+        TNetDateTime parsed(OCI_DTYPE_TIMESTAMP_TZ);
+        parsed.Parse(String(u"2015-03-07 10:05:09 ") + k.zone, u"YYYY-MM-DD HH24:MI:SS TZH:TZM", en_);
+        for (TNetDateTime* v : {&constructed, &parsed}) {
+            Integer zh = 0, zm = 0;
+            v->GetTimeZoneOffset(zh, zm);
+            EXPECT_EQ(zh, k.hour);
+            EXPECT_EQ(zm, k.minute);
+            EXPECT_EQ(v->GetTimeZoneName(), k.zone);
+            EXPECT_EQ(v->Check(), 0);
+        }
+    }
+    for (const Integer hour : {15, -13}) {
+        TNetDateTime v(OCI_DTYPE_TIMESTAMP_TZ);
+        v.SetValue(TBytes{120, 115, 1, 1, 1, 1, 1, 0, 0, 0, 0, Byte(20 + hour), 60});
+        EXPECT_EQ(v.Check(), 0x4000) << hour;
+    }
+}
+
 TEST_F(NetDateTimeTest, ConstructZoneTextErrors) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"+14:00", u"ORA-01874 time zone hour must be between -12 and 13"},
-        {u"-13:00", u"ORA-01874 time zone hour must be between -12 and 13"},
+        {u"+15:00", u"ORA-01874 time zone hour must be between -12 and 14"},
+        {u"-13:00", u"ORA-01874 time zone hour must be between -12 and 14"},
         {u"+05", u"ORA-01821 date format not recognized"},
         {u"+05:60", u"ORA-01875 time zone minute must be between -59 and 59"},
     };
@@ -296,8 +325,8 @@ TEST_F(NetDateTimeTest, ParseErrorsKeepTheOldValue) {
         EXPECT_EQ(v.Value(), (TBytes{120, 115, 1, 15, 1, 1, 1}));
     }
     const std::tuple<const char16_t*, const char16_t*, const char16_t*> zoneCases[] = {
-        {u"+14:00", u"TZH:TZM", u"ORA-01874 time zone hour must be between -12 and 13"},
-        {u"-13:00", u"TZH:TZM", u"ORA-01874 time zone hour must be between -12 and 13"},
+        {u"+15:00", u"TZH:TZM", u"ORA-01874 time zone hour must be between -12 and 14"},
+        {u"-13:00", u"TZH:TZM", u"ORA-01874 time zone hour must be between -12 and 14"},
         {u"+01:60", u"TZH:TZM", u"ORA-01875 time zone minute must be between -59 and 59"},
         {u"+01 00", u"TZR", u"ORA-01821 date format not recognized"},
     };
