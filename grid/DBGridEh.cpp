@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -206,12 +208,22 @@ void TCustomDBGridEh::BeginLayout() {
 
 void TCustomDBGridEh::EndLayout() {
     if (FLayoutLock == 0) return;
-    TScopeGuard release([this] {
-        if (FLayoutLock == 1) FColumns->EndUpdate();
-        --FLayoutLock;
-        EndUpdate();
+    RunThenEndLayoutQuiet([this] {
+        if (FLayoutLock == 1) InternalLayout();
     });
-    if (FLayoutLock == 1) InternalLayout();
+}
+
+void TCustomDBGridEh::RunThenEndLayoutQuiet(const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (...) {
+        try {
+            EndLayoutQuiet();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndLayoutQuiet();
 }
 
 bool TCustomDBGridEh::TryBeginLayout() {
@@ -220,11 +232,25 @@ bool TCustomDBGridEh::TryBeginLayout() {
     return true;
 }
 
+// The columns' update ends while the level still holds; the level and the grid's update end
+// even when that raises, and the first failure passes on.
 void TCustomDBGridEh::EndLayoutQuiet() {
     if (FLayoutLock == 0) return;
-    if (FLayoutLock == 1) FColumns->EndUpdate();
+    std::exception_ptr failure;
+    if (FLayoutLock == 1) {
+        try {
+            FColumns->EndUpdate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     --FLayoutLock;
-    EndUpdate();
+    try {
+        EndUpdate();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TCustomDBGridEh::EndLayoutDeferred() {
@@ -483,12 +509,7 @@ void TCustomDBGridEh::RefreshColumnField(TColumnEh* Column) {
 
 void TCustomDBGridEh::EndLayoutAfterAdd(TColumnEh* Column) {
     if (FLayoutLock != 1 || !CanAppendColumnInPlace(Column)) return EndLayout();
-    TScopeGuard release([this] {
-        FColumns->EndUpdate();
-        --FLayoutLock;
-        EndUpdate();
-    });
-    AppendColumnInPlace(Column);
+    RunThenEndLayoutQuiet([this, Column] { AppendColumnInPlace(Column); });
 }
 
 bool TCustomDBGridEh::CanAppendColumnInPlace(TColumnEh* Column) {

@@ -1041,6 +1041,9 @@ private:
     // to a grid whose layout is up to date only adds its own grid column; anything else
     // lays the grid out in full.
     void EndLayoutAfterAdd(TColumnEh* Column);
+    // Runs a layout step and lets the layout level go after it, also when the step raises
+    // (the step's exception then passes on, not one from letting go).
+    void RunThenEndLayoutQuiet(const std::function<void()>& Step);
     bool CanAppendColumnInPlace(TColumnEh* Column);
     void AppendColumnInPlace(TColumnEh* Column);
     // A count or size of the layout, not below 0; a change lays the grid out again.

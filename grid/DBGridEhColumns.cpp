@@ -259,8 +259,13 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     // that is left to the update's end, once for every column added, not once per column.
     TCustomDBGridEh* grid = Collection && Collection->UpdateCount() > 0 ? nullptr : Grid();
     if (grid) grid->BeginLayout();
-    TScopeGuard end([grid, this] {
-        if (grid) grid->EndLayoutAfterAdd(this);
+    // Should making the column fail, the level goes without a layout and the failure passes on.
+    TScopeGuard release([grid] {
+        if (!grid) return;
+        try {
+            grid->EndLayoutQuiet();
+        } catch (...) {
+        }
     });
     FFont = std::make_unique<TFont>();
     FFont->Assign(DefaultFont());
@@ -277,6 +282,9 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FSTFilter = std::make_unique<TSTColumnFilterEh>(this);
     FFooter = TColumnFooterEh::CreateApart(this);
     FFooters = std::make_unique<TColumnFootersEh>(this, TColumnFooterEh::StaticClass());
+    release.Dismiss();
+    // Outside any destructor: a layout that raises reaches the caller.
+    if (grid) grid->EndLayoutAfterAdd(this);
 }
 
 TColumnEh::~TColumnEh() {

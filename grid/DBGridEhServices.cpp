@@ -209,10 +209,16 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
     case CM_FONTCHANGED:
         // The columns take the new font under one layout.
         BeginLayout();
-        {
-            TScopeGuard end([this] { EndLayout(); });
+        try {
             TCustomGridEh::Dispatch(Message);
+        } catch (...) {
+            try {
+                EndLayoutQuiet();
+            } catch (...) {
+            }
+            throw;
         }
+        EndLayout();
         return true;
     default: return false;
     }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -657,6 +658,39 @@ TEST_F(ColumnsOneByOneTest, AnAppendedColumnTakesNoFullLayout) {
     for (Integer n = 1; n < 60; ++n) AddColumn(counting, n);
     EXPECT_EQ(counting->Layouts, 0) << "59 columns appended one by one";
     EXPECT_EQ(counting->ColCount(), 60 + 1);
+}
+
+// A grid whose field mapping fails the next time it runs, as a descendant's mapping may.
+class TMapFailingGridEh : public TDBGridEh {
+public:
+    using TDBGridEh::TDBGridEh;
+    bool failNextMapping = false;
+
+protected:
+    void DefineFieldMap() override {
+        if (std::exchange(failNextMapping, false)) throw EDatabaseError(u"The mapping failed");
+        TDBGridEh::DefineFieldMap();
+    }
+};
+
+// A layout that raises while a column is being added reaches the code that added it, the
+// column is not kept, and the grid's layout is not left held: the next column lays it out.
+TEST(DBGridEhLayoutFailureTest, ALayoutThatRaisesWhileAColumnIsAddedReachesTheCaller) {
+    TVirtualTable table(nullptr);
+    table.AddField(u"ID", ftInteger);
+    table.AddField(u"NAME", ftString, 20);
+    table.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&table);
+    TMapFailingGridEh grid(nullptr);
+    grid.SetDataSource(&source);
+    grid.Columns()->Add()->SetFieldName(u"ID");
+    grid.failNextMapping = true;
+    EXPECT_THROW(grid.Columns()->Add(), EDatabaseError);
+    EXPECT_EQ(grid.Columns()->Count(), 1) << "the column whose layout failed is not kept";
+    grid.Columns()->Add()->SetFieldName(u"NAME");
+    EXPECT_EQ(grid.ColCount(), 2 + grid.IndicatorOffset()) << "the layout runs again";
+    grid.SetDataSource(nullptr);
 }
 
 }  // namespace
