@@ -20,6 +20,7 @@
 #include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -450,7 +451,7 @@ void TCustomDADataSet::SetIRecordSet(TCRRecordSet* Value) {
     FICommand->SetProp(prEnableFMTBCD, FOptions->EnableFMTBCD());
     Value->OnBeforeFetch = [this](bool& Cancel) { DoBeforeFetch(Cancel); };
     Value->OnAfterFetch = [this] { DoAfterFetch(); };
-    Value->AfterExecFetch = [this](bool Result) { DoAfterWorkerFetch(Result); };
+    Value->AfterExecFetch = [this](bool Result) { DoAfterExecuteFetch(Result); };
     Value->AfterFetchAll = [this](bool Result) { DoAfterWorkerFetch(Result); };
     Value->OnDataChanged = [this] { DoDataChanged(); };
     Value->OnFieldsChanged = [this] { DADataSetService()->ClearFieldDescRefs(); };
@@ -586,10 +587,12 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 FRecordCount = FOptions->QueryRecCount() && (!FFetchAll || FNonBlocking)
                                    ? DADataSetService()->GetRecCount()
                                    : 0;
-                if (!FNonBlocking)
+                if (!FNonBlocking) {
                     CallStartWaitHook();
-                else if (!InfoQuery)
+                } else if (!InfoQuery) {
                     CallChangeCursorHook(NonBlockingCursor);
+                    DisableControlsForWorker();
+                }
                 SendSQLToDriver();
                 // Nothing between here and the data's open changes the text or the macros.
                 FSQLSentForOpen = true;
@@ -600,11 +603,11 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 break;
             } catch (EFailOver&) {
                 // The non-blocking cursor goes as the attempt fails.
-                if (FNonBlocking) CallStopWaitHook();
+                if (FNonBlocking) EndWorkerWait();
                 if (!connection) throw;
                 connection->RestoreTransactionsAfterReconnect();
             } catch (...) {
-                if (FNonBlocking) CallStopWaitHook();
+                if (FNonBlocking) EndWorkerWait();
                 throw;
             }
         }
@@ -648,7 +651,13 @@ void TCustomDADataSet::InternalOpen() {
 
 void TCustomDADataSet::CloseCursor() {
     StopDetailTimer();
-    auto release = Finally([this] { ReleaseFetchConnection(); });
+    const bool closing = std::exchange(FClosingCursor, true);
+    auto release = Finally([this, closing] {
+        FClosingCursor = closing;
+        ReleaseFetchConnection();
+        // A worker that never came to its end leaves the controls as the open found them.
+        if (FControlsDisabledForWorker) EndWorkerWait();
+    });
     TMemDataSet::CloseCursor();
     FieldDefs()->SetUpdated(false);
     if (!Prepared()) {
@@ -671,7 +680,40 @@ void TCustomDADataSet::DoAfterFetch() {
 void TCustomDADataSet::DoAfterWorkerFetch(bool Result) {
     // A blocking fetch ends inside the open or the scroll that asked for it, which read the
     // window themselves.
-    if (Result && FNonBlocking) DoDataChanged();
+    if (!FNonBlocking) return;
+    CallStopWaitHook();
+    if (Result) DoDataChanged();
+}
+
+void TCustomDADataSet::DisableControlsForWorker() {
+    if (FControlsDisabledForWorker) return;
+    DisableControls();
+    FControlsDisabledForWorker = true;
+}
+
+void TCustomDADataSet::EndWorkerWait() {
+    CallStopWaitHook();
+    if (!std::exchange(FControlsDisabledForWorker, false)) return;
+    EnableControls();
+}
+
+void TCustomDADataSet::DoAfterExecuteFetch(bool Result) {
+    if (!FNonBlocking) return;
+    if (Result) {
+        FCommand->ReadOutParams();
+        DoDataChanged();
+    } else if (Active() && !FClosingCursor) {
+        // What the worker failed to bring is not the query's result.
+        Close();
+    }
+    // A fetch of all rows goes on on its worker, which ends the wait.
+    if (FFetchAll && Result) {
+        if (std::exchange(FControlsDisabledForWorker, false)) EnableControls();
+    } else {
+        EndWorkerWait();
+    }
+    if (!Result) ReleaseFetchConnection();
+    if (FAfterExecute) FAfterExecute(this, Result);
 }
 
 void TCustomDADataSet::DoDataChanged() {

@@ -472,6 +472,10 @@ protected:
     // Rows a worker brought, or values its end step filled in, reach the data-aware controls
     // only when they read the window again: the record set's callbacks show them at once.
     virtual void DoAfterWorkerFetch(bool Result);
+    // The end of a non-blocking execute-and-fetch, on the user-interface thread: the wait the
+    // open showed ends, the controls it disabled come back, and a failed one closes the
+    // dataset; AfterExecute tells how it went.
+    virtual void DoAfterExecuteFetch(bool Result);
     virtual void DoDataChanged();
     // The record set of the connection's class, or nil without a connection.
     virtual TCRRecordSet* CreateIRecordSet();
@@ -515,6 +519,10 @@ private:
     // Puts a rewritten text into SQL when it differs, saving the first text as BaseSQL.
     void ReplaceSQL(const String& Text);
     void ReleaseFetchConnection();
+    // The wait a non-blocking open shows: the controls disabled until its worker's end, then
+    // the stop-wait hook and the controls back.
+    void DisableControlsForWorker();
+    void EndWorkerWait();
     void ReleaseExecuteConnection();
     // Re-executes and refetches, holding the connection while rows remain to fetch.
     void Refetch();
@@ -560,6 +568,10 @@ private:
     bool FStreamedOpen = false;
     // The counted connect an open holds until its rows are all fetched or it closes.
     bool FFetchConnectionHeld = false;
+    // A non-blocking open disabled the controls until its worker's end.
+    bool FControlsDisabledForWorker = false;
+    // Up while the cursor closes: a worker stopped by the close ends inside it.
+    bool FClosingCursor = false;
     // The refresh reads its window itself once the rows are in again.
     bool FRefetching = false;
     // The counted connect an execution holds until the driver reports it done.

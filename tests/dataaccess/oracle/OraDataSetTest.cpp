@@ -1,5 +1,7 @@
+#include "OraApplicationErrors.h"
 #include "OraQuerySupport.h"
 #include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoUpdateSQL.h"
 #include "dataaccess/framework/REZevivoUtils.h"
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -603,6 +606,66 @@ TEST_F(OraDataSetTest, AGridOverANonBlockingQueryShowsTheRowsOnceTheyCome) {
         ASSERT_TRUE(PumpUntil("the rows to come", [&] { return q->Fetched() && !rs->WorkerRunning(); }));
         EXPECT_EQ(grid.Shown(), c.shown);
         grid.SetDataSource(nullptr);
+        q->Close();
+    }
+}
+
+// A non-blocking open shows its wait until its worker's end: the non-blocking cursor goes (a
+// fetch of all rows ends it once the rows are in), the controls it disabled come back,
+// AfterExecute tells how it went, and a worker that failed leaves the query closed, its error
+// with the application. The worker waits until the test has seen the open's wait.
+TEST_F(OraDataSetTest, ANonBlockingOpenEndsItsWaitWhenItsWorkerEnds) {
+    const struct {
+        const char* name;
+        const char16_t* sql;
+        bool fetchAll;
+        bool ok;
+    } cases[] = {{"first block", u"SELECT ID FROM ITEMS ORDER BY ID", false, true},
+                 {"all rows", u"SELECT ID FROM ITEMS ORDER BY ID", true, true},
+                 {"failing on the worker", u"SELECT TO_NUMBER(NAME) AS ID FROM ITEMS ORDER BY ID", false, false}};
+    std::vector<Integer> cursors;
+    Integer stops = 0;
+    const TChangeCursorProc cursorBefore = std::exchange(ChangeCursorProc, [&](Integer c) { cursors.push_back(c); });
+    const TWaitProc stopBefore = std::exchange(StopWaitProc, [&] { ++stops; });
+    auto restore = Finally([&] {
+        ChangeCursorProc = cursorBefore;
+        StopWaitProc = stopBefore;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TApplicationErrors errors;
+        TOraQuery* q = Query(c.sql);
+        q->SetNonBlocking(true);
+        q->SetFetchAll(c.fetchAll);
+        q->SetFetchRows(1);
+        std::vector<bool> executed;
+        q->SetAfterExecute([&](TObject*, bool Result) { executed.push_back(Result); });
+        std::atomic<bool> go{false};
+        q->SetBeforeFetch([&go](TCustomDADataSet*, bool&) {
+            while (!go.load()) std::this_thread::yield();
+        });
+        cursors.clear();
+        stops = 0;
+        q->Open();
+        EXPECT_EQ(cursors, std::vector<Integer>{NonBlockingCursor});
+        EXPECT_TRUE(q->ControlsDisabled());
+        EXPECT_EQ(stops, 0);
+        go = true;
+        auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        ASSERT_NE(rs, nullptr);
+        ASSERT_TRUE(PumpUntil("the worker's end", [&] {
+            return !executed.empty() && !rs->WorkerRunning() && (!c.fetchAll || q->Fetched());
+        }));
+        EXPECT_EQ(executed, std::vector<bool>{c.ok});
+        EXPECT_GE(stops, 1) << "the non-blocking cursor stays";
+        EXPECT_FALSE(q->ControlsDisabled());
+        EXPECT_EQ(q->Active(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{1, 2, 3}));
+        } else {
+            ASSERT_TRUE(PumpUntil("the error's report", [&] { return !errors.codes.empty(); }));
+            EXPECT_EQ(errors.codes, std::vector<Integer>{1722});
+        }
         q->Close();
     }
 }
