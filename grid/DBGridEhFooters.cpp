@@ -4,6 +4,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "grid/SumTotalEh.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
@@ -213,7 +214,26 @@ void TColumnFooterEh::EnsureSumValue() {
     sums->EndUpdate();
 }
 
-Variant TColumnFooterEh::SumValue() const { return FDBSum ? Variant(FDBSum->SumValue) : Variant(); }
+// A currency value while the figure fits the currency range; past it the exact figure the sum
+// keeps, as a 64-bit integer for integer fields and counts and a double otherwise, so a total
+// kept outside the grid never reads 0 for a sum too large; Null past even those ranges.
+Variant TColumnFooterEh::SumValue() const {
+    if (!FDBSum) return Variant();
+    if (!FDBSum->SumOverflow) return Variant(FDBSum->SumValue);
+    TSumKindEh kind = skInteger;
+    if (FDBSum->GroupOperation() != goCount) {
+        TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
+        TDataSet* dataSet = grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+        TField* field = dataSet ? dataSet->FindField(FDBSum->FieldName()) : nullptr;
+        kind = field ? SumKindOfFieldType(field->DataType()) : skFloat;
+    }
+    const bool average = FDBSum->GroupOperation() == goAvg;
+    if (kind == skInteger && !average && FDBSum->Total.Fits(kind)) return Variant(static_cast<long long>(FDBSum->Total.AsInt64()));
+    Double value = 0;
+    if (!FDBSum->Total.ToDouble(kind, value)) return Null();
+    if (average) value = FDBSum->FNotNullRecordCount > 0 ? value / FDBSum->FNotNullRecordCount : 0;
+    return Variant(value);
+}
 
 TPersistent* TColumnFootersEh::GetOwner() { return FColumn; }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,46 @@ TEST_F(DBGridEhFootersTest, FooterColourAndFontTakeTheGridOffItsParents) {
     grid->FooterFont()->SetSize(14);
     EXPECT_FALSE(grid->ParentFont());
     EXPECT_EQ(Column(0)->Footer()->Font()->Size(), 14);
+}
+
+// A footer's sum read by code outside the grid: a currency value while it fits, and past the
+// currency range the exact figure, never 0 for a sum too large to show.
+TEST(DBGridEhFooterSumValueTest, ASumPastTheCurrencyRangeReadsItsExactFigure) {
+    const struct {
+        const char* what;
+        TFieldType type;
+        TFooterValueType footer;
+        Variant value;  // in each of two records
+        TVarType expectedType;
+        double expected;
+    } cases[] = {
+        {"integer sum", ftInteger, fvtSum, 2000000000, varCurrency, 4e9},
+        {"large integer sum past the currency range", ftLargeint, fvtSum, Variant(600000000000000LL), varInt64, 1.2e15},
+        {"float sum past the currency range", ftFloat, fvtSum, 6e14, varDouble, 1.2e15},
+        {"float average past the currency range", ftFloat, fvtAvg, 1e15, varDouble, 1e15},
+        {"float sum past a double's range", ftFloat, fvtSum, 1e308, varNull, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TForm> form(new TForm(nullptr));
+        auto* numbers = new TVirtualTable(form.get());
+        numbers->AddField(u"V", c.type);
+        numbers->Open();
+        numbers->AppendRecord({c.value});
+        numbers->AppendRecord({c.value});
+        auto* source = new TDataSource(form.get());
+        source->SetDataSet(numbers);
+        auto* grid = new TDBGridEh(form.get());
+        grid->SetParent(form.get());
+        grid->SetDataSource(source);
+        grid->SetFooterRowCount(1);
+        grid->SumList()->SetActive(true);
+        TColumnEh* column = grid->Columns()->Items(0);
+        column->Footer()->SetValueType(c.footer);
+        const Variant sum = column->Footer()->SumValue();
+        EXPECT_EQ(VarType(sum), c.expectedType);
+        if (c.expectedType != varNull) EXPECT_DOUBLE_EQ(sum.AsDouble(), c.expected);
+    }
 }
 
 }  // namespace
