@@ -85,8 +85,9 @@ class TCustomDASQLMonitor : public TComponent {
     static constexpr Word DefaultTraceFlags = 1643;  // prepare, execute, error, connect, transact, misc, params
     static constexpr Byte DefaultOptions = 15;       // dialog, SQL monitor, DB monitor, custom
 
-    // Created inactive with the streamed Active on: it activates at once unless its owner is
-    // being read, else when loading completes.
+    // Created inactive with the streamed Active on. One read with its owner's form activates
+    // when loading completes; one created in code at its first trace (or when Active is
+    // written), so its outputs start only once something is traced.
     explicit TCustomDASQLMonitor(TComponent* Owner);
     ~TCustomDASQLMonitor() override;
     // Leaves the table of active monitors before any destructor runs, and waits for the

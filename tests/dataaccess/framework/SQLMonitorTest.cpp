@@ -371,6 +371,17 @@ TEST_F(SQLMonitorTest, InactiveMonitorTracesNothing) {
     EXPECT_EQ(Calls.size(), 1u);
 }
 
+// A monitor created in code stays inactive, its outputs unstarted, until the first trace
+// reaches it; that trace already gets through.
+TEST_F(SQLMonitorTest, AMonitorCreatedInCodeStartsAtItsFirstTrace) {
+    CreateMonitor({moCustom});
+    EXPECT_FALSE(Monitor->Active());
+    Integer id = 0;
+    TCustomDASQLMonitor::DBConnect(TOutputsMonitor::StaticClass(), Connection, id, true);
+    EXPECT_TRUE(Monitor->Active());
+    EXPECT_EQ(Calls.size(), 1u);
+}
+
 TEST_F(SQLMonitorTest, WithoutAnActiveInstanceOnlyTheDebugHookIsCalled) {
     std::vector<String> shown;
     ShowDebugProc = [&](TObject* Obj, const String& SQL, const String& Caption, TParams*) {
