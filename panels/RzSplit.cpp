@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/GdiBrush.h"
 #include "platform/win/GdiObjects.h"
+#include "platform/win/Input.h"
 #include "platform/win/Modules.h"
 
 #include <algorithm>
@@ -405,6 +406,7 @@ void TRzCustomSizePanel::MouseDown(TMouseButton Button, TShiftState Shift, Integ
         start = e == sdLeft ? Width() : 0;
     }
     BeginDrawing();
+    dragOrigin_ = ClientToScreen(TPoint{0, 0});
     origPos_ = start;
     origWidth_ = Width();
     origHeight_ = Height();
@@ -416,11 +418,19 @@ void TRzCustomSizePanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     inherited::MouseMove(Shift, X, Y);
     if (!resizing_ || (hotSpotting_ && lockBar_)) return;
     bool horizontal = IsHorizontalBar();
+    TSide e = sdLeft;
+    EffectiveSide(e);
+    if (realTimeDrag_ && (e == sdRight || e == sdBottom)) {
+        // The panel has moved under the pointer: where the pointer is now, in the panel's
+        // place when the drag began.
+        TPoint at{};
+        GetCursorPos(&at);
+        X = at.X - dragOrigin_.X;
+        Y = at.Y - dragOrigin_.Y;
+    }
     Integer p = (horizontal ? Y : X) + origPos_ - centerOffset_ - (horizontal ? origHeight_ : origWidth_) / 2;
     ConstrainBarPosition(p);
     if (p == lastPos_) return;
-    TSide e = sdLeft;
-    EffectiveSide(e);
     hotSpotting_ = false;
     bool opening = (e == sdLeft || e == sdTop) ? p > lastPos_ : p < lastPos_;
     if (opening) hotSpotClosed_ = false;
@@ -428,10 +438,12 @@ void TRzCustomSizePanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     DrawDragLine(p);
     if (realTimeDrag_) {
         switch (e) {
-        case sdLeft: SetWidth(p + marginOffset_); break;
-        case sdTop: SetHeight(p + marginOffset_); break;
-        case sdRight: SetWidth(origPos_ + Width() - p - marginOffset_); break;
-        case sdBottom: SetHeight(origPos_ + Height() - p - marginOffset_); break;
+        // The sizes the release would set at this bar position, so a live drag ends where
+        // one that is not live does.
+        case sdLeft: SetWidth(p + marginOffset_ - 1); break;
+        case sdTop: SetHeight(p + marginOffset_ - 1); break;
+        case sdRight: SetWidth(origPos_ + origWidth_ - p); break;
+        case sdBottom: SetHeight(origPos_ + origHeight_ - p); break;
         }
         if (Align() == alLeft || Align() == alTop || Align() == alRight || Align() == alBottom)
             NotifyDesignerModified(this);

@@ -129,6 +129,10 @@ private:
     TRect hotSpotRect_{};
     bool resizing_ = false, hotSpotting_ = false, outsideHotSpot_ = true, refreshHotSpot_ = false;
     Integer origPos_ = 0, origWidth_ = 0, origHeight_ = 0, centerOffset_ = 0, lastPos_ = 0;
+    // Where the panel's client area began on the screen when the drag started: a live drag
+    // moves the panel's near edge for a bar on its left or top, so the pointer is measured
+    // from here instead of from the moving panel.
+    TPoint dragOrigin_{};
     HBRUSH brush_ = nullptr;
     HGDIOBJ prevBrush_ = nullptr;
     HDC maskDC_ = nullptr;

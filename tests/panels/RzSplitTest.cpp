@@ -88,9 +88,10 @@ TEST_F(RzSplitTest, DragLineIsInvertedAndEscCancels) {
 
 }
 
-// Live dragging sizes the panel at once to the bar position plus the one-pixel margin
-// offset, both ways, and the release adds nothing.
-TEST_F(RzSplitTest, LiveDragSizesToTheBarPositionPlusTheMarginOffset) {
+// Dragging the bar sizes the panel to where the bar is let go, live or not: a bar dragged 20
+// pixels out grows the panel by 20 pixels on every side it may sit, and live dragging shows
+// each size at once, both ways, ending where a drag that is not live ends.
+TEST_F(RzSplitTest, LiveAndReleasedDragsSizeThePanelAlike) {
     struct TCase {
         const char* name;
         TAlign align;
@@ -99,22 +100,33 @@ TEST_F(RzSplitTest, LiveDragSizesToTheBarPositionPlusTheMarginOffset) {
     } cases[] = {
         {"left-aligned", alLeft, {98, 100}, {20, 0}, {10, 0}},
         {"top-aligned", alTop, {200, 98}, {0, 20}, {0, 10}},
+        {"right-aligned", alRight, {1, 100}, {-20, 0}, {-10, 0}},
+        {"bottom-aligned", alBottom, {200, 1}, {0, -20}, {0, -10}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        auto extentOf = [&](TRzSizePanel* p) {
+            return c.align == alLeft || c.align == alRight ? p->Width() : p->Height();
+        };
+        auto* released = Panel(c.align, 100);
+        ShowAndPaint();
+        Drag(released, c.press, c.out);
+        EXPECT_EQ(extentOf(released), 120) << "released 20 pixels out";
+        delete released;
+
         auto* p = Panel(c.align, 100);
         p->SetRealTimeDrag(true);
         ShowAndPaint();
-        auto extent = [&] { return c.align == alLeft ? p->Width() : p->Height(); };
+        const TPoint start = p->ClientToScreen(c.press);
         Drag(p, c.press, c.out, false);
-        EXPECT_EQ(extent(), 121) << "live dragging resizes at once";
-        const TPoint back = p->ClientToScreen({c.press.X + c.back.X, c.press.Y + c.back.Y});
+        EXPECT_EQ(extentOf(p), 120) << "live dragging resizes at once";
+        const TPoint back{start.X + c.back.X, start.Y + c.back.Y};
         InjectMouseMove(back);
         Pump();
-        EXPECT_EQ(extent(), 111) << "the bar follows the pointer both ways";
+        EXPECT_EQ(extentOf(p), 110) << "the bar follows the pointer both ways";
         InjectMouseButton(VK_LBUTTON, false, back);
         Pump();
-        EXPECT_EQ(extent(), 111);
+        EXPECT_EQ(extentOf(p), 110) << "the release adds nothing";
         delete p;
     }
 }
