@@ -280,6 +280,7 @@ const bool rectPublished = PublishProperties(TcxRect::StaticClass(), {
     PublishedPropertyOf<TcxRect>(u"Top", &TcxRect::Top, &TcxRect::SetTop).Default(0),
     PublishedPropertyOf<TcxRect>(u"Right", &TcxRect::Right, &TcxRect::SetRight).Default(0),
     PublishedPropertyOf<TcxRect>(u"Bottom", &TcxRect::Bottom, &TcxRect::SetBottom).Default(0),
+    PublishedPropertyOf<TcxRect>(u"OnChange", &TcxRect::OnChange, &TcxRect::SetOnChange),
 });
 
 const bool sizePublished = PublishProperties(TcxSize::StaticClass(), {

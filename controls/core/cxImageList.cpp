@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+// The host list's drawing settings, named as its forms store them.
+QV_ENUM_NAMES(TColorDepth, u"cdDeviceDependent", u"cd4Bit", u"cd8Bit", u"cd16Bit", u"cd24Bit", u"cd32Bit")
+QV_ENUM_NAMES(TDrawingStyle, u"dsFocus", u"dsSelected", u"dsNormal", u"dsTransparent")
+QV_ENUM_NAMES(TImageType, u"itImage", u"itMask")
+
 namespace {
 
 COLORREF NativeColor(TColor AColor) {
@@ -93,10 +98,15 @@ const bool itemPublished = PublishProperties(TcxImageInfoItem::StaticClass(), {
 const bool listPublished = PublishProperties(TcxImageList::StaticClass(), {
     PublishedProperty(u"BkColor", &TCustomImageList::BkColor, &TCustomImageList::SetBkColor).Default(clNone),
     PublishedProperty(u"BlendColor", &TCustomImageList::BlendColor, &TCustomImageList::SetBlendColor).Default(clNone),
+    // A library list starts at 32 bits, so that is what its forms leave out.
+    PublishedPropertyOf<TcxImageList>(u"ColorDepth", &TCustomImageList::ColorDepth, &TcxImageList::SetColorDepth).Default(cd32Bit),
     PublishedProperty(u"CompressData", &TcxImageList::CompressData, &TcxImageList::SetCompressData).Default(false),
+    PublishedProperty(u"DrawingStyle", &TCustomImageList::DrawingStyle, &TCustomImageList::SetDrawingStyle).Default(dsNormal),
+    PublishedProperty(u"ImageType", &TCustomImageList::ImageType, &TCustomImageList::SetImageType).Default(itImage),
     PublishedProperty(u"ShareImages", &TCustomImageList::ShareImages, &TCustomImageList::SetShareImages).Default(false),
     PublishedProperty(u"Height", &TcxImageList::ListHeight, &TcxImageList::SetHeight).Default(16),
     PublishedProperty(u"Width", &TcxImageList::ListWidth, &TcxImageList::SetWidth).Default(16),
+    PublishedProperty(u"OnChange", &TCustomImageList::OnChange, &TCustomImageList::SetOnChange),
 });
 
 }  // namespace
@@ -213,6 +223,19 @@ void TcxImageList::InitializeList() {
     FAlphaBlending = true;
     SetColorDepth(cd32Bit);
     CancelUpdate();
+}
+
+void TcxImageList::SetColorDepth(TColorDepth Value) {
+    if (Value == ColorDepth()) return;
+    {
+        // The host remakes its native list empty; the images come back from the collection.
+        TLock lock(this);
+        TDragImageList::SetColorDepth(Value);
+    }
+    if (FImages->Count() > 0)
+        SynchronizeHandle();
+    else
+        Change();
 }
 
 void TcxImageList::BeginUpdate() { ++FLockCount; }

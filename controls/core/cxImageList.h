@@ -134,6 +134,8 @@ class TcxImageList : public TDragImageList {
     void SetHeight(Integer Value) { SetSize(Width(), Value); }
     // The list keeps copies of the images; the handle is destroyed.
     void SetHandle(HIMAGELIST Value);
+    // The native list is made again at the new depth with the images the list keeps.
+    void SetColorDepth(TColorDepth Value);
 
     bool LoadImage(const String& AResourceName, TColor AMaskColor, Integer AWidth = 0,
                    TLoadResources AFlags = TLoadResources{});

@@ -3,6 +3,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/SysColors.h"
+#include "tests/support/PublishedProperties.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,70 @@ TEST_F(cxImageListStreaming, ImagesAreWrittenOnlyWhenTheyDifferFromTheAncestors)
     EXPECT_FALSE(writes(same, &ancestor, "DesignInfo"));
 }
 
+namespace {
+
+// A form-like owner with a handler a list's change event can be bound to in a stream.
+class TImageListHolder : public TComponent {
+    QV_CLASS(TImageListHolder, TComponent)
+    explicit TImageListHolder(TComponent* AOwner) : TComponent(AOwner) {}
+};
+
+const bool holderReady = [] {
+    PublishMethods(TImageListHolder::StaticClass(), {PublishedCheck::AnyHandler<TNotifyEvent>(u"ImagesChanged")});
+    RegisterClasses({TImageListHolder::StaticClass(), TcxImageList::StaticClass()});
+    return true;
+}();
+
+}  // namespace
+
+// The drawing settings and the change handler come back from a form, and a colour depth read
+// before the images loses none of them.
+TEST_F(cxImageListStreaming, DrawingSettingsAndTheChangeHandlerComeBack) {
+    TImageListHolder written(nullptr);
+    written.SetName(u"Holder");
+    auto* list = new TcxImageList(&written);
+    list->SetName(u"Images");
+    list->Add(Strip(2).get(), nullptr);
+    list->SetColorDepth(cd24Bit);
+    list->SetDrawingStyle(dsSelected);
+    list->SetImageType(itMask);
+    const TPropInfo* onChange = GetPropInfo(list, u"OnChange");
+    ASSERT_NE(onChange, nullptr) << "the change event is published";
+    onChange->SetMethod(list, {&written, u"ImagesChanged"});
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &written);
+    stream.SetPosition(0);
+
+    TImageListHolder read(nullptr);
+    ReadComponentFromStream(stream, &read);
+    auto* back = dynamic_cast<TcxImageList*>(read.FindComponent(u"Images"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ColorDepth(), cd24Bit);
+    EXPECT_EQ(back->DrawingStyle(), dsSelected);
+    EXPECT_EQ(back->ImageType(), itMask);
+    EXPECT_EQ(onChange->GetMethod(back).Name, u"ImagesChanged");
+    EXPECT_EQ(onChange->GetMethod(back).Data, &read);
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ(back->Images()->Count(), 2);
+    EXPECT_EQ(CellColour(*back, 1), Cells[1]);
+}
+
+// A new library list is 32-bit, which its forms leave out; the host's other default is kept.
+TEST_F(cxImageListStreaming, OnlyDrawingSettingsAwayFromTheLibraryDefaultsAreWritten) {
+    TcxImageList list(nullptr);
+    TMemoryStream stream;
+    Write(list, stream);
+    EXPECT_FALSE(Contains(stream, "ColorDepth"));
+    EXPECT_FALSE(Contains(stream, "DrawingStyle"));
+    EXPECT_FALSE(Contains(stream, "ImageType"));
+    list.SetColorDepth(cdDeviceDependent);
+    Write(list, stream);
+    EXPECT_TRUE(Contains(stream, "ColorDepth"));
+    TcxImageList read(nullptr);
+    ReadComponentFromStream(stream, &read);
+    EXPECT_EQ(read.ColorDepth(), cdDeviceDependent);
+}
+
 TEST(cxImageList, FilesLoadIntoTheNativeListAndTheCollectionFollows) {
     char pattern[] = "/tmp/qv-imagelist-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -492,4 +557,20 @@ TEST(cxImageList, FilesLoadIntoTheNativeListAndTheCollectionFollows) {
     EXPECT_FALSE(loaded.LoadImage(u"/no/such/file.bmp", clNone, 16, TLoadResources{lrFromFile}));
     EXPECT_EQ(loaded.Count(), 3);
     std::filesystem::remove_all(pattern);
+}
+// The host remakes its native list empty at another depth; a library list keeps its images
+// through the change, in order, and tells its listeners once.
+TEST(cxImageList, AColourDepthChangeKeepsTheImages) {
+    TcxImageList list(nullptr);
+    list.Add(Strip(3).get(), nullptr);
+    Integer changes = 0;
+    list.SetOnChange([&](TObject*) { ++changes; });
+    list.SetColorDepth(cd24Bit);
+    EXPECT_EQ(list.ColorDepth(), cd24Bit);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Images()->Count(), 3);
+    EXPECT_EQ(CellColour(list, 2), Cells[2]);
+    EXPECT_EQ(changes, 1);
+    list.SetColorDepth(cd24Bit);
+    EXPECT_EQ(changes, 1) << "the same depth changes nothing";
 }

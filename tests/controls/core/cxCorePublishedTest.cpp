@@ -1,0 +1,81 @@
+// What the core library's streamable classes publish, against lists written by hand from
+// their descriptions, and a check that every class of the library a stream may name has a row.
+#include "controls/core/cxGeometry.h"
+#include "controls/core/cxGraphics.h"
+#include "controls/core/cxImageList.h"
+#include "controls/core/dxGDIPlusClasses.h"
+#include "platform/rtl/RegisteredClasses.h"
+#include "tests/support/PublishedProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace PublishedCheck;
+
+// Objects a row makes for its fresh instance, freed after the check.
+using TKept = std::vector<std::unique_ptr<TObject>>;
+
+struct TCoreRow {
+    TClassList List;
+    std::function<TObject*(TKept&)> MakeFresh;
+};
+
+template <typename T, typename... Args>
+T* Keep(TKept& AKept, Args&&... AArgs) {
+    AKept.push_back(std::make_unique<T>(std::forward<Args>(AArgs)...));
+    return static_cast<T*>(AKept.back().get());
+}
+
+// clNone, as a stream default.
+#define QV_CL_NONE u"536870911"
+
+const std::vector<TCoreRow>& Rows() {
+    static const std::vector<TCoreRow> rows = {
+        {{TcxRect::StaticClass(), {u"Left=0", u"Top=0", u"Right=0", u"Bottom=0", u"OnChange"}},
+         [](TKept& k) -> TObject* { return Keep<TcxRect>(k, nullptr); }},
+        // The bitmaps and encoded images keep their pixels as binary data and publish nothing.
+        {{TcxBitmap::StaticClass(), {}}, [](TKept& k) -> TObject* { return Keep<TcxBitmap>(k); }},
+        {{TcxBitmap32::StaticClass(), {}}, [](TKept& k) -> TObject* { return Keep<TcxBitmap32>(k); }},
+        {{TdxSmartImage::StaticClass(), {}}, [](TKept& k) -> TObject* { return Keep<TdxSmartImage>(k); }},
+        {{TdxPNGImage::StaticClass(), {}}, [](TKept& k) -> TObject* { return Keep<TdxPNGImage>(k); }},
+        {{TcxImageList::StaticClass(),
+          {u"BkColor=" QV_CL_NONE, u"BlendColor=" QV_CL_NONE, u"ColorDepth=cd32Bit", u"CompressData=False",
+           u"DrawingStyle=dsNormal", u"Height=16", u"ImageType=itImage", u"ShareImages=False", u"Width=16",
+           u"OnChange"}},
+         [](TKept& k) -> TObject* { return Keep<TcxImageList>(k, nullptr); }},
+        {{TcxImageInfoItem::StaticClass(), {u"Image", u"Mask", u"MaskColor=" QV_CL_NONE}}, [](TKept& k) -> TObject* {
+             // An item lives in its list's collection.
+             return Keep<TcxImageList>(k, nullptr)->Images()->TCollection::Add();
+         }},
+    };
+    return rows;
+}
+
+TEST(cxCorePublished, EachClassPublishesExactlyItsList) {
+    for (const TCoreRow& row : Rows()) {
+        SCOPED_TRACE(Utf8(row.List.Class->ClassName()));
+        TKept kept;
+        ExpectPublishes(row.List, row.MakeFresh(kept));
+    }
+}
+
+// Every class of the core library that streams may name has a row: one registered without
+// one fails, naming it.
+TEST(cxCorePublished, EveryRegisteredLibraryClassHasARow) {
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const String name = cls->ClassName();
+        if (!(name.starts_with(u"Tcx") || name.starts_with(u"Tdx"))) continue;
+        ++checked;
+        bool found = false;
+        for (const TCoreRow& row : Rows()) found = found || row.List.Class == cls;
+        EXPECT_TRUE(found) << Utf8(name) << " is registered without a row";
+    }
+    EXPECT_GE(checked, 3) << "the rectangle and the two bitmaps";
+}
+
+}  // namespace
