@@ -727,7 +727,7 @@ TOCIConnection::TKeyListQueryPtr TOCIConnection::TakeKeyListQuery(Cardinal& Sess
 void TOCIConnection::GiveBackKeyListQuery(TKeyListQueryPtr Query, Cardinal Session) {
     {
         std::lock_guard guard(FKeyListLock);
-        if (Session == FKeyListSession && FConnected && !FKeyListQuery) {
+        if (Session == FKeyListSession && !FKeyListQuery) {
             FKeyListQuery = std::move(Query);
             return;
         }
