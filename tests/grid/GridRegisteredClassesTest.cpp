@@ -1,0 +1,76 @@
+// Every class the grid library lets a stream name has a published list written by hand: the
+// classes the grid and data-aware control tables do not hold have their rows here, and a class
+// registered without a row anywhere fails, naming it.
+
+#include "grid/CalculatorEh.h"
+#include "grid/DBCtrlsEh.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhColumns.h"
+#include "grid/EditButtonsEh.h"
+
+#include "platform/rtl/RegisteredClasses.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/PublishedProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace PublishedCheck;
+
+// What every control stores: its bounds, cursor, hint and help settings.
+#define QV_HOST_CONTROL u"Left", u"Top", u"Width", u"Height", u"Cursor", u"Hint", u"HelpType", u"HelpKeyword", \
+                        u"HelpContext=0"
+// The mouse, click and menu events every host control publishes.
+#define QV_HOST_CONTROL_EVENTS u"OnClick", u"OnDblClick", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp", \
+                               u"OnMouseEnter", u"OnMouseLeave", u"OnResize", u"OnContextPopup"
+
+const std::vector<TClassList>& Lists() {
+    static const std::vector<TClassList> lists = {
+        // The columns file's root: the one property it writes the collection through.
+        {TColumnsWrapper::StaticClass(), {u"Columns"}},
+        // The calculator's button: the host speed button's settings its description uses, and
+        // the two its editors' buttons add.
+        {TSpeedButtonEh::StaticClass(),
+         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Tag=0", u"Caption", u"Flat=False", u"Font", u"Layout",
+          u"Active=False", u"Style=ebsDropDownEh"}},
+        // The host panel and label the calculator registers to read its description: the host's
+        // own lists.
+        {TPanel::StaticClass(),
+         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp",
+          u"BevelOuter", u"BorderWidth", u"Caption", u"Color"}},
+        {TLabel::StaticClass(), {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Alignment", u"AutoSize", u"Caption",
+                                 u"Color", u"Layout"}},
+    };
+    return lists;
+}
+
+// Classes whose lists the grid's table (DBGridEhPublishedTest) and the data-aware controls'
+// table (DBCtrlsEhPublishedTest) hold, name by name.
+const std::set<String> tabledBeside = {u"TDBGridEh", u"TDBEditEh", u"TDBComboBoxEh", u"TDBCheckBoxEh"};
+
+TEST(GridRegisteredClasses, EachClassPublishesExactlyItsList) {
+    for (const TClassList& list : Lists()) {
+        SCOPED_TRACE(Utf8(list.Class->ClassName()));
+        std::unique_ptr<TComponent> fresh(list.Class->Create<TComponent>(nullptr));
+        ExpectPublishes(list, fresh.get());
+    }
+}
+
+TEST(GridRegisteredClasses, EveryRegisteredClassHasARow) {
+    // The calculator registers the classes of its description when the first one is made.
+    { TCalculatorEh calculator(nullptr); }
+    Integer checked = 0;
+    for (TClass cls : RegisteredClasses()) {
+        const String name = cls->ClassName();
+        ++checked;
+        EXPECT_TRUE(FindList(Lists(), cls) || tabledBeside.count(name)) << Utf8(name) << " is registered without a row";
+    }
+    EXPECT_GE(checked, 8) << "the grid, its columns file, the three data-aware controls and the calculator's parts";
+}
+
+}  // namespace
