@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
 
@@ -980,6 +981,71 @@ TBytes SkinMakeDefaultIcon(Integer ASize) {
     const Byte* data = static_cast<const Byte*>(png.Memory());
     return TBytes(data, data + png.Size());
 }
+
+}  // namespace
+
+QV_ENUM_NAMES(TdxSkinElementState, u"esNormal", u"esHot", u"esPressed", u"esDisabled", u"esActive", u"esFocused",
+              u"esDroppedDown", u"esChecked", u"esHotCheck", u"esActiveDisabled", u"esCheckPressed")
+QV_ENUM_NAMES(TdxSkinImageLayout, u"ilHorizontal", u"ilVertical")
+QV_ENUM_NAMES(TdxSkinStretchMode, u"smStretch", u"smTile", u"smNoResize")
+QV_ENUM_NAMES(TdxSkinGradientMode, u"gmHorizontal", u"gmVertical", u"gmForwardDiagonal", u"gmBackwardDiagonal")
+
+namespace {
+
+// What a skin's objects show of themselves where a class is named in a stream; their own skin
+// stream keeps everything else.
+const bool skinObjectsPublished = [] {
+    PublishProperties(TdxSkinCustomObject::StaticClass(), {
+        PublishedProperty(u"Name", &TdxSkinCustomObject::Name, &TdxSkinCustomObject::SetName),
+        PublishedProperty(u"OnChange", &TdxSkinCustomObject::OnChange, &TdxSkinCustomObject::SetOnChange),
+    });
+    PublishProperties(TdxSkinElement::StaticClass(), {
+        PublishedProperty(u"Alpha", &TdxSkinElement::Alpha, &TdxSkinElement::SetAlpha).Default(255),
+        PublishedProperty(u"Borders", &TdxSkinElement::Borders),
+        PublishedProperty(u"Color", &TdxSkinElement::Color, &TdxSkinElement::SetColor).Default(clDefault),
+        PublishedProperty(u"ContentOffset", &TdxSkinElement::ContentOffset),
+        PublishedProperty(u"Glyph", &TdxSkinElement::Glyph),
+        PublishedProperty(u"Image", &TdxSkinElement::Image),
+        PublishedProperty(u"MinSize", &TdxSkinElement::MinSize),
+        PublishedProperty(u"TextColor", &TdxSkinElement::TextColor, &TdxSkinElement::SetTextColor).Default(clDefault),
+    });
+    PublishProperties(TdxSkinImage::StaticClass(), {
+        PublishedProperty(u"Gradient", &TdxSkinImage::Gradient, &TdxSkinImage::SetGradient).Default(gmHorizontal),
+        PublishedProperty(u"GradientBeginColor", &TdxSkinImage::GradientBeginColor, &TdxSkinImage::SetGradientBeginColor)
+            .Default(clNone),
+        PublishedProperty(u"GradientEndColor", &TdxSkinImage::GradientEndColor, &TdxSkinImage::SetGradientEndColor)
+            .Default(clNone),
+        PublishedProperty(u"ImageCount", &TdxSkinImage::ImageCount, &TdxSkinImage::SetImageCount).Default(1),
+        PublishedProperty(u"ImageLayout", &TdxSkinImage::ImageLayout, &TdxSkinImage::SetImageLayout),
+        PublishedProperty(u"Margins", &TdxSkinImage::Margins),
+        PublishedProperty(u"States", &TdxSkinImage::States, &TdxSkinImage::SetStates)
+            .Default(static_cast<Int64>(TdxSkinElementStates{esNormal}.Bits())),
+        PublishedProperty(u"Stretch", &TdxSkinImage::Stretch, &TdxSkinImage::SetStretch),
+        PublishedProperty(u"OnChange", &TdxSkinImage::OnChange, &TdxSkinImage::SetOnChange),
+    });
+    using TRectSide = Integer (TcxRect::*)() const;
+    auto rectSide = [](const String& AName, TRectSide AGet, void (TcxRect::*ASet)(Integer)) {
+        return PublishedPropertyOf<TdxSkinRectProperty>(
+                   AName, [AGet](TdxSkinRectProperty* p) { return (p->Value()->*AGet)(); },
+                   [ASet](TdxSkinRectProperty* p, Integer v) { (p->Value()->*ASet)(v); })
+            .Default(0);
+    };
+    PublishProperties(TdxSkinRectProperty::StaticClass(), {
+        rectSide(u"Left", &TcxRect::Left, &TcxRect::SetLeft),
+        rectSide(u"Top", &TcxRect::Top, &TcxRect::SetTop),
+        rectSide(u"Right", &TcxRect::Right, &TcxRect::SetRight),
+        rectSide(u"Bottom", &TcxRect::Bottom, &TcxRect::SetBottom),
+    });
+    PublishProperties(TdxSkinSizeProperty::StaticClass(), {
+        PublishedPropertyOf<TdxSkinSizeProperty>(
+            u"cx", [](TdxSkinSizeProperty* p) { return p->Value().cx; },
+            [](TdxSkinSizeProperty* p, Integer v) { p->SetValue(TSize{v, p->Value().cy}); }).Default(0),
+        PublishedPropertyOf<TdxSkinSizeProperty>(
+            u"cy", [](TdxSkinSizeProperty* p) { return p->Value().cy; },
+            [](TdxSkinSizeProperty* p, Integer v) { p->SetValue(TSize{p->Value().cx, v}); }).Default(0),
+    });
+    return true;
+}();
 
 }  // namespace
 
