@@ -143,4 +143,43 @@ TEST(dxSkinsPublished, AnElementComesBackWholeFromAForm) {
     EXPECT_EQ(read.Element()->Image()->Margins()->Bottom(), 6);
 }
 
+// A component that keeps a rectangle and a size value of a skin, by name.
+class TSkinValuesHolder : public TComponent {
+    QV_CLASS(TSkinValuesHolder, TComponent)
+    explicit TSkinValuesHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TdxSkinRectProperty* Offsets() const { return &offsets_; }
+    TdxSkinSizeProperty* Corner() const { return &corner_; }
+
+private:
+    mutable TdxSkinRectProperty offsets_{nullptr};
+    mutable TdxSkinSizeProperty corner_{nullptr};
+};
+
+const bool skinValuesHolderReady =
+    PublishProperties(TSkinValuesHolder::StaticClass(), {PublishedProperty(u"Offsets", &TSkinValuesHolder::Offsets),
+                                                         PublishedProperty(u"Corner", &TSkinValuesHolder::Corner)}) &&
+    (RegisterClass(TSkinValuesHolder::StaticClass()), true);
+
+// A rectangle value keeps its four sides and a size value both of its own, with their names;
+// a side left at 0 is not written and still reads back 0.
+TEST(dxSkinsPublished, RectangleAndSizeValuesComeBackFromAForm) {
+    TSkinValuesHolder written(nullptr);
+    written.SetName(u"Values");
+    written.Offsets()->SetName(u"ContentOffsets");
+    written.Offsets()->SetValue(TRect{-2, 0, 30, 40});
+    written.Corner()->SetName(u"CornerSize");
+    written.Corner()->SetValue(TSize{12, 0});
+    TBytes bytes = StoreForm(&written);
+
+    TSkinValuesHolder read(nullptr);
+    read.Offsets()->SetValue(TRect{9, 9, 9, 9});
+    read.Corner()->SetValue(TSize{9, 9});
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    EXPECT_EQ(read.Offsets()->Name(), u"ContentOffsets");
+    EXPECT_EQ(read.Offsets()->Value()->Rect(), (TRect{-2, 9, 30, 40})) << "a side at 0 is left out of the stream";
+    EXPECT_EQ(read.Corner()->Name(), u"CornerSize");
+    EXPECT_EQ(read.Corner()->Value(), (TSize{12, 9}));
+}
+
 }  // namespace
