@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,43 +99,80 @@ void WriteOverInPlace(const String& Temporary, const String& Target) {
     }
 }
 
-// A private file for the new contents in the temporary folder, for a target whose own folder
-// takes no new file; -1 when none can be made.
-int OpenTemporaryElsewhere(String& Name) {
-    static std::atomic<unsigned> counter{0};
+// A name no other user can foresee: someone who may create names in the folder cannot have one
+// waiting for us.
+std::string UnforeseeableSuffix() {
+    unsigned char bytes[8];
+    for (std::size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) RaiseLastOSError(errno);
+        got += static_cast<std::size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string suffix;
+    for (unsigned char b : bytes) {
+        suffix += digits[b >> 4];
+        suffix += digits[b & 15];
+    }
+    return suffix;
+}
+
+// Creates a new private file named by the prefix and an unforeseeable suffix: only a name that
+// did not exist is taken (a link or file found under it is never opened), and a clash is tried
+// again under another name. -1 with errno set when no file can be made.
+int CreateExclusive(const std::string& Prefix, mode_t Mode, String& Name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Name = GetTempPath() + u"qv-rewrite-" + IntToStr(static_cast<Integer>(::getpid())) + u"-" +
-               IntToStr(static_cast<Integer>(counter++));
-        const int fd = ::open(RewritePathOf(Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        Name = PathBytesToText(Prefix + UnforeseeableSuffix());
+        const int fd =
+            ::open(RewritePathOf(Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
+// A private file for the new contents in the temporary folder, for a target whose own folder
+// takes no new file; -1 when none can be made.
+int OpenTemporaryElsewhere(String& Name) {
+    return CreateExclusive(RewritePathOf(GetTempPath() + u"qv-rewrite-"), 0600, Name);
+}
+
 // The temporary file beside the target: the target's name with a suffix, its start cut where a
-// name of the longest length a folder allows would not take the suffix.
-String TemporaryNameFor(const String& Target) {
+// name of the longest length a folder allows would not take the suffix. It starts private; a new
+// file ends with the mode any new file gets (the user's mask), a replaced one with its own.
+int OpenTemporaryBeside(const String& Target, bool Replaces, String& Name) {
     const std::string bytes = RewritePathOf(Target);
     const std::size_t slash = bytes.rfind('/');
     const std::size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string suffix = ".part" + std::to_string(::getpid());
+    const std::size_t suffixLength = std::string(".part").size() + 2 * 8;
     const std::size_t nameMax = 255;
-    const std::size_t leafKept = std::min(bytes.size() - leafStart, nameMax - suffix.size());
-    return PathBytesToText(bytes.substr(0, leafStart + leafKept) + suffix);
+    const std::size_t leafKept = std::min(bytes.size() - leafStart, nameMax - suffixLength);
+    return CreateExclusive(bytes.substr(0, leafStart + leafKept) + ".part", Replaces ? 0600 : 0666, Name);
+}
+
+// A file is replaced only where it could be opened for writing: one the user made read-only
+// (or an immutable one, or one on a read-only disk) is refused with the system's reason, as
+// creating it anew would be. The check opens nothing but regular files and writes nothing.
+void RequireWritable(const String& Target) {
+    const int fd = ::open(RewritePathOf(Target).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) RaiseLastOSError(errno);
+    ::close(fd);
 }
 
 }  // namespace
 
 TFileRewrite::TFileRewrite(const String& FileName)
-    : target_(RewriteTarget(FileName)), temporary_(TemporaryNameFor(target_)) {
+    : target_(RewriteTarget(FileName)) {
     struct stat existing {};
     replaces_ = ::stat(RewritePathOf(target_).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    int fd = ::open(RewritePathOf(temporary_).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (replaces_) RequireWritable(target_);
+    int fd = OpenTemporaryBeside(target_, replaces_, temporary_);
     if (fd < 0) {
         // A folder the user cannot write may hold a file the user can: the new contents then
         // wait in the temporary folder and are written over the file in place.
         const int error = errno;
-        if (!replaces_ || ::access(RewritePathOf(target_).c_str(), W_OK) != 0) RaiseLastOSError(error);
+        if (!replaces_) RaiseLastOSError(error);
         fd = OpenTemporaryElsewhere(temporary_);
         if (fd < 0) RaiseLastOSError(error);
         inPlace_ = true;

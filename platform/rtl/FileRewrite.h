@@ -1,12 +1,15 @@
 #pragma once
 // Replacing a file's contents as one step, keeping what the file is: the new contents go into a
-// temporary file beside it, which takes the old file's permission bits (and, where the user may
-// give them, its owner and group) before any byte is written; Commit then puts it in place. A
-// file with other hard links gets the new bytes copied in, so every name sees them; a symbolic
-// link stays a link and its target gets the new contents. A writable file in a folder that takes
-// no new file gets its new contents from a private temporary file in the temporary folder,
-// written over it in place. Until Commit succeeds the old file keeps its bytes (a copy in place
-// that fails puts them back), and a rewrite given up removes its temporary file.
+// temporary file beside it, created anew under a name no one can foresee (a link or a file that
+// someone else put in the folder is never opened), which takes the old file's permission bits
+// (and, where the user may give them, its owner and group) before any byte is written; Commit
+// then puts it in place. A file with other hard links gets the new bytes copied in, so every
+// name sees them; a symbolic link stays a link and its target gets the new contents. A writable
+// file in a folder that takes no new file gets its new contents from a private temporary file
+// in the temporary folder, written over it in place. A file the user may not write (one made
+// read-only) is refused, as creating it anew would be, and nothing is written. Until Commit
+// succeeds the old file keeps its bytes (a copy in place that fails puts them back), and a
+// rewrite given up removes its temporary file.
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"

@@ -16,7 +16,15 @@
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/AwaitCondition.h"
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -450,6 +458,191 @@ TEST_F(SalidasExportTest, FileNameRules) {
         EXPECT_EQ(Ficheros(), expected) << k.typed << " with filter " << k.filtro;
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// ---- Where the outputs write
+
+// Runs Work in a child process as a user for whom file modes hold: a child of root gives up
+// root for the "nobody" user first. What Work answers (or the message of what it raised) comes
+// back through a pipe.
+std::string ComoUsuario(const std::function<std::string()>& Work) {
+    int tubo[2];
+    if (::pipe(tubo) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return std::string();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(tubo[0]);
+        std::string answer = "could not give up root";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            try {
+                answer = Work();
+            } catch (const Exception& e) {
+                answer = StringToUtf8(e.Message());
+            } catch (...) {
+                answer = "an unknown exception";
+            }
+        }
+        for (std::size_t hecho = 0; hecho < answer.size();) {
+            const ssize_t n = ::write(tubo[1], answer.data() + hecho, answer.size() - hecho);
+            if (n <= 0) break;
+            hecho += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(tubo[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
+    ::close(tubo[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
+    return answer;
+}
+
+// This thread as a user for whom file modes hold while it lives: a thread of root gives up root
+// for the "nobody" user, for itself alone (the process keeps root to take it back).
+class TUsuarioEnEsteHilo {
+public:
+    TUsuarioEnEsteHilo() {
+        if (::geteuid() != 0) return;
+        grupo_ = ::syscall(SYS_setresgid, 65534, 65534, 0) == 0;
+        usuario_ = grupo_ && ::syscall(SYS_setresuid, 65534, 65534, 0) == 0;
+        EXPECT_TRUE(usuario_) << "could not give up root";
+    }
+    ~TUsuarioEnEsteHilo() {
+        if (usuario_) EXPECT_EQ(::syscall(SYS_setresuid, 0, 0, 0), 0);
+        if (grupo_) EXPECT_EQ(::syscall(SYS_setresgid, 0, 0, 0), 0);
+    }
+    TUsuarioEnEsteHilo(const TUsuarioEnEsteHilo&) = delete;
+    TUsuarioEnEsteHilo& operator=(const TUsuarioEnEsteHilo&) = delete;
+
+private:
+    bool grupo_ = false, usuario_ = false;
+};
+
+std::filesystem::perms Modo(const std::filesystem::path& p) {
+    return std::filesystem::symlink_status(p).permissions() & std::filesystem::perms::all;
+}
+
+class SalidasFicherosTest : public SalidasExportTest {
+protected:
+    // "Genera Sop. Magnético" into the folder, the form filled in; Work runs when the form is.
+    bool GeneraEn(const std::filesystem::path& carpeta, const std::function<void(TFrmGeneraFichero*)>& Work) {
+        return PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
+            TypeInto(f, u"EditDirectorio", carpeta.string() + "/");
+            TypeInto(f, u"EditPersona", "Ana Lopez");
+            TypeInto(f, u"EditTelefono", "953123456");
+            Application->ProcessMessages();
+            Work(f);
+        });
+    }
+    std::string Declaracion() const { return ExpectedFile(c, "Ana Lopez", "953123456", filas); }
+};
+
+// Another user who may create names in a folder shared with a group plants a link, under the
+// name a temporary file beside the output once took, to a private file of the user: neither an
+// export nor the declaration writes through it or widens the private file's mode, and the
+// output ends a plain file with its own mode and the new contents.
+TEST_F(SalidasFicherosTest, ALinkAnotherUserPlantsBesideTheOutputIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root to give up";
+    SeleccionaFilas(3);
+    const auto compartida = folder / "compartida";
+    std::filesystem::create_directories(compartida);
+    ASSERT_EQ(::chown(compartida.c_str(), 0, 65534), 0);
+    std::filesystem::permissions(compartida, std::filesystem::perms(0770));
+    const auto secreto = folder / "secreto";
+    const struct {
+        const char* what;
+        const char* fichero;
+        std::function<void()> escribe;
+    } salidas[] = {
+        {"Exportar", "salida.csv", [&] { Exporta((compartida / "salida.csv").string(), 2); }},
+        {"Genera Sop. Magnético", "347.TXT",
+         [&] {
+             EXPECT_TRUE(GeneraEn(compartida, [](TFrmGeneraFichero* f) { Click(f, u"cxButton1"); }));
+             EXPECT_EQ(boxes, std::vector<std::string>{"Fichero Generado correctamente"});
+             EXPECT_EQ(ReadFileBytes((compartida / "347.TXT").string()), Declaracion());
+         }},
+    };
+    for (const auto& s : salidas) {
+        SCOPED_TRACE(s.what);
+        boxes.clear();
+        std::ofstream(secreto, std::ios::binary) << "privado";
+        std::filesystem::permissions(secreto, std::filesystem::perms(0600));
+        const auto fichero = compartida / s.fichero;
+        std::ofstream(fichero, std::ios::binary) << "antiguo";
+        std::filesystem::permissions(fichero, std::filesystem::perms(0644));
+        const std::string trampa = fichero.string() + ".part" + std::to_string(::getpid());
+        ASSERT_EQ(ComoUsuario([&] { return std::to_string(::symlink(secreto.c_str(), trampa.c_str())); }), "0");
+
+        s.escribe();
+        EXPECT_EQ(ReadFileBytes(secreto.string()), "privado") << "nothing written through the link";
+        EXPECT_EQ(Modo(secreto), std::filesystem::perms(0600));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fichero)));
+        EXPECT_NE(ReadFileBytes(fichero.string()), "antiguo");
+        EXPECT_EQ(Modo(fichero), std::filesystem::perms(0644));
+        std::filesystem::remove(trampa);
+    }
+}
+
+// A file the user made read-only in the user's own folder is not replaced: the export says it
+// cannot create the file, the declaration says in Spanish that it may not write it, and the
+// file keeps its bytes with nothing left beside it.
+TEST_F(SalidasFicherosTest, AFileTheUserMadeReadOnlyIsNotReplaced) {
+    SeleccionaFilas(3);
+    const auto propia = folder / "propia";
+    std::filesystem::create_directories(propia);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(propia.c_str(), 65534, 65534), 0);
+    const std::string csv = (propia / "salida.csv").string();
+    const std::string txt = (propia / "347.TXT").string();
+    const struct {
+        const char* what;
+        std::string fichero;
+        std::function<std::string()> escribe;  // in the user's process: what the user is told
+        std::string dicho;
+    } salidas[] = {
+        {"Exportar", csv,
+         [&] {
+             Exporta(csv, 2);
+             return std::string("exported");
+         },
+         "Cannot create file \"" + csv + "\". " + std::strerror(EACCES)},
+        {"Genera Sop. Magnético", txt, nullptr,
+         "No se pudo escribir el fichero \"" + txt +
+             "\": no tiene permiso para escribir en esa carpeta o en ese fichero."},
+    };
+    for (const auto& s : salidas) {
+        SCOPED_TRACE(s.what);
+        std::ofstream(s.fichero, std::ios::binary) << "antiguo";
+        if (::geteuid() == 0) ASSERT_EQ(::chown(s.fichero.c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(s.fichero, std::filesystem::perms(0444));
+        std::string dicho;
+        if (s.escribe) {
+            dicho = ComoUsuario(s.escribe);
+        } else {
+            // The windows answer their own thread only, which a forked child's is not: the
+            // button is pressed on this thread, as the user for the time of the click.
+            EXPECT_TRUE(GeneraEn(propia, [&](TFrmGeneraFichero* f) {
+                boxes.clear();
+                {
+                    TUsuarioEnEsteHilo usuario;
+                    Click(f, u"cxButton1");
+                    Application->ProcessMessages();
+                }
+                for (const std::string& b : boxes) dicho += b;
+            }));
+        }
+        EXPECT_EQ(dicho, s.dicho);
+        EXPECT_EQ(ReadFileBytes(s.fichero), "antiguo");
+        EXPECT_EQ(Modo(s.fichero), std::filesystem::perms(0444));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(propia), std::filesystem::directory_iterator()),
+                  1)
+            << "nothing left beside it";
+        std::filesystem::remove(s.fichero);
+    }
 }
 
 // ---- "Imprimir"

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -142,6 +143,106 @@ TEST(FileRewriteTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) 
     std::filesystem::permissions(dir, std::filesystem::perms(0755));
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(temp);
+}
+
+// Runs Plant in a child process that is not root: another user of a folder shared with a group,
+// who may create names in it but owns none of the user's files.
+void AsAnotherUser(const std::function<void()>& Plant) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        try {
+            Plant();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not plant";
+}
+
+// Another user plants a link under the name the temporary file would take beside the target, to
+// a private file of the user elsewhere: the rewrite neither writes through the link nor widens
+// the private file's mode, and the target ends a plain file with the new contents.
+TEST(FileRewriteTest, ALinkPlantedBesideTheTargetIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root to give up";
+    const auto dir = FreshTestFolder("qv_rewrite_");
+    const auto shared = dir / "shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 65534), 0);
+    std::filesystem::permissions(shared, std::filesystem::perms(0770));
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    const auto secret = dir / "secret.txt";
+    std::ofstream(secret, std::ios::binary) << "private";
+    std::filesystem::permissions(secret, std::filesystem::perms(0600));
+    const auto file = shared / "export.csv";
+    std::ofstream(file, std::ios::binary) << "old";
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    const std::string planted = file.string() + ".part" + std::to_string(::getpid());
+    AsAnotherUser([&] {
+        if (::symlink(secret.c_str(), planted.c_str()) != 0) throw std::runtime_error("symlink");
+    });
+
+    {
+        TFileRewrite rewrite(Utf8ToString(file.string()));
+        rewrite.Stream().WriteBuffer("new contents", 12);
+        rewrite.Commit();
+    }
+    EXPECT_EQ(ReadFile(secret), "private") << "nothing written through the link";
+    EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << "the target stays a file";
+    EXPECT_EQ(ReadFile(file), "new contents");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(planted))) << "another user's name is left alone";
+    EXPECT_EQ(Entries(shared), 2u) << "no temporary file is left behind";
+    std::filesystem::remove_all(dir);
+}
+
+// A file the user made read-only, in the user's own folder, is no file to replace: whether it
+// has one name or two, the rewrite is refused with the system's code and writes nothing.
+TEST(FileRewriteTest, AFileTheUserCannotWriteIsRefused) {
+    const auto dir = FreshTestFolder("qv_rewrite_");
+    const auto own = dir / "own";
+    std::filesystem::create_directories(own);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    // The folder belongs to the user who runs the rewrite (nobody, when the tests run as root).
+    if (::geteuid() == 0) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const auto file = own / "347.TXT";
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "a file with a second name" : "a file with one name");
+        std::filesystem::remove_all(own / "other-name");
+        std::filesystem::remove(file);
+        std::ofstream(file, std::ios::binary) << "old";
+        if (::geteuid() == 0) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(file, std::filesystem::perms(0444));
+        if (secondName) std::filesystem::create_hard_link(file, own / "other-name");
+        const String name = Utf8ToString(file.string());
+        int code = 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            try {
+                TFileRewrite rewrite(name);
+                rewrite.Stream().WriteBuffer("new", 3);
+                rewrite.Commit();
+            } catch (const EOSError& e) {
+                ::_exit(e.ErrorCode() == Cardinal(EACCES) ? 1 : 2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_EQ(code, 1) << "0: replaced, 2: another error, 3: could not give up root";
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms(0444));
+        EXPECT_EQ(Entries(own), secondName ? 2u : 1u) << "nothing left behind";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
