@@ -80,14 +80,18 @@ constexpr std::pair<Texto, Texto> NombresPais[] = {
     {u"URUGUAY", u"UY"}, {u"VENEZUELA", u"VE"},
 };
 
-// The Spanish provinces whose customary two-letter abbreviation is also a country's ISO code,
-// with their postcode's first two digits: "SE" with a postcode of Sevilla is Sevilla, not
-// Sweden.
-constexpr std::pair<Texto, Texto> ProvinciasAbreviadas[] = {
-    {u"AL", u"04"}, {u"BA", u"06"}, {u"BI", u"48"}, {u"CA", u"11"}, {u"CO", u"14"}, {u"CR", u"13"}, {u"CU", u"16"},
-    {u"GI", u"17"}, {u"GR", u"18"}, {u"GU", u"19"}, {u"HU", u"22"}, {u"LU", u"27"}, {u"MA", u"29"}, {u"ML", u"52"},
-    {u"MU", u"30"}, {u"NA", u"31"}, {u"PM", u"07"}, {u"SA", u"37"}, {u"SE", u"41"}, {u"SG", u"40"}, {u"SO", u"42"},
-    {u"SS", u"20"}, {u"TF", u"38"}, {u"TO", u"45"}, {u"VA", u"47"}, {u"VI", u"01"}, {u"ZA", u"49"},
+// The subdivision codes of Spain (ISO 3166-2:ES: the fifty provinces, Ceuta and Melilla), with
+// the first two digits of their postcodes. Many of them are also a country's ISO code ("SE",
+// "CC"): beside a postcode of its province such a code is the province, not the country.
+constexpr std::pair<Texto, Texto> CodigosProvincia[] = {
+    {u"VI", u"01"}, {u"AB", u"02"}, {u"A", u"03"},  {u"AL", u"04"}, {u"AV", u"05"}, {u"BA", u"06"}, {u"PM", u"07"},
+    {u"B", u"08"},  {u"BU", u"09"}, {u"CC", u"10"}, {u"CA", u"11"}, {u"CS", u"12"}, {u"CR", u"13"}, {u"CO", u"14"},
+    {u"C", u"15"},  {u"CU", u"16"}, {u"GI", u"17"}, {u"GR", u"18"}, {u"GU", u"19"}, {u"SS", u"20"}, {u"H", u"21"},
+    {u"HU", u"22"}, {u"J", u"23"},  {u"LE", u"24"}, {u"L", u"25"},  {u"LO", u"26"}, {u"LU", u"27"}, {u"M", u"28"},
+    {u"MA", u"29"}, {u"MU", u"30"}, {u"NA", u"31"}, {u"OR", u"32"}, {u"O", u"33"},  {u"P", u"34"},  {u"GC", u"35"},
+    {u"PO", u"36"}, {u"SA", u"37"}, {u"TF", u"38"}, {u"S", u"39"},  {u"SG", u"40"}, {u"SE", u"41"}, {u"SO", u"42"},
+    {u"T", u"43"},  {u"TE", u"44"}, {u"TO", u"45"}, {u"V", u"46"},  {u"VA", u"47"}, {u"BI", u"48"}, {u"ZA", u"49"},
+    {u"Z", u"50"},  {u"CE", u"51"}, {u"ML", u"52"},
 };
 
 bool EsLetra(Char c) { return c >= u'A' && c <= u'Z'; }
@@ -167,10 +171,10 @@ String NombreComparable(const String& nombre) {
     return comparable;
 }
 
-// Two letters that abbreviate a Spanish province, beside a postcode of that province.
+// A subdivision code of Spain beside a postcode of its province.
 bool EsProvinciaAbreviada(Texto codigo, const String& cp) {
     const String postal = NormalizaCodigoPostal(cp);
-    for (const auto& [abreviatura, provincia] : ProvinciasAbreviadas)
+    for (const auto& [abreviatura, provincia] : CodigosProvincia)
         if (abreviatura == codigo) return postal.size() == 5 && Texto(postal).substr(0, 2) == provincia;
     return false;
 }

@@ -35,6 +35,8 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"PT12345", "Madrid", "Madrid", "28004", "28  ", "PT12345", "", CifIncorrecto + "PT12345  )"},
     // A province's customary abbreviation beside its own postcode is that province.
     {"B12345674", "GR", "Granada", "18001", "18  ", "B12345674", "", ""},
+    {"B10000008", "CC", "Cáceres", "10001", "10  ", "B10000008", "", ""},
+    {"VARIOS", "CC", "Plasencia", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
     // An address that names no country is Spanish, whatever its postcode looks like.
     {"CHE123456789", "Zurich", "Zurich", "8001", "80  ", "CHE123456", "", CifIncorrecto + "CHE123456)"},
 

@@ -11,6 +11,7 @@
 #include "ResultadoDeclaracion.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,58 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         std::vector<std::string> hallados;
         for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION)) hallados.push_back(StringToUtf8(h));
         EXPECT_EQ(hallados, esperados) << what;
+    }
+}
+
+// Every subdivision code of Spain in the ISO 3166-2:ES list, beside a postcode of its own
+// province, names that province, also where the code is a country's too (CC, the Cocos Islands,
+// is Cáceres; SE, Sweden, is Sevilla): the counterpart is Spanish, declared by its postcode's
+// province, and its id is checked. The codes and postcodes are the official list's.
+TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
+    const struct {
+        const char* codigo;
+        const char* cp;
+        const char* nombre;
+    } provincias[] = {
+        {"VI", "01", "Araba/Álava"}, {"AB", "02", "Albacete"}, {"A", "03", "Alicante/Alacant"},
+        {"AL", "04", "Almería"}, {"AV", "05", "Ávila"}, {"BA", "06", "Badajoz"}, {"PM", "07", "Illes Balears"},
+        {"B", "08", "Barcelona"}, {"BU", "09", "Burgos"}, {"CC", "10", "Cáceres"}, {"CA", "11", "Cádiz"},
+        {"CS", "12", "Castellón/Castelló"}, {"CR", "13", "Ciudad Real"}, {"CO", "14", "Córdoba"},
+        {"C", "15", "A Coruña"}, {"CU", "16", "Cuenca"}, {"GI", "17", "Girona"}, {"GR", "18", "Granada"},
+        {"GU", "19", "Guadalajara"}, {"SS", "20", "Gipuzkoa"}, {"H", "21", "Huelva"}, {"HU", "22", "Huesca"},
+        {"J", "23", "Jaén"}, {"LE", "24", "León"}, {"L", "25", "Lleida"}, {"LO", "26", "La Rioja"},
+        {"LU", "27", "Lugo"}, {"M", "28", "Madrid"}, {"MA", "29", "Málaga"}, {"MU", "30", "Murcia"},
+        {"NA", "31", "Navarra"}, {"OR", "32", "Ourense"}, {"O", "33", "Asturias"}, {"P", "34", "Palencia"},
+        {"GC", "35", "Las Palmas"}, {"PO", "36", "Pontevedra"}, {"SA", "37", "Salamanca"},
+        {"TF", "38", "Santa Cruz de Tenerife"}, {"S", "39", "Cantabria"}, {"SG", "40", "Segovia"},
+        {"SE", "41", "Sevilla"}, {"SO", "42", "Soria"}, {"T", "43", "Tarragona"}, {"TE", "44", "Teruel"},
+        {"TO", "45", "Toledo"}, {"V", "46", "Valencia/València"}, {"VA", "47", "Valladolid"}, {"BI", "48", "Bizkaia"},
+        {"ZA", "49", "Zamora"}, {"Z", "50", "Zaragoza"}, {"CE", "51", "Ceuta"}, {"ML", "52", "Melilla"},
+    };
+    ASSERT_EQ(std::size(provincias), 52u);
+    for (const auto& p : provincias) {
+        for (const char* cif : {"B10000008", "VARIOS"}) {
+            const std::string what = std::string(cif) + " / " + p.codigo + " (" + p.nombre + ") / " + p.cp + "001";
+            for (const char* lower : {"", "lower case"}) {
+                std::string codigo = p.codigo;
+                if (*lower)
+                    for (char& c : codigo) c = char(std::tolower(static_cast<unsigned char>(c)));
+                const String cp = Utf8ToString(std::string(p.cp) + "001");
+                const TIdentificacionDeclarado id =
+                    IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad");
+                EXPECT_FALSE(id.Extranjero) << what << " " << lower;
+                EXPECT_EQ(StringToUtf8(id.ProvinciaPais), std::string(p.cp) + "  ") << what << " " << lower;
+                EXPECT_EQ(StringToUtf8(id.Nif), cif) << what << " " << lower;
+            }
+            std::vector<std::string> hallados;
+            for (const String& h : HallazgosDeclarado(Utf8ToString(cif), Utf8ToString(std::string(p.cp) + "001"),
+                                                      Utf8ToString(p.codigo), u"Localidad"))
+                hallados.push_back(StringToUtf8(h));
+            const std::vector<std::string> esperados =
+                std::string(cif) == "VARIOS" ? std::vector<std::string>{"Contenido incorrecto en CIF del declarado (VARIOS   )"}
+                                             : std::vector<std::string>{};
+            EXPECT_EQ(hallados, esperados) << what;
+        }
     }
 }
 
