@@ -4,7 +4,9 @@
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxImageList.h"
 #include "controls/core/dxGDIPlusClasses.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/RegisteredClasses.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/PublishedProperties.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,65 @@ TEST(cxCorePublished, EveryRegisteredLibraryClassHasARow) {
         EXPECT_TRUE(found) << Utf8(name) << " is registered without a row";
     }
     EXPECT_GE(checked, 3) << "the rectangle and the two bitmaps";
+}
+
+// A component that keeps an encoded image and a 32-bit bitmap of its own, as controls keep
+// glyphs and pictures.
+class TCoreImagesHolder : public TComponent {
+    QV_CLASS(TCoreImagesHolder, TComponent)
+    explicit TCoreImagesHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TdxPNGImage* Picture() const { return &picture_; }
+    void SetPicture(TdxPNGImage* Value) { picture_.Assign(Value); }
+    TcxBitmap32* Bitmap() const { return &bitmap_; }
+    void SetBitmap(TcxBitmap32* Value) { bitmap_.Assign(Value); }
+    TcxRect* Bounds() const { return &bounds_; }
+
+private:
+    mutable TdxPNGImage picture_;
+    mutable TcxBitmap32 bitmap_;
+    mutable TcxRect bounds_{nullptr};
+};
+
+const bool coreImagesHolderReady =
+    PublishProperties(TCoreImagesHolder::StaticClass(),
+                      {PublishedProperty(u"Picture", &TCoreImagesHolder::Picture, &TCoreImagesHolder::SetPicture),
+                       PublishedProperty(u"Bitmap", &TCoreImagesHolder::Bitmap, &TCoreImagesHolder::SetBitmap),
+                       PublishedProperty(u"Bounds", &TCoreImagesHolder::Bounds)}) &&
+    PublishMethods(TCoreImagesHolder::StaticClass(), {AnyHandler<TNotifyEvent>(u"BoundsChanged")}) &&
+    (RegisterClass(TCoreImagesHolder::StaticClass()), true);
+
+// The pixels of an encoded image and of a 32-bit bitmap, and a rectangle's sides and change
+// handler, come back from a form.
+TEST(cxCorePublished, ImagesAndARectangleComeBackFromAForm) {
+    TCoreImagesHolder written(nullptr);
+    written.SetName(u"Holder");
+    TdxGPImage source(3, 2, 0x80102030);
+    written.Picture()->Assign(&source);
+    written.Bitmap()->SetSize(2, 2);
+    TRGBColors colours(4, TRGBQuad{10, 20, 30, 255});
+    colours[3] = TRGBQuad{40, 50, 60, 128};
+    written.Bitmap()->SetBitmapColors(colours);
+    written.Bounds()->SetRect(TRect{1, 2, 30, 40});
+    const TPropInfo* onChange = GetPropInfo(written.Bounds(), u"OnChange");
+    ASSERT_NE(onChange, nullptr);
+    onChange->SetMethod(written.Bounds(), {&written, u"BoundsChanged"});
+    TBytes bytes = StoreForm(&written);
+
+    TCoreImagesHolder read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    EXPECT_EQ(read.Picture()->Width(), 3);
+    EXPECT_TRUE(read.Picture()->Compare(&source));
+    ASSERT_EQ(read.Bitmap()->Width(), 2);
+    TRGBColors back;
+    read.Bitmap()->GetBitmapColors(back);
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0].rgbRed, 30);
+    EXPECT_EQ(back[3].rgbBlue, 40);
+    EXPECT_EQ(back[3].rgbReserved, 128);
+    EXPECT_EQ(read.Bounds()->Rect(), (TRect{1, 2, 30, 40}));
+    EXPECT_EQ(onChange->GetMethod(read.Bounds()).Name, u"BoundsChanged");
+    EXPECT_EQ(onChange->GetMethod(read.Bounds()).Data, &read);
 }
 
 }  // namespace
