@@ -8,7 +8,10 @@
 #include "grid/DBGridEhColumns.h"
 #include "grid/EditButtonsEh.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/RegisteredClasses.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/PublishedProperties.h"
@@ -71,6 +74,45 @@ TEST(GridRegisteredClasses, EveryRegisteredClassHasARow) {
         EXPECT_TRUE(FindList(Lists(), cls) || tabledBeside.count(name)) << Utf8(name) << " is registered without a row";
     }
     EXPECT_GE(checked, 8) << "the grid, its columns file, the three data-aware controls and the calculator's parts";
+}
+
+// A form with a handler for every event type the calculator's parts publish.
+class TCalculatorPartsForm : public TForm {
+    QV_CLASS(TCalculatorPartsForm, TForm)
+    explicit TCalculatorPartsForm(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+// Read into an existing form, it needs no registration (which the check above would take for
+// a library class without a row).
+const bool calculatorPartsFormReady =
+    PublishMethods(TCalculatorPartsForm::StaticClass(),
+                   {AnyHandler<TNotifyEvent>(u"OnNotify"), AnyHandler<TContextPopupEvent>(u"OnPopup"),
+                    AnyHandler<TKeyEvent>(u"OnKey"), AnyHandler<TKeyPressEvent>(u"OnKeyChar"),
+                    AnyHandler<TMouseEvent>(u"OnButton"), AnyHandler<TMouseMoveEvent>(u"OnMove")});
+
+// A form holding one of each of the calculator's parts, every published property away from its
+// listed default, written and read into a fresh form: every value equal.
+TEST(GridRegisteredClasses, AFormOfTheCalculatorsPartsReadsBackEqual) {
+    { TCalculatorEh calculator(nullptr); }  // registers the parts
+    const std::vector<std::pair<TClass, String>> parts = {
+        {TPanel::StaticClass(), u"Panel"}, {TLabel::StaticClass(), u"Label"}, {TSpeedButtonEh::StaticClass(), u"Button"}};
+    TCalculatorPartsForm written(nullptr);
+    written.SetName(u"Parts");
+    TContext ctx;
+    ctx.Root = &written;
+    ctx.Lists = &Lists();
+    for (const auto& [cls, name] : parts) {
+        auto* control = cls->Create<TControl>(&written);
+        control->SetName(name);
+        control->SetParent(&written);
+        SetAwayFromDefaults(control, ctx, name + u".");
+    }
+    TBytes bytes = StoreForm(&written);
+
+    TCalculatorPartsForm read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    for (const auto& part : parts) ExpectControlReadBackEqual(Lists(), &written, &read, part.second, ctx.Skip);
 }
 
 }  // namespace
