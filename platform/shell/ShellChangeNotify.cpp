@@ -11,6 +11,7 @@
 #include <set>
 #include <memory>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,15 +19,28 @@ namespace {
 
 constexpr UINT PollInterval = 20;
 
+// A registered folder. The watch follows its path: a folder removed or moved away and another
+// put under its name is watched in its place.
+struct TEntry {
+    std::string path;
+    bool recursive = false;
+    bool parentWatched = false;  // a move is told by the watched parent, with the new name
+    int wd = -1;                 // the watch on the folder now at the path; -1 while none is
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 struct TRegistration {
     HWND hwnd = nullptr;
     LONG events = 0;
     UINT message = 0;
-    int fd = -1;
+    int fd = -1;  // the registered folders and the folders below them
+    // The folders above the registered ones read into a queue of their own: a busy parent
+    // (thousands of removals beside the registered folder) cannot overflow the queue that
+    // tells of the folder itself.
+    int ancestorFd = -1;
     std::map<int, std::pair<std::string, bool>> watches;  // descriptor -> folder, recursive
-    // The folders registered themselves (not those below them): their own removal is told,
-    // and their own move when no watched parent tells it (true: the parent is watched).
-    std::map<int, bool> entries;
+    std::vector<TEntry> entries;
     // The folders above each registered one, each for the names of the next folder down: a
     // rename or removal up there takes the registered folder's path away, and inotify tells
     // nothing of it to the folder itself. Descriptor -> folder, names watched in it.
@@ -35,6 +49,7 @@ struct TRegistration {
     std::map<uint32_t, std::pair<std::string, bool>> movedFrom;
     ~TRegistration() {
         if (fd >= 0) ::close(fd);
+        if (ancestorFd >= 0) ::close(ancestorFd);
     }
 };
 
@@ -73,7 +88,7 @@ int AddWatch(TRegistration& r, const std::string& folder, bool recursive) {
     return wd;
 }
 
-constexpr uint32_t AncestorMask = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_MASK_ADD;
+constexpr uint32_t AncestorMask = IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_MASK_ADD;
 
 // Watches every folder above APath for the name of the next one down; true when its parent is
 // watched.
@@ -87,7 +102,7 @@ bool AddAncestorWatches(TRegistration& r, const std::string& APath) {
         const std::string name = below.substr(slash + 1);
         // A folder that cannot be watched (not readable) leaves its own child's moves untold;
         // the folders above it are still watched.
-        if (const int wd = inotify_add_watch(r.fd, folder.c_str(), AncestorMask); wd >= 0) {
+        if (const int wd = inotify_add_watch(r.ancestorFd, folder.c_str(), AncestorMask); wd >= 0) {
             auto& ancestor = r.ancestors[wd];
             ancestor.first = folder;
             ancestor.second.insert(name);
@@ -113,37 +128,113 @@ void Post(TRegistration& r, LONG event, const std::string& first, const std::str
     PostMessage(r.hwnd, r.message, static_cast<WPARAM>(lock), static_cast<LPARAM>(::getpid()));
 }
 
+bool IsBelowOrSame(const std::string& APath, const std::string& AFolder) {
+    return APath == AFolder || (APath.size() > AFolder.size() && APath.compare(0, AFolder.size(), AFolder) == 0 &&
+                                (AFolder == "/" || APath[AFolder.size()] == '/'));
+}
+
+// Stops watching a folder and the folders below it.
+void Unwatch(TRegistration& r, const std::string& AFolder) {
+    for (auto it = r.watches.begin(); it != r.watches.end();) {
+        if (IsBelowOrSame(it->second.first, AFolder)) {
+            inotify_rm_watch(r.fd, it->first);
+            it = r.watches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Watches the folder now at the entry's path when it is not the one watched: true when a
+// folder other than the one watched before is now watched, whose contents the window has not
+// seen.
+bool Rewatch(TRegistration& r, TEntry& entry) {
+    struct stat now {};
+    const bool there = ::stat(entry.path.c_str(), &now) == 0 && S_ISDIR(now.st_mode);
+    if (there && entry.wd >= 0 && now.st_dev == entry.device && now.st_ino == entry.inode &&
+        r.watches.contains(entry.wd))
+        return false;
+    Unwatch(r, entry.path);
+    entry.wd = there ? AddWatch(r, entry.path, entry.recursive) : -1;
+    entry.device = now.st_dev;
+    entry.inode = now.st_ino;
+    return entry.wd >= 0;
+}
+
+// After a change on the way down to the registered folders (or a change that may have been
+// missed): the folders above are watched anew (a folder there may be a new one) and every
+// registered path is watched where it now leads; a new folder there is told as an updated one.
+void Refollow(TRegistration& r) {
+    for (TEntry& entry : r.entries) {
+        entry.parentWatched = AddAncestorWatches(r, entry.path);
+        if (Rewatch(r, entry)) Post(r, SHCNE_UPDATEDIR, entry.path);
+    }
+}
+
+// Events were lost (a queue overflowed): every registered folder is read again, and watched
+// anew with the folders below it, since folders made meanwhile went unseen.
+void Overflowed(TRegistration& r) {
+    for (TEntry& entry : r.entries) {
+        entry.parentWatched = AddAncestorWatches(r, entry.path);
+        if (!Rewatch(r, entry) && entry.wd >= 0) AddWatch(r, entry.path, entry.recursive);
+        Post(r, SHCNE_UPDATEDIR, entry.path);
+    }
+}
+
+bool IsWatchedFolder(const TRegistration& r, const std::string& AFolder) {
+    for (const auto& [wd, watch] : r.watches)
+        if (watch.first == AFolder) return true;
+    return false;
+}
+
 // A folder above a registered one: the folder on the way down renamed (its new name comes
-// with the same cookie, told here or in another watched folder) or removed.
+// with the same cookie, told here or in another watched folder), removed, or put back.
 void DeliverToAncestor(TRegistration& r, const inotify_event& e) {
-    auto ancestor = r.ancestors.find(e.wd);
-    if (ancestor == r.ancestors.end() || e.len == 0) return;
-    const auto& [folder, names] = ancestor->second;
-    const std::string path = ChildPath(folder, e.name);
-    if (e.mask & IN_MOVED_TO) {
-        auto from = r.movedFrom.find(e.cookie);
-        if (from == r.movedFrom.end()) return;  // moved in, and nothing here stood on it
-        Post(r, from->second.second ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, from->second.first, path);
-        r.movedFrom.erase(from);
+    if (e.mask & IN_Q_OVERFLOW) {
+        Overflowed(r);
         return;
     }
+    auto ancestor = r.ancestors.find(e.wd);
+    if (ancestor == r.ancestors.end()) return;
+    if (e.mask & IN_IGNORED) {
+        r.ancestors.erase(ancestor);
+        return;
+    }
+    if (e.len == 0) return;
+    const auto [folder, names] = ancestor->second;
+    const std::string path = ChildPath(folder, e.name);
+    if (e.mask & IN_MOVED_TO) {
+        if (auto from = r.movedFrom.find(e.cookie); from != r.movedFrom.end()) {
+            Post(r, from->second.second ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, from->second.first, path);
+            r.movedFrom.erase(from);
+        }
+    }
     if (!names.contains(e.name)) return;
-    // A name on the way down is a folder, or a link to one: either way the way is gone.
-    if (e.mask & IN_MOVED_FROM) r.movedFrom[e.cookie] = {path, true};
+    // A name on the way down is a folder, or a link to one: either way the way is gone. A
+    // folder also watched for itself tells its own moves.
+    if ((e.mask & IN_MOVED_FROM) && !IsWatchedFolder(r, folder)) r.movedFrom[e.cookie] = {path, true};
     else if (e.mask & IN_DELETE) Post(r, SHCNE_RMDIR, path);
+    Refollow(r);
 }
 
 void DeliverToWatch(TRegistration& r, const inotify_event& e) {
+    if (e.mask & IN_Q_OVERFLOW) {
+        Overflowed(r);
+        return;
+    }
     auto watch = r.watches.find(e.wd);
     if (watch == r.watches.end()) return;
-    if (auto entry = r.entries.find(e.wd); entry != r.entries.end()) {
+    if (e.mask & IN_IGNORED) {
+        r.watches.erase(watch);
+        return;
+    }
+    for (TEntry& entry : r.entries) {
+        if (entry.wd != e.wd || !(e.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) continue;
         // The registered folder itself went: removed, or moved where its watched parent cannot
-        // tell the new name.
-        if ((e.mask & IN_DELETE_SELF) || ((e.mask & IN_MOVE_SELF) && !entry->second)) {
-            r.entries.erase(entry);
-            Post(r, SHCNE_RMDIR, watch->second.first);
-            return;
-        }
+        // tell the new name. The watch stays with the path, not with the folder that went.
+        if ((e.mask & IN_DELETE_SELF) || !entry.parentWatched) Post(r, SHCNE_RMDIR, entry.path);
+        if (Rewatch(r, entry)) Post(r, SHCNE_UPDATEDIR, entry.path);
+        return;
     }
     if (e.len == 0) return;
     auto [folder, recursive] = watch->second;
@@ -171,28 +262,30 @@ void DeliverToWatch(TRegistration& r, const inotify_event& e) {
     }
 }
 
-// A folder may be both watched and above another registered folder: the watch's own reading
-// comes first, so a move it pairs is told once.
-void Deliver(TRegistration& r, const inotify_event& e) {
-    DeliverToWatch(r, e);
-    DeliverToAncestor(r, e);
+// Reads every event waiting in one queue. Each event's length is checked against what was read
+// before it is used.
+template <typename Deliver>
+void ReadQueue(TRegistration& r, int fd, Deliver deliver) {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            auto* e = reinterpret_cast<inotify_event*>(buffer + at);
+            const ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (at + size > n) break;
+            deliver(r, *e);
+            at += size;
+        }
+    }
 }
 
 void Poll(HWND, UINT, UINT_PTR, DWORD) {
     for (auto& [id, r] : registrations) {
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            ssize_t n = ::read(r->fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            // Each event's length is checked against what was read before it is used.
-            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-                auto* e = reinterpret_cast<inotify_event*>(buffer + at);
-                ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                if (at + size > n) break;
-                Deliver(*r, *e);
-                at += size;
-            }
-        }
+        // The folders' own queue first: a move out of a watched folder pairs with its arrival
+        // above.
+        ReadQueue(*r, r->fd, DeliverToWatch);
+        ReadQueue(*r, r->ancestorFd, DeliverToAncestor);
         // A move whose second half never came left the watched folders: a deletion.
         for (auto& [cookie, from] : r->movedFrom) Post(*r, from.second ? SHCNE_RMDIR : SHCNE_DELETE, from.first);
         r->movedFrom.clear();
@@ -208,11 +301,18 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int, LONG fEvents, UINT wMsg, int cEntri
     r->events = fEvents;
     r->message = wMsg;
     r->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (r->fd < 0) return 0;
-    for (int i = 0; i < cEntries; ++i)
-        if (auto path = ILToPath(pshcne[i].pidl))
-            if (int wd = AddWatch(*r, *path, pshcne[i].fRecursive != FALSE); wd >= 0)
-                r->entries[wd] = AddAncestorWatches(*r, *path);
+    r->ancestorFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (r->fd < 0 || r->ancestorFd < 0) return 0;
+    for (int i = 0; i < cEntries; ++i) {
+        auto path = ILToPath(pshcne[i].pidl);
+        if (!path) continue;
+        TEntry entry;
+        entry.path = *path;
+        entry.recursive = pshcne[i].fRecursive != FALSE;
+        if (!Rewatch(*r, entry)) continue;
+        entry.parentWatched = AddAncestorWatches(*r, entry.path);
+        r->entries.push_back(entry);
+    }
     if (r->watches.empty()) return 0;
     ULONG id = nextRegistration++;
     registrations[id] = std::move(r);

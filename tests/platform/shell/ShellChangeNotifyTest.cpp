@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <sstream>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -84,6 +87,17 @@ protected:
     ::testing::AssertionResult WaitFor(std::size_t n) {
         return qv::test::AwaitCondition(
             std::to_string(n) + " changes", [&] { return received.size() >= n; }, [] {
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+                qv::test::AwaitNextMessage();
+            });
+    }
+    // Runs the message loop until the change came.
+    ::testing::AssertionResult AwaitChange(const TChange& change) {
+        std::ostringstream what;
+        what << change;
+        return qv::test::AwaitCondition(
+            what.str(), [&] { return std::find(received.begin(), received.end(), change) != received.end(); }, [] {
                 MSG msg;
                 while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
                 qv::test::AwaitNextMessage();
@@ -179,6 +193,64 @@ TEST_F(ShellChangeNotifyTest, ARenameOrMoveOfTheRegisteredFolderOrOneAboveItIsTo
         SHChangeNotifyDeregister(id_);
         id_ = 0;
     }
+}
+
+// The watch follows the registered path: a folder that another program replaced (removed or
+// moved away, and made anew under the same name, at once or later) is watched in its place, and
+// a file made in it afterwards is told.
+TEST_F(ShellChangeNotifyTest, AReplacedFolderIsWatchedInItsPlace) {
+    const std::string shown = dir_ + "/shown";
+    const struct {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"removed and made anew", [&] {
+             std::filesystem::remove_all(shown);
+             std::filesystem::create_directory(shown);
+         }},
+        {"moved away and made anew", [&] {
+             std::filesystem::rename(shown, shown + ".old");
+             std::filesystem::create_directory(shown);
+         }},
+        {"removed, and made anew once the removal was told", [&] {
+             std::filesystem::remove_all(shown);
+             ASSERT_TRUE(WaitFor(1));
+             std::filesystem::create_directory(shown);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shown + ".old");
+        std::filesystem::remove_all(shown);
+        std::filesystem::create_directory(shown);
+        Create(shown + "/before.txt");
+        received.clear();
+        Watch(shown, false);
+        c.replace();
+        // The new folder is told as updated once it is watched: what it held before is read
+        // then, and what is made in it afterwards is told.
+        const TChange watched{SHCNE_UPDATEDIR, shown, ""};
+        ASSERT_TRUE(AwaitChange(watched));
+        Create(shown + "/after.txt");
+        EXPECT_TRUE(AwaitChange({SHCNE_CREATE, shown + "/after.txt", ""}));
+        SHChangeNotifyDeregister(id_);
+        id_ = 0;
+    }
+}
+
+// A parent busy with more changes than a queue holds, while the program reads none of them,
+// cannot make the registered folder's own change go unheard: it is told, and a queue that
+// overflowed has every registered folder read again.
+TEST_F(ShellChangeNotifyTest, ABusyParentLosesNoChangeOfTheRegisteredFolder) {
+    const std::string shown = dir_ + "/shown";
+    std::filesystem::create_directory(shown);
+    Watch(shown, false);
+    const std::string busy = dir_;
+    for (int i = 0; i < 20000; ++i) Create(busy + "/f" + std::to_string(i));
+    for (int i = 0; i < 20000; ++i) ::unlink((busy + "/f" + std::to_string(i)).c_str());
+    Create(shown + "/made.txt");
+    EXPECT_TRUE(AwaitChange({SHCNE_CREATE, shown + "/made.txt", ""}));
+    EXPECT_TRUE(AwaitChange({SHCNE_UPDATEDIR, shown, ""})) << "the folder is read again after the overflow above it";
 }
 
 // A flush posts what the system has seen so far before it returns: the window finds the change
