@@ -76,10 +76,22 @@ bool ReadShellChangeNotification(const TMessage& AMessage, LONG& AEvent, PItemID
 
 // ---- Linked views
 
+namespace {
+
+// A control that goes, or whose form goes: no window may be made for it any more (one made now
+// would never be destroyed, nor its drop-target registration revoked).
+bool IsBeingDestroyed(TControl* AControl) {
+    for (TControl* control = AControl; control; control = control->Parent())
+        if (control->ComponentState().Contains(csDestroying)) return true;
+    return false;
+}
+
+}  // namespace
+
 void TcxShellDependedControls::Navigate(LPCITEMIDLIST AItem) {
     for (Integer i = 0; i < Count(); ++i) {
         TWinControl* control = Controls(i);
-        if (!control->Parent()) continue;
+        if (!control->Parent() || IsBeingDestroyed(control)) continue;
         control->HandleNeeded();
         SendMessage(control->Handle(), WM_CXSHELL_NAVIGATE, reinterpret_cast<WPARAM>(AItem), 0);
     }

@@ -9,6 +9,7 @@
 #include "controls/shell/cxShellListView.h"
 #include "controls/shell/cxShellTreeView.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/shell/Ole.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -825,6 +826,57 @@ TEST_F(ShellTreeViewTest, LinkedTreesFollowEachOthersSelectionAndRootWithoutEcho
     Inner()->SetSelected(Node("sub"));
     Application->ProcessMessages();
     EXPECT_EQ(TreeText("sub"), tree_->AbsolutePath());
+}
+
+// A list linked to a tree, freed with their form whichever of them was made first: nothing
+// makes a window for either while they go (the tree's selection changes as its nodes go), so
+// every window, and the list's drop-target registration with it, goes with the form.
+TEST_F(ShellTreeViewTest, ALinkedListAndTreeFreedWithTheirFormLeaveNoWindowBehind) {
+    // Windows are numbered in the order they are made: a window made and destroyed at once
+    // marks where the numbers stand.
+    WNDCLASSEX mark;
+    mark.lpfnWndProc = DefWindowProc;
+    mark.lpszClassName = u"ShellLeakMark";
+    RegisterClassEx(&mark);
+    auto Mark = [] {
+        HWND h = CreateWindowEx(0, u"ShellLeakMark", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        DestroyWindow(h);
+        return reinterpret_cast<NativeUInt>(h);
+    };
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "the list made first" : "the tree made first");
+        const std::size_t windows = WindowCount();
+        const NativeUInt first = Mark();
+        auto* form = new TForm(nullptr);
+        form->SetBounds(0, 0, 400, 700);
+        TcxShellListView* list = nullptr;
+        auto makeList = [&] {
+            list = new TcxShellListView(form);
+            list->SetParent(form);
+            list->SetBounds(330, 0, 60, 60);
+        };
+        if (listFirst) makeList();
+        auto* tree = new TcxShellTreeView(form);
+        tree->SetParent(form);
+        tree->SetBounds(0, 0, 320, 660);
+        tree->Options()->SetShowNonFolders(false);
+        tree->Root()->SetCustomPath(TreeText(""));
+        tree->Root()->SetBrowseFolder(bfCustomPath);
+        if (!listFirst) makeList();
+        tree->SetShellListView(list);
+        form->Show();
+        Application->ProcessMessages();
+        tree->SetAbsolutePath(TreeText("work/a/b"));
+        ASSERT_TRUE(PumpUntil([&] { return list->AbsolutePath() == TreeText("work/a/b"); }));
+        form->Free();
+        Application->ProcessMessages();
+        EXPECT_EQ(WindowCount(), windows);
+        // No window made meanwhile kept a drop target registered.
+        const NativeUInt last = Mark();
+        for (NativeUInt h = first + 1; h < last; ++h)
+            EXPECT_NE(RevokeDragDrop(reinterpret_cast<HWND>(h)), S_OK) << "window " << h;
+    }
+    UnregisterClass(u"ShellLeakMark", nullptr);
 }
 
 }  // namespace
