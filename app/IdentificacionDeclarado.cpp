@@ -73,7 +73,8 @@ constexpr std::pair<Texto, Texto> NombresPais[] = {
     {u"ANDORRA", u"AD"}, {u"ARGELIA", u"DZ"}, {u"ARGENTINA", u"AR"}, {u"AUSTRALIA", u"AU"}, {u"BRASIL", u"BR"},
     {u"CANADA", u"CA"}, {u"CHILE", u"CL"}, {u"CHINA", u"CN"}, {u"COLOMBIA", u"CO"}, {u"CUBA", u"CU"},
     {u"ECUADOR", u"EC"}, {u"EEUU", u"US"}, {u"ESTADOS UNIDOS", u"US"}, {u"GIBRALTAR", u"GI"},
-    {u"GRAN BRETAÑA", u"GB"}, {u"REINO UNIDO", u"GB"}, {u"INDIA", u"IN"}, {u"ISLANDIA", u"IS"}, {u"JAPON", u"JP"},
+    {u"GRAN BRETAÑA", u"GB"}, {u"REINO UNIDO", u"GB"}, {u"INGLATERRA", u"GB"}, {u"ESCOCIA", u"GB"}, {u"GALES", u"GB"},
+    {u"USA", u"US"}, {u"INDIA", u"IN"}, {u"ISLANDIA", u"IS"}, {u"JAPON", u"JP"},
     {u"LIECHTENSTEIN", u"LI"}, {u"MARRUECOS", u"MA"}, {u"MEJICO", u"MX"}, {u"MEXICO", u"MX"}, {u"MONACO", u"MC"},
     {u"NORUEGA", u"NO"}, {u"PERU", u"PE"}, {u"REPUBLICA DOMINICANA", u"DO"}, {u"RUSIA", u"RU"},
     {u"SAN MARINO", u"SM"}, {u"SUIZA", u"CH"}, {u"TUNEZ", u"TN"}, {u"TURQUIA", u"TR"}, {u"UCRANIA", u"UA"},
@@ -179,8 +180,20 @@ bool EsProvinciaAbreviada(Texto codigo, const String& cp) {
     return false;
 }
 
-// The country a province or town field names: by its Spanish name, or by its ISO code.
+String PaisNombrado(const String& campo, const String& cp);
+
+// A country written in parentheses after the town, as in "LISBOA (PORTUGAL)".
+String PaisEntreParentesis(const String& campo, const String& cp) {
+    const String limpio = Trim(campo);
+    const std::size_t abre = limpio.rfind(u'(');
+    if (limpio.empty() || limpio.back() != u')' || abre == String::npos || abre == 0) return String();
+    return PaisNombrado(limpio.substr(abre + 1, limpio.size() - abre - 2), cp);
+}
+
+// The country a province or town field names: by its Spanish name, or by its ISO code, the
+// whole field or in parentheses after the town.
 String PaisNombrado(const String& campo, const String& cp) {
+    if (String pais = PaisEntreParentesis(campo, cp); !pais.empty()) return pais;
     const String nombre = NombreComparable(campo);
     for (const auto& [pais, iso] : NombresPais)
         if (nombre == pais) return String(iso);

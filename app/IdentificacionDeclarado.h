@@ -2,11 +2,12 @@
 // How the declaration identifies a counterpart, decided for each counterpart on its own. It is
 // foreign only when its id is the VAT number of an operator of another EU member state (the
 // state's prefix and a number of that state's form) or when its address lies abroad (a country
-// named, in Spanish or by its ISO 3166 code, as the province or the town, or opening the
-// postcode); it is then declared by "99" and its country, and an EU operator by its VAT number,
-// which has a field of its own in the record. Every other counterpart is Spanish and declared
-// by its tax id and the province of its postcode, whatever its id holds: an id such as
-// "VARIOS" or "SIN NIF" is an invalid Spanish id, which the log reports.
+// named, in Spanish or by its ISO 3166 code, as the province or the town or in parentheses
+// after the town, or opening the postcode); it is then declared by "99" and its country, and an
+// EU operator by its VAT number, which has a field of its own in the record. Every other
+// counterpart is Spanish and declared by its tax id and the province of its postcode, whatever
+// its id holds: an id such as "VARIOS" or "SIN NIF" is an invalid Spanish id, which the log
+// reports.
 
 #include "platform/rtl/Types.h"
 

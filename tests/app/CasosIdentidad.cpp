@@ -91,6 +91,12 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"98-7654321", "EE.UU.", "Nueva York", "10001", "99US", "", "", ""},
     {"GB123456789", "Reino Unido", "Londres", "SW1A 1AA", "99GB", "", "", ""},
     {"Y1234567X", "", "Marruecos", "90000", "99MA", "Y1234567X", "", ""},
+    // The country as an address often names it: a part of it, its usual initials, or in
+    // parentheses after the town; a Spanish town whose name begins like a country stays Spanish.
+    {"123456789", "INGLATERRA", "Londres", "SW1A 1AA", "99GB", "", "", ""},
+    {"12-3456789", "USA", "Nueva York", "10001", "99US", "", "", ""},
+    {"501964843", "", "LISBOA (PORTUGAL)", "1100-148", "99PT", "", "PT501964843", ""},
+    {"B12345674", "Bizkaia", "Portugalete", "48920", "48  ", "B12345674", "", ""},
 };
 
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,
