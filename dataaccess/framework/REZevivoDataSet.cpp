@@ -373,8 +373,15 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
 }
 
 void TCustomDADataSet::EndConnection() {
-    if (TCustomDAConnection* connection = UsedConnection())
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return;
+    try {
         TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
+    } catch (...) {
+        // Releases run as their steps end, also when the step failed for the lost connection:
+        // a session that is gone has nothing left to release.
+        if (connection->Connected()) throw;
+    }
 }
 
 void TCustomDADataSet::ReleaseFetchConnection() {
@@ -636,11 +643,18 @@ void TCustomDADataSet::InternalOpen() {
     Integer messageID = 0;
     TraceSQL(tkExecute, true, messageID);
     BeginConnection(true);
-    {
-        auto release = Finally([this] { EndConnection(); });
+    try {
         TMemDataSet::InternalOpen();
         DADataSetService()->InitFieldsProperties();
+    } catch (...) {
+        try {
+            EndConnection();
+        } catch (...) {
+            // A lost connection fails its release too; the open's own error is the one to tell.
+        }
+        throw;
     }
+    EndConnection();
     TraceSQL(tkExecute, false, messageID);
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     if (FOptions->LocalMasterDetail() && master && master->Active()) {

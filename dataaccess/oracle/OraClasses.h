@@ -738,11 +738,16 @@ public:
     void Leave();
     bool Any();
     void WaitNone();
+    // Up while a disconnect waits for the calls inside: a worker that has yet to get the
+    // session's busy lock gives up instead, since the waiting thread may hold that lock.
+    void SetEnding(bool Value) { FEnding = Value; }
+    bool Ending() const { return FEnding; }
 
 private:
     std::mutex FLock;
     std::condition_variable FLeft;
     Integer FCount = 0;
+    std::atomic<bool> FEnding{false};
 };
 
 // The hidden window of the process that completions, after-fetch and change notifications
@@ -770,6 +775,9 @@ void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
 // through the worker's end step on the user-interface thread: a handler that disconnects waits
 // for the calls inside the session, and the worker is one of them.
 bool OnOraWorkerThread();
+// Takes a busy lock; on a worker, gives up with ORA-03114 once its session's disconnect waits
+// for it.
+void HoldOraBusyLock(std::recursive_timed_mutex& Lock);
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 
@@ -1223,7 +1231,7 @@ public:
 private:
     void Hold(std::recursive_timed_mutex* Lock) {
         if (!Lock) return;
-        Lock->lock();
+        HoldOraBusyLock(*Lock);
         FHeld = Lock;
     }
 

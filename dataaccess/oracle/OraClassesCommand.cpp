@@ -242,7 +242,10 @@ void TOCICommand::CheckActive() {
 void TOCICommand::Check(sword Status) {
     if (Status == OCI_SUCCESS) return;
     const TCursorState state = GetCursorState();
-    const bool atOnce = !(FNonBlocking && (state == csExecuting || state == csFetching || state == csFetchingAll));
+    // Only a worker's error waits for its end step; a non-blocking open describes its fields
+    // on the calling thread, whose error nothing else would hand to the session.
+    const bool atOnce = !(FNonBlocking && OnOraWorkerThread() &&
+                          (state == csExecuting || state == csFetching || state == csFetchingAll));
     FConnection->OraError(FOCICallStyle, Status, FComponent, atOnce);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/win/Modules.h"
 #include "platform/win/Windows.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -116,6 +117,8 @@ LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 thread_local bool OnWorker = false;
+// The calls of the session the worker runs in, while it runs one.
+thread_local TOraCallsInside* WorkerSession = nullptr;
 
 HWND& UtilWindow() {
     static HWND window = nullptr;
@@ -146,6 +149,15 @@ void* OraUtilWindow() {
 }
 
 bool OnOraWorkerThread() { return OnWorker; }
+
+void HoldOraBusyLock(std::recursive_timed_mutex& Lock) {
+    if (!WorkerSession) {
+        Lock.lock();
+        return;
+    }
+    while (!Lock.try_lock_for(std::chrono::milliseconds(20)))
+        if (WorkerSession->Ending()) throw EOraError(3114, u"ORA-03114: not connected to ORACLE");
+}
 
 void ProcessOraUtilMessages() {
     HWND window = UtilWindow();
@@ -259,8 +271,10 @@ TExecThread* TOCIConnection::RunCallInside(std::shared_ptr<TOraCallsInside> Call
         session->Leave();
         if (Caller) Caller->Leave();
     };
-    auto run = [leave, RunMethod = std::move(RunMethod)] {
+    auto run = [leave, session, RunMethod = std::move(RunMethod)] {
         auto left = Finally(leave);
+        WorkerSession = session.get();
+        auto unset = Finally([] { WorkerSession = nullptr; });
         RunMethod();
     };
     try {
@@ -302,5 +316,7 @@ void TOCIConnection::EndCallsInside() {
     } catch (...) {
         // The break failed: the session is lost, and the call ends with it.
     }
+    FCallsInside->SetEnding(true);
+    auto ended = Finally([this] { FCallsInside->SetEnding(false); });
     FCallsInside->WaitNone();
 }
