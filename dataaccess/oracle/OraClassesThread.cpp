@@ -155,7 +155,8 @@ void HoldOraBusyLock(std::recursive_timed_mutex& Lock) {
         Lock.lock();
         return;
     }
-    while (!Lock.try_lock_for(std::chrono::milliseconds(20)))
+    // A wait against the system clock: its timed lock is the one every thread checker knows.
+    while (!Lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(20)))
         if (WorkerSession->Ending()) throw EOraError(3114, u"ORA-03114: not connected to ORACLE");
 }
 
