@@ -473,22 +473,48 @@ TGlyph TFontInstance::Render(char32_t ch) {
     if (ch < 0x20 || ch == 0x7F) return g;
     FT_Face face = ft_->face;
     FT_UInt index = FT_Get_Char_Index(face, ch);
-    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-    if (FT_Load_Glyph(face, index, flags) != 0) return g;
+    const FT_Int32 target = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    // Loads the outline into the face's slot with the styling the face file lacks; false
+    // when the glyph cannot be loaded.
+    auto load = [&](FT_Int32 flags) {
+        if (FT_Load_Glyph(face, index, flags) != 0) return false;
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+        if (face_->synthBold)
+            FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>((static_cast<FT_Pos>(yppem_) << 6) / 24, 32), 0);
+        if (face_->synthItalic) {
+            FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+        if (escapement_ != 0) {
+            FT_Matrix rotation{Fixed(cos_), Fixed(-sin_), Fixed(sin_), Fixed(cos_)};
+            FT_Outline_Transform(&slot->outline, &rotation);
+        }
+        return true;
+    };
+    if (!load(target)) return g;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<int>((slot->metrics.horiAdvance + 32) >> 6);
+    if (face_->synthBold) g.advance += 1;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return g;
-    if (face_->synthBold) {
-        FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>((static_cast<FT_Pos>(yppem_) << 6) / 24, 32), 0);
-        g.advance += 1;
-    }
-    if (face_->synthItalic) {
-        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
-        FT_Outline_Transform(&slot->outline, &shear);
-    }
-    if (escapement_ != 0) {
-        FT_Matrix rotation{Fixed(cos_), Fixed(-sin_), Fixed(sin_), Fixed(cos_)};
-        FT_Outline_Transform(&slot->outline, &rotation);
+    // Hinting snaps the accent of a capital (the tilde of Ñ, the acute of Á) a pixel or two
+    // upwards, above the font's ascent: a caller that clips to the text's cell (a list row,
+    // DrawText without DT_NOCLIP) would cut it off. Such a glyph is drawn from its unhinted
+    // outline, lowered by what the ascent's rounding left above it; never by more than a pixel,
+    // so that a glyph drawn taller than the ascent by its design keeps to its baseline.
+    const FT_Pos ascent = static_cast<FT_Pos>(metrics_.tmAscent) * 64;
+    auto overflow = [&] {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        return box.yMax - ascent;
+    };
+    if (escapement_ == 0 && overflow() > 0) {
+        if (!load(target | FT_LOAD_NO_HINTING)) {
+            if (!load(target)) return g;
+        } else if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            const FT_Pos excess = std::min<FT_Pos>(overflow(), 64);
+            if (excess > 0) FT_Outline_Translate(&slot->outline, 0, -excess);
+        }
     }
     if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
     const FT_Bitmap& bitmap = slot->bitmap;

@@ -1111,3 +1111,77 @@ TEST_F(cxComboBoxInplaceTest, TypedCharactersAndStandaloneEditorsLeaveKeysToTheH
 }
 
 }  // namespace
+
+namespace {
+
+// Which lines of a rectangle of the image hold ink: a pixel other than the line's background,
+// taken at the rectangle's right edge, past any text.
+std::vector<bool> InkedLines(HDC image, const TRect& area) {
+    std::vector<bool> lines;
+    for (Integer y = area.Top; y < area.Bottom; ++y) {
+        const COLORREF background = GetPixel(image, area.Right - 1, y);
+        bool ink = false;
+        for (Integer x = area.Left; x < area.Right - 1 && !ink; ++x) ink = GetPixel(image, x, y) != background;
+        lines.push_back(ink);
+    }
+    return lines;
+}
+
+Integer FirstInkedLine(const std::vector<bool>& lines) {
+    const auto it = std::find(lines.begin(), lines.end(), true);
+    return it == lines.end() ? -1 : static_cast<Integer>(it - lines.begin());
+}
+
+// How many lines the first letter of `accented` rises above that of `plain`, both drawn without
+// a clip in the font, on a surface of their own.
+Integer AccentLinesDrawnFreely(TFont* font, const String& accented, const String& plain) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(120, 60, 1, 32, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font->Handle());
+    const TRect all{0, 0, 120, 60};
+    Integer first[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const String& text = i == 0 ? accented : plain;
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        TextOut(dc, 4, 20, text.c_str(), static_cast<int>(text.size()));
+        first[i] = FirstInkedLine(InkedLines(dc, all));
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return first[1] - first[0];
+}
+
+// The companies of the application's sample data: a row of the open list must show the tilde
+// of Ñ whole, as the font draws it without a clip, not cut by the row's top.
+TEST_F(cxComboBoxTest, TheOpenListShowsTheTildeOfACapitalWhole) {
+    TStrings* items = combo->Properties()->Items();
+    items->Clear();
+    for (const Char* text : {u"Aceites del Sur", u"\u00D1ora", u"Nora"}) items->Add(text);
+    combo->SetItemIndex(0);
+    Open();
+    combo->PopupWindow()->Update();
+    Pump();
+    HBITMAP popupImage = CaptureWindow(combo->PopupWindow()->Handle());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, popupImage);
+    const TPoint listOrigin = List()->ClientToScreen(TPoint{0, 0});
+    const TPoint popupOrigin = combo->PopupWindow()->BoundsRect().TopLeft();
+    Integer first[2] = {};
+    for (Integer i = 1; i <= 2; ++i) {
+        TRect row;
+        List()->Perform(LB_GETITEMRECT, WPARAM(i), LPARAM(&row));
+        OffsetRect(&row, listOrigin.X - popupOrigin.X, listOrigin.Y - popupOrigin.Y);
+        first[i - 1] = FirstInkedLine(InkedLines(dc, row));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(popupImage);
+    const Integer tilde = AccentLinesDrawnFreely(List()->Font(), u"\u00D1", u"N");
+    ASSERT_GT(tilde, 0);
+    EXPECT_EQ(first[1] - first[0], tilde);
+}
+
+}  // namespace

@@ -328,4 +328,32 @@ TEST_F(TextOutTest, TabStops) {
     EXPECT_GE(s.InkBox().Left, 40);
 }
 
+// A list row or DrawText without DT_NOCLIP clips to the text's cell: an accented capital must
+// keep its accent inside the cell at the small sizes hinting pushes it up at, and still show it
+// above the capital without the accent.
+TEST(TextCellTest, AccentedCapitalsKeepTheirAccentInsideTheCell) {
+    const String accented = u"\u00D1\u00C1\u00C9\u00CD\u00D3\u00DA\u00DC", plain = u"NAEIOUU";
+    const int top = 10;
+    for (const Char* face : {u"Arial", u"Tahoma", u"MS Sans Serif"}) {
+        for (int height = -8; height >= -24; --height) {
+            for (std::size_t i = 0; i < accented.size(); ++i) {
+                SCOPED_TRACE(StringToUtf8(String(face) + u" " + accented.substr(i, 1)) + " at " + std::to_string(height));
+                auto inkOf = [&](Char letter, TEXTMETRIC* metrics) {
+                    Surface s(60, 60);
+                    s.Use(MakeFont(face, height));
+                    if (metrics) *metrics = Metrics(s.dc());
+                    SetBkMode(s.dc(), TRANSPARENT);
+                    TextOut(s.dc(), 10, top, &letter, 1);
+                    return s.InkBox();
+                };
+                TEXTMETRIC tm{};
+                const TRect withAccent = inkOf(accented[i], &tm), without = inkOf(plain[i], nullptr);
+                EXPECT_GE(withAccent.Top, top);
+                EXPECT_LE(withAccent.Bottom, top + tm.tmHeight);
+                EXPECT_LT(withAccent.Top, without.Top);
+            }
+        }
+    }
+}
+
 }  // namespace
