@@ -717,6 +717,33 @@ TEST_F(FrmMainEsquemasTest, TheFormFollowsASessionTheServerDropped) {
     ExpectConectado(belmira);
 }
 
+// Takes the server away if the test has not let it go within the hang limit, so that a call
+// that never ends is released and the test fails instead of hanging.
+class TRedDeSeguridad {
+public:
+    explicit TRedDeSeguridad(OraListener& servidor)
+        : FHilo([this, &servidor] {
+              std::unique_lock lock(FCerrojo);
+              if (!FAviso.wait_for(lock, qv::test::HangLimit(), [this] { return FFin; })) servidor.Stop();
+          }) {}
+    ~TRedDeSeguridad() {
+        {
+            std::lock_guard lock(FCerrojo);
+            FFin = true;
+        }
+        FAviso.notify_all();
+        FHilo.join();
+    }
+    TRedDeSeguridad(const TRedDeSeguridad&) = delete;
+    TRedDeSeguridad& operator=(const TRedDeSeguridad&) = delete;
+
+private:
+    std::mutex FCerrojo;
+    std::condition_variable FAviso;
+    bool FFin = false;
+    std::thread FHilo;
+};
+
 // A server that accepts the connection and never answers: "Aceptar" ends with a message once
 // the connect time-out of the settings has passed, or as soon as the user cancels while it
 // waits; the form stays disconnected, and the next server that answers connects.
@@ -724,21 +751,7 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
     Abre();
     const SampleLayout& belmira = erp->Layout("BELMIRA");
     // Only the safety net: a connect that never ends is released by taking the server away.
-    std::mutex m;
-    std::condition_variable cv;
-    bool fin = false;
-    std::thread red([&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_for(lock, qv::test::HangLimit(), [&] { return fin; })) listener->Stop();
-    });
-    auto suelta = Finally([&] {
-        {
-            std::lock_guard lock(m);
-            fin = true;
-        }
-        cv.notify_all();
-        red.join();
-    });
+    const TRedDeSeguridad red(*listener);
     // The server takes the connection and never answers.
     OraFaults silencio;
     silencio.silent = true;
@@ -812,21 +825,7 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     Abre();
     const SampleLayout& belmira = erp->Layout("BELMIRA");
     // Only the safety net: a call that never ends is released by taking the server away.
-    std::mutex m;
-    std::condition_variable cv;
-    bool fin = false;
-    std::thread red([&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_for(lock, qv::test::HangLimit(), [&] { return fin; })) listener->Stop();
-    });
-    auto suelta = Finally([&] {
-        {
-            std::lock_guard lock(m);
-            fin = true;
-        }
-        cv.notify_all();
-        red.join();
-    });
+    const TRedDeSeguridad red(*listener);
     enum class Servidor { Tarda, Calla };
     const String perdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
     struct Case {
