@@ -302,6 +302,7 @@ private:
     void RebuildTree(const std::vector<TcxShellChange>& AChanges);
     // A list a rename among the changes moved becomes the list of its new name.
     static void FollowRename(PItemIDList& APidl, const std::vector<TcxShellChange>& AChanges);
+    void ClearNodes();
     void RestoreSelection(PItemIDList APidl);
     void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
     // Whether the tree rebuilds for the change: an item update only for an item it shows.
@@ -332,6 +333,9 @@ private:
     bool FIsChangeNotificationCreationLocked = false;
     bool FIsUpdating = false;
     bool FNavigation = false;
+    // Set while the nodes are cleared for a rebuild or a new root: the selection the clearing
+    // drags from node to node is no folder the user chose, and linked views are not sent there.
+    bool FClearingNodes = false;
     Integer FLockVisibleUpdate = 0;
     TTreeNode* FTopNode = nullptr;
     TTreeNode* FDragSourceNode = nullptr;

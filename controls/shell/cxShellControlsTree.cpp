@@ -351,7 +351,7 @@ void TcxCustomInnerShellTreeView::SetListView(TWinControl* Value) {
 }
 
 void TcxCustomInnerShellTreeView::RootFolderChanged() {
-    Items()->Clear();
+    ClearNodes();
     UpdateNode(nullptr, false);
     if (FOnRootChanged) FOnRootChanged(this, FRoot.get());
 }
@@ -524,7 +524,7 @@ void TcxCustomInnerShellTreeView::Change(TTreeNode* Node) {
     TTreeNode* selected = Selected();
     if (selected) UpdateNode(selected, !FNavigation);
     TopNodeCheck();
-    if (FNavigation || !selected) return;
+    if (FNavigation || FClearingNodes || !selected) return;
     PItemIDList pidl = GetNodeAbsolutePIDL(selected);
     FDependedControls->Navigate(pidl);
     PidlFree(pidl);
@@ -710,7 +710,7 @@ void TcxCustomInnerShellTreeView::RebuildTree(const std::vector<TcxShellChange>&
     for (PItemIDList& pidl : expanded) FollowRename(pidl, AChanges);
     FollowRename(current, AChanges);
 
-    Items()->Clear();
+    ClearNodes();
     // A root that went takes the tree to where it went, or to its nearest existing parent.
     if (PItemIDList root = ShellFolderAfterChanges(FRoot->Pidl(), AChanges)) {
         auto freeRoot = Finally([&root] { PidlFree(root); });
@@ -732,6 +732,13 @@ void TcxCustomInnerShellTreeView::RebuildTree(const std::vector<TcxShellChange>&
         FPendingSelections.push_back(target);
         PostMessage(Handle(), WM_CXSHELL_RESTORESELECTION, reinterpret_cast<WPARAM>(target), 0);
     }
+}
+
+void TcxCustomInnerShellTreeView::ClearNodes() {
+    const bool clearing = FClearingNodes;
+    FClearingNodes = true;
+    auto done = Finally([this, clearing] { FClearingNodes = clearing; });
+    Items()->Clear();
 }
 
 void TcxCustomInnerShellTreeView::FollowRename(PItemIDList& APidl, const std::vector<TcxShellChange>& AChanges) {

@@ -440,6 +440,107 @@ TEST_F(ShellTreeChangeTest, TwoRebuildsInARowKeepTheUsersFolderInTheTreeAndTheLi
     EXPECT_EQ(TreeText("work/a/b"), list->AbsolutePath());
 }
 
+// A list linked to the tree, and every folder it is sent to or shows while the tree is rebuilt
+// or given another root: the list goes straight to the folder it must show, never through the
+// tree's root (a rebuild keeps a selection that still exists) nor through the desktop.
+class ShellTreeLinkedListPathTest : public ShellTreeChangeTest {
+protected:
+    void SetUp() override {
+        ShellTreeChangeTest::SetUp();
+        tree_->Options()->SetTrackShellChanges(false);
+        list_ = new TcxShellListView(form_);
+        list_->SetParent(form_);
+        list_->SetBounds(330, 0, 60, 60);
+        tree_->SetShellListView(list_);
+        Show();
+    }
+    // The folders from now on: sent to the list, shown by the list, and the tree's roots.
+    void StartRecording() {
+        listTap_.emplace(list_->InnerListView(), [this](const TMessage& AMessage) {
+            if (AMessage.Msg == WM_CXSHELL_NAVIGATE) visits_.push_back(u"sent " + Shown(reinterpret_cast<LPCITEMIDLIST>(AMessage.WParam)));
+        });
+        treeTap_.emplace(Inner(), [this](const TMessage& AMessage) {
+            if (AMessage.Msg == WM_CXSHELL_RESTORESELECTION) ++restores_;
+        });
+        list_->InnerListView()->SetOnRootChanged(
+            [this](TObject*, TcxCustomShellRoot* ARoot) { visits_.push_back(u"shown " + Shown(ARoot->Pidl())); });
+        Inner()->SetOnRootChanged(
+            [this](TObject*, TcxCustomShellRoot* ARoot) { treeRoots_.push_back(u"tree root " + Shown(ARoot->Pidl())); });
+    }
+    void StopRecording() {
+        list_->InnerListView()->SetOnRootChanged(nullptr);
+        Inner()->SetOnRootChanged(nullptr);
+        listTap_.reset();
+        treeTap_.reset();
+    }
+    void TearDown() override {
+        StopRecording();
+        ShellTreeChangeTest::TearDown();
+    }
+    static String Shown(LPCITEMIDLIST APidl) {
+        if (!APidl) return u"(none)";
+        return PidlSize(APidl) == 0 ? String(u"(desktop)") : PidlToPath(APidl);
+    }
+    // Every record names the folder, or the view went elsewhere on the way.
+    static ::testing::AssertionResult OnlyVisited(const std::vector<String>& AVisits, const String& AFolder) {
+        for (const String& visit : AVisits) {
+            if (!visit.ends_with(u" " + AFolder)) {
+                std::string all;
+                for (const String& v : AVisits) all += StringToUtf8(v) + "\n";
+                return ::testing::AssertionFailure() << "went through: " << StringToUtf8(visit) << "\nall:\n" << all;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TcxShellListView* list_ = nullptr;
+    std::optional<ShellViewMessageTap> listTap_, treeTap_;
+    std::vector<String> visits_, treeRoots_;
+    int restores_ = 0;
+};
+
+TEST_F(ShellTreeLinkedListPathTest, ARebuildLeavesTheListOnTheSelectedFolderThatStillExists) {
+    enum class Trigger { Call, RefreshKey, ChangeOnDisk };
+    for (const Trigger trigger : {Trigger::Call, Trigger::RefreshKey, Trigger::ChangeOnDisk}) {
+        SCOPED_TRACE(trigger == Trigger::Call ? "UpdateContent" : trigger == Trigger::RefreshKey ? "F5" : "a folder made");
+        // The selected folder is watched from its selection on.
+        tree_->Options()->SetTrackShellChanges(trigger == Trigger::ChangeOnDisk);
+        tree_->SetAbsolutePath(TreeText("work/a/b"));
+        ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText("work/a/b"); }));
+        StartRecording();
+        switch (trigger) {
+            case Trigger::Call: Inner()->UpdateContent(); break;
+            case Trigger::RefreshKey:
+                Inner()->SetFocus();
+                InjectKeyStroke(VK_F5);
+                break;
+            case Trigger::ChangeOnDisk: std::filesystem::create_directory(ShellTree::Path("work/a/b/made")); break;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return restores_ > 0; }));
+        Application->ProcessMessages();
+        StopRecording();
+        EXPECT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+        EXPECT_EQ(TreeText("work/a/b"), list_->AbsolutePath());
+        EXPECT_TRUE(OnlyVisited(visits_, TreeText("work/a/b")));
+        EXPECT_TRUE(OnlyVisited(treeRoots_, TreeText("")));
+        visits_.clear();
+        treeRoots_.clear();
+        restores_ = 0;
+    }
+}
+
+TEST_F(ShellTreeLinkedListPathTest, AReplacedRootTakesTheTreeAndListStraightToTheNewRoot) {
+    tree_->SetAbsolutePath(TreeText("work/a/b"));
+    ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText("work/a/b"); }));
+    StartRecording();
+    tree_->Root()->SetCustomPath(TreeText("work/c"));
+    ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText("work/c"); }));
+    Application->ProcessMessages();
+    StopRecording();
+    EXPECT_TRUE(OnlyVisited(visits_, TreeText("work/c")));
+    EXPECT_TRUE(OnlyVisited(treeRoots_, TreeText("work/c")));
+}
+
 // Another program renames, moves or removes the selected folder or a folder above it: the tree
 // selects the folder under its new name when it can see the rename (in a folder it watches),
 // and otherwise the nearest parent that still exists.
