@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraObjects.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/net/WinSocket.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
@@ -1026,7 +1027,15 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
 }
 
 void TOCIConnection::BreakExec() {
-    std::lock_guard guard(FBreakLock);
+    std::unique_lock guard(FBreakLock, std::defer_lock);
+    // From the blocking hook of the thread whose call waits: a break under way on another
+    // thread may be giving the connection up, which waits for this very call to leave its
+    // socket, so waiting here for that break would never end. That break ends the call anyway.
+    if (WSAIsBlocking()) {
+        if (!guard.try_lock()) return;
+    } else {
+        guard.lock();
+    }
     if (!FConnected) return;
     if (FOCICallStyle == OCI73) {
         const sword status = obreak(LDA);

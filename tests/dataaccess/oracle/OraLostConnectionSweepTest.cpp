@@ -241,11 +241,52 @@ TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadLost) {
 // mended before this road joins the sweep.
 TEST_F(OraLostConnectionSweepTest, DISABLED_EveryReplyOfTheCachedUpdatesRoadLost) { SweepLost(CachedUpdatesRoad()); }
 
+// The user stops a call waiting on this thread from its blocking hook while a break from
+// another thread is under way. That break, left unanswered, gives the connection up, which waits
+// for the call to leave its socket: the hook's break may not wait for it in turn.
+TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheCall) {
+    FreshSession();
+    OraFaults faults;
+    faults.silentAtReply = 1;
+    listener->SetFaults(faults);
+    TOCIConnection* connection = swept->OCIConnection();
+    std::atomic<bool> otherBreaks{false};
+    Integer code = 0;
+    {
+        TSafetyNet net(*listener);
+        TBlockingHook before = WSASetBlockingHook([&] {
+            if (otherBreaks) connection->BreakExec();
+        });
+        auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+        std::atomic<bool> ended{false};
+        std::thread other([&] {
+            if (!qv::test::AwaitCondition("the silence to strike",
+                                          [&] { return listener->Replies() >= 1 || ended.load(); }))
+                return;
+            if (ended) return;
+            otherBreaks = true;
+            try {
+                connection->BreakExec();
+            } catch (const EOraError&) {
+                // The waiting call gave the connection up first.
+            }
+        });
+        code = Outcome([this] { EditableOpenAndWalk(); });
+        ended = true;
+        other.join();
+    }
+    EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
+    // A new connection: the one the break gave up may still count as connected (see below).
+    swept->Disconnect();
+    ExpectANewConnectionWorks();
+}
+
 // The server takes the call and answers nothing more. The user stops the wait: on this thread
 // through its blocking hook, as a form does, or with the query's break when a worker waits. A
 // server that does not answer the break either is given up after the connect's time-out.
-// Not yet run through: a run has been seen to stop for good with this thread's hook waiting
-// for the session's break lock.
+// Not yet run through: a call a worker's break ends with ORA-01013 after giving the connection
+// up leaves the session counted as connected, and its next call fails with ORA-12571; a
+// non-blocking open silent from its second reply has ended in another error.
 TEST_F(OraLostConnectionSweepTest, DISABLED_EveryReplyOfEachRoadSilentUntilTheUserStops) {
     for (const Road& road : Roads()) {
         const int replies = RepliesOf(road);
