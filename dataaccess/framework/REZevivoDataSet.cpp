@@ -20,6 +20,7 @@
 #include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -375,19 +376,33 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
 void TCustomDADataSet::EndConnection() {
     TCustomDAConnection* connection = UsedConnection();
     if (!connection) return;
+    FLostInRelease = nullptr;
     try {
         TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
     } catch (...) {
         // Releases run as their steps end, also when the step failed for the lost connection:
-        // a session that is gone has nothing left to release.
+        // a session that is gone has nothing left to release. The loss is kept for a release
+        // that ends a step which went through (see EndConnectionTellingLoss).
         if (connection->Connected()) throw;
+        FLostInRelease = std::current_exception();
     }
+}
+
+void TCustomDADataSet::EndConnectionTellingLoss() {
+    // Run while its step's error unwinds, or from the step's error handler: that error is the
+    // one to tell.
+    const bool stepFailed = std::uncaught_exceptions() > 0 || std::current_exception() != nullptr;
+    EndConnection();
+    // A step that went through and lost the session in its release would seem done on a
+    // session that is gone, and the next step would fail for want of it.
+    if (std::exception_ptr lost = std::exchange(FLostInRelease, nullptr); lost && !stepFailed)
+        std::rethrow_exception(lost);
 }
 
 void TCustomDADataSet::ReleaseFetchConnection() {
     if (!FFetchConnectionHeld) return;
     FFetchConnectionHeld = false;
-    EndConnection();
+    EndConnectionTellingLoss();
 }
 
 void TCustomDADataSet::DisconnectData(bool NeedClose) {
@@ -654,7 +669,7 @@ void TCustomDADataSet::InternalOpen() {
         }
         throw;
     }
-    EndConnection();
+    EndConnectionTellingLoss();
     TraceSQL(tkExecute, false, messageID);
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     if (FOptions->LocalMasterDetail() && master && master->Active()) {
@@ -809,7 +824,7 @@ void TCustomDADataSet::Execute() {
 void TCustomDADataSet::ReleaseExecuteConnection() {
     if (!FExecuteConnectionHeld) return;
     FExecuteConnectionHeld = false;
-    EndConnection();
+    EndConnectionTellingLoss();
 }
 
 void TCustomDADataSet::ExecuteOnce() {

@@ -15,6 +15,7 @@
 #include "platform/db/DB.h"
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -164,6 +165,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // EDatabaseError "Connection is not defined", "Transaction not assigned".
     virtual void BeginConnection(bool UseConnectCount = true);
     virtual void EndConnection();
+    // Ends the use like EndConnection, and raises a lost connection that the release met after
+    // a step that went through.
+    void EndConnectionTellingLoss();
     virtual void DisconnectData(bool NeedClose);
     virtual void ConnectChange(TObject* Sender, bool Connecting);
     virtual void BeforeOpenCursor(bool InfoQuery) { (void)InfoQuery; }
@@ -568,6 +572,8 @@ private:
     bool FStreamedOpen = false;
     // The counted connect an open holds until its rows are all fetched or it closes.
     bool FFetchConnectionHeld = false;
+    // The lost connection the last release let go.
+    std::exception_ptr FLostInRelease;
     // A non-blocking open disabled the controls until its worker's end.
     bool FControlsDisabledForWorker = false;
     // Up while the cursor closes: a worker stopped by the close ends inside it.

@@ -522,6 +522,8 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         TREZevivoUtils::ForgetUncommittedStatement(FFixedTransaction);
     if (FDataSet->AfterUpdateExecute()) FDataSet->AfterUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
     if (command) command->Close();
+    release.Dismiss();
+    FDataSet->EndConnectionTellingLoss();
     return true;
 }
 
@@ -1017,6 +1019,8 @@ bool TDADataSetUpdater::PerformUpdate() {
         if (optimistic) UnlockAfterFailure(cached);
         throw;
     }
+    release.Dismiss();
+    FDataSet->EndConnectionTellingLoss();
     return true;
 }
 
@@ -1044,6 +1048,8 @@ bool TDADataSetUpdater::PerformDelete() {
         if (optimistic) UnlockAfterFailure(cached);
         throw;
     }
+    release.Dismiss();
+    if (optimistic) FDataSet->EndConnectionTellingLoss();
     return true;
 }
 

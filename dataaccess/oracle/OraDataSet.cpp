@@ -337,6 +337,8 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
     TDATransaction* transaction = UsedTransaction();
     const std::vector<String> keys =
         session->OCIConnection()->ReadKeyLists(owner, name, transaction ? transaction->ITransaction() : nullptr);
+    release.Dismiss();
+    EndConnectionTellingLoss();
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);

@@ -158,24 +158,28 @@ protected:
         return code;
     }
 
-    void ReadSwept() {
+    // Reads the table; a road that deletes Deleted rows and commits may have lost the
+    // connection after its commit reached the server, and the rows stay deleted.
+    void ReadSwept(int Deleted = 0) {
         TOraQuery* q = Query(u"SELECT COUNT(*) AS N FROM SWEPT", swept);
         q->Open();
-        EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), SweptRows);
+        const Integer rows = q->FieldByName(u"N")->AsInteger();
+        EXPECT_TRUE(rows == SweptRows || rows == SweptRows - Deleted) << rows;
         q->Close();
     }
 
     // The session connects again and reads the table.
-    void ExpectANewConnectionWorks() {
+    void ExpectANewConnectionWorks(int Deleted = 0) {
         listener->SetFaults({});
         if (!swept->Connected()) swept->Connect();
-        ReadSwept();
+        ReadSwept(Deleted);
     }
 
     struct Road {
         const char* name;
         std::function<void()> run;
-        bool worker;  // the calls that wait run on a worker
+        bool worker;      // the calls that wait run on a worker
+        int deleted = 0;  // the rows it deletes and commits
     };
     std::vector<Road> Roads() {
         return {{"editable open and walk", [this] { EditableOpenAndWalk(); }, false},
@@ -184,7 +188,7 @@ protected:
     }
     Road CachedUpdatesRoad() {
         return {"cached updates posted, refreshed, locked, deleted and committed", [this] { CachedUpdates(); },
-                false};
+                false, 1};
     }
 
     // Closes the connection at each reply of the road in turn.
@@ -204,10 +208,10 @@ protected:
             }
             // A reply whose loss its caller lets go (a cursor's close) leaves the loss to the
             // next call.
-            if (code == 0) code = Outcome([this] { ReadSwept(); });
+            if (code == 0) code = Outcome([&] { ReadSwept(road.deleted); });
             EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
             EXPECT_FALSE(swept->Connected());
-            ExpectANewConnectionWorks();
+            ExpectANewConnectionWorks(road.deleted);
         }
     }
 
@@ -236,10 +240,10 @@ TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadLost) {
     for (const Road& road : Roads()) SweepLost(road);
 }
 
-// Some losses inside the updates of a cached dataset are let go by the step that met them, and
-// the next step fails otherwise ("Session is not connected", a read-only dataset): to be
-// mended before this road joins the sweep.
-TEST_F(OraLostConnectionSweepTest, DISABLED_EveryReplyOfTheCachedUpdatesRoadLost) { SweepLost(CachedUpdatesRoad()); }
+// The releases inside the steps of a cached dataset (after an open's fetch, a key lookup, an
+// applied update or delete) ask the server whether a transaction is open: a loss met there ends
+// the step with the lost connection's error, not the next step with another one.
+TEST_F(OraLostConnectionSweepTest, EveryReplyOfTheCachedUpdatesRoadLost) { SweepLost(CachedUpdatesRoad()); }
 
 // The user stops a call waiting on this thread from its blocking hook while a break from
 // another thread is under way. That break, left unanswered, gives the connection up, which waits
