@@ -1526,6 +1526,12 @@ protected:
     void RevertCachedItems();
     void SettleAppliedItems();
     void NumberItems(PItemHeader item, Integer mode);
+    // A record filter raised while numbers were given: they and the count are given again when
+    // next read.
+    void MarkNumbersAndCountStale() {
+        FNumberingStale = true;
+        FCountStale = true;
+    }
     bool NeedsPerRecordFree() const;
     // Whatever may renumber, relink or rewrite records drops the record-number cache and, with
     // it, the sorted-append places.

@@ -925,8 +925,7 @@ void TMemData::SortItems() {
         while (++i < items.size()) link(items[i]);
         FFirstItem = items.front();
         FLastItem = items.back();
-        FNumberingStale = true;
-        FCountStale = true;
+        MarkNumbersAndCountStale();
         named = false;
         throw;
     }

@@ -774,8 +774,7 @@ void TMemData::ReorderItems(PItemHeader item, Integer mode) {
     } catch (...) {
         // A record filter that raised leaves numbers half given: all are given again, and the
         // count worked out again, when next read.
-        FNumberingStale = true;
-        FCountStale = true;
+        MarkNumbersAndCountStale();
         throw;
     }
 }
@@ -979,8 +978,7 @@ void TMemData::FilterUpdated() {
         // A verdict that fails leaves the rest to be judged again later, and the numbers and
         // the count to be given again when next read.
         for (; item; item = item->Next) item->FilterResult = fsNotChecked;
-        FNumberingStale = true;
-        FCountStale = true;
+        MarkNumbersAndCountStale();
         throw;
     }
     FRecordCount = number - 1;
