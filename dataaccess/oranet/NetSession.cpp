@@ -309,11 +309,12 @@ Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) {
 
 Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
     try {
-        // From the blocking hook of the thread whose call waits (the user stopping the wait):
-        // the call gives the server as long to answer the break as the connect may take.
-        if (Connection().BreakWaitHere(connectTimeout_ > 0 ? connectTimeout_ : TNSBreakAnswerWait))
+        // The call gives the server as long to answer the break as the connect may take,
+        // whether the user stops it from its own thread's blocking hook or from another.
+        const Integer answerWait = connectTimeout_ > 0 ? connectTimeout_ : TNSBreakAnswerWait;
+        if (Connection().BreakWaitHere(answerWait))
             return 0;
-        Connection().SendBreakAndWait(TNSBreakAnswerWait);
+        Connection().SendBreakAndWait(answerWait);
         return 0;
     } catch (const std::exception& e) {
         return ReportError(e, error);

@@ -253,7 +253,7 @@ void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
         if (got <= 0 || got > count) {
             // The stream lost its place: what would follow could not be read as packets.
             transport_->Close();
-            RaiseNetError(cutByBreak_.exchange(false) ? 1013 : 0);
+            RaiseNetError(0);
         }
         offset += got;
         count -= got;
@@ -503,8 +503,8 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     constexpr Integer step = 10;
     for (Integer waited = 0; waiting_; waited += step) {
         if (waited >= waitMs) {
-            // Only giving the connection up releases the call.
-            cutByBreak_ = true;
+            // Only giving the connection up releases the call, which then ends as a lost
+            // connection: the session is gone, whoever asked for the break.
             transport_->Close();
             return;
         }

@@ -58,9 +58,10 @@ constexpr Integer TNSMinAcceptedSDU = 512;
 constexpr Integer TNSMaxMarkersPerCall = 4;
 constexpr Integer TNSMaxEmptyPacketsPerCall = 8;
 constexpr Integer TNSMaxResetWait = 16;
-// Milliseconds a break from another thread gives the call it breaks to end. A call still
-// waiting on the server after that loses the connection, which ends it with ORA-01013: a
-// server that answers the break's marker but never the call holds the client no longer.
+// Milliseconds a break gives the call it breaks to end, when the session sets no connect
+// time-out of its own. A call still waiting on the server after that loses the connection,
+// which ends it as a lost connection (the session is gone): a server that answers the
+// break's marker but never the call holds the client no longer.
 constexpr Integer TNSBreakAnswerWait = 3000;
 
 constexpr Word TNSVersion = 308;
@@ -146,7 +147,8 @@ public:
     void SendBreak();
     // A break from another thread than the one waiting for an answer: sends the marker and,
     // when a call is waiting, gives it waitMs to end. A call still waiting after that, answer
-    // to the marker or not, loses the connection, which ends it with ENetError 1013.
+    // to the marker or not, loses the connection, which ends it with ENetError 0, as a break
+    // from the waiting thread's own hook does.
     void SendBreakAndWait(Integer waitMs);
     // A break from the blocking hook of the thread whose call waits on this connection (the
     // user stopping the wait): sends the marker, once per call, and answers true. The call goes
@@ -318,7 +320,6 @@ private:
     Integer emptyPacketsThisCall_ = 0;
     // Shared with a thread that breaks the call in progress.
     std::atomic<bool> waiting_{false};
-    std::atomic<bool> cutByBreak_{false};
     class TWaitHere;
     // A break sent from the waiting thread's own hook, and when its call gives the server up;
     // read and written by that thread alone.

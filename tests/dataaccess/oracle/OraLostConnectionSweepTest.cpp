@@ -279,19 +279,17 @@ TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheC
         ended = true;
         other.join();
     }
-    EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
-    // A new connection: the one the break gave up may still count as connected (see below).
-    swept->Disconnect();
+    // The silent server answers no break: the connection is given up, whichever break did it.
+    EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+    EXPECT_FALSE(swept->Connected());
     ExpectANewConnectionWorks();
 }
 
 // The server takes the call and answers nothing more. The user stops the wait: on this thread
 // through its blocking hook, as a form does, or with the query's break when a worker waits. A
-// server that does not answer the break either is given up after the connect's time-out.
-// Not yet run through: a call a worker's break ends with ORA-01013 after giving the connection
-// up leaves the session counted as connected, and its next call fails with ORA-12571; a
-// non-blocking open silent from its second reply has ended in another error.
-TEST_F(OraLostConnectionSweepTest, DISABLED_EveryReplyOfEachRoadSilentUntilTheUserStops) {
+// server that does not answer the break either is given up after the connect's time-out, and
+// the call ends as a lost connection.
+TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadSilentUntilTheUserStops) {
     for (const Road& road : Roads()) {
         const int replies = RepliesOf(road);
         ASSERT_GT(replies, 0) << road.name;
@@ -327,7 +325,9 @@ TEST_F(OraLostConnectionSweepTest, DISABLED_EveryReplyOfEachRoadSilentUntilTheUs
             }
             // A call whose end its caller lets go (a cursor's close) leaves the loss to the next.
             if (code == 0) code = Outcome([this] { ReadSwept(); });
-            EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
+            // The silent server answers no break either: the call ends as a lost connection.
+            EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+            EXPECT_FALSE(swept->Connected());
             ExpectANewConnectionWorks();
         }
     }

@@ -189,7 +189,7 @@ TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
         EXPECT_TRUE(awaited);
         ASSERT_TRUE(PumpUntil("the broken call to complete", [&] { return !results.empty(); }));
         EXPECT_EQ(results, std::vector<bool>{false});
-        EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+        EXPECT_EQ(errors.codes, std::vector<Integer>{12571});
         EXPECT_FALSE(cmd->Executing());
         if (row.freed == Freed::Command) {
             cmd.reset();

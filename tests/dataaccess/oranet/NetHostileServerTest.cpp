@@ -316,12 +316,12 @@ const HostileRow Rows[] = {
      Action::FetchLong, 0, -3106, ProtocolError},
     {"silent after the logon, ended by a break from another thread",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; },
-     Action::ExecuteWithBreak, TNSBreakAnswerWait, -1013, u"ORA-01013: user requested cancel of current operation"},
+     Action::ExecuteWithBreak, TNSBreakAnswerWait, -12571, LostConnection},
     {"a break answered with its markers and then silence",
      [](uint16_t port) {
          return AfterLogon(port, {HS::ReadPacket(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2)})), HS::Silent()});
      },
-     Action::ExecuteWithBreak, TNSBreakAnswerWait, -1013, u"ORA-01013: user requested cancel of current operation"},
+     Action::ExecuteWithBreak, TNSBreakAnswerWait, -12571, LostConnection},
     {"closed on a break during a fetch",
      [](uint16_t port) { return AfterLogon(port, {HS::ReadPacket(), HS::Close()}); }, Action::FetchWithBreak, 0,
      -12571, LostConnection},

@@ -355,7 +355,8 @@ TEST(TNSConnection, BreakDuringFetchEndsWithNoData) {
 }
 
 // A break from another thread that comes once the request is out, before the calling thread
-// has begun to receive (a slow machine), still ends the call: the silent server never answers.
+// has begun to receive (a slow machine), still ends the call: the silent server never answers,
+// so the break gives the connection up and the call ends as a lost connection.
 TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
     TConnectedFixture f;
     f.T->AfterSend = [&] {
@@ -363,7 +364,7 @@ TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
         breaker.join();
     };
     f.C->WriteUB1(3);
-    EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 1013);
+    EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 0);
 }
 
 // A server that answers a call with markers and DATA packets without payload, round after
