@@ -771,6 +771,12 @@ struct TOraHandleTable {
 
 // Waits for a worker to end and runs its completion at once, ahead of other messages.
 void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
+// Waits on the user-interface thread while Running holds for the worker Thread, as a call waits
+// on its socket: woken by Wake, it serves the thread's blocking hook meanwhile, so that the user
+// interface stays alive and the user's stop (a break of Connection) reaches the worker's call; a
+// cancel of the wait breaks Connection once. The worker's completion waits for the wait's end.
+void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
+                    const std::function<bool()>& Running);
 // True on a worker thread of a non-blocking call. Its errors go to the session's handler only
 // through the worker's end step on the user-interface thread: a handler that disconnects waits
 // for the calls inside the session, and the worker is one of them.
@@ -1881,6 +1887,10 @@ private:
                              bool ExecuteFetch);
     // Waits for the execute-and-fetch worker and runs its end step here.
     void FinishExecFetchWorker();
+    // Wait on this thread while the execute-and-fetch worker runs, or while the fetch-all worker
+    // fetches (see AwaitOraWorker).
+    void AwaitExecFetchWorker();
+    void AwaitFetchAllWorker();
     // A worker's EOraError goes to the connection's handler.
     void HandWorkerError(std::exception_ptr Error);
     // The filter in force is held while a worker fetches, and put back (and applied unless

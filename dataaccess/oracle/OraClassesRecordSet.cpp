@@ -455,10 +455,12 @@ void TOCIRecordSet::StopExecFetchWorker() {
     if (command->GetCursorState() == csExecuting) command->BreakExec();
     FStoppingWorkers = true;
     auto done = Finally([this] { FStoppingWorkers = false; });
+    AwaitExecFetchWorker();
+    // A stop run from the wait's hook may have ended it already.
+    if (!hExecFetchThread) return;
     // Its end step runs now, so that nothing of this execution arrives later.
-    TExecThread* thread = hExecFetchThread;
     try {
-        CompleteOraWorkerNow(thread, false);
+        CompleteOraWorkerNow(hExecFetchThread, false);
     } catch (...) {
         // A close goes on whatever the stopped execution ended with.
     }
@@ -467,8 +469,19 @@ void TOCIRecordSet::StopExecFetchWorker() {
 
 void TOCIRecordSet::FinishExecFetchWorker() {
     if (!hExecFetchThread) return;
+    AwaitExecFetchWorker();
+    if (!hExecFetchThread) return;
     CompleteOraWorkerNow(hExecFetchThread);
     hExecFetchThread = nullptr;
+}
+
+void TOCIRecordSet::AwaitExecFetchWorker() {
+    TExecThread* thread = hExecFetchThread;
+    AwaitOraWorker(thread, *hEvent, OraCommand()->Connection(), [thread] { return !thread->Finished(); });
+}
+
+void TOCIRecordSet::AwaitFetchAllWorker() {
+    AwaitOraWorker(hFetchAllThread, *hEvent, OraCommand()->Connection(), [this] { return FFetching.load(); });
 }
 
 bool TOCIRecordSet::IsFullReopen() { return !OraCommand()->NativeCursor(); }
@@ -745,7 +758,8 @@ void TOCIRecordSet::StopFetchAllWorker() {
     FStopFetch = true;
     FStoppingWorkers = true;
     auto done = Finally([this] { FStoppingWorkers = false; });
-    while (FFetching) std::this_thread::yield();
+    AwaitFetchAllWorker();
+    if (!hFetchAllThread) return;
     // Its end step runs now, so that nothing of this fetch arrives later.
     CompleteOraWorkerNow(hFetchAllThread);
     hFetchAllThread = nullptr;
@@ -754,7 +768,8 @@ void TOCIRecordSet::StopFetchAllWorker() {
 }
 
 void TOCIRecordSet::WaitForFetchedRow() {
-    while (AtLastItem() && FFetching) hEvent->WaitFor(50);
+    AwaitOraWorker(hFetchAllThread, *hEvent, OraCommand()->Connection(),
+                   [this] { return AtLastItem() && FFetching; });
 }
 
 bool TOCIRecordSet::AtLastItem() {
@@ -778,8 +793,7 @@ void TOCIRecordSet::SetToEnd() {
     auto stop = Finally([] { CallStopWaitHook(); });
     if (CanFetchBack() && !FUniDirectional && CommandStillFetching()) ScrollToLastRow();
     if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
-    if (hFetchAllThread)
-        while (FFetching) std::this_thread::yield();
+    if (hFetchAllThread) AwaitFetchAllWorker();
     TCRRecordSet::SetToEnd();
     // The window behind the last row is empty, and the rows before it are there to fetch.
     if (CanFetchBack()) FBOF = false;

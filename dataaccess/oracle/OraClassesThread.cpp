@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/net/WinSocket.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Modules.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +27,14 @@ struct TThreadTable {
     Cardinal Last = 0;
     // Stopped workers still running out; reaped once finished.
     std::vector<TExecThread*> Detached;
+    // Workers the user-interface thread waits for, by handle: a completion the wait's hook
+    // dispatches is held back and posted again when the last wait ends, so that nothing of the
+    // worker runs inside the wait.
+    struct TAwaited {
+        Integer Waits = 0;
+        bool Held = false;
+    };
+    std::map<Cardinal, TAwaited> Awaited;
 };
 
 TThreadTable& WorkerThreadTable() {
@@ -92,8 +102,52 @@ void CompleteWorker(Cardinal handle, bool ReportFailure = true) {
     }
 }
 
+// True, holding the completion back, when a wait of this thread is waiting for the worker.
+bool HeldForItsWait(Cardinal handle) {
+    std::lock_guard guard(WorkerThreadTable().Lock);
+    auto it = WorkerThreadTable().Awaited.find(handle);
+    if (it == WorkerThreadTable().Awaited.end()) return false;
+    it->second.Held = true;
+    return true;
+}
+
+// Takes a completion a wait of this thread held back, to run it now.
+bool TakeHeldCompletion(Cardinal handle) {
+    std::lock_guard guard(WorkerThreadTable().Lock);
+    auto it = WorkerThreadTable().Awaited.find(handle);
+    return it != WorkerThreadTable().Awaited.end() && std::exchange(it->second.Held, false);
+}
+
+// Marks a worker as awaited for the lifetime of the mark.
+class TAwaitedMark {
+public:
+    TAwaitedMark(Cardinal Handle, HWND Window) : FHandle(Handle), FWindow(Window) {
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        ++WorkerThreadTable().Awaited[FHandle].Waits;
+    }
+    ~TAwaitedMark() {
+        bool held = false;
+        {
+            std::lock_guard guard(WorkerThreadTable().Lock);
+            auto& awaited = WorkerThreadTable().Awaited;
+            auto it = awaited.find(FHandle);
+            if (it == awaited.end() || --it->second.Waits > 0) return;
+            held = it->second.Held;
+            awaited.erase(it);
+        }
+        if (held) PostMessage(FWindow, WM_USER, WPARAM(FHandle), 0);
+    }
+    TAwaitedMark(const TAwaitedMark&) = delete;
+    TAwaitedMark& operator=(const TAwaitedMark&) = delete;
+
+private:
+    const Cardinal FHandle;
+    const HWND FWindow;
+};
+
 LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_USER) {
+        if (HeldForItsWait(Cardinal(wParam))) return 0;
         CompleteWorker(Cardinal(wParam));
         return 0;
     }
@@ -168,6 +222,26 @@ void ProcessOraUtilMessages() {
     ReapDetached();
 }
 
+void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
+                    const std::function<bool()>& Running) {
+    TAwaitedMark awaited(Thread->GCHandle(), static_cast<HWND>(Thread->MethodDesc()->hWindow));
+    TBlockingCall call;
+    bool broken = false;
+    while (Running()) {
+        Wake.WaitFor(BlockingHookInterval);
+        if (!call.HasHook() || !Running()) continue;
+        if (!call.Pump() || broken || !Connection) continue;
+        // The wait cannot end before the worker does, which still uses its record set: a cancel
+        // stops the worker's call as the user's stop does.
+        broken = true;
+        try {
+            Connection->BreakExec();
+        } catch (...) {
+            // The worker tells how its call ended.
+        }
+    }
+}
+
 void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure) {
     while (!Thread->Finished()) std::this_thread::yield();
     const Cardinal handle = Thread->GCHandle();
@@ -182,7 +256,7 @@ void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure) {
             others.push_back(msg);
     }
     for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-    if (found) CompleteWorker(handle, ReportFailure);
+    if (found || TakeHeldCompletion(handle)) CompleteWorker(handle, ReportFailure);
 }
 
 // --- TOraCallsInside --------------------------------------------------------------------------

@@ -1,0 +1,197 @@
+// A non-blocking query fetching all its rows on a worker while the server stalls in the middle
+// of a block. The user-interface thread that waits for that worker (a close, a move to the last
+// row, a disconnect) waits as every call on a socket waits: it keeps serving its blocking hook,
+// through which the user stops the wait with a break of the session; a break the server leaves
+// unanswered gives the connection up, the worker ends with the lost connection's error and the
+// wait ends with it.
+#include "OraApplicationErrors.h"
+#include "OraQuerySupport.h"
+
+#include "dataaccess/oracle/OraDataSet.h"
+#include "platform/net/WinSocket.h"
+#include "platform/rtl/Strings.h"
+#include "tests/support/HangLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int StalledRows = 60;
+constexpr int StalledBlockRows = 5;
+
+// A run that never ends is released by taking the server away; the test then knows it hung.
+class TStallNet {
+public:
+    explicit TStallNet(OraListener& Listener)
+        : thread_([this, &Listener] {
+              std::unique_lock lock(lock_);
+              if (changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) return;
+              fired_ = true;
+              Listener.Stop();
+          }) {}
+    ~TStallNet() { End(); }
+    TStallNet(const TStallNet&) = delete;
+    TStallNet& operator=(const TStallNet&) = delete;
+
+    // Answers whether the server had to be taken away.
+    bool End() {
+        {
+            std::lock_guard lock(lock_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+class OraFetchWorkerStallTest : public OraQueryTest {
+protected:
+    void SetUp() override {
+        OraQueryTest::SetUp();
+        FillStalled();
+        stalled = NewSession();
+        // A break the server leaves unanswered gives the connection up after a second.
+        stalled->Options()->SetConnectionTimeout(1);
+        stalled->Connect();
+    }
+    void TearDown() override {
+        if (listener) listener->SetFaults({});
+        queries.clear();
+        OraQueryTest::TearDown();
+        engine->DropTable("SCOTT", "STALLED");
+    }
+
+    static void FillStalled() {
+        engine->CreateTable("SCOTT", TableDef{"STALLED",
+                                              {{"ID", OraType::Number, 6, 0}, {"NAME", OraType::Varchar2, 20}},
+                                              {{"STALLED_PK", 'P', {"ID"}}}});
+        OraTableWriter w(*engine, "SCOTT", "STALLED");
+        for (int n = 1; n <= StalledRows; ++n)
+            w.Append({OraValue::Integer(n), OraValue::String("row " + std::to_string(n))});
+    }
+
+    // A non-blocking query fetching all its rows in small blocks.
+    TOraQuery* FetchAllQuery() {
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM STALLED ORDER BY ID", stalled);
+        q->SetFetchRows(StalledBlockRows);
+        q->SetNonBlocking(true);
+        q->SetFetchAll(true);
+        return q;
+    }
+
+    // Arms Faults from the fetch-all worker itself when it asks for its Block-th block (from 1):
+    // the replies are counted from there, and the worker's own fetch is the next one.
+    void ArmFromTheWorker(TOraQuery* q, int Block, OraFaults Faults) {
+        q->SetBeforeFetch([this, Block, Faults](TCustomDADataSet* DataSet, bool&) {
+            auto* rs = dynamic_cast<TOCIRecordSet*>(DataSet->IRecordSet());
+            if (!OnOraWorkerThread() || !rs || !rs->FetchingAll()) return;
+            if (++workerBlocks != Block) return;
+            listener->SetFaults(Faults);
+            armed = true;
+        });
+    }
+
+    static TOCIRecordSet* RecordSetOf(TOraQuery* q) { return dynamic_cast<TOCIRecordSet*>(q->IRecordSet()); }
+
+    // Runs the step and answers the Oracle code it ended with: raised, or reported to the
+    // application by the worker's end step; 0 when neither.
+    static Integer Outcome(const std::function<void()>& Step, TApplicationErrors& errors) {
+        Integer code = 0;
+        try {
+            Step();
+        } catch (const EOraError& e) {
+            code = e.ErrorCode();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+            code = -1;
+        }
+        if (code == 0 && !errors.codes.empty()) code = errors.codes.front();
+        return code;
+    }
+
+    // The session connects again and reads the whole table.
+    void ExpectANewConnectionWorks() {
+        listener->SetFaults({});
+        stalled->Disconnect();
+        stalled->Connect();
+        TOraQuery* q = Query(u"SELECT COUNT(*) AS N FROM STALLED", stalled);
+        q->Open();
+        EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), StalledRows);
+        q->Close();
+    }
+
+    TOraSession* stalled = nullptr;
+    std::atomic<int> workerBlocks{0};
+    std::atomic<bool> armed{false};
+};
+
+// The server falls silent in the middle of the fetch-all; the user-interface thread then waits
+// for the worker. The wait serves the blocking hook, whose break (the user's stop) the server
+// leaves unanswered: the connection is given up, and the wait ends with the lost connection.
+TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWithTheUsersStop) {
+    const struct {
+        const char* name;
+        std::function<void(TOraQuery*)> wait;
+    } cases[] = {{"closing the query", [](TOraQuery* q) { q->Close(); }},
+                 {"going to its last row", [](TOraQuery* q) { q->Last(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workerBlocks = 0;
+        armed = false;
+        if (!stalled->Connected()) stalled->Connect();
+        TApplicationErrors errors;
+        TOraQuery* q = FetchAllQuery();
+        OraFaults silent;
+        silent.silentAtReply = 1;
+        ArmFromTheWorker(q, 3, silent);
+        TOCIConnection* connection = stalled->OCIConnection();
+        std::atomic<int> hookRuns{0};
+        Integer code = 0;
+        bool hung = false;
+        {
+            TStallNet net(*listener);
+            q->Open();
+            ASSERT_TRUE(PumpUntil("the silence to strike in the middle of the fetch-all",
+                                  [&] { return armed && listener->Replies() >= 1; }));
+            TBlockingHook before = WSASetBlockingHook([&] {
+                // The user stops the wait; the hook lets nothing out.
+                if (hookRuns++ > 0) return;
+                try {
+                    connection->BreakExec();
+                } catch (const EOraError&) {
+                    // The waiting call tells how it ended.
+                }
+            });
+            auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+            code = Outcome([&] { c.wait(q); }, errors);
+            TOCIRecordSet* rs = RecordSetOf(q);
+            EXPECT_TRUE(PumpUntil("the worker's end to be delivered",
+                                  [&] { return !q->Active() || !rs || !rs->WorkerRunning(); }));
+            if (code == 0) code = Outcome([] { ProcessOraUtilMessages(); }, errors);
+            hung = net.End();
+        }
+        EXPECT_FALSE(hung) << "the wait for the worker ended only when the server went away";
+        EXPECT_GT(hookRuns.load(), 0) << "the wait never served the blocking hook";
+        EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
+        if (hung) return;
+        q->Close();
+        ExpectANewConnectionWorks();
+    }
+}
+
+}  // namespace
