@@ -152,7 +152,7 @@ namespace {
 bool AnyFaultArmed(const OraFaults& f) {
     return f.closeAfterRows >= 0 || f.resetOnClose || f.replyDelayMs > 0 || f.silent || f.silenceAfterConnect ||
            f.oversizedPacket || f.truncatedPacket || f.packetType20 || f.unknownMessage || f.shortNCharsetBlock ||
-           bool(f.rewriteReply) || f.closeAtReply > 0 || f.silentAtReply > 0;
+           bool(f.rewriteReply) || f.closeAtReply > 0 || f.silentAtReply > 0 || f.stallAtReply > 0;
 }
 
 }  // namespace
@@ -250,6 +250,10 @@ OraServerHost::ReplyFault OraListener::TakeReplyFault() {
     if (faults_.silentAtReply == reply) {
         faults_.silentAtReply = 0;
         return ReplyFault::Silent;
+    }
+    if (faults_.stallAtReply == reply) {
+        faults_.stallAtReply = 0;
+        return ReplyFault::Stall;
     }
     return ReplyFault::None;
 }

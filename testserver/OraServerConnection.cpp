@@ -528,6 +528,7 @@ void OraServerConnection::SendReply() {
         case OraServerHost::ReplyFault::None: break;
         case OraServerHost::ReplyFault::Close: AbortConnection(false);
         case OraServerHost::ReplyFault::Silent: FallSilent();
+        case OraServerHost::ReplyFault::Stall: StallUntilBreak();
     }
     WaitReplyDelay();
     std::vector<Byte>& payload = writer_.Bytes();
@@ -587,6 +588,12 @@ void OraServerConnection::FallSilent() {
     while (channel_.Receive(sink, sizeof sink) > 0) {
     }
     throw Abort();
+}
+
+// The break's marker ends the wait by raising EOraBreak; a client that leaves ends it too.
+void OraServerConnection::StallUntilBreak() {
+    for (;;)
+        if (channel_.WaitReadable(50)) PollBreak();
 }
 
 void OraServerConnection::AbortConnection(bool reset) {

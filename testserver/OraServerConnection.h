@@ -77,9 +77,12 @@ struct OraFaults {
     // Replies are counted from SetFaults on, over every connection (OraListener::Replies). The
     // connection about to send reply number closeAtReply closes instead; the one about to send
     // reply number silentAtReply sends nothing more, taking whatever the client sends, a break
-    // included, until the client leaves. Each strikes once; 0 strikes nowhere.
+    // included, until the client leaves; the one about to send reply number stallAtReply holds
+    // it until the client breaks the call, and serves the break as a sound server does. Each
+    // strikes once; 0 strikes nowhere.
     int closeAtReply = 0;
     int silentAtReply = 0;
+    int stallAtReply = 0;
     // May rewrite the bytes of the next reply before they are cut into packets.
     std::function<void(std::vector<Byte>&)> rewriteReply;
 };
@@ -121,7 +124,7 @@ public:
     // The row limit and whether to reset; -1 when no close is armed.
     virtual int CloseAfterRows(bool& reset) = 0;
     // What happens to the reply a connection is about to send (counted here).
-    enum class ReplyFault { None, Close, Silent };
+    enum class ReplyFault { None, Close, Silent, Stall };
     virtual ReplyFault TakeReplyFault() { return ReplyFault::None; }
     virtual void Record(int session, const std::function<void(OraSessionRecord&)>& change) = 0;
 };
@@ -278,6 +281,7 @@ private:
     void WaitReplyDelay();
     // Answers nothing more: takes what the client sends until it leaves (or the listener stops).
     [[noreturn]] void FallSilent();
+    [[noreturn]] void StallUntilBreak();
     [[noreturn]] void AbortConnection(bool reset);
     bool RequireLogon(Status& status);
     Cursor* FindCursor(Cardinal id, Status& status);

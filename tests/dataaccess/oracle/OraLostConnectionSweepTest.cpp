@@ -2,8 +2,7 @@
 // connection, or falls silent, at its N-th reply, for every N from the first reply of the road
 // to its last. Each N ends in an error within its time-out (AddressSanitizer watches what the
 // error leaves), never in a hang, and the session connects and works again afterwards.
-#include "OraApplicationErrors.h"
-#include "OraDirectSupport.h"
+#include "OraLostConnectionSweep.h"
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraDataSet.h"
@@ -23,35 +22,6 @@
 namespace {
 
 constexpr int SweptRows = 30;
-
-// A call of the session that ends neither in its result nor in the lost connection's error.
-constexpr Integer OtherFailure = -1;
-
-// The safety net of one run: a run that never ends is released by taking the server away.
-class TSafetyNet {
-public:
-    explicit TSafetyNet(OraListener& Listener)
-        : thread_([this, &Listener] {
-              std::unique_lock lock(lock_);
-              if (!changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) Listener.Stop();
-          }) {}
-    ~TSafetyNet() {
-        {
-            std::lock_guard lock(lock_);
-            done_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    TSafetyNet(const TSafetyNet&) = delete;
-    TSafetyNet& operator=(const TSafetyNet&) = delete;
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 class OraLostConnectionSweepTest : public OraQueryTest {
 protected:
@@ -99,13 +69,21 @@ protected:
         }));
     }
 
+    // Every row, or with a fetch the user broke, the rows fetched before it.
+    void ExpectTheRowsWalked(TOraQuery* q) const {
+        int walked = 0;
+        for (q->First(); !q->Eof(); q->Next()) ++walked;
+        if (wholeRows)
+            EXPECT_EQ(walked, SweptRows);
+        else
+            EXPECT_LE(walked, SweptRows);
+    }
+
     // The roads, each from a connected session to its end.
     void EditableOpenAndWalk() {
         TOraQuery* q = SweptQuery();
         q->Open();
-        int walked = 0;
-        for (q->First(); !q->Eof(); q->Next()) ++walked;
-        EXPECT_EQ(walked, SweptRows);
+        ExpectTheRowsWalked(q);
         q->Close();
     }
     void NonBlockingOpen(bool FetchAll) {
@@ -115,9 +93,7 @@ protected:
         q->Open();
         AwaitWorker(q, FetchAll);
         if (!q->Active()) return;
-        int walked = 0;
-        for (q->First(); !q->Eof(); q->Next()) ++walked;
-        EXPECT_EQ(walked, SweptRows);
+        ExpectTheRowsWalked(q);
         q->Close();
     }
     void CachedUpdates() {
@@ -140,23 +116,7 @@ protected:
         q->Close();
     }
 
-    // Runs the road and answers how it ended: 0 when it went through, the Oracle code of its
-    // error (raised, or reported to the application by a worker), or OtherFailure.
-    static Integer Outcome(const std::function<void()>& Road) {
-        TApplicationErrors errors;
-        Integer code = 0;
-        try {
-            Road();
-        } catch (const EOraError& e) {
-            code = e.ErrorCode();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << StringToUtf8(e.Message());
-            code = OtherFailure;
-        }
-        ProcessOraUtilMessages();
-        if (code == 0 && !errors.codes.empty()) code = errors.codes.front();
-        return code;
-    }
+    static Integer Outcome(const std::function<void()>& Road) { return RunOutcome(Road); }
 
     // Reads the table; a road that deletes Deleted rows and commits may have lost the
     // connection after its commit reached the server, and the rows stay deleted.
@@ -215,12 +175,67 @@ protected:
         }
     }
 
+    enum class Server { Silent, Stalled };
+
+    // Holds the road at each reply in turn until the user stops it: on this thread from its
+    // blocking hook, or, when a worker waits, with a break of the session from another thread.
+    void SweepStopped(const Road& road, Server server) {
+        const int replies = RepliesOf(road);
+        ASSERT_GT(replies, 0) << road.name;
+        for (int n = 1; n <= replies; ++n) {
+            SCOPED_TRACE(std::string(road.name) + (server == Server::Silent ? ", silent" : ", stalled") +
+                         " from reply " + std::to_string(n));
+            FreshSession();
+            OraFaults faults;
+            (server == Server::Silent ? faults.silentAtReply : faults.stallAtReply) = n;
+            listener->SetFaults(faults);
+            const auto struck = [this, n] { return listener->Replies() >= n; };
+            TOCIConnection* connection = swept->OCIConnection();
+            Integer code = 0;
+            {
+                TSafetyNet net(*listener);
+                TBlockingHook before = WSASetBlockingHook([&] {
+                    if (struck()) connection->BreakExec();
+                });
+                auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+                std::atomic<bool> ended{false};
+                std::thread user;
+                if (road.worker)
+                    user = std::thread([&] {
+                        if (!qv::test::AwaitCondition("the server to stop answering",
+                                                      [&] { return struck() || ended.load(); }))
+                            return;
+                        if (!ended) connection->BreakExec();
+                    });
+                // A broken fetch ends the rows where it stood.
+                wholeRows = server != Server::Stalled;
+                code = Outcome(road.run);
+                ended = true;
+                if (user.joinable()) user.join();
+            }
+            if (server == Server::Silent) {
+                // A call whose end its caller lets go (a cursor's close) leaves the loss to the
+                // next. The silent server answers no break either: the call ends as a lost
+                // connection.
+                if (code == 0) code = Outcome([&] { ReadSwept(road.deleted); });
+                EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+                EXPECT_FALSE(swept->Connected());
+            } else {
+                EXPECT_TRUE(code == 0 || code == 1013) << code;
+                EXPECT_TRUE(swept->Connected());
+            }
+            wholeRows = true;
+            ExpectANewConnectionWorks(road.deleted);
+        }
+    }
+
     // Every run of a road starts as the first: on a new connection (which keeps nothing
     // prepared from before), with the table as it was.
     void FreshSession() {
-        FillSwept();
         listener->SetFaults({});
+        // First: a transaction a stopped road left open holds the table's rows.
         swept->Disconnect();
+        FillSwept();
         swept->Connect();
     }
 
@@ -234,6 +249,7 @@ protected:
     }
 
     TOraSession* swept = nullptr;
+    bool wholeRows = true;
 };
 
 TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadLost) {
@@ -290,47 +306,14 @@ TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheC
 // server that does not answer the break either is given up after the connect's time-out, and
 // the call ends as a lost connection.
 TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadSilentUntilTheUserStops) {
-    for (const Road& road : Roads()) {
-        const int replies = RepliesOf(road);
-        ASSERT_GT(replies, 0) << road.name;
-        for (int n = 1; n <= replies; ++n) {
-            SCOPED_TRACE(std::string(road.name) + ", silent from reply " + std::to_string(n));
-            FreshSession();
-            OraFaults faults;
-            faults.silentAtReply = n;
-            listener->SetFaults(faults);
-            const auto struck = [this, n] { return listener->Replies() >= n; };
-            TOCIConnection* connection = swept->OCIConnection();
-            Integer code = 0;
-            {
-                TSafetyNet net(*listener);
-                // The user's stop on this thread, once the silence struck.
-                TBlockingHook before = WSASetBlockingHook([&] {
-                    if (struck()) connection->BreakExec();
-                });
-                auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
-                // A worker's wait is stopped from here with a break of the session.
-                std::atomic<bool> ended{false};
-                std::thread user;
-                if (road.worker)
-                    user = std::thread([&] {
-                        if (!qv::test::AwaitCondition("the silence to strike",
-                                                      [&] { return struck() || ended.load(); }))
-                            return;
-                        if (!ended) connection->BreakExec();
-                    });
-                code = Outcome(road.run);
-                ended = true;
-                if (user.joinable()) user.join();
-            }
-            // A call whose end its caller lets go (a cursor's close) leaves the loss to the next.
-            if (code == 0) code = Outcome([this] { ReadSwept(); });
-            // The silent server answers no break either: the call ends as a lost connection.
-            EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
-            EXPECT_FALSE(swept->Connected());
-            ExpectANewConnectionWorks();
-        }
-    }
+    for (const Road& road : Roads()) SweepStopped(road, Server::Silent);
+}
+
+// The server holds the reply until the user stops the call, and answers the break: the call
+// ends as cancelled (a fetch as the end of its rows) and the session goes on working.
+TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadStalledUntilTheUserStops) {
+    for (const Road& road : Roads()) SweepStopped(road, Server::Stalled);
+    SweepStopped(CachedUpdatesRoad(), Server::Stalled);
 }
 
 }  // namespace
