@@ -1891,6 +1891,8 @@ private:
     // fetches (see AwaitOraWorker).
     void AwaitExecFetchWorker();
     void AwaitFetchAllWorker();
+    // Lets the workers end, the fetch-all at its next block, keeping the rows they brought.
+    void EndWorkersKeepingRows();
     // A worker's EOraError goes to the connection's handler.
     void HandWorkerError(std::exception_ptr Error);
     // The filter in force is held while a worker fetches, and put back (and applied unless

@@ -184,6 +184,9 @@ void TOCIRecordSet::ReleaseParamCursor() {
 
 void TOCIRecordSet::InternalUnPrepare() {
     TOCICommand* command = OraCommand();
+    // The cursor goes from under no worker: a disconnect that keeps the rows unprepares a record
+    // set whose worker may still fetch.
+    if (!OnOraWorkerThread()) EndWorkersKeepingRows();
     ReleaseParamCursor();
     FFetchCursor = nullptr;
     if (command->GetCursorState() != csInactive) command->Finish();
@@ -473,6 +476,17 @@ void TOCIRecordSet::FinishExecFetchWorker() {
     if (!hExecFetchThread) return;
     CompleteOraWorkerNow(hExecFetchThread);
     hExecFetchThread = nullptr;
+}
+
+void TOCIRecordSet::EndWorkersKeepingRows() {
+    // The first block comes, and its end step runs, as it would have.
+    FinishExecFetchWorker();
+    if (!hFetchAllThread) return;
+    // The fetch-all ends before its next block, as a break of the fetch does; its end step then
+    // runs as for any end, for the rows stay.
+    FStopFetch = true;
+    AwaitFetchAllWorker();
+    if (hFetchAllThread) CompleteOraWorkerNow(hFetchAllThread);
 }
 
 void TOCIRecordSet::AwaitExecFetchWorker() {

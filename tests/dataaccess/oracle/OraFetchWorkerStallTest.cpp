@@ -29,11 +29,13 @@ constexpr int StalledBlockRows = 5;
 // A run that never ends is released by taking the server away; the test then knows it hung.
 class TStallNet {
 public:
-    explicit TStallNet(OraListener& Listener)
-        : thread_([this, &Listener] {
+    // Release lets go what the test itself holds.
+    explicit TStallNet(OraListener& Listener, std::function<void()> Release = nullptr)
+        : thread_([this, &Listener, Release = std::move(Release)] {
               std::unique_lock lock(lock_);
               if (changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) return;
               fired_ = true;
+              if (Release) Release();
               Listener.Stop();
           }) {}
     ~TStallNet() { End(); }
@@ -125,19 +127,49 @@ protected:
     }
 
     // The session connects again and reads the whole table.
-    void ExpectANewConnectionWorks() {
+    void ExpectANewConnectionWorks(int Rows = StalledRows) {
         listener->SetFaults({});
         stalled->Disconnect();
         stalled->Connect();
         TOraQuery* q = Query(u"SELECT COUNT(*) AS N FROM STALLED", stalled);
         q->Open();
-        EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), StalledRows);
+        EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), Rows);
         q->Close();
+    }
+
+    // Holds the fetch-all worker when it asks for its Block-th block (from 1), before the
+    // block is fetched, until ReleaseTheWorker.
+    void HoldTheWorkerAt(TOraQuery* q, int Block) {
+        q->SetBeforeFetch([this, Block](TCustomDADataSet* DataSet, bool&) {
+            auto* rs = dynamic_cast<TOCIRecordSet*>(DataSet->IRecordSet());
+            if (!OnOraWorkerThread() || !rs || !rs->FetchingAll()) return;
+            if (++workerBlocks != Block) return;
+            std::unique_lock lock(holdLock);
+            held = true;
+            holdChanged.notify_all();
+            holdChanged.wait(lock, [this] { return released; });
+        });
+    }
+    // The fetch-all starts from the first block's end step, which this thread runs.
+    ::testing::AssertionResult AwaitTheWorkerHeld() {
+        return PumpUntil("the worker to be held between two blocks", [this] {
+            std::lock_guard lock(holdLock);
+            return held;
+        });
+    }
+    void ReleaseTheWorker() {
+        std::lock_guard lock(holdLock);
+        released = true;
+        holdChanged.notify_all();
     }
 
     TOraSession* stalled = nullptr;
     std::atomic<int> workerBlocks{0};
     std::atomic<bool> armed{false};
+    std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool held = false;
+    bool released = false;
 };
 
 // The server falls silent in the middle of the fetch-all; the user-interface thread then waits
@@ -191,6 +223,69 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         if (hung) return;
         q->Close();
         ExpectANewConnectionWorks();
+    }
+}
+
+// A disconnect while the fetch-all worker is between two blocks stops the worker before its
+// next block, the block asked for meanwhile aside, instead of letting it fetch the rest. A session
+// that keeps its datasets' rows on a disconnect keeps those fetched so far; the worker's cursor
+// goes only once the worker has ended, and nothing fails for the user.
+TEST_F(OraFetchWorkerStallTest, ADisconnectStopsTheFetchAllWorkerAtItsNextBlock) {
+    constexpr int ManyRows = 400;
+    constexpr int HeldBlock = 3;
+    {
+        OraTableWriter w(*engine, "SCOTT", "STALLED");
+        for (int n = StalledRows + 1; n <= ManyRows; ++n)
+            w.Append({OraValue::Integer(n), OraValue::String("row " + std::to_string(n))});
+    }
+    // The first block, the fetch-all's blocks before the one held, and the one held.
+    std::vector<Integer> rowsKept;
+    for (int id = 1; id <= StalledBlockRows * (1 + HeldBlock); ++id) rowsKept.push_back(id);
+    const struct {
+        const char* name;
+        bool keepRows;
+    } cases[] = {{"a disconnect closing the datasets", false}, {"a disconnect keeping the datasets' rows", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workerBlocks = 0;
+        held = released = false;
+        if (stalled->Connected()) stalled->Disconnect();
+        stalled->Options()->SetDisconnectedMode(c.keepRows);
+        stalled->Connect();
+        TApplicationErrors errors;
+        TOraQuery* q = FetchAllQuery();
+        HoldTheWorkerAt(q, HeldBlock);
+        std::atomic<int> hookRuns{0};
+        bool hung = false;
+        {
+            TStallNet net(*listener, [this] { ReleaseTheWorker(); });
+            auto release = Finally([this] { ReleaseTheWorker(); });
+            q->Open();
+            ASSERT_TRUE(AwaitTheWorkerHeld());
+            // The worker goes on once the disconnect waits for it.
+            TBlockingHook before = WSASetBlockingHook([&] {
+                ++hookRuns;
+                ReleaseTheWorker();
+            });
+            auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+            try {
+                stalled->Disconnect();
+            } catch (const Exception& e) {
+                ADD_FAILURE() << StringToUtf8(e.Message());
+            }
+            TOCIRecordSet* rs = RecordSetOf(q);
+            EXPECT_TRUE(PumpUntil("the worker's end to be delivered",
+                                  [&] { return !q->Active() || !rs || !rs->WorkerRunning(); }));
+            hung = net.End();
+        }
+        ASSERT_FALSE(hung) << "the disconnect ended only when the server went away";
+        EXPECT_FALSE(stalled->Connected());
+        EXPECT_EQ(workerBlocks.load(), HeldBlock) << "the worker asked for blocks after the disconnect";
+        EXPECT_TRUE(errors.codes.empty()) << StringToUtf8(errors.texts.empty() ? String() : errors.texts.front());
+        EXPECT_EQ(q->Active(), c.keepRows);
+        if (c.keepRows && q->Active()) EXPECT_EQ(IdsWalkedForwards(q), rowsKept);
+        q->Close();
+        ExpectANewConnectionWorks(ManyRows);
     }
 }
 
