@@ -18,6 +18,7 @@ TDMEsquema* DMEsquema = nullptr;
 const Char* const VersionV19 = u"V19";
 const Char* const VersionSarvento = u"SARVENTO";
 const Char* const VersionBelmira = u"BELMIRA";
+const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
 
 namespace {
 
@@ -278,7 +279,8 @@ void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, cons
             // The server's own text is not for the user: every other failure reads the same.
             throw Exception(u"Datos de conexión incorrectos");
         }
-        if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))
+        if (!ExisteObjetoConectado(nEsquema + u".CONFIG_EMPRESAS_TBL") &&
+            !ExisteObjetoConectado(nEsquema + u".SV_ARTICULOS_TBL"))
             throw Exception(u"NO ES UN ESQUEMA BLM/SARVENTO");
     } catch (...) {
         Restablece(habiaConexion, anterior);
@@ -335,6 +337,12 @@ bool TDMEsquema::ExisteObjeto(const String& Tabla) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TDMEsquema::ExisteObjetoConectado(const String& Tabla) {
+    if (ExisteObjeto(Tabla)) return true;
+    if (!SesionOracle->Connected()) throw Exception(ConexionPerdida);
+    return false;
 }
 
 String TDMEsquema::DameUsuario() const { return SesionOracle->Username(); }

@@ -22,6 +22,9 @@ extern const Char* const VersionV19;
 extern const Char* const VersionSarvento;
 extern const Char* const VersionBelmira;
 
+// What the user is told when the server went away: the session must be connected again.
+extern const Char* const ConexionPerdida;
+
 // Seconds a connect waits for a server that does not answer, unless the connection settings
 // say otherwise.
 inline constexpr Integer EsperaConexionInicial = 30;
@@ -38,7 +41,8 @@ class TDMEsquema : public TDataModule {
     // Disconnects, connects with the given values and checks that the schema is one of the
     // host ERP's. A server that does not answer within EsperaConexion seconds raises that it
     // did not answer; any other failure of the connect raises "Datos de conexión incorrectos";
-    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
+    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO", and a
+    // connection lost while the schema is checked raises ConexionPerdida. A refused attempt never
     // leaves the session on the new server: it connects again to the server it was on (with
     // an accepted schema; VESQUEMA keeps its value), or stays disconnected.
     void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
@@ -56,6 +60,10 @@ class TDMEsquema : public TDataModule {
 
     // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
     bool ExisteObjeto(const String& Tabla);
+    // As ExisteObjeto, but a probe that lost the connection raises ConexionPerdida instead of
+    // answering false: a table that was never asked about is not missing, and the next
+    // statement would quietly open a new session under a form that shows none.
+    bool ExisteObjetoConectado(const String& Tabla);
     String DameUsuario() const;
     String DameEsquema() const { return VESQUEMA; }
 

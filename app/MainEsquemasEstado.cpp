@@ -9,8 +9,6 @@
 
 namespace {
 
-const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
-
 // Closes the query, names the tables of the layout's schema and opens it.
 void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
     consulta->Close();
@@ -103,10 +101,9 @@ void TEstadoMainEsquemas::RefrescaEstado() {
 void TEstadoMainEsquemas::DetectaVersion() {
     const String esquema = datos_->VESQUEMA + u".";
     String version;
-    if (datos_->ExisteObjeto(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
-    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
-    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
-    else if (!datos_->SesionOracle->Connected()) throw Exception(ConexionPerdida);
+    if (datos_->ExisteObjetoConectado(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
+    else if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
+    else if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
     else
         throw Exception(u"ESQUEMA INCORRECTO: el esquema " + datos_->VESQUEMA +
                         u" no tiene las tablas de ninguna estructura conocida (BELMIRA, SARVENTO o V19).");
@@ -240,10 +237,11 @@ void TEstadoMainEsquemas::ConexionCancelada() {
 void TEstadoMainEsquemas::Desconecta() {
     try {
         datos_->SesionOracle->Disconnect();
-    } catch (const EDAError& e) {
-        // A logoff that fails because the server went away unnoticed still leaves the session
-        // disconnected, which is what the user asked for.
-        if (!e.IsFatalError() || datos_->SesionOracle->Connected()) throw;
+    } catch (const std::exception&) {
+        // A logoff that fails because the server went away unnoticed, or whose wait for a
+        // server that stopped answering was given up, still leaves the session disconnected,
+        // which is what the user asked for; the controls must then show it.
+        if (datos_->SesionOracle->Connected()) throw;
     }
     RefrescaEstado();
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -157,6 +158,34 @@ TEST_F(DataMEsquemasTest, ExistenceProbeAndLayoutDetection) {
     datos->OraSQLMonitor1->SetOnSQL(nullptr);
     EXPECT_FALSE(datos->ExisteObjeto(u"SRV_SUR.CONFIG_EMPRESAS_TBL"));
     EXPECT_FALSE(datos->ExisteObjeto(u"BELMIRA.CONFIG_EMPRESAS_TBL WHERE ((("));  // a statement that fails to parse
+}
+
+// A probe that loses the connection answers false, as every failed probe does. The layout
+// detection then asks nothing more of the session that is gone: its next probe would open a
+// new session under a form that shows none. It says the connection was lost instead.
+TEST_F(DataMEsquemasTest, ALayoutProbeThatLosesTheConnectionSaysSo) {
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    OraFaults corte;
+    corte.closeAtReply = 1;
+    struct Case {
+        const char* what;
+        std::function<void()> probe;
+        const Char* message;
+    } const cases[] = {
+        {"the plain probe", [&] { EXPECT_FALSE(datos->ExisteObjeto(u"BELMIRA.CONFIG_EMPRESAS_TBL")); }, u""},
+        {"the layout detection", [&] { estado->RefrescaEstado(); },
+         u"Se ha perdido la conexión con el servidor; vuelva a conectar."},
+    };
+    for (const Case& c : cases) {
+        Conecta(belmira);
+        const std::size_t sesiones = listener->Sessions().size();
+        listener->SetFaults(corte);
+        EXPECT_EQ(MessageOf(c.probe), c.message) << c.what;
+        listener->SetFaults({});
+        EXPECT_FALSE(datos->SesionOracle->Connected()) << c.what;
+        EXPECT_EQ(listener->Sessions().size(), sesiones) << c.what << ": no session behind the user's back";
+        EXPECT_EQ(estado->PanelConexion, u"No conectado") << c.what;
+    }
 }
 
 TEST_F(DataMEsquemasTest, ReconnectClosesTheQueriesAndKeepsTheResultRows) {

@@ -4,9 +4,7 @@
 // "Desconectar", the start-up connect from a settings file, and its look against a reference
 // picture. Clicks and keys are injected input; message boxes are answered through the
 // platform's hook. What DATOS and the log must hold is the tests' own computation.
-#include "AppStandIn.h"
-#include "ErpEsperado.h"
-#include "FrmMainEsquemasControles.h"
+#include "FormularioPrincipal.h"
 
 #include "platform/display/Display.h"
 #include "platform/ui/Forms.h"
@@ -33,167 +31,6 @@ std::vector<std::string> Utf8(const std::vector<String>& textos) {
     for (const String& t : textos) out.push_back(StringToUtf8(t));
     return out;
 }
-
-class FrmMainEsquemasTest : public AppStandInTest {
-protected:
-    void SetUp() override {
-        AppStandInTest::SetUp();
-        DMEsquema = datos.get();
-        // As the program has it: a connection form made at start-up, alive while "Conectar"
-        // makes another.
-        inicio = new TFrmConexion(Application);
-        FrmConexion = inicio;
-        previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
-            boxes.push_back({r.Text, Focused()});
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        Cierra();
-        inicio->Free();
-        FrmConexion = nullptr;
-        SetMessageBoxAnswer(previous);
-        DMEsquema = nullptr;
-        AppStandInTest::TearDown();
-    }
-
-    // The main form made and shown as the program does; its start-up connect looks in the
-    // test's folder.
-    void Abre() {
-        form = new TFrmMainEsquemas(Application);
-        form->CarpetaInicio = Folder();
-        form->Show();
-        Application->ProcessMessages();
-    }
-    void Cierra() {
-        if (form) form->Free();
-        form = nullptr;
-        Application->ProcessMessages();
-    }
-
-    TControl* Control(const Char* name) const { return dynamic_cast<TControl*>(form->FindComponent(name)); }
-    bool Visible(const Char* name) const { return Control(name)->Visible(); }
-    bool Enabled(const Char* name) const { return Control(name)->Enabled(); }
-    String Caption(const Char* name) const { return Control(name)->Caption(); }
-
-    // The editor that has the focus (an editor's inner edit counts as the editor).
-    String Focused() const {
-        if (!form) return String();
-        TWinControl* c = FindControl(GetFocus());
-        while (c && c->Owner() != form) c = c->Parent();
-        return c ? c->Name() : String();
-    }
-
-    static void Click(TControl* control) {
-        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
-        InjectMouseMove(at);
-        InjectMouseButton(VK_LBUTTON, true, at);
-        InjectMouseButton(VK_LBUTTON, false, at);
-        Application->ProcessMessages();
-    }
-    void Click(const Char* name) { Click(Control(name)); }
-
-    // "Conectar": the connection form opens with the registry's values (the layout's schema and
-    // password, this listener, direct mode); once it is active its button Boton is clicked, and
-    // "Cancelar" after each message box it shows. Answers how it closed.
-    // With porManejador the handler of "Conectar" runs as the button would run it, also while the
-    // button is disabled (the form connected).
-    TModalResult ConectaConFormulario(const TValoresConexion& valores, const Char* boton = u"cxButton1",
-                                      bool porManejador = false) {
-        TValoresConexion guardados = valores;
-        RegistroConexion(true, guardados);
-        TModalResult resultado = mrNone;
-        bool pulsado = false;
-        size_t cajas = boxes.size();
-        qv::test::HangWatch watch("the connection form to close");
-        Application->SetOnIdle([&](TObject*, bool& Done) {
-            Done = false;
-            TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
-            if (!conexion) return;
-            if (watch.Expired()) conexion->SetModalResult(mrAbort);
-            if (!conexion->Active()) return;
-            if (!pulsado) {
-                pulsado = true;
-                EXPECT_EQ(conexion->Caption(), u"Conectar");
-                conexion->SetOnClose([&resultado, conexion](TObject*, TCloseAction&) { resultado = conexion->ModalResult(); });
-                Click(dynamic_cast<TControl*>(conexion->FindComponent(boton)));
-            } else if (boxes.size() > cajas) {
-                cajas = boxes.size();
-                Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton2")));
-            }
-        });
-        if (porManejador) form->BtnConectarClick(Control(u"BtnConectar"));
-        else Click(u"BtnConectar");
-        Application->SetOnIdle(nullptr);
-        EXPECT_TRUE(watch.Verdict());
-        EXPECT_EQ(FrmConexion, inicio) << "the form of \"Conectar\" is freed; the start-up one stays";
-        EXPECT_EQ(inicio->Name(), u"FrmConexion");
-        return resultado;
-    }
-    TModalResult ConectaConFormulario(const SampleLayout& l) {
-        return ConectaConFormulario(Valores(l.schema, l.password));
-    }
-
-    void TypeDigits(const Char* name, const std::string& digits) {
-        auto* editor = dynamic_cast<TWinControl*>(Control(name));
-        editor->SetFocus();
-        Application->ProcessMessages();
-        InjectKeyStroke(VK_HOME);
-        InjectKey(VK_SHIFT, true);
-        InjectKeyStroke(VK_END);
-        InjectKey(VK_SHIFT, false);
-        InjectKeyStroke(VK_DELETE);
-        for (char c : digits) InjectKeyStroke(static_cast<WORD>(c == '.' ? VK_OEM_PERIOD : c));
-        Application->ProcessMessages();
-    }
-
-    // Ticks the VAT types of the choice in the list, sets the months and the direction boxes in
-    // their controls; the threshold is typed when it is not the form's own.
-    void Elige(const Choice& choice, Integer checkS, Integer checkR) {
-        const TEstadoMainEsquemas& e = form->Estado();
-        for (Integer i = 0; i < e.ListaImpuestos.Count(); ++i) {
-            const std::string code = StringToUtf8(e.ListaImpuestos.Get(i));
-            const bool ticked =
-                e.bTratImpuestos ? choice.treatments.count(std::stoll(code)) > 0 : choice.kinds.count(code) > 0;
-            MarcaTipo(form, i, ticked ? 1 : 0);
-        }
-        PonMes(form, u"DesdeMes", choice.fromMonth);
-        PonMes(form, u"HastaMes", choice.toMonth);
-        PonMarca(form, u"CheckS", checkS);
-        PonMarca(form, u"CheckR", checkR);
-        if (std::llround(ImporteDe(form) * 100) != choice.thresholdCents) {
-            const std::string euros = std::to_string(choice.thresholdCents / 100);
-            const std::string cents = std::to_string(100 + choice.thresholdCents % 100).substr(1);
-            TypeDigits(u"EditImporte", euros + "." + cents);
-        }
-    }
-
-    void ExpectDesconectado(const std::string& what) {
-        EXPECT_TRUE(Enabled(u"BtnConectar")) << what;
-        EXPECT_FALSE(Enabled(u"BtnDesconectar")) << what;
-        EXPECT_FALSE(Visible(u"PanelDatos")) << what;
-        EXPECT_EQ(Caption(u"PanelConexion"), u"No conectado") << what;
-        EXPECT_EQ(Caption(u"PanelVersion"), u"") << what;
-    }
-
-    void ExpectConectado(const SampleLayout& l) {
-        EXPECT_FALSE(Enabled(u"BtnConectar")) << l.layout;
-        EXPECT_TRUE(Enabled(u"BtnDesconectar")) << l.layout;
-        EXPECT_TRUE(Visible(u"PanelDatos")) << l.layout;
-        EXPECT_FALSE(Visible(u"PanelErrores")) << l.layout;
-        EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + Here() + u". Esquema: " + Utf8ToString(l.schema));
-        EXPECT_EQ(StringToUtf8(Caption(u"PanelVersion")), l.layout);
-    }
-
-    struct Box {
-        String text;
-        String focused;
-    };
-    std::vector<Box> boxes;
-    TMessageBoxAnswer previous;
-    TFrmMainEsquemas* form = nullptr;
-    TFrmConexion* inicio = nullptr;
-};
 
 std::vector<std::string> TiposEsperados(const SampleLayout& l) {
     if (l.layout != "V19")
@@ -716,33 +553,6 @@ TEST_F(FrmMainEsquemasTest, TheFormFollowsASessionTheServerDropped) {
     EXPECT_TRUE(boxes.empty());
     ExpectConectado(belmira);
 }
-
-// Takes the server away if the test has not let it go within the hang limit, so that a call
-// that never ends is released and the test fails instead of hanging.
-class TRedDeSeguridad {
-public:
-    explicit TRedDeSeguridad(OraListener& servidor)
-        : FHilo([this, &servidor] {
-              std::unique_lock lock(FCerrojo);
-              if (!FAviso.wait_for(lock, qv::test::HangLimit(), [this] { return FFin; })) servidor.Stop();
-          }) {}
-    ~TRedDeSeguridad() {
-        {
-            std::lock_guard lock(FCerrojo);
-            FFin = true;
-        }
-        FAviso.notify_all();
-        FHilo.join();
-    }
-    TRedDeSeguridad(const TRedDeSeguridad&) = delete;
-    TRedDeSeguridad& operator=(const TRedDeSeguridad&) = delete;
-
-private:
-    std::mutex FCerrojo;
-    std::condition_variable FAviso;
-    bool FFin = false;
-    std::thread FHilo;
-};
 
 // A server that accepts the connection and never answers: "Aceptar" ends with a message once
 // the connect time-out of the settings has passed, or as soon as the user cancels while it

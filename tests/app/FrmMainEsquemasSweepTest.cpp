@@ -1,0 +1,248 @@
+// The user's whole pass on the main form (connect, query, validate, open the file form,
+// disconnect) against a server that drops the connection, or falls silent, at each of the
+// pass's replies in turn. Every reply ends in a message the user can act on (the lost
+// connection's, or the connection form's refusal while it connects), or in the pass going
+// through where the loss met a call that lets it go; never in a hang or a memory fault, and
+// never in a connection made behind the user's back. The form then shows the session as it
+// is, and a new connection works.
+#include "FormularioPrincipal.h"
+
+#include "platform/ui/AppEvnts.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const String Perdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
+const String Rechazada = u"Datos de conexión incorrectos.";
+const String SinRespuesta = u"El servidor no ha respondido en el tiempo de espera (1 s).";
+
+bool Empieza(const String& texto, const String& prefijo) { return texto.substr(0, prefijo.size()) == prefijo; }
+
+enum class Fallo { Cierra, Calla };
+
+// The first two months: two counterparts in each direction, so that each pass looks up a second
+// address through the lookup it prepared, and the pass stays short enough to be run once for
+// each of its replies.
+Choice DosMeses() {
+    Choice c = EveryType;
+    c.toMonth = 2;
+    return c;
+}
+
+class FrmMainEsquemasSweepTest : public FrmMainEsquemasTest {
+protected:
+    // The smallest sample: the edge cases and the planted counterparts, no generated invoices.
+    static void SetUpTestSuite() {
+        engine = new OraEngine;
+        erp = new SampleErp(GenerateSampleErp(*engine, {20261212, 0}));
+    }
+
+    void SetUp() override {
+        FrmMainEsquemasTest::SetUp();
+        Abre();
+    }
+
+    // The connection form's values for the layout, with the shortest wait for a server that
+    // stops answering: a second.
+    TValoresConexion Breve(const SampleLayout& l) const {
+        TValoresConexion breve = Valores(l.schema, l.password);
+        breve.Espera = 1;
+        return breve;
+    }
+
+    // The pass's steps on the layout, each ending in its result unless a message box came.
+    struct Paso {
+        const char* nombre;
+        std::function<void()> accion;
+    };
+    std::vector<Paso> Pasos(const SampleLayout& l) {
+        return {
+            {"Conectar",
+             [this, &l] {
+                 const TModalResult resultado = ConectaConFormulario(Breve(l));
+                 if (!boxes.empty()) {
+                     // Refused on the connection form, which then closed; or lost, there or in the
+                     // refresh that follows an accepted one.
+                     if (!Empieza(boxes[0].text, Perdida)) EXPECT_EQ(resultado, mrCancel);
+                     return;
+                 }
+                 if (resultado != mrOk) return;
+                 ExpectConectado(l);
+                 Elige(DosMeses(), 1, 1);
+             }},
+            {"Consultar",
+             [this, &l] {
+                 Click(u"BtnConsultar");
+                 if (!boxes.empty()) return;
+                 // The rows are read without the grid following each one: the pass is run
+                 // hundreds of times.
+                 datos->DATOS->DisableControls();
+                 ExpectDatos(datos->DATOS, Filas(l), "Consultar");
+                 datos->DATOS->First();
+                 datos->DATOS->EnableControls();
+             }},
+            {"Validar",
+             [this, &l] {
+                 Click(u"cxButton2");
+                 if (!boxes.empty()) return;
+                 EXPECT_TRUE(Visible(u"PanelErrores"));
+                 std::vector<std::string> lineas;
+                 for (const String& t : LineasLog(form)) lineas.push_back(StringToUtf8(t));
+                 EXPECT_EQ(lineas, ExpectedLog(LatestCompanies(l).front(), Filas(l)));
+             }},
+            {"Genera Sop. Magnético",
+             [this] {
+                 const bool mostrado = PulsaGeneraSoporte();
+                 if (boxes.empty()) EXPECT_TRUE(mostrado) << "the file form opened";
+             }},
+            {"Desconectar",
+             [this] {
+                 Click(u"BtnDesconectar");
+                 if (boxes.empty()) ExpectDesconectado("Desconectar");
+             }},
+        };
+    }
+    std::vector<Row> Filas(const SampleLayout& l) const { return Expected(l, LatestCompanies(l).front(), DosMeses()); }
+
+    // "Genera Sop. Magnético": the file form, if it opens, is cancelled at once. Answers whether
+    // it opened.
+    bool PulsaGeneraSoporte() {
+        bool mostrado = false;
+        TApplicationEvents idle(nullptr);
+        qv::test::HangWatch watch("the file form to close");
+        idle.SetOnIdle([&](TObject*, bool& Done) {
+            Done = false;
+            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
+            if (!fichero) return;
+            mostrado = true;
+            fichero->SetModalResult(watch.Expired() ? mrAbort : mrCancel);
+        });
+        Click(u"cxButton1");
+        EXPECT_TRUE(watch.Verdict());
+        return mostrado;
+    }
+
+    // Runs the pass from a disconnected form up to the first message box. Answers the replies
+    // counted at the end of each step it took.
+    std::vector<int> Recorre(const SampleLayout& l) {
+        std::vector<int> hasta;
+        for (const Paso& p : Pasos(l)) {
+            // A step that left the form disconnected ends the pass.
+            if (!hasta.empty() && !datos->SesionOracle->Connected()) break;
+            SCOPED_TRACE(p.nombre);
+            p.accion();
+            hasta.push_back(listener->Replies());
+            if (!boxes.empty()) break;
+        }
+        return hasta;
+    }
+
+    // The step of the pass a reply belongs to, by the replies counted at each step's end.
+    static std::size_t PasoDe(const std::vector<int>& hasta, int respuesta) {
+        std::size_t i = 0;
+        while (i + 1 < hasta.size() && respuesta > hasta[i]) ++i;
+        return i;
+    }
+
+    // The pass without a fault: its replies at each step's end.
+    std::vector<int> Cuenta(const SampleLayout& l) {
+        boxes.clear();
+        listener->SetFaults({});
+        const std::vector<int> hasta = Recorre(l);
+        EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        EXPECT_EQ(hasta.size(), Pasos(l).size()) << "the pass goes through without a fault";
+        return hasta;
+    }
+
+    // The pass with the fault at reply n. With escape, the user presses Escape once a silent
+    // server holds the call.
+    void RecorreConFallo(const SampleLayout& l, Fallo fallo, int n, bool escape) {
+        OraFaults faults;
+        if (fallo == Fallo::Cierra) faults.closeAtReply = n;
+        else faults.silentAtReply = n;
+        boxes.clear();
+        listener->SetFaults(faults);
+        const TRedDeSeguridad red(*listener);
+        // A silent server holds the call; once it does, the user presses Escape. On the
+        // connection form that is its "Cancelar"; on the main form the wait takes it. The
+        // user's thread looks at the count of replies until the silence struck; between looks
+        // it lets the core go to the call under way.
+        std::atomic<bool> fin{false};
+        std::thread usuario;
+        if (fallo == Fallo::Calla && escape)
+            usuario = std::thread([&] {
+                const bool callado = qv::test::AwaitCondition(
+                    "the server to hold the call", [&] { return fin || listener->Replies() >= n; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                if (callado && !fin) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+            });
+        Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+            if (Msg.message != WM_KEYDOWN || Msg.wParam != VK_ESCAPE || FrmConexion == inicio) return;
+            Handled = true;
+            Click(dynamic_cast<TControl*>(FrmConexion->FindComponent(u"cxButton2")));
+        });
+        Recorre(l);
+        fin = true;
+        if (usuario.joinable()) usuario.join();
+        Application->SetOnMessage(nullptr);
+        listener->SetFaults({});
+        Application->ProcessMessages();
+    }
+
+    // How the pass with the fault ended: at most one message box, the lost connection's (or,
+    // while the connection form connects, its refusal or the connect's time-out), and the form
+    // showing the session as it is.
+    void ExpectFinSensato(const SampleLayout& l, bool conectando) {
+        ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+        if (!boxes.empty()) {
+            const String& caja = boxes[0].text;
+            EXPECT_TRUE(Empieza(caja, Perdida) || (conectando && (caja == Rechazada || caja == SinRespuesta)))
+                << StringToUtf8(caja);
+        }
+        if (datos->SesionOracle->Connected()) ExpectConectado(l);
+        else ExpectDesconectado("after the fault");
+    }
+
+    // Every reply of the pass meets the fault in turn. After a lost connection the form connects
+    // again and a whole pass goes through; after a silent server, a new connection works.
+    void Barre(const char* layout, Fallo fallo) {
+        const SampleLayout& l = erp->Layout(layout);
+        const std::vector<int> hasta = Cuenta(l);
+        ASSERT_EQ(hasta.size(), Pasos(l).size());
+        const std::size_t desconectar = hasta.size() - 1;
+        for (int n = 1; n <= hasta.back(); ++n) {
+            const std::size_t paso = PasoDe(hasta, n);
+            SCOPED_TRACE(std::string(layout) + (fallo == Fallo::Cierra ? ", closed at reply " : ", silent from reply ") +
+                         std::to_string(n) + " (" + Pasos(l)[paso].nombre + ")");
+            const std::size_t sesiones = listener->Sessions().size();
+            // Desconectar's own wait ends a silent logoff.
+            RecorreConFallo(l, fallo, n, paso != desconectar);
+            ExpectFinSensato(l, paso == 0);
+            EXPECT_LE(listener->Sessions().size(), sesiones + 1) << "no connection is made behind the user's back";
+            if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+            ASSERT_FALSE(datos->SesionOracle->Connected());
+            boxes.clear();
+            if (fallo == Fallo::Cierra) {
+                EXPECT_EQ(Recorre(l).size(), hasta.size()) << "the pass after the fault goes through";
+            } else {
+                EXPECT_EQ(ConectaConFormulario(Breve(l)), mrOk);
+                ExpectConectado(l);
+                Click(u"BtnDesconectar");
+            }
+            EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+            if (HasFatalFailure()) return;
+        }
+    }
+};
+
+TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassLost) { Barre("BELMIRA", Fallo::Cierra); }
+
+TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassSilentUntilTheUserStops) { Barre("BELMIRA", Fallo::Calla); }
+
+}  // namespace
