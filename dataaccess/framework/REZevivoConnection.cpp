@@ -12,6 +12,7 @@
 #include "platform/rtl/Format.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -272,6 +273,8 @@ void TCustomDAConnection::DoDisconnect() {
         }
         TCustomDASQLMonitor::DBDisconnect(monitor, this, messageID, false);
     };
+    FLossAtLogoff = nullptr;
+    const bool wasValid = FIConnection && FIConnection->IsValid();
     try {
         try {
             DisconnectTransaction();
@@ -284,7 +287,11 @@ void TCustomDAConnection::DoDisconnect() {
         // A session found lost has had its error reported: its failing logoff is no news, and
         // the disconnect completes with its notification.
         const bool lost = !FIConnection || !FIConnection->IsValid();
-        if (IsFatal(E) && (lost || ComponentState().Contains(csDestroying))) return;
+        if (IsFatal(E) && (lost || ComponentState().Contains(csDestroying))) {
+            // Unless this logoff is what found the session lost: then no one was told yet.
+            if (wasValid) FLossAtLogoff = std::current_exception();
+            return;
+        }
         throw;
     }
 }
@@ -419,11 +426,18 @@ void TCustomDAConnection::InternalConnect() {
     }
 }
 
-void TCustomDAConnection::InternalDisconnect() {
+void TCustomDAConnection::InternalDisconnect() { (void)InternalDisconnectFindingLoss(); }
+
+std::exception_ptr TCustomDAConnection::InternalDisconnectFindingLoss() {
     TLockGuard counted(FConnectCountLock);
+    std::exception_ptr lost;
     if (FConnectCount > 0) --FConnectCount;
-    if (FConnectCount == 0 && Options()->DisconnectedMode() && !CheckInTransaction(false)) Disconnect();
+    if (FConnectCount == 0 && Options()->DisconnectedMode() && !CheckInTransaction(false)) {
+        Disconnect();
+        lost = std::exchange(FLossAtLogoff, nullptr);
+    }
     FShouldShowPrompt = false;
+    return lost;
 }
 
 void TCustomDAConnection::Loaded() {

@@ -8,6 +8,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Threads.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,9 @@ class TCustomDAConnection : public TCustomConnection {
     // The counted connect and disconnect that datasets and commands run around each operation.
     virtual void InternalConnect();
     virtual void InternalDisconnect();
+    // The counted disconnect, answering the lost connection its logoff met: the disconnect
+    // completes all the same, and the use it ends is told.
+    std::exception_ptr InternalDisconnectFindingLoss();
     virtual String GetServer() { return FServer; }
     virtual bool ShouldStoreConnected();
     virtual bool NeedLoginPrompt();
@@ -261,6 +265,9 @@ private:
     void DisconnectNotifyingClients();
 
     std::vector<TDATransaction*> FTransactions;
+    // The lost connection the last disconnect's logoff met on a session thought valid, and let
+    // go (see InternalDisconnectFindingLoss).
+    std::exception_ptr FLossAtLogoff;
     String FUsername;
     bool FAutoCommit = true;
     bool FInProcessError = false;

@@ -378,7 +378,7 @@ void TCustomDADataSet::EndConnection() {
     if (!connection) return;
     FLostInRelease = nullptr;
     try {
-        TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
+        FLostInRelease = TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
     } catch (...) {
         // Releases run as their steps end, also when the step failed for the lost connection:
         // a session that is gone has nothing left to release. The loss is kept for a release
@@ -397,6 +397,24 @@ void TCustomDADataSet::EndConnectionTellingLoss() {
     // session that is gone, and the next step would fail for want of it.
     if (std::exception_ptr lost = std::exchange(FLostInRelease, nullptr); lost && !stepFailed)
         std::rethrow_exception(lost);
+}
+
+TDataSetConnectionUse::TDataSetConnectionUse(TCustomDADataSet* DataSet, bool Take)
+    : FDataSet(Take ? DataSet : nullptr), FUncaught(std::uncaught_exceptions()) {
+    if (FDataSet) FDataSet->BeginConnection(true);
+}
+
+TDataSetConnectionUse::~TDataSetConnectionUse() noexcept(false) {
+    if (!FDataSet) return;
+    if (std::uncaught_exceptions() == FUncaught) {
+        FDataSet->EndConnectionTellingLoss();
+        return;
+    }
+    try {
+        FDataSet->EndConnection();
+    } catch (...) {
+        // The step's own error unwinds: it is the one told, and nothing may leave here now.
+    }
 }
 
 void TCustomDADataSet::ReleaseFetchConnection() {

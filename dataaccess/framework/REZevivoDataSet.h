@@ -602,6 +602,24 @@ private:
     TUpdateExecuteEvent FAfterUpdateExecute;
 };
 
+// A step's counted use of its dataset's connection: taken as the step begins, given back
+// however the step ends. That release may meet the server (in disconnected mode it logs off):
+// a lost connection it meets after a step that went through is the step's error, or the step
+// would seem done on a session that is gone; a failing step keeps its own error.
+class TDataSetConnectionUse {
+public:
+    // Taken only when Take: a step that needs the connection in some cases only.
+    explicit TDataSetConnectionUse(TCustomDADataSet* DataSet, bool Take = true);
+    ~TDataSetConnectionUse() noexcept(false);
+    TDataSetConnectionUse(const TDataSetConnectionUse&) = delete;
+    TDataSetConnectionUse& operator=(const TDataSetConnectionUse&) = delete;
+
+private:
+    TCustomDADataSet* FDataSet;  // nil when not taken
+    // The errors already unwinding as the step began: one more at its end is the step's own.
+    int FUncaught;
+};
+
 // Whether a client dataset of the connection withdraws a reconnect after a lost session: one
 // that is prepared or open with rows still to fetch (unless the lost operation is a refresh of
 // Component itself).

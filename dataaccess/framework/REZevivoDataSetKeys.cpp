@@ -150,8 +150,7 @@ void TCustomDADataSet::InternalRefresh() {
         Refetch();
         TraceSQL(tkExecute, false, messageID, u"Refresh");
     };
-    BeginConnection(true);
-    auto release = Finally([this] { EndConnection(); });
+    TDataSetConnectionUse use(this);
     RunFailoverOperation(
         [&] {
             if (connection) connection->BeginFailoverOperation(clRefresh, connection->CanFailover());

@@ -185,8 +185,7 @@ bool TDADataSetUpdater::RefreshRecordInUpdate() {
 
 bool TDADataSetUpdater::PerformRefreshQuick(bool CheckDeleted) {
     FDataSet->DoBeforeScroll();
-    FDataSet->BeginConnection(true);
-    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDataSetConnectionUse use(FDataSet);
     std::vector<TCRFieldDesc*> keys;
     FDataSetService->GetKeyFieldDescs(keys);
     if (keys.empty()) DatabaseError(u"Unique keyfields required", FDataSet);

@@ -216,8 +216,7 @@ void TCustomDADataSet::RefreshDetail(TObject* Sender) {
     }
     Integer messageID = 0;
     TraceSQL(tkExecute, true, messageID, u"Refresh");
-    BeginConnection(true);
-    auto release = Finally([this] { EndConnection(); });
+    TDataSetConnectionUse use(this);
     DisableControls();
     bool controlsEnabled = false;
     auto enable = [&] {

@@ -432,8 +432,7 @@ void TDADataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTypes) {
 
 bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
     TSharedValuesScope shared(this);
-    FDataSet->BeginConnection(true);
-    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDataSetConnectionUse use(FDataSet);
     TDAParamsInfo* paramsInfo = nullptr;
     SetupUpdateStatement(SQL, StatementTypes, true, paramsInfo);
     if (Trim(SQLTextOf(FUpdateQuery)).empty()) return false;
@@ -522,8 +521,6 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         TREZevivoUtils::ForgetUncommittedStatement(FFixedTransaction);
     if (FDataSet->AfterUpdateExecute()) FDataSet->AfterUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
     if (command) command->Close();
-    release.Dismiss();
-    FDataSet->EndConnectionTellingLoss();
     return true;
 }
 
@@ -925,8 +922,7 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
 }
 
 Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
-    FDataSet->BeginConnection(true);
-    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDataSetConnectionUse use(FDataSet);
     PrepareUpdateCommand(stCustom);
     auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
     command->SQL()->SetText(SQL);
@@ -962,8 +958,7 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
         const Variant value = old || VarIsEmpty(field->NewValue()) ? field->OldValue() : field->NewValue();
         param->AssignFieldValue(field, value);
     }
-    FDataSet->BeginConnection(true);
-    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDataSetConnectionUse use(FDataSet);
     ExecuteUpdateCommand(TStatementTypes{type});
     return true;
 }
@@ -996,8 +991,7 @@ bool TDADataSetUpdater::PerformAppend() {
 
 bool TDADataSetUpdater::PerformUpdate() {
     TSharedValuesScope shared(this);
-    FDataSet->BeginConnection(true);
-    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDataSetConnectionUse use(FDataSet);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
     if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
@@ -1019,8 +1013,6 @@ bool TDADataSetUpdater::PerformUpdate() {
         if (optimistic) UnlockAfterFailure(cached);
         throw;
     }
-    release.Dismiss();
-    FDataSet->EndConnectionTellingLoss();
     return true;
 }
 
@@ -1028,10 +1020,7 @@ bool TDADataSetUpdater::PerformDelete() {
     TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
-    if (optimistic) FDataSet->BeginConnection(true);
-    auto release = Finally([&] {
-        if (optimistic) FDataSet->EndConnection();
-    });
+    TDataSetConnectionUse use(FDataSet, optimistic);
     if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
         try {
             if (cached) BeginCachedUpdatesLock();
@@ -1048,8 +1037,6 @@ bool TDADataSetUpdater::PerformDelete() {
         if (optimistic) UnlockAfterFailure(cached);
         throw;
     }
-    release.Dismiss();
-    if (optimistic) FDataSet->EndConnectionTellingLoss();
     return true;
 }
 

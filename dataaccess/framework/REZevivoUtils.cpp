@@ -145,9 +145,10 @@ void TREZevivoUtils::UseTransaction(TCustomDAConnection* Connection, TDATransact
     if (!Transaction->ITransaction()) Transaction->CheckITransaction();
 }
 
-void TREZevivoUtils::EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction) {
+std::exception_ptr TREZevivoUtils::EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction) {
+    Assert(Connection != nullptr, u"Obj is nil");
     if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
-    InternalDisconnect(Connection);
+    return Connection->InternalDisconnectFindingLoss();
 }
 
 void TREZevivoUtils::AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit) {

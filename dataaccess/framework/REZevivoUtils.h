@@ -5,6 +5,7 @@
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/db/DB.h"
 
+#include <exception>
 #include <vector>
 
 class TCRCommand;
@@ -122,8 +123,9 @@ public:
     // connection: a counted use gains the transaction, an uncounted one starts it if needed.
     static void UseTransaction(TCustomDAConnection* Connection, TDATransaction* Transaction, bool Counted);
     // Gives back what a counted use took: the transaction (where several are supported) and
-    // the connect.
-    static void EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction);
+    // the connect. Answers the lost connection the disconnect's logoff met, if that is what
+    // it ended in.
+    static std::exception_ptr EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction);
     static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
     // A lock statement that changed nothing does not count as uncommitted work.
     static void ForgetUncommittedStatement(TDATransaction* Obj);

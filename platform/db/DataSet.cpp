@@ -9,6 +9,28 @@
 #include <exception>
 #include <iterator>
 
+namespace {
+
+// Runs Body, then Closing however Body ended. Closing tells the data sources, whose detail
+// datasets may meet the server and fail: that error is raised after a Body that went through,
+// and let go while Body's own error is on its way out.
+template <typename B, typename C>
+void ThenClosing(B&& Body, C&& Closing) {
+    try {
+        Body();
+    } catch (...) {
+        try {
+            Closing();
+        } catch (...) {
+            // Body's error is the one to tell.
+        }
+        throw;
+    }
+    Closing();
+}
+
+}  // namespace
+
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), fields_(std::make_unique<TFields>(this)), fieldDefs_(std::make_unique<TFieldDefs>(this)) {}
 
@@ -371,10 +393,13 @@ void TDataSet::Resync(TResyncMode Mode) {
     Integer count = Mode.Contains(rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
     MoveBuffer(recordCount_, 0);
     ActivateBuffers();
-    auto guard = Finally([&] { DataEvent(deDataSetChange, 0); });
-    while (count > 0 && GetPriorRecord()) --count;
-    GetNextRecords();
-    GetPriorRecords();
+    ThenClosing(
+        [&] {
+            while (count > 0 && GetPriorRecord()) --count;
+            GetNextRecords();
+            GetPriorRecords();
+        },
+        [&] { DataEvent(deDataSetChange, 0); });
 }
 
 // --- navigation ---------------------------------------------------------------------------
@@ -383,15 +408,16 @@ void TDataSet::First() {
     CheckBrowseMode();
     DoBeforeScroll();
     ClearBuffers();
-    {
-        auto guard = Finally([&] {
+    ThenClosing(
+        [&] {
+            InternalFirst();
+            GetNextRecord();
+            GetNextRecords();
+        },
+        [&] {
             bof_ = true;
             DataEvent(deDataSetChange, 0);
         });
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
-    }
     DoAfterScroll();
 }
 
@@ -400,15 +426,16 @@ void TDataSet::Last() {
     CheckBrowseMode();
     DoBeforeScroll();
     ClearBuffers();
-    {
-        auto guard = Finally([&] {
+    ThenClosing(
+        [&] {
+            InternalLast();
+            GetPriorRecord();
+            GetPriorRecords();
+        },
+        [&] {
             eof_ = true;
             DataEvent(deDataSetChange, 0);
         });
-        InternalLast();
-        GetPriorRecord();
-        GetPriorRecords();
-    }
     DoAfterScroll();
 }
 
@@ -421,42 +448,43 @@ Integer TDataSet::MoveBy(Integer Distance) {
         eof_ = false;
         Integer oldRecordCount = recordCount_;
         Integer scrollDistance = 0;
-        {
-            auto guard = Finally([&] {
+        ThenClosing(
+            [&] {
+                while (Distance > 0) {
+                    if (activeRecord_ < recordCount_ - 1) {
+                        ++activeRecord_;
+                    } else {
+                        Integer shift = recordCount_ < bufferCount_ ? 0 : 1;
+                        if (GetNextRecord()) {
+                            scrollDistance -= shift;
+                        } else {
+                            eof_ = true;
+                            break;
+                        }
+                    }
+                    --Distance;
+                    ++result;
+                }
+                while (Distance < 0) {
+                    if (activeRecord_ > 0) {
+                        --activeRecord_;
+                    } else {
+                        Integer shift = recordCount_ < bufferCount_ ? 0 : 1;
+                        if (GetPriorRecord()) {
+                            scrollDistance += shift;
+                        } else {
+                            bof_ = true;
+                            break;
+                        }
+                    }
+                    ++Distance;
+                    --result;
+                }
+            },
+            [&] {
                 if (recordCount_ != oldRecordCount) DataEvent(deDataSetChange, 0);
                 else DataEvent(deDataSetScroll, scrollDistance);
             });
-            while (Distance > 0) {
-                if (activeRecord_ < recordCount_ - 1) {
-                    ++activeRecord_;
-                } else {
-                    Integer shift = recordCount_ < bufferCount_ ? 0 : 1;
-                    if (GetNextRecord()) {
-                        scrollDistance -= shift;
-                    } else {
-                        eof_ = true;
-                        break;
-                    }
-                }
-                --Distance;
-                ++result;
-            }
-            while (Distance < 0) {
-                if (activeRecord_ > 0) {
-                    --activeRecord_;
-                } else {
-                    Integer shift = recordCount_ < bufferCount_ ? 0 : 1;
-                    if (GetPriorRecord()) {
-                        scrollDistance += shift;
-                    } else {
-                        bof_ = true;
-                        break;
-                    }
-                }
-                ++Distance;
-                --result;
-            }
-        }
         DoAfterScroll();
     }
     return result;
@@ -487,10 +515,7 @@ void TDataSet::Refresh() {
     DoBeforeRefresh();
     CheckBrowseMode();
     UpdateCursorPos();
-    {
-        auto guard = Finally([&] { Resync(TResyncMode{}); });
-        InternalRefresh();
-    }
+    ThenClosing([&] { InternalRefresh(); }, [&] { Resync(TResyncMode{}); });
     DoAfterRefresh();
 }
 

@@ -53,7 +53,7 @@ inline Integer RunOutcome(const std::function<void()>& Run) {
     try {
         Run();
     } catch (const EOraError& e) {
-        code = e.ErrorCode(); if (!e.IsFatalError()) std::printf("DBG %s\n", StringToUtf8(e.Message()).c_str());
+        code = e.ErrorCode();
     } catch (const Exception& e) {
         ADD_FAILURE() << StringToUtf8(e.Message());
         code = OtherFailure;

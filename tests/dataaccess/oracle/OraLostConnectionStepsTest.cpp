@@ -1,0 +1,204 @@
+// The steps of a dataset on a session in disconnected mode, each losing the connection at one
+// of its replies. Such a step holds the connection only while it runs: the release that ends it
+// logs off, and a loss met there must end the step with the lost connection's error, as a loss
+// met anywhere else in it does; the session connects again for the next step.
+#include "OraLostConnectionSweep.h"
+#include "OraQuerySupport.h"
+
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
+#include "dataaccess/oracle/OraDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class OraLostConnectionStepsTest : public OraQueryTest {
+protected:
+    void SetUp() override {
+        OraQueryTest::SetUp();
+        lean = NewSession();
+        lean->Options()->SetDisconnectedMode(true);
+        // A break the server leaves unanswered gives the connection up after a second.
+        lean->Options()->SetConnectionTimeout(1);
+    }
+    void TearDown() override {
+        listener->SetFaults({});
+        OraQueryTest::TearDown();
+        DropTables();
+    }
+
+    static void DropTables() {
+        for (const char* table : {"STEPS", "STEP_LINES"}) {
+            try {
+                engine->DropTable("SCOTT", table);
+            } catch (const std::exception&) {
+                // The first run finds none.
+            }
+        }
+    }
+    // The tables as each run of a step finds them, whatever the run before changed.
+    static void FillTables() {
+        DropTables();
+        engine->CreateTable("SCOTT", TableDef{"STEPS",
+                                              {{"ID", OraType::Number, 6, 0}, {"NAME", OraType::Varchar2, 20}},
+                                              {{"STEPS_PK", 'P', {"ID"}}}});
+        OraTableWriter steps(*engine, "SCOTT", "STEPS");
+        for (int n = 1; n <= 3; ++n)
+            steps.Append({OraValue::Integer(n), OraValue::String("step " + std::to_string(n))});
+        engine->CreateTable("SCOTT", TableDef{"STEP_LINES",
+                                              {{"ID", OraType::Number, 6, 0},
+                                               {"STEP_ID", OraType::Number, 6, 0},
+                                               {"TEXT", OraType::Varchar2, 20}},
+                                              {{"STEP_LINES_PK", 'P', {"ID"}}}});
+        OraTableWriter lines(*engine, "SCOTT", "STEP_LINES");
+        for (int n = 1; n <= 6; ++n)
+            lines.Append({OraValue::Integer(n), OraValue::Integer((n + 1) / 2),
+                          OraValue::String("line " + std::to_string(n))});
+    }
+
+    TOraQuery* StepsQuery() {
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+        q->Open();
+        return q;
+    }
+
+    // A step: what its dataset does on a connected stand-in first (its rows all fetched, so no
+    // use of the connection is held between the steps), then the step.
+    struct Step {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> run;
+    };
+    std::vector<Step> Steps() {
+        return {
+            {"open fetching on demand, walk and close",
+             [] {},
+             [this] {
+                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 q->SetFetchRows(2);
+                 q->Open();
+                 EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{1, 2, 3}));
+                 q->Close();
+             }},
+            {"refresh",
+             [this] { steps = StepsQuery(); },
+             [this] { steps->Refresh(); }},
+            {"refresh of the changed records",
+             [this] { steps = StepsQuery(); },
+             [this] { steps->RefreshChangedRecords(); }},
+            {"detail refreshed as its master moves",
+             [this] {
+                 steps = StepsQuery();
+                 auto* source = new TDataSource(steps);
+                 source->SetDataSet(steps);
+                 lines = Query(u"SELECT ID, TEXT FROM STEP_LINES WHERE STEP_ID = :ID ORDER BY ID", lean);
+                 lines->SetMasterSource(source);
+                 lines->Open();
+             },
+             [this] {
+                 steps->Next();
+                 EXPECT_EQ(IdsWalkedForwards(lines), (std::vector<Integer>{3, 4}));
+             }},
+            {"update of the provider's delta",
+             [this] {
+                 steps = StepsQuery();
+                 steps->SQLUpdate()->SetText(u"UPDATE STEPS SET NAME = :NAME WHERE ID = :OLD_ID");
+                 steps->Edit();
+                 steps->FieldByName(u"NAME")->SetAsString(u"delta");
+             },
+             [this] { EXPECT_TRUE(steps->ProviderUpdateRecord(ukModify, steps)); }},
+            {"value read by the updater",
+             [this] { steps = StepsQuery(); },
+             [this] {
+                 TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(steps);
+                 EXPECT_EQ(updater->SelectDbValue(u"Value", u"SELECT 7 FROM DUAL").AsInteger(), 7);
+             }},
+        };
+    }
+
+    // Every run of a step starts as the first: from a disconnected session, with the tables as
+    // they were.
+    void Prepare(const Step& step) {
+        listener->SetFaults({});
+        queries.clear();
+        steps = nullptr;
+        lines = nullptr;
+        lean->Disconnect();
+        FillTables();
+        step.prepare();
+        ASSERT_FALSE(lean->Connected()) << step.name << ": the preparation holds the connection";
+    }
+
+    // The replies the step takes.
+    int RepliesOf(const Step& step) {
+        Prepare(step);
+        listener->SetFaults({});
+        EXPECT_EQ(RunOutcome(step.run), 0) << step.name << " goes through without a fault";
+        EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
+        return listener->Replies();
+    }
+
+    // Closes the connection at reply N of the step: the step ends in the lost connection's
+    // error, and (with Check) the session works again.
+    void LoseAtReply(const Step& step, int N, bool Check) {
+        SCOPED_TRACE(std::string(step.name) + ", closed at reply " + std::to_string(N));
+        Prepare(step);
+        OraFaults faults;
+        faults.closeAtReply = N;
+        listener->SetFaults(faults);
+        Integer code = 0;
+        {
+            TSafetyNet net(*listener);
+            code = RunOutcome(step.run);
+        }
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        EXPECT_FALSE(lean->Connected());
+        listener->SetFaults({});
+        if (!Check) return;
+        TOraQuery* count = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
+        count->Open();
+        EXPECT_EQ(count->FieldByName(u"N")->AsInteger(), 3);
+        count->Close();
+    }
+
+    // The replies a connect takes.
+    int RepliesOfTheConnect() {
+        lean->Disconnect();
+        listener->SetFaults({});
+        lean->Connect();
+        const int replies = listener->Replies();
+        lean->Disconnect();
+        return replies;
+    }
+
+    TOraSession* lean = nullptr;
+    TOraQuery* steps = nullptr;
+    TOraQuery* lines = nullptr;  // the detail of steps
+};
+
+// The last reply of each step answers the logoff of the release that ends it.
+TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepLosesTheConnection) {
+    for (const Step& step : Steps()) {
+        const int replies = RepliesOf(step);
+        ASSERT_GT(replies, 0) << step.name;
+        LoseAtReply(step, replies, true);
+    }
+}
+
+// Every other reply of each step after its connect, lost in turn (the next run's preparation
+// shows that the session connects again).
+TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
+    const int connect = RepliesOfTheConnect();
+    for (const Step& step : Steps()) {
+        const int replies = RepliesOf(step);
+        ASSERT_GT(replies, connect + 1) << step.name;
+        for (int n = connect + 1; n < replies; ++n) LoseAtReply(step, n, false);
+    }
+}
+
+}  // namespace
