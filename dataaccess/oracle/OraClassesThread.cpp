@@ -33,6 +33,7 @@ struct TThreadTable {
     struct TAwaited {
         Integer Waits = 0;
         bool Held = false;
+        std::thread::id Waiter;
     };
     std::map<Cardinal, TAwaited> Awaited;
 };
@@ -123,7 +124,9 @@ class TAwaitedMark {
 public:
     TAwaitedMark(Cardinal Handle, HWND Window) : FHandle(Handle), FWindow(Window) {
         std::lock_guard guard(WorkerThreadTable().Lock);
-        ++WorkerThreadTable().Awaited[FHandle].Waits;
+        TThreadTable::TAwaited& awaited = WorkerThreadTable().Awaited[FHandle];
+        ++awaited.Waits;
+        awaited.Waiter = std::this_thread::get_id();
     }
     ~TAwaitedMark() {
         bool held = false;
@@ -171,6 +174,39 @@ LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 thread_local bool OnWorker = false;
+// The handle of the worker the thread runs.
+thread_local Cardinal RunningWorker = 0;
+
+// The thread that last took each busy lock, by lock: while the lock is held, its holder.
+struct TBusyOwners {
+    std::mutex Lock;
+    std::map<const void*, std::thread::id> Owners;
+};
+
+TBusyOwners& BusyOwners() {
+    static TBusyOwners owners;
+    return owners;
+}
+
+void NoteBusyOwner(const std::recursive_timed_mutex& Lock) {
+    std::lock_guard guard(BusyOwners().Lock);
+    BusyOwners().Owners[&Lock] = std::this_thread::get_id();
+}
+
+// Whether the lock is held by the thread waiting for this worker to end, which does not let go
+// of it first.
+bool HeldByThisWorkersWaiter(const std::recursive_timed_mutex& Lock) {
+    std::thread::id owner;
+    {
+        std::lock_guard guard(BusyOwners().Lock);
+        auto it = BusyOwners().Owners.find(&Lock);
+        if (it == BusyOwners().Owners.end()) return false;
+        owner = it->second;
+    }
+    std::lock_guard guard(WorkerThreadTable().Lock);
+    auto it = WorkerThreadTable().Awaited.find(RunningWorker);
+    return it != WorkerThreadTable().Awaited.end() && it->second.Waiter == owner;
+}
 // The calls of the session the worker runs in, while it runs one.
 thread_local TOraCallsInside* WorkerSession = nullptr;
 
@@ -207,11 +243,15 @@ bool OnOraWorkerThread() { return OnWorker; }
 void HoldOraBusyLock(std::recursive_timed_mutex& Lock) {
     if (!WorkerSession) {
         Lock.lock();
-        return;
+    } else {
+        // A wait against the system clock: its timed lock is the one every thread checker knows.
+        // A disconnect waiting for the session's calls, or a thread waiting for this worker to
+        // end, may hold the lock: neither lets go of it before the worker ends.
+        while (!Lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(20)))
+            if (WorkerSession->Ending() || HeldByThisWorkersWaiter(Lock))
+                throw EOraError(3114, u"ORA-03114: not connected to ORACLE");
     }
-    // A wait against the system clock: its timed lock is the one every thread checker knows.
-    while (!Lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(20)))
-        if (WorkerSession->Ending()) throw EOraError(3114, u"ORA-03114: not connected to ORACLE");
+    NoteBusyOwner(Lock);
 }
 
 void ProcessOraUtilMessages() {
@@ -230,7 +270,15 @@ void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connectio
     while (Running()) {
         Wake.WaitFor(BlockingHookInterval);
         if (!call.HasHook() || !Running()) continue;
-        if (!call.Pump() || broken || !Connection) continue;
+        bool cancelled = false;
+        try {
+            cancelled = call.Pump();
+        } catch (...) {
+            // The wait cannot end before the worker does (a close, a destructor waits here): what
+            // the hook lets out goes to the application, as from the window procedure.
+            ReportToApplication();
+        }
+        if (!cancelled || broken || !Connection) continue;
         // The wait cannot end before the worker does, which still uses its record set: a cancel
         // stops the worker's call as the user's stop does.
         broken = true;
@@ -309,6 +357,7 @@ TExecThread* TExecThread::FromHandle(Cardinal Handle) {
 
 void TExecThread::Execute() {
     OnWorker = true;
+    RunningWorker = FGCHandle;
     try {
         FMethodDesc->RunMethod();
     } catch (...) {

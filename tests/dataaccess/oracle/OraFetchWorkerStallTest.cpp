@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,11 +40,16 @@ public:
               fired_ = true;
               if (Release) Release();
               Listener.Stop();
+              if (changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; }) || !abortOnHang_) return;
+              std::fprintf(stderr, "HANG: the run never ended, not even without its server\n");
+              std::abort();
           }) {}
     ~TStallNet() { End(); }
     TStallNet(const TStallNet&) = delete;
     TStallNet& operator=(const TStallNet&) = delete;
 
+    // Whether a run the server's going away cannot release either ends the test program.
+    void AbortOnHang() { abortOnHang_ = true; }
     // Answers whether the server had to be taken away.
     bool End() {
         {
@@ -58,6 +66,7 @@ private:
     std::condition_variable changed_;
     bool done_ = false;
     std::atomic<bool> fired_{false};
+    std::atomic<bool> abortOnHang_{false};
     std::thread thread_;
 };
 
@@ -110,8 +119,8 @@ protected:
 
     static TOCIRecordSet* RecordSetOf(TOraQuery* q) { return dynamic_cast<TOCIRecordSet*>(q->IRecordSet()); }
 
-    // Runs the step and answers the Oracle code it ended with: raised, or reported to the
-    // application by the worker's end step; 0 when neither.
+    // Runs the step and answers the Oracle code it ended with: raised, or the first reported to
+    // the application by the worker's end step; 0 when neither.
     static Integer Outcome(const std::function<void()>& Step, TApplicationErrors& errors) {
         Integer code = 0;
         try {
@@ -122,7 +131,8 @@ protected:
             ADD_FAILURE() << StringToUtf8(e.Message());
             code = -1;
         }
-        if (code == 0 && !errors.codes.empty()) code = errors.codes.front();
+        for (Integer told : errors.codes)
+            if (code == 0) code = told;
         return code;
     }
 
@@ -176,11 +186,16 @@ protected:
 // for the worker. The wait serves the blocking hook, whose break (the user's stop) the server
 // leaves unanswered: the connection is given up, and the wait ends with the lost connection.
 TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWithTheUsersStop) {
+    // The hook's own failure, after the user's stop, goes to the application: the wait cannot
+    // end before the worker does.
+    const String hookFailure = u"the hook failed";
     const struct {
         const char* name;
         std::function<void(TOraQuery*)> wait;
-    } cases[] = {{"closing the query", [](TOraQuery* q) { q->Close(); }},
-                 {"going to its last row", [](TOraQuery* q) { q->Last(); }}};
+        bool hookRaises;
+    } cases[] = {{"closing the query", [](TOraQuery* q) { q->Close(); }, false},
+                 {"going to its last row", [](TOraQuery* q) { q->Last(); }, false},
+                 {"closing the query, the hook raising after the stop", [](TOraQuery* q) { q->Close(); }, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         workerBlocks = 0;
@@ -201,13 +216,14 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
             ASSERT_TRUE(PumpUntil("the silence to strike in the middle of the fetch-all",
                                   [&] { return armed && listener->Replies() >= 1; }));
             TBlockingHook before = WSASetBlockingHook([&] {
-                // The user stops the wait; the hook lets nothing out.
+                // The user stops the wait.
                 if (hookRuns++ > 0) return;
                 try {
                     connection->BreakExec();
                 } catch (const EOraError&) {
                     // The waiting call tells how it ended.
                 }
+                if (c.hookRaises) throw Exception(hookFailure);
             });
             auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
             code = Outcome([&] { c.wait(q); }, errors);
@@ -221,6 +237,7 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         EXPECT_GT(hookRuns.load(), 0) << "the wait never served the blocking hook";
         EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
         if (hung) return;
+        EXPECT_EQ(std::count(errors.texts.begin(), errors.texts.end(), hookFailure) > 0, c.hookRaises);
         q->Close();
         ExpectANewConnectionWorks();
     }
@@ -286,6 +303,56 @@ TEST_F(OraFetchWorkerStallTest, ADisconnectStopsTheFetchAllWorkerAtItsNextBlock)
         if (c.keepRows && q->Active()) EXPECT_EQ(IdsWalkedForwards(q), rowsKept);
         q->Close();
         ExpectANewConnectionWorks(ManyRows);
+    }
+}
+
+// The user-interface thread's own call fails with the lost connection while a fetch-all worker
+// runs: the session's handler disconnects from inside that call, which holds the session's busy
+// lock, and waits for the worker; the worker, wanting that lock for its next block, gives up
+// with the lost connection instead of waiting for ever.
+TEST_F(OraFetchWorkerStallTest, ALossMetByTheUserInterfacesCallEndsTheFetchAllWorkerItWaitsFor) {
+    const struct {
+        const char* name;
+        bool keepRows;
+    } cases[] = {{"the datasets closed", false}, {"the datasets' rows kept", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workerBlocks = 0;
+        held = released = false;
+        if (stalled->Connected()) stalled->Disconnect();
+        stalled->Options()->SetDisconnectedMode(c.keepRows);
+        stalled->Connect();
+        TApplicationErrors errors;
+        TOraQuery* q = FetchAllQuery();
+        HoldTheWorkerAt(q, 2);
+        Integer code = 0;
+        {
+            TStallNet net(*listener, [this] { ReleaseTheWorker(); });
+            net.AbortOnHang();
+            auto release = Finally([this] { ReleaseTheWorker(); });
+            q->Open();
+            ASSERT_TRUE(AwaitTheWorkerHeld());
+            // The worker goes on once this thread waits for it, from inside its failing call.
+            TBlockingHook before = WSASetBlockingHook([this] { ReleaseTheWorker(); });
+            auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+            OraFaults lost;
+            lost.closeAtReply = 1;
+            listener->SetFaults(lost);
+            try {
+                stalled->ExecSQL(u"UPDATE STALLED SET NAME = NAME WHERE ID = 1");
+            } catch (const EOraError& e) {
+                code = e.ErrorCode();
+            }
+            TOCIRecordSet* rs = RecordSetOf(q);
+            EXPECT_TRUE(PumpUntil("the worker's end to be delivered",
+                                  [&] { return !q->Active() || !rs || !rs->WorkerRunning(); }));
+            ASSERT_FALSE(net.End()) << "the loss ended only when the server went away";
+        }
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+        EXPECT_FALSE(stalled->Connected());
+        EXPECT_EQ(q->Active(), c.keepRows);
+        q->Close();
+        ExpectANewConnectionWorks();
     }
 }
 
