@@ -502,7 +502,10 @@ void TOCIConnection::Disconnect() {
         if (FNativeConnection) DropLDA();
     });
     // The session's named types: kept for the next session in disconnected mode, else dropped.
-    if (TObjectTypes* types = TObjectTypes::Instance()) types->ClearTypes(hSvcCtx, FDisconnectedMode);
+    // A session shared from another connection keeps them: they are its owner's, whose values
+    // and workers go on using them.
+    if (TObjectTypes* types = TObjectTypes::Instance(); types && FNativeConnection)
+        types->ClearTypes(hSvcCtx, FDisconnectedMode);
     switch (FConnectionType) {
         case ctOCIPooled: Check(OCISessionRelease(hSvcCtx, hOCIError, nullptr, 0, 0)); break;
         case ctMTSPooled: CheckMTS(OraMTSSvcRel(hSvcCtx)); break;
