@@ -1,10 +1,14 @@
 // Field descriptors: lookup by name, child descriptors of object columns and unique names.
 #include "dataaccess/core/MemData.h"
 
+#include "platform/rtl/Collation.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 Integer MaxArrayElements = 100;
 
@@ -117,20 +121,115 @@ void TFieldDescs::CreateObjectFields(TObjectType* objectType, TFieldDesc* parent
 
 namespace {
 
-// Suffixes every later descriptor (up to the first that sorts after name) whose name equals
-// name, and repairs again for each new name.
-void RepairCollisions(std::vector<TFieldDesc*>& sorted, std::size_t from, const String& name) {
-    Integer k = 1;
-    for (std::size_t j = from; j < sorted.size(); ++j) {
-        const Integer c = AnsiCompareText(sorted[j]->Name(), name);
-        if (c > 0) break;
-        if (c == 0) {
-            const String renamed = sorted[j]->Name() + u"_" + IntToStr(k++);
-            sorted[j]->SetName(renamed);
-            RepairCollisions(sorted, j + 1, renamed);
+// The descriptors being renamed, in name order, and what finds the collisions of a new name
+// without walking past every descriptor: a later descriptor can only collide with a name of
+// its collation key (names that compare equal have equal keys), and the walk for collisions
+// ends at the first later name that sorts after the new one, which a tree of the greatest
+// name of each range finds in a few comparisons. A thousand alike names no longer make a
+// million comparisons.
+class TNameRepair {
+public:
+    explicit TNameRepair(std::vector<TFieldDesc*>& Sorted)
+        : FSorted(Sorted), FKeys(NORM_IGNORECASE), FGreatest(4 * std::max<std::size_t>(Sorted.size(), 1)) {
+        FKeyAt.reserve(FSorted.size());
+        for (std::size_t i = 0; i < FSorted.size(); ++i) {
+            FKeyAt.push_back(KeyOf(FSorted[i]->Name()));
+            FHolders[FKeyAt.back()].insert(i);
+        }
+        if (!FSorted.empty()) Build(1, 0, FSorted.size() - 1);
+    }
+
+    // Renames the descriptor at Index and repairs the collisions of its new name.
+    void Rename(std::size_t Index, const String& NewName) {
+        SetName(Index, NewName);
+        RepairCollisions(Index + 1, NewName, FKeyAt[Index]);
+    }
+
+private:
+    static constexpr std::size_t None = std::size_t(-1);
+
+    // Suffixes every later descriptor (up to the first that sorts after Name) whose name equals
+    // Name, in order, and repairs again for each new name (which may rename descriptors further
+    // on, so the end of the walk is found again after each).
+    void RepairCollisions(std::size_t From, const String& Name, const std::string& Key) {
+        Integer k = 1;
+        for (std::size_t j = From;;) {
+            const auto holders = FHolders.find(Key);
+            if (holders == FHolders.end()) return;
+            auto next = holders->second.lower_bound(j);
+            if (next == holders->second.end()) return;
+            const std::size_t end = FirstAfter(j, Name);
+            while (next != holders->second.end() && *next < end &&
+                   AnsiCompareText(FSorted[*next]->Name(), Name) != 0)
+                ++next;
+            if (next == holders->second.end() || *next >= end) return;
+            const std::size_t equal = *next;
+            Rename(equal, FSorted[equal]->Name() + u"_" + IntToStr(k++));
+            j = equal + 1;
         }
     }
-}
+
+    void SetName(std::size_t Index, const String& NewName) {
+        auto old = FHolders.find(FKeyAt[Index]);
+        old->second.erase(Index);
+        if (old->second.empty()) FHolders.erase(old);
+        FSorted[Index]->SetName(NewName);
+        FKeyAt[Index] = KeyOf(NewName);
+        FHolders[FKeyAt[Index]].insert(Index);
+        Update(1, 0, FSorted.size() - 1, Index);
+    }
+
+    std::string KeyOf(const String& Name) const {
+        std::string key;
+        FKeys.Append(Name, key);
+        return key;
+    }
+
+    // The tree: node Node covers positions Low..High and holds the position of its greatest name.
+    std::size_t Greater(std::size_t A, std::size_t B) const {
+        return AnsiCompareText(FSorted[A]->Name(), FSorted[B]->Name()) >= 0 ? A : B;
+    }
+    void Build(std::size_t Node, std::size_t Low, std::size_t High) {
+        if (Low == High) {
+            FGreatest[Node] = Low;
+            return;
+        }
+        const std::size_t mid = Low + (High - Low) / 2;
+        Build(2 * Node, Low, mid);
+        Build(2 * Node + 1, mid + 1, High);
+        FGreatest[Node] = Greater(FGreatest[2 * Node], FGreatest[2 * Node + 1]);
+    }
+    void Update(std::size_t Node, std::size_t Low, std::size_t High, std::size_t Index) {
+        if (Low == High) return;
+        const std::size_t mid = Low + (High - Low) / 2;
+        if (Index <= mid)
+            Update(2 * Node, Low, mid, Index);
+        else
+            Update(2 * Node + 1, mid + 1, High, Index);
+        FGreatest[Node] = Greater(FGreatest[2 * Node], FGreatest[2 * Node + 1]);
+    }
+    // The first position from From on whose name sorts after Name; the end when none does.
+    std::size_t FirstAfter(std::size_t From, const String& Name) const {
+        const std::size_t found = FirstAfter(1, 0, FSorted.size() - 1, From, Name);
+        return found == None ? FSorted.size() : found;
+    }
+    std::size_t FirstAfter(std::size_t Node, std::size_t Low, std::size_t High, std::size_t From,
+                           const String& Name) const {
+        if (High < From || AnsiCompareText(FSorted[FGreatest[Node]]->Name(), Name) <= 0) return None;
+        if (Low == High) return Low;
+        const std::size_t mid = Low + (High - Low) / 2;
+        const std::size_t found = FirstAfter(2 * Node, Low, mid, From, Name);
+        return found != None ? found : FirstAfter(2 * Node + 1, mid + 1, High, From, Name);
+    }
+
+    std::vector<TFieldDesc*>& FSorted;
+    TCollationKeyMaker FKeys;
+    // The key of each descriptor's name.
+    std::vector<std::string> FKeyAt;
+    // The positions in FSorted of the names of each key.
+    std::unordered_map<std::string, std::set<std::size_t>> FHolders;
+    std::vector<std::size_t> FGreatest;
+};
 
 }  // namespace
 
@@ -152,6 +251,7 @@ void TFieldDescs::MakeNamesUnique() {
     // first member.
     Integer c = 0;
     String groupName;
+    TNameRepair repair(sorted);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         TFieldDesc* field = sorted[i];
         if (!field->Reserved() && !field->Name().empty()) {
@@ -160,11 +260,7 @@ void TFieldDescs::MakeNamesUnique() {
         }
         if (c > 0 && !AnsiSameText(field->Name(), groupName)) c = 0;
         if (c == 0) groupName = field->Name();
-        if (c != 0 || field->Name().empty()) {
-            const String renamed = field->Name() + u"_" + IntToStr(c);
-            field->SetName(renamed);
-            RepairCollisions(sorted, i + 1, renamed);
-        }
+        if (c != 0 || field->Name().empty()) repair.Rename(i, field->Name() + u"_" + IntToStr(c));
         ++c;
     }
 }

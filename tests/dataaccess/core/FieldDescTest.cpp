@@ -1,4 +1,5 @@
 #include "dataaccess/core/MemData.h"
+#include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,16 @@ TEST(FieldDescs, NamesAreMadeUnique) {
         {{u"B", u"A", u"B", u"A"}, {u"B", u"A", u"B_1", u"A_1"}},
         {{u"ID", u"ID", u"ID_1"}, {u"ID", u"ID_1", u"ID_1_1"}},
         {{u"X", u"Y"}, {u"X", u"Y"}},
+        // A column already named as a suffixed one is renamed in its turn, wherever it stands.
+        {{u"A_1", u"A", u"A"}, {u"A_1_1", u"A", u"A_1"}},
+        {{u"A", u"a_1", u"A"}, {u"A", u"a_1_1", u"A_1"}},
+        {{u"A", u"A", u"A_1", u"A_1_1"}, {u"A", u"A_1", u"A_1_1", u"A_1_1_1"}},
+        {{u"A", u"A", u"A", u"A_2"}, {u"A", u"A_1", u"A_2", u"A_2_1"}},
+        {{u"", u"_0"}, {u"_0", u"_0_1"}},
+        {{u"b", u"B", u"a", u"A", u"b"}, {u"b", u"B_1", u"a", u"A_1", u"b_2"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
         TFieldDescs fields;
         for (const auto& n : c.names) AddField(fields, n);
         fields.MakeNamesUnique();
@@ -220,6 +229,23 @@ TEST(FieldDescs, NamesAreMadeUnique) {
     EXPECT_TRUE(fields.Items(0)->Reserved());
     EXPECT_TRUE(fields.Items(1)->Reserved());
     EXPECT_FALSE(fields.Items(2)->Reserved());
+}
+
+// A server may describe hundreds of columns under one long name, beside columns already named
+// as the renaming names them.
+TEST(FieldDescs, ManyAlikeNamesTakeTheirSuffixesInColumnOrder) {
+    const String name(128, u'N');
+    const String lower(128, u'n');
+    TFieldDescs fields;
+    AddField(fields, name + u"_5");
+    AddField(fields, lower + u"_1");
+    constexpr Integer Alike = 300;
+    for (Integer i = 0; i < Alike; ++i) AddField(fields, name);
+    fields.MakeNamesUnique();
+    EXPECT_EQ(fields.Items(0)->Name(), name + u"_5_1");
+    EXPECT_EQ(fields.Items(1)->Name(), lower + u"_1_1");
+    EXPECT_EQ(fields.Items(2)->Name(), name);
+    for (Integer i = 1; i < Alike; ++i) EXPECT_EQ(fields.Items(2 + i)->Name(), name + u"_" + IntToStr(i)) << i;
 }
 
 TEST(FieldDescs, AssignCopiesOnlyTheLayoutFields) {
