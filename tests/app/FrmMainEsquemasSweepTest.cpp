@@ -162,7 +162,8 @@ protected:
 
     // The pass with the fault at reply n. With escape, the user presses Escape once a silent
     // server holds the call.
-    void RecorreConFallo(const SampleLayout& l, Fallo fallo, int n, bool escape) {
+    // Answers the steps it took.
+    std::size_t RecorreConFallo(const SampleLayout& l, Fallo fallo, int n, bool escape) {
         OraFaults faults;
         if (fallo == Fallo::Cierra) faults.closeAtReply = n;
         else faults.silentAtReply = n;
@@ -187,12 +188,13 @@ protected:
             Handled = true;
             Click(dynamic_cast<TControl*>(FrmConexion->FindComponent(u"cxButton2")));
         });
-        Recorre(l);
+        const std::size_t dados = Recorre(l).size();
         fin = true;
         if (usuario.joinable()) usuario.join();
         Application->SetOnMessage(nullptr);
         listener->SetFaults({});
         Application->ProcessMessages();
+        return dados;
     }
 
     // How the pass with the fault ended: at most one message box, the lost connection's (or,
@@ -222,8 +224,11 @@ protected:
                          std::to_string(n) + " (" + Pasos(l)[paso].nombre + ")");
             const std::size_t sesiones = listener->Sessions().size();
             // Desconectar's own wait ends a silent logoff.
-            RecorreConFallo(l, fallo, n, paso != desconectar);
+            const std::size_t dados = RecorreConFallo(l, fallo, n, paso != desconectar);
             ExpectFinSensato(l, paso == 0);
+            // Without a message the pass went through, or the user cancelled the connect.
+            if (boxes.empty() && !(fallo == Fallo::Calla && paso == 0))
+                EXPECT_EQ(dados, hasta.size()) << "a fault no message told of";
             EXPECT_LE(listener->Sessions().size(), sesiones + 1) << "no connection is made behind the user's back";
             if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
             ASSERT_FALSE(datos->SesionOracle->Connected());
