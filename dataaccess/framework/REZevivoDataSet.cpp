@@ -699,18 +699,29 @@ void TCustomDADataSet::InternalOpen() {
 void TCustomDADataSet::CloseCursor() {
     StopDetailTimer();
     const bool closing = std::exchange(FClosingCursor, true);
-    auto release = Finally([this, closing] {
+    // The closing steps run however the close ends, all of them; a lost connection the
+    // release of the held connection meets is told after them, by a close that went through.
+    const auto finish = [this, closing] {
         FClosingCursor = closing;
-        ReleaseFetchConnection();
+        std::exception_ptr lost;
+        try {
+            ReleaseFetchConnection();
+        } catch (...) {
+            lost = std::current_exception();
+        }
         // A worker that never came to its end leaves the controls as the open found them.
         if (FControlsDisabledForWorker) EndWorkerWait();
-    });
+        return lost;
+    };
+    auto release = Finally([&finish] { (void)finish(); });
     TMemDataSet::CloseCursor();
     FieldDefs()->SetUpdated(false);
     if (!Prepared()) {
         if (FIRecordSet) FIRecordSet->TablesInfo()->Clear();
         DADataSetService()->ClearFieldDescRefs();
     }
+    release.Dismiss();
+    if (std::exception_ptr lost = finish()) std::rethrow_exception(lost);
 }
 
 void TCustomDADataSet::DoBeforeFetch(bool& Cancel) {

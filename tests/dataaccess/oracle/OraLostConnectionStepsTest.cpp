@@ -85,6 +85,14 @@ protected:
                  EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{1, 2, 3}));
                  q->Close();
              }},
+            {"open fetching on demand, closed with rows still to fetch",
+             [] {},
+             [this] {
+                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 q->SetFetchRows(2);
+                 q->Open();
+                 q->Close();
+             }},
             {"refresh",
              [this] { steps = StepsQuery(); },
              [this] { steps->Refresh(); }},
