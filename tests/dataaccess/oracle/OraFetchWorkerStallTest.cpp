@@ -105,12 +105,13 @@ protected:
         return q;
     }
 
-    // Arms Faults from the fetch-all worker itself when it asks for its Block-th block (from 1):
-    // the replies are counted from there, and the worker's own fetch is the next one.
-    void ArmFromTheWorker(TOraQuery* q, int Block, OraFaults Faults) {
-        q->SetBeforeFetch([this, Block, Faults](TCustomDADataSet* DataSet, bool&) {
+    // Arms Faults from the fetch-all worker itself when it asks for its Block-th block (from 1),
+    // or from the worker bringing the first block: the replies are counted from there, and the
+    // worker's own fetch is the next one.
+    void ArmFromTheWorker(TOraQuery* q, int Block, OraFaults Faults, bool FirstBlock = false) {
+        q->SetBeforeFetch([this, Block, Faults, FirstBlock](TCustomDADataSet* DataSet, bool&) {
             auto* rs = dynamic_cast<TOCIRecordSet*>(DataSet->IRecordSet());
-            if (!OnOraWorkerThread() || !rs || !rs->FetchingAll()) return;
+            if (!OnOraWorkerThread() || !rs || rs->FetchingAll() == FirstBlock) return;
             if (++workerBlocks != Block) return;
             listener->SetFaults(Faults);
             armed = true;
@@ -193,9 +194,17 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         const char* name;
         std::function<void(TOraQuery*)> wait;
         bool hookRaises;
-    } cases[] = {{"closing the query", [](TOraQuery* q) { q->Close(); }, false},
-                 {"going to its last row", [](TOraQuery* q) { q->Last(); }, false},
-                 {"closing the query, the hook raising after the stop", [](TOraQuery* q) { q->Close(); }, true}};
+        // The server falls silent on the first block of a query that fetches block by block.
+        bool firstBlock;
+        // Whether the worker's failure is told: a close that stops the first block's worker
+        // stops it on purpose.
+        bool told;
+    } cases[] = {{"closing the query", [](TOraQuery* q) { q->Close(); }, false, false, true},
+                 {"going to its last row", [](TOraQuery* q) { q->Last(); }, false, false, true},
+                 {"closing the query, the hook raising after the stop", [](TOraQuery* q) { q->Close(); }, true, false,
+                  true},
+                 {"closing the query on its first block", [](TOraQuery* q) { q->Close(); }, false, true, false},
+                 {"going to its last row from its first block", [](TOraQuery* q) { q->Last(); }, false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         workerBlocks = 0;
@@ -203,9 +212,12 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         if (!stalled->Connected()) stalled->Connect();
         TApplicationErrors errors;
         TOraQuery* q = FetchAllQuery();
+        q->SetFetchAll(!c.firstBlock);
+        // Named here, the key is not looked up at the open, a call of this thread.
+        q->SetKeyFields(u"ID");
         OraFaults silent;
         silent.silentAtReply = 1;
-        ArmFromTheWorker(q, 3, silent);
+        ArmFromTheWorker(q, c.firstBlock ? 1 : 3, silent, c.firstBlock);
         TOCIConnection* connection = stalled->OCIConnection();
         std::atomic<int> hookRuns{0};
         Integer code = 0;
@@ -213,8 +225,7 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         {
             TStallNet net(*listener);
             q->Open();
-            ASSERT_TRUE(PumpUntil("the silence to strike in the middle of the fetch-all",
-                                  [&] { return armed && listener->Replies() >= 1; }));
+            ASSERT_TRUE(PumpUntil("the silence to strike", [&] { return armed && listener->Replies() >= 1; }));
             TBlockingHook before = WSASetBlockingHook([&] {
                 // The user stops the wait.
                 if (hookRuns++ > 0) return;
@@ -235,11 +246,12 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         }
         EXPECT_FALSE(hung) << "the wait for the worker ended only when the server went away";
         EXPECT_GT(hookRuns.load(), 0) << "the wait never served the blocking hook";
-        EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
+        if (c.told) EXPECT_TRUE(code == 1013 || EOraError(code, u"").IsFatalError()) << code;
+        else EXPECT_EQ(code, 0);
         if (hung) return;
         EXPECT_EQ(std::count(errors.texts.begin(), errors.texts.end(), hookFailure) > 0, c.hookRaises);
-        q->Close();
-        ExpectANewConnectionWorks();
+        EXPECT_NO_THROW(q->Close());
+        EXPECT_NO_THROW(ExpectANewConnectionWorks());
     }
 }
 
