@@ -343,7 +343,10 @@ Integer TNetSvcCtxHandle::Logoff(TNetErrorHandle* error) {
         SendCall(TTC_LOGOFF);
         status = ReadCallReply(error);
     } catch (const std::exception& e) {
-        status = IsTimeOut(e) ? ReportError(ENetError(0), error) : ReportError(e, error);
+        // Whatever ended the wait on the socket (the time-out, or the waiting thread's own
+        // cancel of its call), the socket goes with the logoff: the session is lost.
+        status = IsTimeOut(e) || dynamic_cast<const ESocketError*>(&e) ? ReportError(ENetError(0), error)
+                                                                       : ReportError(e, error);
     }
     return status;
 }

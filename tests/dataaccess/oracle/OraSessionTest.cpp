@@ -4,6 +4,7 @@
 #include "OraSessionSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "platform/net/WinSocket.h"
 
 #include <functional>
 
@@ -514,4 +515,43 @@ TEST_F(OraSessionTest, ASessionTheServerDroppedDisconnectsWithItsNotification) {
     }
     EXPECT_FALSE(session->Connected());
     EXPECT_EQ(afterDisconnect, 1);
+}
+
+// The server falls silent at the logoff. However the wait for its answer ends (the connect's
+// time-out, or the thread's own wait cancelled from its blocking hook, as a form's bounded wait
+// does), the socket goes with it: the session is disconnected, with its notification, and no
+// error other than the lost connection's may reach the caller.
+TEST_F(OraSessionTest, ALogoffLeftUnansweredEndsTheSession) {
+    const struct {
+        const char* name;
+        bool cancelledFromTheHook;
+    } rows[] = {{"given up after the connect's time-out", false}, {"cancelled from the blocking hook", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TOraSession* session = NewSession();
+        session->Options()->SetConnectionTimeout(1);
+        session->Connect();
+        Integer afterDisconnect = 0;
+        session->SetAfterDisconnect([&](TObject*) { ++afterDisconnect; });
+        OraFaults faults;
+        faults.silentAtReply = 1;
+        listener->SetFaults(faults);
+        TBlockingHook before = WSASetBlockingHook([&] {
+            if (row.cancelledFromTheHook && listener->Replies() >= 1) WSACancelBlockingCall();
+        });
+        auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+        try {
+            session->Disconnect();
+        } catch (const EOraError& e) {
+            EXPECT_TRUE(e.IsFatalError()) << StringToUtf8(e.Message());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+        }
+        EXPECT_FALSE(session->Connected());
+        EXPECT_EQ(afterDisconnect, 1);
+        listener->SetFaults({});
+        session->Connect();
+        EXPECT_TRUE(session->Connected());
+        session->Disconnect();
+    }
 }
