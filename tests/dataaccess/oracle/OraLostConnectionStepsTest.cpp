@@ -93,6 +93,13 @@ protected:
                  q->Open();
                  q->Close();
              }},
+            {"field definitions read",
+             [] {},
+             [this] {
+                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 q->FieldDefs()->Update();
+                 EXPECT_EQ(q->FieldDefs()->Count(), 2);
+             }},
             {"refresh",
              [this] { steps = StepsQuery(); },
              [this] { steps->Refresh(); }},
