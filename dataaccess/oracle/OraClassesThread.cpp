@@ -240,9 +240,26 @@ void* OraUtilWindow() {
 
 bool OnOraWorkerThread() { return OnWorker; }
 
+namespace {
+
+// Waits for a busy lock another thread's call holds as for a call of this thread: serving the
+// thread's blocking hook, through which the user's stop reaches that call.
+void WaitForBusyLockServingHook(std::recursive_timed_mutex& Lock) {
+    if (Lock.try_lock()) return;
+    TBlockingCall call;
+    if (!call.HasHook()) {
+        Lock.lock();
+        return;
+    }
+    while (!Lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(BlockingHookInterval)))
+        call.Pump();
+}
+
+}  // namespace
+
 void HoldOraBusyLock(std::recursive_timed_mutex& Lock) {
     if (!WorkerSession) {
-        Lock.lock();
+        WaitForBusyLockServingHook(Lock);
     } else {
         // A wait against the system clock: its timed lock is the one every thread checker knows.
         // A disconnect waiting for the session's calls, or a thread waiting for this worker to

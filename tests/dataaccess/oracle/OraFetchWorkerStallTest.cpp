@@ -204,7 +204,10 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
                  {"closing the query, the hook raising after the stop", [](TOraQuery* q) { q->Close(); }, true, false,
                   true},
                  {"closing the query on its first block", [](TOraQuery* q) { q->Close(); }, false, true, false},
-                 {"going to its last row from its first block", [](TOraQuery* q) { q->Last(); }, false, true, true}};
+                 {"going to its last row from its first block", [](TOraQuery* q) { q->Last(); }, false, true, true},
+                 {"opening another query of the session",
+                  [this](TOraQuery*) { Query(u"SELECT COUNT(*) AS N FROM STALLED", stalled)->Open(); }, false, false,
+                  true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         workerBlocks = 0;
