@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +101,29 @@ protected:
                  q->FieldDefs()->Update();
                  EXPECT_EQ(q->FieldDefs()->Count(), 2);
              }},
+            {"non-blocking open fetching all",
+             [] {},
+             [this] {
+                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 q->SetFetchRows(2);
+                 q->SetNonBlocking(true);
+                 q->SetFetchAll(true);
+                 q->Open();
+                 auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+                 ASSERT_TRUE(PumpUntil("the worker to end", [&] {
+                     return !q->Active() || (!rs->WorkerRunning() && q->Fetched());
+                 }));
+                 if (!q->Active()) return;
+                 // A loss the worker met keeps the rows fetched before it, as a disconnect in
+                 // this mode does, and is told to the application.
+                 const std::vector<Integer> ids = IdsWalkedForwards(q);
+                 const std::vector<Integer> all{1, 2, 3};
+                 if (faulted)
+                     EXPECT_TRUE(ids.size() <= all.size() && std::equal(ids.begin(), ids.end(), all.begin()));
+                 else
+                     EXPECT_EQ(ids, all);
+                 q->Close();
+             }},
             {"refresh",
              [this] { steps = StepsQuery(); },
              [this] { steps->Refresh(); }},
@@ -153,6 +177,7 @@ protected:
     int RepliesOf(const Step& step) {
         Prepare(step);
         listener->SetFaults({});
+        faulted = false;
         EXPECT_EQ(RunOutcome(step.run), 0) << step.name << " goes through without a fault";
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         return listener->Replies();
@@ -166,6 +191,7 @@ protected:
         OraFaults faults;
         faults.closeAtReply = N;
         listener->SetFaults(faults);
+        faulted = true;
         Integer code = 0;
         {
             TSafetyNet net(*listener);
@@ -194,6 +220,7 @@ protected:
     TOraSession* lean = nullptr;
     TOraQuery* steps = nullptr;
     TOraQuery* lines = nullptr;  // the detail of steps
+    bool faulted = false;        // the run loses the connection
 };
 
 // The last reply of each step answers the logoff of the release that ends it.
