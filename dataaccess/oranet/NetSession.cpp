@@ -430,11 +430,17 @@ Integer TNetSvcCtxHandle::Connect(TNetErrorHandle* error, Cardinal, Cardinal mod
             status = ReadLogonReply(error, false);
             if (status == 0 || status == 1) {
                 const Integer logonStatus = status;
-                SetSessionTimeZone(error);
-                // The connect was bounded; the session's calls are not.
-                n.ClearTimeouts();
-                connected_ = true;
-                status = logonStatus;
+                status = SetSessionTimeZone(error);
+                // The statement's cursor is closed on its way out, and a loss met there is let
+                // go: a session whose connection is gone is not connected.
+                if (status == 0 && !n.Transport().Connected())
+                    RaiseNetError(0);
+                if (status == 0) {
+                    // The connect was bounded; the session's calls are not.
+                    n.ClearTimeouts();
+                    connected_ = true;
+                    status = logonStatus;
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -614,7 +620,7 @@ Integer TNetSvcCtxHandle::ReadLogonReply(TNetErrorHandle* error, bool first) {
     }
 }
 
-void TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
+Integer TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
     Integer offset = 0;
     const AnsiString text = MachineTimeZoneOffset(offset) ? SessionTimeZoneText(offset) : AnsiString("+0:00");
     // A handle of its own, so that a logon warning stays in the caller's.
@@ -625,10 +631,12 @@ void TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
     if (status == 0)
         status = statement.Execute(&own, 1, 0);
     if (status == 0 || status == 1)
-        return;
+        return 0;
+    // The statement's failure is the connect's, told with its own code: a connection lost
+    // here is lost, not a failure of the network layer.
     if (error) {
         error->Code = own.Code;
         error->Text = own.Text;
     }
-    throw EOraError(own.Code < 0 ? -own.Code : own.Code, own.Text);
+    return -1;
 }

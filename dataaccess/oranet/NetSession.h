@@ -109,7 +109,8 @@ private:
     void SendLogon(Cardinal mode, bool first);
     Integer ReadLogonReply(TNetErrorHandle* error, bool first);
     AnsiString PasswordData() const;
-    void SetSessionTimeZone(TNetErrorHandle* error);
+    // 0, or -1 with the statement's error in the handle.
+    Integer SetSessionTimeZone(TNetErrorHandle* error);
 
     TNetServerHandle* server_ = nullptr;
     TNetSessionHandle* session_ = nullptr;

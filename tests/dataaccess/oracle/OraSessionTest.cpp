@@ -555,3 +555,34 @@ TEST_F(OraSessionTest, ALogoffLeftUnansweredEndsTheSession) {
         session->Disconnect();
     }
 }
+
+// The server drops the connection at each reply of the connect in turn: the connect fails with
+// the lost connection's error, never with another one that would have the user look for a
+// wrong password or server, and the next connect works.
+TEST_F(OraSessionTest, EveryReplyOfTheConnectLost) {
+    TOraSession* session = NewSession();
+    listener->SetFaults({});
+    session->Connect();
+    const int replies = listener->Replies();
+    session->Disconnect();
+    ASSERT_GT(replies, 0);
+    for (int n = 1; n <= replies; ++n) {
+        SCOPED_TRACE("closed at reply " + std::to_string(n));
+        OraFaults faults;
+        faults.closeAtReply = n;
+        listener->SetFaults(faults);
+        try {
+            session->Connect();
+            ADD_FAILURE() << "the connect went through a closed connection";
+        } catch (const EOraError& e) {
+            EXPECT_TRUE(e.IsFatalError()) << e.ErrorCode() << " " << StringToUtf8(e.Message());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+        }
+        EXPECT_FALSE(session->Connected());
+        listener->SetFaults({});
+        session->Connect();
+        EXPECT_TRUE(session->Connected());
+        session->Disconnect();
+    }
+}
