@@ -1153,15 +1153,18 @@ void TMemDataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
     NewCacheRecBuf = AllocScratch();
     OldCacheRecBuf = AllocScratch();
     FInCacheProcessing = true;
-    auto done = Finally([&] {
-        FInCacheProcessing = false;
-        FData->SetCacheRecBuf(nullptr, nullptr);
-        FreeScratch(NewCacheRecBuf);
-        FreeScratch(OldCacheRecBuf);
-        Resync(TResyncMode{});
-    });
-    FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
-    FData->ApplyUpdates(UpdateRecKinds);
+    ThenClosing(
+        [&] {
+            FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
+            FData->ApplyUpdates(UpdateRecKinds);
+        },
+        [&] {
+            FInCacheProcessing = false;
+            FData->SetCacheRecBuf(nullptr, nullptr);
+            FreeScratch(NewCacheRecBuf);
+            FreeScratch(OldCacheRecBuf);
+            Resync(TResyncMode{});
+        });
 }
 
 void TMemDataSet::CommitUpdates() {
@@ -1172,15 +1175,18 @@ void TMemDataSet::CommitUpdates() {
     NewCacheRecBuf = AllocScratch();
     OldCacheRecBuf = AllocScratch();
     FInCacheProcessing = true;
-    auto done = Finally([&] {
-        FInCacheProcessing = false;
-        FData->SetCacheRecBuf(nullptr, nullptr);
-        FreeScratch(NewCacheRecBuf);
-        FreeScratch(OldCacheRecBuf);
-        Resync(TResyncMode{});
-    });
-    FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
-    FData->CommitUpdates();
+    ThenClosing(
+        [&] {
+            FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
+            FData->CommitUpdates();
+        },
+        [&] {
+            FInCacheProcessing = false;
+            FData->SetCacheRecBuf(nullptr, nullptr);
+            FreeScratch(NewCacheRecBuf);
+            FreeScratch(OldCacheRecBuf);
+            Resync(TResyncMode{});
+        });
 }
 
 void TMemDataSet::RunOnCache(const std::function<void()>& Operation) {
@@ -1189,11 +1195,10 @@ void TMemDataSet::RunOnCache(const std::function<void()>& Operation) {
     Cancel();
     CheckCachedUpdateMode();
     FInCacheProcessing = true;
-    auto done = Finally([&] {
+    ThenClosing(Operation, [&] {
         FInCacheProcessing = false;
         Resync(TResyncMode{});
     });
-    Operation();
 }
 
 void TMemDataSet::CancelUpdates() {

@@ -9,28 +9,6 @@
 #include <exception>
 #include <iterator>
 
-namespace {
-
-// Runs Body, then Closing however Body ended. Closing tells the data sources, whose detail
-// datasets may meet the server and fail: that error is raised after a Body that went through,
-// and let go while Body's own error is on its way out.
-template <typename B, typename C>
-void ThenClosing(B&& Body, C&& Closing) {
-    try {
-        Body();
-    } catch (...) {
-        try {
-            Closing();
-        } catch (...) {
-            // Body's error is the one to tell.
-        }
-        throw;
-    }
-    Closing();
-}
-
-}  // namespace
-
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), fields_(std::make_unique<TFields>(this)), fieldDefs_(std::make_unique<TFieldDefs>(this)) {}
 

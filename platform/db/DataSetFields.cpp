@@ -18,8 +18,7 @@ void TDataSet::InitFieldDefs() {
         InternalInitFieldDefs();
         return;
     }
-    auto guard = Finally([&] { CloseCursor(); });
-    OpenCursor(true);
+    ThenClosing([&] { OpenCursor(true); }, [&] { CloseCursor(); });
 }
 
 void TDataSet::InitFieldDefsFromFields() {

@@ -130,5 +130,24 @@ template <typename F>
     return TScopeGuard<F>(std::move(f));
 }
 
+// Runs Body, then Closing however Body ended, for a closing step that may itself raise (it
+// tells data sources whose details meet the server, or releases a connection), which a scope
+// guard's destructor cannot do. Closing's error is raised after a Body that went through, and
+// let go while Body's own error is on its way out.
+template <typename B, typename C>
+void ThenClosing(B&& Body, C&& Closing) {
+    try {
+        Body();
+    } catch (...) {
+        try {
+            Closing();
+        } catch (...) {
+            // Body's error is the one to tell.
+        }
+        throw;
+    }
+    Closing();
+}
+
 // Horizontal placement of text in a cell or control.
 enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };
