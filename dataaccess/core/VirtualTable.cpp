@@ -301,19 +301,22 @@ void TVirtualTable::Rebuild() {
         return;
     }
     DisableControls();
-    auto enable = Finally([&] {
-        EnableControls();
-    });
-    TMemoryStream saved;
-    SaveToStream(&saved, false);
-    Close();
-    Clear();
-    Data()->Close();
-    saved.SetPosition(0);
-    auto restore = Finally([&] {
-        if (Active() != wasActive) SetActive(wasActive);
-    });
-    LoadFromStream(&saved, false);
+    // Enabling the controls tells the data sources, and reopening opens the table: either may
+    // raise, which a scope guard's destructor cannot do.
+    ThenClosing(
+        [&] {
+            TMemoryStream saved;
+            SaveToStream(&saved, false);
+            Close();
+            Clear();
+            Data()->Close();
+            saved.SetPosition(0);
+            ThenClosing([&] { LoadFromStream(&saved, false); },
+                        [&] {
+                            if (Active() != wasActive) SetActive(wasActive);
+                        });
+        },
+        [&] { EnableControls(); });
 }
 
 // --- copying ------------------------------------------------------------------------------------------

@@ -16,8 +16,9 @@ namespace {
 // from a lost connection does.
 struct FailingDetailLink : TDataLink {
     bool Armed = false;
+    TDataEvent FailOn = deDataSetChange;
     void DataEvent(TDataEvent Event, NativeInt Info) override {
-        if (Armed && Event == deDataSetChange) DatabaseError(u"detail refresh lost its connection");
+        if (Armed && Event == FailOn) DatabaseError(u"detail refresh lost its connection");
         TDataLink::DataEvent(Event, Info);
     }
 };
@@ -107,6 +108,38 @@ TEST(CacheResyncError, ReaderErrorAfterTheStepReachesTheCallerAndTheStepsOwnErro
         t.Next();
         EXPECT_EQ(t.FieldByName(u"ID")->AsInteger(), 2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A definition changed under an open table with rows rebuilds it, keeping the rows; the
+// controls are enabled again at the end, which tells the readers: one that fails there has
+// its error reach the caller, and the table is left open with its rows.
+TEST(CacheResyncError, ARebuildsReaderErrorReachesTheCallerAndTheRowsStay) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.AddField(u"NAME", ftString, 10);
+    t.Open();
+    for (Integer id : {1, 2}) {
+        t.Append();
+        t.FieldByName(u"ID")->SetAsInteger(id);
+        t.FieldByName(u"NAME")->SetAsString(u"n");
+        t.Post();
+    }
+    TDataSource source(nullptr);
+    FailingDetailLink link;
+    source.SetDataSet(&t);
+    link.SetDataSource(&source);
+    // The table closed and opened again under the disabled controls: a change of layout.
+    link.FailOn = deLayoutChange;
+    link.Armed = true;
+    EXPECT_EQ(ErrorOf([&] { t.FieldDefs()->Items(1)->SetSize(20); }), String(u"detail refresh lost its connection"));
+    link.Armed = false;
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2);
+    link.SetDataSource(nullptr);
 }
 
 }  // namespace
