@@ -480,8 +480,35 @@ void TCustomDASQL::BeginConnection(bool Internal) {
 }
 
 void TCustomDASQL::EndConnection() {
+    // The loss is kept for a release that ends a step which went through.
     if (TCustomDAConnection* connection = UsedConnection())
-        TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
+        FLostInRelease = TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
+}
+
+std::exception_ptr TCustomDASQL::EndConnectionFindingLoss() {
+    FLostInRelease = nullptr;
+    EndConnection();
+    return std::exchange(FLostInRelease, nullptr);
+}
+
+TConnectionUse::TConnectionUse(TCustomDASQL* Command) : FUncaught(std::uncaught_exceptions()) {
+    Command->BeginConnection(true);
+    FEnd = [Command] { return Command->EndConnectionFindingLoss(); };
+}
+
+TConnectionUse::~TConnectionUse() noexcept(false) {
+    if (!FEnd) return;
+    if (std::uncaught_exceptions() == FUncaught) {
+        // Ended inside the handler of the step's error: that error is the one to tell.
+        const bool handling = std::current_exception() != nullptr;
+        if (std::exception_ptr lost = FEnd(); lost && !handling) std::rethrow_exception(lost);
+        return;
+    }
+    try {
+        (void)FEnd();
+    } catch (...) {
+        // The step's own error unwinds: it is the one told, and nothing may leave here now.
+    }
 }
 
 bool TCustomDASQL::CanTrace() {
@@ -570,6 +597,9 @@ void TCustomDASQL::Execute(Integer Iters) {
     DoBeforeExecute();
     BeginConnection(true);
     FConnectionHeld = true;
+    FLostAtExecuteEnd = nullptr;
+    const bool running = std::exchange(FRunningExecute, true);
+    auto endRun = Finally([&] { FRunningExecute = running; });
     const bool wasPrepared = Prepared();
     // A statement prepared only for this run is not left prepared: a prepared command keeps
     // its connection from being re-established after a loss.
@@ -601,8 +631,11 @@ void TCustomDASQL::Execute(Integer Iters) {
     // gives it back when its end arrives.
     if (FConnectionHeld && !Executing()) {
         FConnectionHeld = false;
-        EndConnection();
+        FLostAtExecuteEnd = EndConnectionFindingLoss();
     }
+    // A run that went through and lost the session as it gave the connection back would seem
+    // done on a session that is gone.
+    if (std::exception_ptr lost = std::exchange(FLostAtExecuteEnd, nullptr)) std::rethrow_exception(lost);
 }
 
 void TCustomDASQL::ExecuteWithRetry(Integer Iters) {
@@ -667,11 +700,19 @@ void TCustomDASQL::DoAfterExecute(bool Result) {
     if (connection && TREZevivoUtils::IsMultipleTransactionsSupported(connection))
         if (TDATransaction* transaction = UsedTransaction())
             TREZevivoUtils::AutoCommitTransaction(transaction, connection->AutoCommit() && FAutoCommit);
+    std::exception_ptr lost;
     if (FConnectionHeld) {
         FConnectionHeld = false;
-        EndConnection();
+        lost = EndConnectionFindingLoss();
     }
     if (FAfterExecute) FAfterExecute(this, Result);
+    // Told by the Execute that waits for this end, else here, once the run's handler has seen
+    // its result.
+    if (!lost) return;
+    if (FRunningExecute)
+        FLostAtExecuteEnd = lost;
+    else
+        std::rethrow_exception(lost);
 }
 
 bool TCustomDASQL::WaitExecuting(Integer TimeOut) {
@@ -720,10 +761,9 @@ TDAParam* TCustomDASQL::FindResultParam() {
 
 void TCustomDASQL::InternalCreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
     if (Name.empty()) DatabaseError(u"StoredProcName must be defined", this);
-    BeginConnection(true);
     String text;
     {
-        auto release = Finally([this] { EndConnection(); });
+        TConnectionUse use(this);
         if (!NeedDescribe) WriteParams(false);
         text = FICommand->CreateProcCall(Name, NeedDescribe, IsQuery);
     }

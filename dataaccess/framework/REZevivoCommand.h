@@ -8,6 +8,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/StringList.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,31 @@ void DefineCommandStoredProc(TFiler* Filer, TCustomDASQL* Command);
 // override the ones their server needs (the Oracle command: its driver command, parameters,
 // data type map, connection, retry, proc-call rebuilding, descriptor writing and result
 // parameter).
+class TCustomDADataSet;
+class TDAMetaData;
+
+// A step's counted use of its component's connection (a dataset's, a command's, a metadata
+// read's): taken as the step begins, given back however the step ends. That release may meet
+// the server (in disconnected mode it logs off): a lost connection it meets after a step that
+// went through is the step's error, or the step would seem done on a session that is gone; a
+// failing step keeps its own error.
+class TConnectionUse {
+public:
+    // Taken only when Take: a step that needs the connection in some cases only.
+    explicit TConnectionUse(TCustomDADataSet* DataSet, bool Take = true);
+    explicit TConnectionUse(TCustomDASQL* Command);
+    explicit TConnectionUse(TDAMetaData* MetaData);
+    ~TConnectionUse() noexcept(false);
+    TConnectionUse(const TConnectionUse&) = delete;
+    TConnectionUse& operator=(const TConnectionUse&) = delete;
+
+private:
+    // Gives the use back, answering the lost connection its release met; empty when not taken.
+    std::function<std::exception_ptr()> FEnd;
+    // The errors already unwinding as the step began: one more at its end is the step's own.
+    int FUncaught;
+};
+
 class TCustomDASQL : public TComponent, public IMacrosOwner {
     QV_CLASS(TCustomDASQL, TComponent)
 
@@ -130,8 +156,10 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     virtual void CheckConnection() { BeginConnection(false); }
     // 7. EDatabaseError "Connection is not defined", "Transaction not assigned".
     virtual void BeginConnection(bool Internal);
-    // 8.
+    // 8. A lost connection the release meets is kept for EndConnectionFindingLoss.
     virtual void EndConnection();
+    // Ends the use like EndConnection, and answers the lost connection the release met.
+    std::exception_ptr EndConnectionFindingLoss();
     // 9. The connection went away: a dataset's command disconnects its dataset, a command of
     // its own unprepares and drops its parameters' server links.
     virtual void Disconnected();
@@ -238,6 +266,11 @@ private:
     bool FNonBlocking = false;
     bool FRegistered = false;
     bool FConnectionHeld = false;
+    // The lost connection the last release let go.
+    std::exception_ptr FLostInRelease;
+    // Up while Execute runs: the end of a run it waits for is told by Execute itself.
+    bool FRunningExecute = false;
+    std::exception_ptr FLostAtExecuteEnd;
     String FStoredProcName;
     bool FStoredProcIsQuery = false;
     Int64 FLastInsertId = 0;

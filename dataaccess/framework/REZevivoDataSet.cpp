@@ -374,47 +374,47 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
 }
 
 void TCustomDADataSet::EndConnection() {
-    TCustomDAConnection* connection = UsedConnection();
-    if (!connection) return;
-    FLostInRelease = nullptr;
-    try {
+    // The loss is kept for a release that ends a step which went through.
+    if (TCustomDAConnection* connection = UsedConnection())
         FLostInRelease = TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
-    } catch (...) {
-        // Releases run as their steps end, also when the step failed for the lost connection:
-        // a session that is gone has nothing left to release. The loss is kept for a release
-        // that ends a step which went through (see EndConnectionTellingLoss).
-        if (connection->Connected()) throw;
-        FLostInRelease = std::current_exception();
-    }
+}
+
+std::exception_ptr TCustomDADataSet::EndConnectionFindingLoss() {
+    FLostInRelease = nullptr;
+    EndConnection();
+    return std::exchange(FLostInRelease, nullptr);
 }
 
 void TCustomDADataSet::EndConnectionTellingLoss() {
     // Run while its step's error unwinds, or from the step's error handler: that error is the
     // one to tell.
     const bool stepFailed = std::uncaught_exceptions() > 0 || std::current_exception() != nullptr;
-    EndConnection();
     // A step that went through and lost the session in its release would seem done on a
     // session that is gone, and the next step would fail for want of it.
-    if (std::exception_ptr lost = std::exchange(FLostInRelease, nullptr); lost && !stepFailed)
-        std::rethrow_exception(lost);
+    if (std::exception_ptr lost = EndConnectionFindingLoss(); lost && !stepFailed) std::rethrow_exception(lost);
 }
 
-TDataSetConnectionUse::TDataSetConnectionUse(TCustomDADataSet* DataSet, bool Take)
-    : FDataSet(Take ? DataSet : nullptr), FUncaught(std::uncaught_exceptions()) {
-    if (FDataSet) FDataSet->BeginConnection(true);
+TConnectionUse::TConnectionUse(TCustomDADataSet* DataSet, bool Take) : FUncaught(std::uncaught_exceptions()) {
+    if (!Take || !DataSet) return;
+    DataSet->BeginConnection(true);
+    FEnd = [DataSet] { return DataSet->EndConnectionFindingLoss(); };
 }
 
-TDataSetConnectionUse::~TDataSetConnectionUse() noexcept(false) {
-    if (!FDataSet) return;
-    if (std::uncaught_exceptions() == FUncaught) {
-        FDataSet->EndConnectionTellingLoss();
-        return;
-    }
-    try {
-        FDataSet->EndConnection();
-    } catch (...) {
-        // The step's own error unwinds: it is the one told, and nothing may leave here now.
-    }
+void TCustomDADataSet::HoldConnectionForNewRecord() {
+    // A record cleared while entered asks again: it still holds the one it took.
+    if (FNewRecordConnectionHeld) return;
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return;
+    TREZevivoUtils::InternalConnect(connection);
+    FNewRecordConnectionHeld = true;
+}
+
+std::exception_ptr TCustomDADataSet::ReleaseNewRecordConnection() {
+    if (!std::exchange(FNewRecordConnectionHeld, false)) return nullptr;
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return nullptr;
+    // Taken without a transaction of its own.
+    return TREZevivoUtils::EndCountedUse(connection, nullptr);
 }
 
 void TCustomDADataSet::ReleaseFetchConnection() {
@@ -708,6 +708,12 @@ void TCustomDADataSet::CloseCursor() {
             ReleaseFetchConnection();
         } catch (...) {
             lost = std::current_exception();
+        }
+        // A record still being entered is dropped with the rows.
+        try {
+            if (std::exception_ptr lostByRecord = ReleaseNewRecordConnection(); !lost) lost = lostByRecord;
+        } catch (...) {
+            if (!lost) lost = std::current_exception();
         }
         // A worker that never came to its end leaves the controls as the open found them.
         if (FControlsDisabledForWorker) EndWorkerWait();

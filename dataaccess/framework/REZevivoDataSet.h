@@ -168,6 +168,12 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // Ends the use like EndConnection, and raises a lost connection that the release met after
     // a step that went through.
     void EndConnectionTellingLoss();
+    // Ends the use like EndConnection, and answers the lost connection the release met.
+    std::exception_ptr EndConnectionFindingLoss();
+    // The counted connect a new record takes where its driver needs the session while the
+    // record is entered: taken once per record, given back once as the record is posted or
+    // cancelled, or dropped by the dataset's close.
+    void HoldConnectionForNewRecord();
     virtual void DisconnectData(bool NeedClose);
     virtual void ConnectChange(TObject* Sender, bool Connecting);
     virtual void BeforeOpenCursor(bool InfoQuery) { (void)InfoQuery; }
@@ -523,6 +529,13 @@ private:
     // Puts a rewritten text into SQL when it differs, saving the first text as BaseSQL.
     void ReplaceSQL(const String& Text);
     void ReleaseFetchConnection();
+    // Gives back the new record's counted connect, answering the lost connection its logoff met.
+    std::exception_ptr ReleaseNewRecordConnection();
+    // Gives it back for a record that ends in an error, which is the one told.
+    void DropNewRecordConnection();
+    static void TellLoss(const std::exception_ptr& Lost) {
+        if (Lost) std::rethrow_exception(Lost);
+    }
     // The wait a non-blocking open shows: the controls disabled until its worker's end, then
     // the stop-wait hook and the controls back.
     void DisableControlsForWorker();
@@ -572,6 +585,8 @@ private:
     bool FStreamedOpen = false;
     // The counted connect an open holds until its rows are all fetched or it closes.
     bool FFetchConnectionHeld = false;
+    // The counted connect the record being entered holds (see HoldConnectionForNewRecord).
+    bool FNewRecordConnectionHeld = false;
     // The lost connection the last release let go.
     std::exception_ptr FLostInRelease;
     // A non-blocking open disabled the controls until its worker's end.
@@ -602,23 +617,8 @@ private:
     TUpdateExecuteEvent FAfterUpdateExecute;
 };
 
-// A step's counted use of its dataset's connection: taken as the step begins, given back
-// however the step ends. That release may meet the server (in disconnected mode it logs off):
-// a lost connection it meets after a step that went through is the step's error, or the step
-// would seem done on a session that is gone; a failing step keeps its own error.
-class TDataSetConnectionUse {
-public:
-    // Taken only when Take: a step that needs the connection in some cases only.
-    explicit TDataSetConnectionUse(TCustomDADataSet* DataSet, bool Take = true);
-    ~TDataSetConnectionUse() noexcept(false);
-    TDataSetConnectionUse(const TDataSetConnectionUse&) = delete;
-    TDataSetConnectionUse& operator=(const TDataSetConnectionUse&) = delete;
-
-private:
-    TCustomDADataSet* FDataSet;  // nil when not taken
-    // The errors already unwinding as the step began: one more at its end is the step's own.
-    int FUncaught;
-};
+// The dataset steps' name for a step's counted use of the connection.
+using TDataSetConnectionUse = TConnectionUse;
 
 // Whether a client dataset of the connection withdraws a reconnect after a lost session: one
 // that is prepared or open with rows still to fetch (unless the lost operation is a refresh of

@@ -68,7 +68,16 @@ void TCustomDADataSet::InternalInsert() {
     } catch (...) {
         // The user must learn that no new record was started.
         if (connect) EndConnection();
+        DropNewRecordConnection();
         throw;
+    }
+}
+
+void TCustomDADataSet::DropNewRecordConnection() {
+    try {
+        (void)ReleaseNewRecordConnection();
+    } catch (...) {
+        // The error that ended the record is the one told.
     }
 }
 
@@ -86,15 +95,21 @@ void TCustomDADataSet::InternalCancel() {
         updater->PerformUnLockOnCancel();
     }
     if (connected) EndConnection();
+    TellLoss(ReleaseNewRecordConnection());
 }
 
 void TCustomDADataSet::InternalPost() {
     const bool connected = Updater()->NeedConnectionForState();
-    auto release = Finally([&] {
-        if (connected) EndConnection();
-    });
-    TMemDataSet::InternalPost();
-    DropDetailOfOtherMaster();
+    {
+        auto release = Finally([&] {
+            if (connected) EndConnection();
+        });
+        TMemDataSet::InternalPost();
+        DropDetailOfOtherMaster();
+    }
+    // Only a record that was stored is done with the connection: one that failed is still
+    // being entered.
+    TellLoss(ReleaseNewRecordConnection());
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The metadata component and the connection's name lists read through it.
 #include "dataaccess/framework/REZevivoMetaData.h"
 
+#include "dataaccess/framework/REZevivoCommand.h"
+
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/framework/REZevivoUtils.h"
@@ -114,12 +116,15 @@ void TDAMetaData::BeginConnection() {
     }
 }
 
-void TDAMetaData::EndConnection() {
+std::exception_ptr TDAMetaData::EndConnection() {
     TCustomDAConnection* connection = UsedConnection();
-    if (!connection) return;
-    TREZevivoUtils::InternalDisconnect(connection);
-    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection))
-        if (TDATransaction* transaction = UsedTransaction()) TREZevivoUtils::ReleaseTransaction(transaction);
+    if (!connection) return nullptr;
+    return TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
+}
+
+TConnectionUse::TConnectionUse(TDAMetaData* MetaData) : FUncaught(std::uncaught_exceptions()) {
+    MetaData->BeginConnection();
+    FEnd = [MetaData] { return MetaData->EndConnection(); };
 }
 
 void TDAMetaData::ReadMetaData() {
@@ -135,8 +140,7 @@ void TDAMetaData::OpenCursor(bool InfoQuery) {
     if (!connection) DatabaseError(u"Connection is not defined", this);
     connection->BeginFailoverOperation(clOpen, connection->CanFailover());
     auto endFailover = Finally([&] { connection->EndFailoverOperation(); });
-    BeginConnection();
-    auto endConnection = Finally([&] { EndConnection(); });
+    TConnectionUse use(this);
     for (;;) {
         try {
             ReadMetaData();

@@ -7,6 +7,7 @@
 #include "dataaccess/framework/CRAccess.h"
 #include "platform/rtl/StringList.h"
 
+#include <exception>
 #include <memory>
 
 class TCustomDAConnection;
@@ -54,10 +55,12 @@ protected:
     // The nested connect and the transaction for one read; EDatabaseError "Connection is not
     // defined", "Transaction not assigned".
     void BeginConnection();
-    void EndConnection();
+    // Answers the lost connection the release met.
+    std::exception_ptr EndConnection();
 
 private:
     friend class TREZevivoUtils;
+    friend class TConnectionUse;
     void RestrictionsChanged();
     void ReadMetaData();
     void CloseUnlessLoading();

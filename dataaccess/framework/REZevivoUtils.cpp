@@ -147,8 +147,15 @@ void TREZevivoUtils::UseTransaction(TCustomDAConnection* Connection, TDATransact
 
 std::exception_ptr TREZevivoUtils::EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction) {
     Assert(Connection != nullptr, u"Obj is nil");
-    if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
-    return Connection->InternalDisconnectFindingLoss();
+    try {
+        if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
+        return Connection->InternalDisconnectFindingLoss();
+    } catch (...) {
+        // Releases run as their steps end, also when the step failed for the lost connection:
+        // a session that is gone has nothing left to release, and the loss is answered.
+        if (Connection->Connected()) throw;
+        return std::current_exception();
+    }
 }
 
 void TREZevivoUtils::AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit) {

@@ -124,7 +124,8 @@ public:
     static void UseTransaction(TCustomDAConnection* Connection, TDATransaction* Transaction, bool Counted);
     // Gives back what a counted use took: the transaction (where several are supported) and
     // the connect. Answers the lost connection the disconnect's logoff met, if that is what
-    // it ended in.
+    // it ended in, or that the release met on a session no longer connected (which has nothing
+    // left to release); raises other errors.
     static std::exception_ptr EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction);
     static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
     // A lock statement that changed nothing does not count as uncommitted work.

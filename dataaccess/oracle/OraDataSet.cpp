@@ -321,24 +321,23 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
     if (lookingUp) return List && List->Count() > 0 ? List->Strings(0) : String();
     lookingUp = true;
     auto done = Finally([] { lookingUp = false; });
-    BeginConnection(true);
-    auto release = Finally([this] { EndConnection(); });
-    auto* session = static_cast<TOraSession*>(UsedConnection());
-    String owner, name;
-    const size_t dot = TableName.find(u'.');
-    if (dot != String::npos) {
-        owner = TableName.substr(0, dot);
-        name = TableName.substr(dot + 1);
-    } else {
-        owner = AnsiUpperCase(session->Username());
-        name = TableName;
+    std::vector<String> keys;
+    {
+        TDataSetConnectionUse use(this);
+        auto* session = static_cast<TOraSession*>(UsedConnection());
+        String owner, name;
+        const size_t dot = TableName.find(u'.');
+        if (dot != String::npos) {
+            owner = TableName.substr(0, dot);
+            name = TableName.substr(dot + 1);
+        } else {
+            owner = AnsiUpperCase(session->Username());
+            name = TableName;
+        }
+        // Asked every time: another session's DDL may have changed the keys since the last answer.
+        TDATransaction* transaction = UsedTransaction();
+        keys = session->OCIConnection()->ReadKeyLists(owner, name, transaction ? transaction->ITransaction() : nullptr);
     }
-    // Asked every time: another session's DDL may have changed the keys since the last answer.
-    TDATransaction* transaction = UsedTransaction();
-    const std::vector<String> keys =
-        session->OCIConnection()->ReadKeyLists(owner, name, transaction ? transaction->ITransaction() : nullptr);
-    release.Dismiss();
-    EndConnectionTellingLoss();
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);
@@ -481,7 +480,7 @@ void TOraDataSet::InternalInitRecord(TRecordBuffer Buffer) {
     if (session && session->Options()->DisconnectedMode() && IRecordSet()) {
         Variant hasObjects;
         IRecordSet()->GetProp(prHasObjectFields, hasObjects);
-        if (!hasObjects.AsBoolean()) TREZevivoUtils::InternalConnect(session);
+        if (!hasObjects.AsBoolean()) HoldConnectionForNewRecord();
     }
     TCustomDADataSet::InternalInitRecord(Buffer);
 }

@@ -5,9 +5,11 @@
 #include "OraLostConnectionSweep.h"
 #include "OraQuerySupport.h"
 
+#include "dataaccess/framework/REZevivoMetaData.h"
 #include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSQL.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,35 @@ protected:
                  TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(steps);
                  EXPECT_EQ(updater->SelectDbValue(u"Value", u"SELECT 7 FROM DUAL").AsInteger(), 7);
              }},
+            {"a command executed",
+             [] {},
+             [this] {
+                 std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
+                 command->SetSession(lean);
+                 command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 9");
+                 command->Execute();
+                 EXPECT_EQ(command->RowsAffected(), 0);
+             }},
+            {"a non-blocking command executed",
+             [] {},
+             [this] {
+                 std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
+                 command->SetSession(lean);
+                 command->SetNonBlocking(true);
+                 command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 9");
+                 command->Execute();
+                 ASSERT_TRUE(PumpUntil("the run to end", [&] { return !command->Executing(); }));
+             }},
+            {"metadata read",
+             [] {},
+             [this] {
+                 std::unique_ptr<TDAMetaData> meta(lean->CreateMetaData());
+                 meta->SetMetaDataKind(u"tables");
+                 meta->Restrictions()->Add(u"TABLE_NAME=STEPS");
+                 meta->Open();
+                 EXPECT_EQ(meta->FieldByName(u"TABLE_NAME")->AsString(), u"STEPS");
+                 meta->Close();
+             }},
         };
     }
 
@@ -240,6 +271,68 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
         const int replies = RepliesOf(step);
         ASSERT_GT(replies, connect + 1) << step.name;
         for (int n = connect + 1; n < replies; ++n) LoseAtReply(step, n, false);
+    }
+}
+
+// A new record holds the connection only while it is entered: however it ends (posted,
+// cancelled, dropped as its dataset closes or is freed), the session is disconnected again, and
+// a loss the logoff that ends it meets is told by the step that ended it.
+TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
+    const auto open = [this](bool Cached) {
+        return [this, Cached] {
+            steps = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+            steps->SetCachedUpdates(Cached);
+            steps->Open();
+        };
+    };
+    const auto fill = [this] {
+        steps->FieldByName(u"ID")->SetAsInteger(9);
+        steps->FieldByName(u"NAME")->SetAsString(u"step 9");
+    };
+    struct Case {
+        Step step;
+        Integer rowsAfter;   // in the table once the step is done
+        bool lossTold;       // a freed dataset cannot tell what its logoff met
+    };
+    const std::vector<Case> cases{
+        {{"appended and cancelled", open(false), [&] { steps->Append(); fill(); steps->Cancel(); }}, 3, true},
+        {{"appended and posted", open(false), [&] { steps->Append(); fill(); steps->Post(); }}, 4, true},
+        {{"appended, posted and applied", open(true),
+          [&] {
+              steps->Append();
+              fill();
+              steps->Post();
+              steps->ApplyUpdates();
+          }},
+         4, true},
+        {{"inserted and closed", open(false), [&] { steps->Insert(); fill(); steps->Close(); }}, 3, true},
+        {{"inserted and freed", open(false),
+          [&] {
+              steps->Insert();
+              fill();
+              auto owned = std::find_if(queries.begin(), queries.end(), [&](auto& q) { return q.get() == steps; });
+              ASSERT_NE(owned, queries.end());
+              queries.erase(owned);
+              steps = nullptr;
+          }},
+         3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step.name);
+        const int replies = RepliesOf(c.step);
+        TOraQuery* count = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
+        count->Open();
+        EXPECT_EQ(count->FieldByName(u"N")->AsInteger(), c.rowsAfter);
+        count->Close();
+        EXPECT_FALSE(lean->Connected()) << "a query after it keeps the connection";
+        if (!c.lossTold) continue;
+        LoseAtReply(c.step, replies, false);
+        // The session connects again, for the next step only.
+        TOraQuery* after = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
+        after->Open();
+        EXPECT_EQ(after->FieldByName(u"N")->AsInteger(), c.rowsAfter);
+        after->Close();
+        EXPECT_FALSE(lean->Connected());
     }
 }
 
