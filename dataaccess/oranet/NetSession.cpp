@@ -309,6 +309,10 @@ Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) {
 
 Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
     try {
+        // A connection already given up (by another break, or lost) holds no call to break:
+        // the call that waited on it ends, or has ended, as a lost connection.
+        if (!connectionRef_->HasConnection() || !Connection().Transport().Connected())
+            return 0;
         // The call gives the server as long to answer the break as the connect may take,
         // whether the user stops it from its own thread's blocking hook or from another.
         const Integer answerWait = connectTimeout_ > 0 ? connectTimeout_ : TNSBreakAnswerWait;

@@ -116,7 +116,7 @@ protected:
         q->Close();
     }
 
-    static Integer Outcome(const std::function<void()>& Road) { return RunOutcome(Road); }
+    Integer Outcome(const std::function<void()>& Road) { return RunOutcome(Road, &endedWith); }
 
     // Reads the table; a road that deletes Deleted rows and commits may have lost the
     // connection after its commit reached the server, and the rows stay deleted.
@@ -218,7 +218,7 @@ protected:
                 // next. The silent server answers no break either: the call ends as a lost
                 // connection.
                 if (code == 0) code = Outcome([&] { ReadSwept(road.deleted); });
-                EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
+                EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code << " " << StringToUtf8(endedWith);
                 EXPECT_FALSE(swept->Connected());
             } else {
                 EXPECT_TRUE(code == 0 || code == 1013) << code;
@@ -250,6 +250,8 @@ protected:
 
     TOraSession* swept = nullptr;
     bool wholeRows = true;
+    // The text of the error the last run ended in.
+    String endedWith;
 };
 
 TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadLost) {
