@@ -95,7 +95,7 @@ constexpr int LostBreakRounds = 8;
 // reads its error from the session's error handle while the break reports its own failure; a
 // break reports into an error handle of its own, so it never writes or frees the text the
 // fetching thread reads (the thread sanitizer watches). Once the fetch has failed, a break
-// on the lost connection fails without touching the session's error either.
+// on the lost connection finds no call to break: it is quiet, and the session's error stays.
 TEST_F(BreakExecThreads, ABreakMeetingALostConnectionReportsIntoAnErrorHandleOfItsOwn) {
     using HS = THostileServer;
     for (int round = 0; round < LostBreakRounds; ++round) {
@@ -143,7 +143,7 @@ TEST_F(BreakExecThreads, ABreakMeetingALostConnectionReportsIntoAnErrorHandleOfI
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code << " " << StringToUtf8(message);
         const std::pair<sb4, String> fetchError = HeldError(lost->OCIError());
         EXPECT_EQ(fetchError.second, message);
-        EXPECT_THROW(lost->BreakExec(), EOraError);
+        EXPECT_NO_THROW(lost->BreakExec());
         EXPECT_EQ(HeldError(lost->OCIError()), fetchError) << "the break reported into the session's error handle";
         rs->Close();
     }
