@@ -10,7 +10,6 @@
 #include "platform/ui/AppEvnts.h"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -172,15 +171,14 @@ protected:
         const TRedDeSeguridad red(*listener);
         // A silent server holds the call; once it does, the user presses Escape. On the
         // connection form that is its "Cancelar"; on the main form the wait takes it. The
-        // user's thread looks at the count of replies until the silence struck; between looks
-        // it lets the core go to the call under way.
+        // user's thread looks at the count of replies until the silence struck, yielding to the
+        // call under way between looks.
         std::atomic<bool> fin{false};
         std::thread usuario;
         if (fallo == Fallo::Calla && escape)
             usuario = std::thread([&] {
                 const bool callado = qv::test::AwaitCondition(
-                    "the server to hold the call", [&] { return fin || listener->Replies() >= n; },
-                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                    "the server to hold the call", [&] { return fin || listener->Replies() >= n; });
                 if (callado && !fin) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
             });
         Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
