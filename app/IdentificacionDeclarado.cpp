@@ -83,7 +83,7 @@ constexpr std::pair<Texto, Texto> NombresPais[] = {
 
 // The subdivision codes of Spain (ISO 3166-2:ES: the fifty provinces, Ceuta and Melilla), with
 // the first two digits of their postcodes. Many of them are also a country's ISO code ("SE",
-// "CC"): beside a postcode of its province such a code is the province, not the country.
+// "CC"): in an address such a code is the province unless its postcode says otherwise.
 constexpr std::pair<Texto, Texto> CodigosProvincia[] = {
     {u"VI", u"01"}, {u"AB", u"02"}, {u"A", u"03"},  {u"AL", u"04"}, {u"AV", u"05"}, {u"BA", u"06"}, {u"PM", u"07"},
     {u"B", u"08"},  {u"BU", u"09"}, {u"CC", u"10"}, {u"CA", u"11"}, {u"CS", u"12"}, {u"CR", u"13"}, {u"CO", u"14"},
@@ -93,6 +93,20 @@ constexpr std::pair<Texto, Texto> CodigosProvincia[] = {
     {u"PO", u"36"}, {u"SA", u"37"}, {u"TF", u"38"}, {u"S", u"39"},  {u"SG", u"40"}, {u"SE", u"41"}, {u"SO", u"42"},
     {u"T", u"43"},  {u"TE", u"44"}, {u"TO", u"45"}, {u"V", u"46"},  {u"VA", u"47"}, {u"BI", u"48"}, {u"ZA", u"49"},
     {u"Z", u"50"},  {u"CE", u"51"}, {u"ML", u"52"},
+};
+
+// The provinces as an address names them, in the form NombreComparable gives: the official
+// name, its other official language's, and the Spanish one in common use. A bilingual name
+// ("Araba/Álava") is read part by part.
+constexpr Texto NombresProvincia[] = {
+    u"ALAVA", u"ARABA", u"ALBACETE", u"ALICANTE", u"ALACANT", u"ALMERIA", u"AVILA", u"BADAJOZ", u"BALEARES",
+    u"ILLES BALEARS", u"ISLAS BALEARES", u"BARCELONA", u"BURGOS", u"CACERES", u"CADIZ", u"CASTELLON", u"CASTELLO",
+    u"CIUDAD REAL", u"CORDOBA", u"A CORUÑA", u"LA CORUÑA", u"CUENCA", u"GIRONA", u"GERONA", u"GRANADA",
+    u"GUADALAJARA", u"GIPUZKOA", u"GUIPUZCOA", u"HUELVA", u"HUESCA", u"JAEN", u"LEON", u"LLEIDA", u"LERIDA",
+    u"LA RIOJA", u"LUGO", u"MADRID", u"MALAGA", u"MURCIA", u"NAVARRA", u"NAFARROA", u"OURENSE", u"ORENSE",
+    u"ASTURIAS", u"PALENCIA", u"LAS PALMAS", u"PONTEVEDRA", u"SALAMANCA", u"SANTA CRUZ DE TENERIFE", u"CANTABRIA",
+    u"SEGOVIA", u"SEVILLA", u"SORIA", u"TARRAGONA", u"TERUEL", u"TOLEDO", u"VALENCIA", u"VALLADOLID", u"BIZKAIA",
+    u"VIZCAYA", u"ZAMORA", u"ZARAGOZA", u"CEUTA", u"MELILLA",
 };
 
 bool EsLetra(Char c) { return c >= u'A' && c <= u'Z'; }
@@ -172,34 +186,59 @@ String NombreComparable(const String& nombre) {
     return comparable;
 }
 
-// A subdivision code of Spain beside a postcode of its province.
-bool EsProvinciaAbreviada(Texto codigo, const String& cp) {
-    const String postal = NormalizaCodigoPostal(cp);
-    for (const auto& [abreviatura, provincia] : CodigosProvincia)
-        if (abreviatura == codigo) return postal.size() == 5 && Texto(postal).substr(0, 2) == provincia;
+// What a province or town field of an address names: a Spanish province, a country (its ISO
+// code, "ES" for Spain), or neither.
+struct TLugarNombrado {
+    bool provincia = false;
+    String pais;
+};
+
+bool NombraProvincia(const String& campo) {
+    for (std::size_t desde = 0; desde <= campo.size();) {
+        const std::size_t barra = std::min(campo.find(u'/', desde), campo.size());
+        const String nombre = NombreComparable(campo.substr(desde, barra - desde));
+        for (Texto provincia : NombresProvincia)
+            if (nombre == provincia) return true;
+        desde = barra + 1;
+    }
     return false;
 }
 
-String PaisNombrado(const String& campo, const String& cp);
-
-// A country written in parentheses after the town, as in "LISBOA (PORTUGAL)".
-String PaisEntreParentesis(const String& campo, const String& cp) {
-    const String limpio = Trim(campo);
-    const std::size_t abre = limpio.rfind(u'(');
-    if (limpio.empty() || limpio.back() != u')' || abre == String::npos || abre == 0) return String();
-    return PaisNombrado(limpio.substr(abre + 1, limpio.size() - abre - 2), cp);
+// The first two digits of the postcodes of the province whose ISO 3166-2:ES code this is.
+const Texto* PrefijoDeProvincia(Texto codigo) {
+    for (const auto& [abreviatura, prefijo] : CodigosProvincia)
+        if (abreviatura == codigo) return &prefijo;
+    return nullptr;
 }
 
-// The country a province or town field names: by its Spanish name, or by its ISO code, the
-// whole field or in parentheses after the town.
-String PaisNombrado(const String& campo, const String& cp) {
-    if (String pais = PaisEntreParentesis(campo, cp); !pais.empty()) return pais;
-    const String nombre = NombreComparable(campo);
+// A postcode given that is not one of the province's.
+bool ContradiceLaProvincia(const String& cp, Texto prefijo) {
+    const String postal = NormalizaCodigoPostal(cp);
+    return !postal.empty() && !(postal.size() == 5 && Texto(postal).substr(0, 2) == prefijo);
+}
+
+// The field as a whole, or in parentheses after a town as in "LISBOA (PORTUGAL)": a province by
+// its name or code, a country by its Spanish name or ISO code. A code that is a province's and
+// a country's is the country only where nothing backs the province: a postcode is given that
+// is not the province's, and the tax id is no valid Spanish one.
+TLugarNombrado LugarNombrado(const String& campo, const String& cp, bool nifEspanolValido) {
+    const String limpio = Trim(campo);
+    const std::size_t abre = limpio.rfind(u'(');
+    if (!limpio.empty() && limpio.back() == u')' && abre != String::npos && abre > 0)
+        if (TLugarNombrado lugar = LugarNombrado(limpio.substr(abre + 1, limpio.size() - abre - 2), cp, nifEspanolValido);
+            lugar.provincia || !lugar.pais.empty())
+            return lugar;
+    if (NombraProvincia(limpio)) return {true, String()};
+    const String codigo = AnsiUpperCase(limpio);
+    if (const Texto* prefijo = PrefijoDeProvincia(codigo)) {
+        const bool pais = EsCodigoIso(codigo) && ContradiceLaProvincia(cp, *prefijo) && !nifEspanolValido;
+        return pais ? TLugarNombrado{false, codigo} : TLugarNombrado{true, String()};
+    }
+    const String nombre = NombreComparable(limpio);
     for (const auto& [pais, iso] : NombresPais)
-        if (nombre == pais) return String(iso);
-    const String codigo = AnsiUpperCase(Trim(campo));
-    if (EsCodigoIso(codigo) && !EsProvinciaAbreviada(codigo, cp)) return codigo;
-    return String();
+        if (nombre == pais) return {false, String(iso)};
+    if (EsCodigoIso(codigo)) return {false, codigo};
+    return {};
 }
 
 // A postcode written with its country's code: "CZ-110 00", "LV-1010", and Andorra's "AD500".
@@ -213,12 +252,22 @@ String PaisDelCodigoPostal(const String& cp) {
     return String();
 }
 
-// The ISO country of the address; "ES" or empty for Spain.
-String PaisDeLaDireccion(const String& cp, const String& provincia, const String& poblacion) {
-    String pais = PaisNombrado(provincia, cp);
-    if (pais.empty()) pais = PaisNombrado(poblacion, cp);
-    if (pais.empty()) pais = PaisDelCodigoPostal(cp);
-    return pais;
+// The ISO country of the address; "ES" or empty for Spain. The province field decides first: a
+// Spanish province named there keeps the counterpart in Spain whatever its town says, and a
+// country named there places it abroad whatever its postcode looks like (a ZIP code such as
+// 10001 reads as a Spanish one). Only a province field that names neither leaves the town
+// field to name a country, and not against a Spanish postcode of a province beside a valid
+// Spanish tax id ("Andorra" is also a town of Teruel).
+String PaisDeLaDireccion(const String& cp, const String& provincia, const String& poblacion,
+                         const String& nifEspanol) {
+    const bool nifValido = NifEspanolValido(nifEspanol);
+    const TLugarNombrado enProvincia = LugarNombrado(provincia, cp, nifValido);
+    if (enProvincia.provincia) return u"ES";
+    if (!enProvincia.pais.empty()) return enProvincia.pais;
+    const TLugarNombrado enPoblacion = LugarNombrado(poblacion, cp, nifValido);
+    const bool pruebaEspanola = nifValido && ValidaCodigoPostal(cp);
+    if (!enPoblacion.pais.empty()) return pruebaEspanola ? String(u"ES") : enPoblacion.pais;
+    return PaisDelCodigoPostal(cp);
 }
 
 // A Spanish VAT number is "ES" and the tax id of nine characters.
@@ -255,8 +304,8 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
         id.NifComunitario = numero;
         return id;
     }
-    const String pais = PaisDeLaDireccion(cp, provincia, poblacion);
     const String nifEspanol = SinPrefijoEspanol(nif);
+    const String pais = PaisDeLaDireccion(cp, provincia, poblacion, nifEspanol);
     if (pais.empty() || pais == u"ES") {
         id.Nif = nifEspanol;
         id.ProvinciaPais = RellenaCaracter(NormalizaCodigoPostal(cp).substr(0, 2), 2, u'0') + u"  ";
@@ -264,6 +313,7 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
     }
     id.Extranjero = true;
     id.ProvinciaPais = u"99" + pais;
+    id.PaisDeLaDireccion = pais;
     // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
     // its VAT number without the state's prefix.
     const TNumeroIva* estado = EstadoDelPais(pais);
@@ -277,6 +327,8 @@ std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, cons
                                        const String& poblacion) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion);
     std::vector<String> hallazgos;
+    if (!id.PaisDeLaDireccion.empty())
+        hallazgos.push_back(u"País del declarado leído de su dirección: " + id.PaisDeLaDireccion + u" (" + Trim(cif) + u")");
     if (id.NifComunitarioIncorrecto)
         hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + Trim(cif) + u")");
     // A foreign counterpart is declared by its country: it has no Spanish tax id or province

@@ -4,7 +4,13 @@
 // state's prefix and a number of that state's form) or when its address lies abroad (a country
 // named, in Spanish or by its ISO 3166 code, as the province or the town or in parentheses
 // after the town, or opening the postcode); it is then declared by "99" and its country, and an
-// EU operator by its VAT number, which has a field of its own in the record. Every other
+// EU operator by its VAT number, which has a field of its own in the record. The address is
+// read cautiously, the province field first: a Spanish province named there, by its name or its
+// ISO 3166-2:ES code, keeps the counterpart Spanish whatever its town says (a code that is also
+// a country's is the country only beside a postcode given that is not the province's and an id
+// that is no valid Spanish one), and a town that names a country does not outweigh a Spanish
+// postcode of a province beside a valid Spanish tax id. A counterpart placed abroad by its
+// address is named in the log with the country read. Every other
 // counterpart is Spanish and declared by its tax id and the province of its postcode, whatever
 // its id holds: an id such as "VARIOS" or "SIN NIF" is an invalid Spanish id, which the log
 // reports.
@@ -27,6 +33,9 @@ struct TIdentificacionDeclarado {
     // An operator of another EU member state whose id is no VAT number of its state, nor a
     // Spanish tax id: the log reports it.
     bool NifComunitarioIncorrecto = false;
+    // The country of a counterpart placed abroad by its address, its id being no VAT number of
+    // another member state: the log names it, so that no country is guessed in silence.
+    String PaisDeLaDireccion;
 };
 
 // The tax id as the file and the checks read it: hyphens and surrounding blanks removed,
@@ -44,7 +53,9 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
 // The log's findings on a counterpart, in the log's order (each without the record number):
 // "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")" for a
 // Spanish one whose id fails, "Contenido incorrecto en CP del declarado" for a Spanish one
-// whose postcode fails, and "Contenido incorrecto en NIF comunitario del declarado (" + the id
-// + ")" for an operator of another member state without a VAT number of its state.
+// whose postcode fails; for one placed abroad by its address, "País del declarado leído de su
+// dirección: " + the ISO country + " (" + the id + ")", then "Contenido incorrecto en NIF
+// comunitario del declarado (" + the id + ")" for an operator of another member state without a
+// VAT number of its state.
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
                                        const String& poblacion);

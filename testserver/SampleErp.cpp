@@ -613,6 +613,11 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         {"C9805", "DE PASO", "Clientes de paso", "Barcelona", "Barcelona", "08001"},
         {"C9806", "CLIENTES VARIOS", "Ventas al contado", "Zaragoza", "Zaragoza", "50001"},
         {"C9807", "B12345674", "Almazara del Genil, S.L.", "GR", "Granada", "18001"},
+        // Spanish ones whose address also reads like a country's: Andorra is a town of Teruel,
+        // SE and CC are Sweden's and the Cocos Islands' codes too, and no postcode backs them.
+        {"C9808", "B44000008", "Conservas del Matarraña, S.L.", "Teruel", "Andorra", "44500"},
+        {"C9809", "B41000001", "Aceitunas Guadalquivir, S.L.", "SE", "Sevilla", ""},
+        {"C9810", "SIN DATOS", "Jamones de la Vera", "CC", "Cáceres", ""},
         // One address in each EU member state but Spain.
         {"C9811", "ATU87654321", "Holzbau Gruber GmbH", "Austria", "Viena", "1010"},
         {"C9812", "0123456789", "Brasserie Van Damme BV", "Bélgica", "Bruselas", "1000"},

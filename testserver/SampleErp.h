@@ -94,9 +94,10 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 
 // The counterparts planted as real ERPs hold them, each sold to once above the threshold by the
 // first company of every layout's latest period: Spanish ones with placeholder ids ("VARIOS",
-// "SIN NIF", ...), one with an address in each EU member state but Spain (the country named in
-// Spanish or by its ISO code, the id a VAT number with or without its prefix, or a
-// placeholder), and a few in other countries.
+// "SIN NIF", ...) or an address that also reads like a country's (a town named like one, a
+// province code that is also a country's), one with an address in each EU member state but
+// Spain (the country named in Spanish or by its ISO code, the id a VAT number with or without
+// its prefix, or a placeholder), and a few in other countries.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
 };

@@ -7,6 +7,10 @@
 // number in that state's form). A counterpart is foreign only when its id is such a VAT number or
 // its address is abroad; any other id is a Spanish one, and an invalid one is a finding of the
 // validation log, as is an operator of another member state without a VAT number of its state.
+// The address is abroad by its province field first: a Spanish province named there (ISO
+// 3166-2:ES code or name) is Spain, whatever the town; a country named there is abroad,
+// whatever the postcode; a town naming a country gives way to a Spanish postcode (01 to 52)
+// beside a valid Spanish tax id. Whoever is abroad by its address is named in the log.
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -20,6 +24,10 @@ struct CasoIdentidad {
     std::string nif;       // positions 18-26, unpadded
     std::string iva;       // positions 264-280, unpadded
     std::string hallazgo;  // the log's finding on the id, without "Nº REG. n: "; empty for none
+    // The country of a counterpart declared abroad by a name in its address (its id no VAT
+    // number of another member state), which the log names before any finding on the id;
+    // empty for none.
+    std::string leido{};
 };
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;

@@ -179,12 +179,13 @@ struct Identity {
     std::string nif;      // the Spanish tax id, upper case
     std::string vat;      // the EU VAT number
     std::string finding;  // the log's finding on the id, empty for none
+    std::string read;     // the country read from the address, which the log names; empty for none
 };
 
 Identity IdentityOf(const Row& r) {
     if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion)) {
         const bool foreign = caso->lugar.substr(0, 2) == "99";
-        return {foreign ? caso->lugar.substr(2) : "", caso->nif, caso->iva, caso->hallazgo};
+        return {foreign ? caso->lugar.substr(2) : "", caso->nif, caso->iva, caso->hallazgo, caso->leido};
     }
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
@@ -213,6 +214,8 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
     if (c.name.empty()) note(0, "Razón social del declarante vacía");
     for (const Row& r : rows) {
         const Identity identity = IdentityOf(r);
+        if (!identity.read.empty())
+            note(r.linea, "País del declarado leído de su dirección: " + identity.read + " (" + Trim(r.cif) + ")");
         if (!identity.finding.empty()) note(r.linea, identity.finding);
         // A foreign counterpart has no province to check.
         if (identity.country.empty() && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");

@@ -190,8 +190,9 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
 // Each counterpart is identified on its own, as the table of cases written from the agency's
 // rules says: the record's Spanish tax id (18-26), province or "99" and country (77-80) and EU
 // VAT number (264-280), and the validation's findings on it. Placeholder ids of Spanish
-// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, and an address in any member
-// state is abroad.
+// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, an address in any member state is
+// abroad, a Spanish province in the address is Spain, and whoever is abroad by its address is
+// named in the log with the country read.
 TEST_F(GeneraFicheroTest, CounterpartIdentity) {
     TDatosDeclarado f = Declarado();
     for (const CasoIdentidad& c : CasosIdentidad) {
@@ -206,6 +207,7 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
         EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << what;
         std::vector<std::string> esperados;
+        if (!c.leido.empty()) esperados.push_back("País del declarado leído de su dirección: " + c.leido + " (" + c.cif + ")");
         if (!c.hallazgo.empty()) esperados.push_back(c.hallazgo);
         // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52.
         const bool espanol = c.lugar.substr(0, 2) != "99";

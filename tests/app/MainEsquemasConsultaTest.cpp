@@ -88,9 +88,10 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
 }
 
 // The counterparts planted as real ERPs hold them (placeholder ids, an address in each EU
-// member state, a few other countries) are each declared as the table of cases written from
-// the agency's rules says: country, Spanish tax id and EU VAT number in their record, and the
-// log naming every invalid id.
+// member state, a few other countries, Spanish ones whose address also reads like a country's)
+// are each declared as the table of cases written from the agency's rules says: country,
+// Spanish tax id and EU VAT number in their record, and the log naming every invalid id and
+// everyone placed abroad by its address.
 void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& file,
                                const std::vector<std::string>& log, const std::string& what) {
     std::set<std::string> countries;
@@ -111,6 +112,12 @@ void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& 
         const std::string finding = "Nº REG. " + std::to_string(row->linea) + ": " + caso->hallazgo;
         if (!caso->hallazgo.empty())
             EXPECT_NE(std::find(log.begin(), log.end(), finding), log.end()) << where << ": " << finding;
+        // Nobody is placed abroad by a name in its address without the log saying so.
+        const std::string read = "Nº REG. " + std::to_string(row->linea) + ": País del declarado leído de su dirección: ";
+        const bool named = std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(read, 0) == 0; });
+        EXPECT_EQ(named, !caso->leido.empty()) << where;
+        if (!caso->leido.empty())
+            EXPECT_NE(std::find(log.begin(), log.end(), read + caso->leido + " (" + row->cif + ")"), log.end()) << where;
         if (caso->lugar.substr(0, 2) == "99") countries.insert(caso->lugar.substr(2));
     }
     for (const char* member : {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "FI", "FR", "GR", "HR", "HU", "IE",
