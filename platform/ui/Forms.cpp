@@ -49,6 +49,10 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomForm::~TCustomForm() {
+    // Deleted without Free(), the form and what it owns are marked as going before their
+    // windows go, as Free() marks them: nothing the windows' last messages reach makes a
+    // window for them again.
+    Destroying();
     if (Screen) Screen->RemoveForm(this);
     if (handle_) DestroyHandle();
     canvas_->SetControl(nullptr);
