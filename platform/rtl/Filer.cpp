@@ -734,16 +734,21 @@ void TReader::ReadCollection(TCollection* Collection) {
     EnterNesting();
     auto leave = Finally([&] { --depth_; });
     if (ReadValue() != vaCollection) RaiseInvalidValue();
+    // Ending the update tells the owner of the new items, which may refuse them: that error
+    // leaves the read like any other (a scope guard's destructor could not let it).
     Collection->BeginUpdate();
-    auto end = Finally([&] { Collection->EndUpdate(); });
-    Collection->Clear();
-    while (!EndOfList()) {
-        ReadListBegin();
-        TCollectionItem* item = Collection->Add();
-        while (!EndOfList()) ReadProperty(item);
-        ReadListEnd();
-    }
-    ReadListEnd();
+    ThenClosing(
+        [&] {
+            Collection->Clear();
+            while (!EndOfList()) {
+                ReadListBegin();
+                TCollectionItem* item = Collection->Add();
+                while (!EndOfList()) ReadProperty(item);
+                ReadListEnd();
+            }
+            ReadListEnd();
+        },
+        [&] { Collection->EndUpdate(); });
 }
 
 void TReader::ReadData(TComponent* Instance) {
@@ -843,6 +848,11 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         root_ = Root;
         ReadComponent(Root);
         ResolveFixups();
+        // A component may refuse what it was given only once it has all of it (a check list
+        // box its items, whose conversion events follow them): that refusal fails the read.
+        const std::vector<TComponent*> loaded = loaded_;
+        for (TComponent* c : loaded) c->SetComponentStateFlag(csReading, false);
+        for (TComponent* c : loaded) c->Loaded();
     } catch (...) {
         // A failed read leaves no component it made behind, not even the complete ones read
         // before the failure; the newest go first, so children go before their parents.
@@ -861,10 +871,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         throw;
     }
     created_.clear();
-    std::vector<TComponent*> loaded;
-    loaded.swap(loaded_);
-    for (TComponent* c : loaded) c->SetComponentStateFlag(csReading, false);
-    for (TComponent* c : loaded) c->Loaded();
+    loaded_.clear();
     return Root;
 }
 
