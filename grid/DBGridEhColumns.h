@@ -188,7 +188,7 @@ class TColumnFootersEh : public TCollection {
     QV_CLASS(TColumnFootersEh, TCollection)
     TColumnFootersEh(TColumnEh* Column, TClass ItemClass) : TCollection(ItemClass), FColumn(Column) {}
     TColumnFooterEh* Items(Integer Index) const { return static_cast<TColumnFooterEh*>(TCollection::Items(Index)); }
-    TColumnFooterEh* Add() { return static_cast<TColumnFooterEh*>(TCollection::Add()); }
+    TColumnFooterEh* Add() override { return static_cast<TColumnFooterEh*>(TCollection::Add()); }
     TColumnEh* Column() const { return FColumn; }
     TPersistent* GetOwner() override;
 
@@ -785,7 +785,7 @@ class TDBGridColumnsEh : public TCollection {
     QV_CLASS(TDBGridColumnsEh, TCollection)
     TDBGridColumnsEh(TCustomDBGridEh* Grid, TClass ColumnClass);
 
-    TColumnEh* Add() { return static_cast<TColumnEh*>(TCollection::Add()); }
+    TColumnEh* Add() override { return static_cast<TColumnEh*>(TCollection::Add()); }
     TColumnEh* AddDefaultColumn();
     void AddAllColumns(bool DeleteExisting);
     void RebuildColumns() { AddAllColumns(true); }

@@ -57,7 +57,7 @@ class TDBSumCollection : public TCollection {
     TDBSumCollection(TDBSumListProducer* Owner, TClass ItemClass);
 
     TDBSum* Items(Integer Index) const { return static_cast<TDBSum*>(TCollection::Items(Index)); }
-    TDBSum* Add() { return static_cast<TDBSum*>(TCollection::Add()); }
+    TDBSum* Add() override { return static_cast<TDBSum*>(TCollection::Add()); }
     // The first aggregate of that operation whose field name matches without case.
     TDBSum* GetSumByOpAndFName(TGroupOperation AGroupOperation, const String& AFieldName) const;
     TPersistent* GetOwner() override;

@@ -233,7 +233,7 @@ class TEditButtonsEh : public TCollection {
     QV_CLASS(TEditButtonsEh, TCollection)
     TEditButtonsEh(TPersistent* Owner, TClass EditButtonClass);
 
-    TEditButtonEh* Add() { return static_cast<TEditButtonEh*>(TCollection::Add()); }
+    TEditButtonEh* Add() override { return static_cast<TEditButtonEh*>(TCollection::Add()); }
     TEditButtonEh* Items(Integer Index) const { return static_cast<TEditButtonEh*>(TCollection::Items(Index)); }
     TPersistent* GetOwner() override { return FOwner; }
     // Fired with the changed item (null when all may have changed).

@@ -287,35 +287,45 @@ void TcxImageList::AddToInternalCollection(TBitmap* AImage, TBitmap* AMask, TCol
         }
 }
 
+// The update brackets below end however their step ends: a list left locked or still
+// synchronising would keep no further image and tell no one of its changes.
 void TcxImageList::SynchronizeImageInfo() {
     FImages->BeginUpdate();
-    FImages->Clear();
-    for (Integer i = 0, n = Count(); i < n; ++i) {
-        TcxBitmap image, mask;
-        GetImageInfo(Handle(), i, &image, &mask);
-        mask.SetPixelFormat(pf1bit);
-        FImages->Add(&image, &mask, clNone);
-    }
-    FImages->EndUpdate();
+    ThenClosing(
+        [this] {
+            FImages->Clear();
+            for (Integer i = 0, n = Count(); i < n; ++i) {
+                TcxBitmap image, mask;
+                GetImageInfo(Handle(), i, &image, &mask);
+                mask.SetPixelFormat(pf1bit);
+                FImages->Add(&image, &mask, clNone);
+            }
+        },
+        [this] { FImages->EndUpdate(); });
 }
 
 void TcxImageList::SynchronizeHandle() {
     BeginUpdate();
     FSynchronization = true;
-    TDragImageList::Delete(-1);
-    for (Integer i = 0; i < FImages->Count();) {
-        TcxImageInfoItem* item = FImages->Items(i);
-        const Integer added = IsEmptyBitmap(item->Mask()) ? AddMasked(item->Image(), item->MaskColor())
-                                                          : Add(item->Image(), item->Mask());
-        if (added == -1) {
-            FImages->Delete(i);
-        } else {
-            item->ImageInfo()->Dormant();
-            ++i;
-        }
-    }
-    FSynchronization = false;
-    EndUpdate();
+    ThenClosing(
+        [this] {
+            TDragImageList::Delete(-1);
+            for (Integer i = 0; i < FImages->Count();) {
+                TcxImageInfoItem* item = FImages->Items(i);
+                const Integer added = IsEmptyBitmap(item->Mask()) ? AddMasked(item->Image(), item->MaskColor())
+                                                                  : Add(item->Image(), item->Mask());
+                if (added == -1) {
+                    FImages->Delete(i);
+                } else {
+                    item->ImageInfo()->Dormant();
+                    ++i;
+                }
+            }
+        },
+        [this] {
+            FSynchronization = false;
+            EndUpdate();
+        });
 }
 
 // ---- Adding
@@ -541,9 +551,12 @@ void TcxImageList::SetSize(Integer AWidth, Integer AHeight) {
     AHeight = std::max(AHeight, 1);
     if (AWidth == Width() && AHeight == Height()) return;
     BeginUpdate();
-    Clear();
-    TDragImageList::SetSize(AWidth, AHeight);
-    EndUpdate();
+    ThenClosing(
+        [&] {
+            Clear();
+            TDragImageList::SetSize(AWidth, AHeight);
+        },
+        [this] { EndUpdate(); });
 }
 
 void TcxImageList::SetHandle(HIMAGELIST Value) {
@@ -556,33 +569,34 @@ void TcxImageList::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TCustomImageList*>(Source);
     if (!source) return;
     BeginUpdate();
-    TDragImageList::Assign(source);
-    Clear();
-    if (auto* images = dynamic_cast<TcxImageList*>(source)) {
-        CopyImages(images);
-    } else {
-        for (Integer i = 0, n = source->Count(); i < n; ++i) {
-            TcxBitmap image, mask;
-            GetImageInfo(source->Handle(), i, &image, &mask);
-            mask.SetPixelFormat(pf1bit);
-            Add(&image, &mask);
-        }
-    }
-    EndUpdate();
+    ThenClosing(
+        [&] {
+            TDragImageList::Assign(source);
+            Clear();
+            if (auto* images = dynamic_cast<TcxImageList*>(source)) {
+                CopyImages(images);
+            } else {
+                for (Integer i = 0, n = source->Count(); i < n; ++i) {
+                    TcxBitmap image, mask;
+                    GetImageInfo(source->Handle(), i, &image, &mask);
+                    mask.SetPixelFormat(pf1bit);
+                    Add(&image, &mask);
+                }
+            }
+        },
+        [this] { EndUpdate(); });
 }
 
 template <typename TLoad>
 bool TcxImageList::LoadAndSynchronize(TLoad ALoad) {
+    bool result = false;
     BeginUpdate();
-    bool result;
-    try {
-        result = ALoad();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    SynchronizeImageInfo();
-    EndUpdate();
+    ThenClosing(
+        [&] {
+            result = ALoad();
+            SynchronizeImageInfo();
+        },
+        [this] { EndUpdate(); });
     return result;
 }
 

@@ -63,6 +63,7 @@ class TcxImageInfoCollection : public TCollection {
     explicit TcxImageInfoCollection(TcxImageList* AImageList);
 
     TcxImageInfoItem* Items(Integer AIndex) const { return static_cast<TcxImageInfoItem*>(TCollection::Items(AIndex)); }
+    using TCollection::Add;
     TcxImageInfoItem* Add(TBitmap* AImage, TBitmap* AMask, TColor AMaskColor);
     void Move(Integer ACurrentIndex, Integer ANewIndex);
     // -1 clears.

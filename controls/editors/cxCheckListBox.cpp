@@ -86,18 +86,21 @@ void TcxCheckListBoxItems::CheckCountFor(Integer ACount) {
 
 // The collection reports an insertion from inside the item's construction; the update
 // bracket holds the report back until the item is whole.
+// Ending the update tells the control, which may raise: not from a destructor.
 TcxCheckListBoxItem* TcxCheckListBoxItems::Add() {
     CheckCountFor(Count() + 1);
+    TCollectionItem* item = nullptr;
     BeginUpdate();
-    TScopeGuard done([this] { EndUpdate(); });
-    return static_cast<TcxCheckListBoxItem*>(TcxCaptionItems::Add());
+    ThenClosing([&] { item = TcxCaptionItems::Add(); }, [this] { EndUpdate(); });
+    return static_cast<TcxCheckListBoxItem*>(item);
 }
 
 TcxCheckListBoxItem* TcxCheckListBoxItems::Insert(Integer Index) {
     CheckCountFor(Count() + 1);
+    TCollectionItem* item = nullptr;
     BeginUpdate();
-    TScopeGuard done([this] { EndUpdate(); });
-    return static_cast<TcxCheckListBoxItem*>(TcxCaptionItems::Insert(Index));
+    ThenClosing([&] { item = TcxCaptionItems::Insert(Index); }, [this] { EndUpdate(); });
+    return static_cast<TcxCheckListBoxItem*>(item);
 }
 
 void TcxCheckListBoxItems::Assign(TPersistent* Source) {
@@ -526,6 +529,9 @@ TcxCheckStatesValueFormat TcxCustomCheckListBox::EffectiveEditValueFormat() cons
 }
 
 void TcxCustomCheckListBox::CheckItemCount(Integer ACount, TcxCheckStatesValueFormat AFormat) {
+    // A form stream holds the items before the conversion events that let more of them be
+    // kept: the count is checked once loading is over, with the format the stream ends with.
+    if (ComponentState().Contains(csLoading)) return;
     if (AFormat == cvfInteger && ACount > 64) throw EdxException(LoadResString(&cxSCheckControlIncorrectItemCount));
 }
 
@@ -808,6 +814,7 @@ void TcxCustomCheckListBox::DoExit() {
 
 void TcxCustomCheckListBox::Loaded() {
     TcxCustomEditContainer::Loaded();
+    CheckItemCount(Items()->Count(), EffectiveEditValueFormat());
     FDataBinding->Reset();
     Items()->SetSorted(FLoadedSortedValue);
     if (FInnerCheckListBox->HandleAllocated()) FInnerCheckListBox->RecreateWnd();

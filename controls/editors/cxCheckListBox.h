@@ -60,7 +60,7 @@ class TcxCheckListBoxItems : public TcxCaptionItems {
 
     // Refused before anything changes when a further item breaks the 64-item limit of the
     // integer value.
-    TcxCheckListBoxItem* Add();
+    TcxCheckListBoxItem* Add() override;
     TcxCheckListBoxItem* Insert(Integer Index);
     // Refused before anything changes when the source's items break the 64-item limit.
     void Assign(TPersistent* Source) override;

@@ -180,7 +180,7 @@ class TcxEditButtons : public TcxCustomEditButtons {
     explicit TcxEditButtons(TPersistent* AOwner) : TcxCustomEditButtons(AOwner, TcxEditButton::StaticClass()) {}
 
     static TClass GetButtonClass() { return TcxEditButton::StaticClass(); }
-    TcxEditButton* Add() { return static_cast<TcxEditButton*>(TCollection::Add()); }
+    TcxEditButton* Add() override { return static_cast<TcxEditButton*>(TCollection::Add()); }
     TcxEditButton* Items(Integer AIndex) const { return static_cast<TcxEditButton*>(TCollection::Items(AIndex)); }
 };
 

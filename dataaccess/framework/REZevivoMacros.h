@@ -82,7 +82,7 @@ class TMacros : public TCollection {
     explicit TMacros(TPersistent* Owner = nullptr);
 
     TMacro* Items(Integer Index) const { return static_cast<TMacro*>(TCollection::Items(Index)); }
-    TMacro* Add() { return static_cast<TMacro*>(TCollection::Add()); }
+    TMacro* Add() override { return static_cast<TMacro*>(TCollection::Add()); }
 
     // Rebuilds the collection from the references in SQL, in order of first appearance; the
     // values of names still referenced are kept. When nothing changes the items keep their

@@ -355,6 +355,7 @@ class TFieldDefs : public TDefCollection {
 
     TFieldDef* Items(Integer Index) const { return static_cast<TFieldDef*>(TCollection::Items(Index)); }
     TFieldDef* AddFieldDef();
+    using TDefCollection::Add;
     TFieldDef* Add(const String& Name, TFieldType DataType, Integer Size = 0, bool Required = false);
     // EDatabaseError "Field '%s' not found" when absent.
     TFieldDef* Find(const String& Name) const;

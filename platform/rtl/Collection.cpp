@@ -130,9 +130,9 @@ void TCollection::Delete(Integer Index) {
 
 void TCollection::Clear() {
     if (items_.empty()) return;
+    // Ending the update tells the owner, which may raise: not from a destructor.
     BeginUpdate();
-    auto guard = Finally([this] { EndUpdate(); });
-    while (!items_.empty()) items_.back()->Free();
+    ThenClosing([this] { while (!items_.empty()) items_.back()->Free(); }, [this] { EndUpdate(); });
 }
 
 TCollectionItem* TCollection::FindItemID(Integer ID) const {
@@ -196,9 +196,12 @@ void TCollection::Assign(TPersistent* Source) {
     if (auto* source = dynamic_cast<TCollection*>(Source)) {
         if (source == this) return;
         BeginUpdate();
-        auto guard = Finally([this] { EndUpdate(); });
-        Clear();
-        for (TCollectionItem* item : source->items_) Add()->Assign(item);
+        ThenClosing(
+            [&] {
+                Clear();
+                for (TCollectionItem* item : source->items_) Add()->Assign(item);
+            },
+            [this] { EndUpdate(); });
         return;
     }
     TPersistent::Assign(Source);

@@ -70,7 +70,8 @@ class TCollection : public TPersistent {
     // Assigns Value to the item at Index.
     void SetItems(Integer Index, TCollectionItem* Value);
 
-    TCollectionItem* Add();
+    // Virtual, so that a reader filling the collection adds through a descendant's checks.
+    virtual TCollectionItem* Add();
     TCollectionItem* Insert(Integer Index);
     void Delete(Integer Index);
     void Clear();

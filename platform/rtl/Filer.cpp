@@ -734,16 +734,21 @@ void TReader::ReadCollection(TCollection* Collection) {
     EnterNesting();
     auto leave = Finally([&] { --depth_; });
     if (ReadValue() != vaCollection) RaiseInvalidValue();
+    // Ending the update tells the owner of the new items, which may refuse them: that error
+    // leaves the read like any other (a scope guard's destructor could not let it).
     Collection->BeginUpdate();
-    auto end = Finally([&] { Collection->EndUpdate(); });
-    Collection->Clear();
-    while (!EndOfList()) {
-        ReadListBegin();
-        TCollectionItem* item = Collection->Add();
-        while (!EndOfList()) ReadProperty(item);
-        ReadListEnd();
-    }
-    ReadListEnd();
+    ThenClosing(
+        [&] {
+            Collection->Clear();
+            while (!EndOfList()) {
+                ReadListBegin();
+                TCollectionItem* item = Collection->Add();
+                while (!EndOfList()) ReadProperty(item);
+                ReadListEnd();
+            }
+            ReadListEnd();
+        },
+        [&] { Collection->EndUpdate(); });
 }
 
 void TReader::ReadData(TComponent* Instance) {
@@ -772,38 +777,77 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         created = true;
         created_.push_back(instance);
     }
+    Watch(instance);
     try {
         instance->SetComponentStateFlag(csLoading, true);
         instance->SetComponentStateFlag(csReading, true);
-        loaded_.push_back(instance);
+        // A damaged stream may name a component read earlier: it is loaded once.
+        if (std::find(loaded_.begin(), loaded_.end(), instance) == loaded_.end()) loaded_.push_back(instance);
         if (instance != root_ || instance->Name().empty()) instance->SetName(name);
         if (parent_ && instance != root_) instance->SetParentComponent(parent_);
         instance->ReadState(this);
     } catch (...) {
-        // A component this read created goes again; one that existed stays, not loading.
-        std::erase(loaded_, instance);
-        std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == instance; });
+        // A component this read created goes again, after what was made while reading it
+        // (its children, newest first); one that existed stays, not loading. Either may
+        // already be gone with a parent freed on the way.
         if (created) {
-            // What was made while reading it (its children) goes first, newest first: its
-            // own release takes its child controls with it, which would leave them listed
-            // here to be released a second time.
-            auto own = std::find(created_.begin(), created_.end(), instance);
-            while (created_.end() - own > 1) {
-                TComponent* child = created_.back();
-                created_.pop_back();
-                std::erase(loaded_, child);
-                std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == child; });
-                child->Free();
-            }
-            created_.erase(own, created_.end());
-            instance->Free();
-        } else {
+            FreeCreatedDownTo(instance);
+        } else if (std::find(loaded_.begin(), loaded_.end(), instance) != loaded_.end()) {
+            Forget(instance);
             instance->SetComponentStateFlag(csLoading, false);
             instance->SetComponentStateFlag(csReading, false);
         }
         throw;
     }
     return instance;
+}
+
+// Hears of the release of every component a read watches.
+class TReadWatch : public TComponent {
+public:
+    explicit TReadWatch(TReader* Reader) : TComponent(nullptr), reader_(Reader) {}
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent) reader_->Forget(AComponent);
+    }
+
+private:
+    TReader* reader_;
+};
+
+void TReader::Watch(TComponent* Component) {
+    if (!watch_) watch_ = std::make_unique<TReadWatch>(this);
+    Component->FreeNotification(watch_.get());
+}
+
+void TReader::Forget(TComponent* Component) {
+    std::erase(created_, Component);
+    std::erase(loaded_, Component);
+    std::erase_if(fixups_, [&](const TFixup& f) { return f.Instance == Component; });
+}
+
+void TReader::FreeCreatedDownTo(TComponent* Oldest) {
+    auto made = [&](TComponent* c) { return std::find(created_.begin(), created_.end(), c) != created_.end(); };
+    while (!created_.empty() && (!Oldest || made(Oldest))) {
+        TComponent* newest = created_.back();
+        Forget(newest);
+        newest->Free();
+    }
+}
+
+// A failed read leaves no component it made behind, not even the complete ones read before
+// the failure, and none it filled still loading.
+void TReader::AbandonRead() {
+    FreeCreatedDownTo(nullptr);
+    for (TComponent* c : loaded_) {
+        c->SetComponentStateFlag(csLoading, false);
+        c->SetComponentStateFlag(csReading, false);
+    }
+    loaded_.clear();
+    fixups_.clear();
+    watch_.reset();
 }
 
 void TReader::ResolveFixups() {
@@ -829,7 +873,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     loaded_.clear();
     fixups_.clear();
     created_.clear();
-    TComponent* created = nullptr;
+    TComponent* made = nullptr;
     try {
         if (!Root) {
             // Peek at the class name to create the root itself.
@@ -838,33 +882,25 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
             stream_->SetPosition(start);
             TClass cls = FindClass(className);
             if (!cls->InheritsFrom(TComponent::StaticClass())) RaiseInvalidImage();
-            Root = created = cls->Create<TComponent>(nullptr);
+            Root = made = cls->Create<TComponent>(nullptr);
         }
         root_ = Root;
         ReadComponent(Root);
         ResolveFixups();
+        // A component may refuse what it was given only once it has all of it (a check list
+        // box its items, whose conversion events follow them): that refusal fails the read.
+        const std::vector<TComponent*> loaded = loaded_;
+        for (TComponent* c : loaded) c->SetComponentStateFlag(csReading, false);
+        for (TComponent* c : loaded)
+            if (std::find(loaded_.begin(), loaded_.end(), c) != loaded_.end()) c->Loaded();
     } catch (...) {
-        // A failed read leaves no component it made behind, not even the complete ones read
-        // before the failure; the newest go first, so children go before their parents.
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-            std::erase(loaded_, *it);
-            (*it)->Free();
-        }
-        created_.clear();
-        for (TComponent* c : loaded_) {
-            c->SetComponentStateFlag(csLoading, false);
-            c->SetComponentStateFlag(csReading, false);
-        }
-        loaded_.clear();
-        fixups_.clear();
-        if (created) created->Free();
+        AbandonRead();
+        if (made) made->Free();
         throw;
     }
     created_.clear();
-    std::vector<TComponent*> loaded;
-    loaded.swap(loaded_);
-    for (TComponent* c : loaded) c->SetComponentStateFlag(csReading, false);
-    for (TComponent* c : loaded) c->Loaded();
+    loaded_.clear();
+    watch_.reset();
     return Root;
 }
 

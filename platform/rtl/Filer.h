@@ -11,6 +11,7 @@
 #include "platform/rtl/Types.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TStrings;
@@ -149,6 +150,7 @@ class TReader : public TFiler {
     void DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) override;
 
 private:
+    friend class TReadWatch;
     struct TFixup {
         TPersistent* Instance;
         const TPropInfo* Prop;
@@ -162,6 +164,14 @@ private:
     void ReadStrings(TStrings* Strings);
     void ResolveFixups();
     void EnterNesting();
+    // Every component the read made or fills is watched: whatever frees one (its parent's
+    // or owner's release on a failed read included), the read forgets it at once and never
+    // frees or touches it again.
+    void Watch(TComponent* Component);
+    void Forget(TComponent* Component);
+    // Frees what the read made from the newest down to Oldest (all of it when null).
+    void FreeCreatedDownTo(TComponent* Oldest);
+    void AbandonRead();
 
     String propName_;     // the defined property being looked for, cleared when found
     Integer depth_ = 0;   // nesting of components, lists and collections
@@ -169,6 +179,7 @@ private:
     std::vector<TComponent*> loaded_;
     std::vector<TComponent*> created_;  // made by this read, freed again when it fails
     std::vector<TFixup> fixups_;
+    std::unique_ptr<TComponent> watch_;
 };
 
 // Stream helpers: a component (with its children) as a whole form stream, and back. With a

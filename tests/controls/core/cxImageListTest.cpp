@@ -574,3 +574,51 @@ TEST(cxImageList, AColourDepthChangeKeepsTheImages) {
     list.SetColorDepth(cd24Bit);
     EXPECT_EQ(changes, 1) << "the same depth changes nothing";
 }
+
+namespace {
+
+// A list whose change notification fails once when armed, as a handler told of a change may:
+// the rebuild of the native list after reading its images meets it with its first image.
+class TRefusingOnceImageList : public TcxImageList {
+    QV_CLASS(TRefusingOnceImageList, TcxImageList)
+    using TcxImageList::TcxImageList;
+    bool armed = false;
+
+protected:
+    void Change() override {
+        if (armed) {
+            armed = false;
+            throw Exception(u"change refused");
+        }
+        TcxImageList::Change();
+    }
+};
+
+// A rebuild that raised leaves the list neither locked nor synchronising: images added later
+// are kept in the collection, reported to the change handler and written to the form.
+TEST_F(cxImageListStreaming, AListWhoseRebuildRaisedKeepsLaterImages) {
+    TcxImageList written(nullptr);
+    written.Add(Strip(2).get(), nullptr);
+    TMemoryStream stream;
+    Write(written, stream);
+
+    TRefusingOnceImageList list(nullptr);
+    list.armed = true;
+    EXPECT_THROW(ReadComponentFromStream(stream, &list), Exception);
+    Integer changes = 0;
+    list.SetOnChange([&](TObject*) { ++changes; });
+    list.Clear();
+    list.Add(Strip(3).get(), nullptr);
+    EXPECT_GT(changes, 0) << "the change handler hears of the images added";
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Images()->Count(), 3) << "the collection keeps what the native list holds";
+
+    Write(list, stream);
+    EXPECT_TRUE(Contains(stream, "ImageInfo"));
+    TcxImageList read(nullptr);
+    ReadComponentFromStream(stream, &read);
+    ASSERT_EQ(read.Count(), 3);
+    EXPECT_EQ(CellColour(read, 2), Cells[2]);
+}
+
+}  // namespace

@@ -6,9 +6,12 @@
 #include "controls/editors/cxExtEditUtils.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/core/cxImageList.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ActnList.h"
 #include "platform/win/ListBox.h"
 #include "platform/win/Windows.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "platform/rtl/TypeInfo.h"
@@ -244,6 +247,8 @@ TEST_F(cxCheckListBoxTest, The65thItemIsRefusedAndNothingChanges) {
         std::function<void()> change;
     } cases[] = {
         {"Add", [&] { list->Items()->Add(); }},
+        // As a reader or a copy adds, through the collection.
+        {"the collection's Add", [&] { static_cast<TCollection*>(list->Items())->Add(); }},
         {"Insert", [&] { list->Items()->Insert(0); }},
         {"AddItem", [&] { list->AddItem(u"VAT 65"); }},
         {"Items", [&] { list->SetItems(source->Items()); }},
@@ -741,6 +746,126 @@ TEST_F(cxCheckListBoxTest, TheBorderExtentFollowsTheLookUnlessTheBorderIsTranspa
         EXPECT_EQ(list->InnerCheckListBox()->Left(), c.extent);
         EXPECT_EQ(list->InnerCheckListBox()->Top(), c.extent);
         EXPECT_EQ(list->Width() - list->InnerCheckListBox()->Width(), 2 * c.extent);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A form whose published handlers fit the check list box's two conversion events, so a form
+// stream can name them.
+class TCheckListStreamForm : public TForm {
+    QV_CLASS(TCheckListStreamForm, TForm)
+    explicit TCheckListStreamForm(TComponent* AOwner) : TForm(AOwner) {}
+    void StatesToValue(TObject*, const TcxCheckStates& AStates, Variant& AValue) {
+        AValue = static_cast<Integer>(AStates.size());
+    }
+    void ValueToStates(TObject*, const Variant&, TcxCheckStates&) {}
+};
+
+const bool checkListStreamFormReady = [] {
+    PublishMethods(TCheckListStreamForm::StaticClass(),
+                   {PublishedMethod<TcxCheckStatesToEditValueEvent>(u"StatesToValue", &TCheckListStreamForm::StatesToValue),
+                    PublishedMethod<TcxEditValueToCheckStatesEvent>(u"ValueToStates", &TCheckListStreamForm::ValueToStates)});
+    RegisterClasses({TcxCheckListBox::StaticClass(), TAction::StaticClass()});
+    return true;
+}();
+
+const String tooManyItems = u"The number\u00A0of items cannot be greater than 64, if the EditValueFormat is cvfInteger";
+
+// The VAT types' list with seventy items: kept in the integer format through both conversion
+// events, or in the indices format.
+std::string SeventyItemsForm(bool AConversionEvents) {
+    TCheckListStreamForm form(nullptr);
+    form.SetName(u"Tipos");
+    if (AConversionEvents) {
+        auto* action = new TAction(&form);
+        action->SetName(u"Accion");
+    }
+    auto* list = new TcxCheckListBox(&form);
+    list->SetName(u"Lista");
+    list->SetParent(&form);
+    if (AConversionEvents) {
+        list->SetOnCheckStatesToEditValue(MethodOf<TcxCheckStatesToEditValueEvent>(&form, u"StatesToValue"));
+        list->SetOnEditValueToCheckStates(MethodOf<TcxEditValueToCheckStatesEvent>(&form, u"ValueToStates"));
+    } else {
+        list->SetEditValueFormat(cvfIndices);
+    }
+    for (Integer i = 0; i < 70; ++i) list->AddItem(u"IVA " + IntToStr(i));
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &form);
+    return FormStreamBytes(stream);
+}
+
+// Reads the bytes into a fresh form; the error's text, empty when the read went through.
+String ReadCheckListForm(const std::string& ABytes, TCheckListStreamForm& AForm) {
+    TBytesStream in(TBytes(ABytes.begin(), ABytes.end()));
+    try {
+        ReadComponentFromStream(in, &AForm);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// The record of the component whose class is AClassName starts where its class name does.
+std::size_t RecordStart(const std::string& ABytes, const char* AClassName) {
+    const std::string name = FormStreamName(AClassName);
+    std::string counted{char(name.size() / 2), '\0'};
+    const std::size_t at = ABytes.find(counted + name);
+    EXPECT_NE(at, std::string::npos) << AClassName;
+    return at;
+}
+
+// The system writes the list with seventy items it allows through its conversion events: the
+// events follow the items in the stream, and the items read back whole.
+TEST(cxCheckListBoxStreamTest, SeventyItemsKeptThroughTheConversionEventsReadBackWhole) {
+    TCheckListStreamForm read(nullptr);
+    EXPECT_EQ(ReadCheckListForm(SeventyItemsForm(true), read), u"");
+    auto* list = dynamic_cast<TcxCheckListBox*>(read.FindComponent(u"Lista"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items()->Count(), 70);
+    EXPECT_EQ(list->Count(), 70) << "the inner list's strings";
+    EXPECT_EQ(list->Items()->Items(69)->Text(), u"IVA 69");
+    EXPECT_EQ(MethodOfEvent(list->OnCheckStatesToEditValue()).Name, u"StatesToValue");
+    EXPECT_FALSE(list->ComponentState().Contains(csLoading));
+    // Still refused once loaded, when an event goes.
+    list->SetOnEditValueToCheckStates(nullptr);
+    EXPECT_THROW(list->AddItem(u"IVA 70"), EdxException);
+}
+
+// Damaged streams fail the read with their error and leave the form as it was: seventy items
+// in the integer format, and a list nested under an action, which is no window to live in.
+TEST(cxCheckListBoxStreamTest, DamagedListsFailTheReadWithTheirError) {
+    std::string integerFormat = SeventyItemsForm(false);
+    const std::string indices = FormStreamName("cvfIndices");
+    const std::size_t format = integerFormat.find(indices);
+    ASSERT_NE(format, std::string::npos);
+    integerFormat.replace(format, indices.size(), FormStreamName("cvfInteger"));
+
+    // The action's record ends with its empty list of children: the list moves into it.
+    std::string underAction = SeventyItemsForm(true);
+    const std::size_t list = RecordStart(underAction, "TcxCheckListBox");
+    ASSERT_LT(RecordStart(underAction, "TAction"), list);
+    ASSERT_EQ(underAction.substr(list - 2, 2), std::string(2, '\0'));
+    underAction.erase(list - 1, 1);
+    underAction.push_back('\0');
+
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        String Error;
+    } cases[] = {
+        {"seventy items as an integer", integerFormat, tooManyItems},
+        {"a list under an action", underAction, u"Control 'Lista' has no parent window"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCheckListStreamForm read(nullptr);
+        EXPECT_EQ(ReadCheckListForm(c.Bytes, read), c.Error);
+        EXPECT_EQ(read.ComponentCount(), 0);
+        EXPECT_FALSE(read.ComponentState().Contains(csLoading));
     }
 }
 

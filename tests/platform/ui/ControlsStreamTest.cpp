@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -263,6 +265,61 @@ TEST(ControlsStreamTest, AStoredTabOrderWinsOverSiblingsThatStoredNone) {
         auto* cancel = dynamic_cast<TWinControl*>(read.FindComponent(u"Cancel"));
         ASSERT_TRUE(ok && cancel);
         EXPECT_LT(ok->TabOrder(), cancel->TabOrder());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces the only stored name AFrom (UTF-16, as a form stream holds names) by ATo, of the
+// same length.
+void RenameStored(TBytes& ABytes, std::u16string_view AFrom, std::u16string_view ATo) {
+    TBytes from, to;
+    for (Char c : AFrom) from.insert(from.end(), {Byte(c), Byte(c >> 8)});
+    for (Char c : ATo) to.insert(to.end(), {Byte(c), Byte(c >> 8)});
+    auto at = std::search(ABytes.begin(), ABytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, ABytes.end());
+    ASSERT_EQ(std::search(at + 1, ABytes.end(), from.begin(), from.end()), ABytes.end()) << "stored once";
+    std::copy(to.begin(), to.end(), at);
+}
+
+// A damaged form: a control nested in a container carries the name of a control read before it
+// at the form's level, which the reader takes and moves into the container, and the container
+// holds a property no class has (on that control, or on a sibling read after it). The failed
+// read frees the container, and the control with it, and then nothing twice.
+TEST(ControlsStreamTest, AControlNamedTwiceInADamagedStreamIsFreedOnce) {
+    for (const Char* damaged : {u"EditoX", u"Otro"}) {
+        SCOPED_TRACE(std::string(damaged, damaged + std::char_traits<Char>::length(damaged)));
+        TStreamedControl source(nullptr);
+        source.SetName(u"Form");
+        auto* editor = new TStreamedControl(&source);
+        editor->SetName(u"Editor");
+        editor->SetParent(&source);
+        auto* box = new TStreamedControl(&source);
+        box->SetName(u"Casilla");
+        box->SetParent(&source);
+        for (const Char* name : {u"EditoX", u"Otro"}) {
+            auto* nested = new TStreamedControl(&source);
+            nested->SetName(name);
+            nested->SetParent(box);
+        }
+        static_cast<TControl*>(source.FindComponent(damaged))->SetHint(u"pista");
+        TBytes bytes = Store(&source);
+        RenameStored(bytes, u"EditoX", u"Editor");
+        RenameStored(bytes, u"Hint", u"Hinx");
+
+        TStreamedControl target(nullptr);
+        TBytesStream in(bytes);
+        try {
+            ReadComponentFromStream(in, &target);
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), u"Property Hinx does not exist");
+        }
+        EXPECT_EQ(target.ComponentCount(), 0);
+        EXPECT_EQ(target.ControlCount(), 0);
+        EXPECT_FALSE(target.ComponentState().Contains(csLoading));
     }
 }
 
