@@ -20,6 +20,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstddef>
 #include <cstdint>
@@ -81,12 +82,17 @@ class TSharedObject : public TObject {
     TSharedObject() = default;
     ~TSharedObject() override;
 
-    Integer RefCount() const { return FRefCount; }
+    Integer RefCount() const { return FRefCount.load(std::memory_order_relaxed); }
     // The handle of code that holds the object by handle: its own address.
     Pointer GCHandle() { return this; }
     // Raises Exception "Invalid SharedObject" when the count is 0.
     void CheckValid() const;
-    void AddRef() { ++FRefCount; }
+    // The count is shared by the threads that hold the object (a type of the process-wide type
+    // cache, for one): each change is one step of its own.
+    void AddRef() { FRefCount.fetch_add(1, std::memory_order_relaxed); }
+    // A reference for a finder that holds none (under the lock of a list the object leaves as
+    // it is destroyed): false once the last reference is gone, for the object is going then.
+    bool AddRefIfHeld();
     // A count of 0 or less is an assertion failure ("<class>.Free RefCount = <n>").
     void Release();
     void Free() { Release(); }
@@ -94,7 +100,7 @@ class TSharedObject : public TObject {
     virtual void Disconnect() {}
 
 protected:
-    Integer FRefCount = 1;
+    std::atomic<Integer> FRefCount{1};
 };
 
 // --- Object types and attributes --------------------------------------------------------------

@@ -13,15 +13,25 @@
 TSharedObject::~TSharedObject() { FRefCount = 0; }
 
 void TSharedObject::CheckValid() const {
-    if (FRefCount == 0) throw Exception(u"Invalid SharedObject");
+    if (RefCount() == 0) throw Exception(u"Invalid SharedObject");
+}
+
+bool TSharedObject::AddRefIfHeld() {
+    Integer count = FRefCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (FRefCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) return true;
+    return false;
 }
 
 void TSharedObject::Release() {
-    if (FRefCount <= 0) Assert(false, ClassName() + u".Free RefCount = " + IntToStr(FRefCount));
-    if (FRefCount == 1)
-        TObject::Free();
-    else
-        --FRefCount;
+    // Counted down in one step: of two threads giving back the last two references, one alone
+    // finds it was the last.
+    const Integer before = FRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (before <= 0) {
+        FRefCount.fetch_add(1, std::memory_order_relaxed);
+        Assert(false, ClassName() + u".Free RefCount = " + IntToStr(before));
+    }
+    if (before == 1) TObject::Free();
 }
 
 // --- Pieces -------------------------------------------------------------------------------------

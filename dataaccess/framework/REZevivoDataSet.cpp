@@ -397,7 +397,7 @@ void TCustomDADataSet::EndConnectionTellingLoss() {
 TConnectionUse::TConnectionUse(TCustomDADataSet* DataSet, bool Take) : FUncaught(std::uncaught_exceptions()) {
     if (!Take || !DataSet) return;
     DataSet->BeginConnection(true);
-    FEnd = [DataSet] { return DataSet->EndConnectionFindingLoss(); };
+    FEnd = [DataSet] { return DataSet->LossToTellNow(DataSet->EndConnectionFindingLoss()); };
 }
 
 void TCustomDADataSet::HoldConnectionForNewRecord() {

@@ -170,6 +170,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void EndConnectionTellingLoss();
     // Ends the use like EndConnection, and answers the lost connection the release met.
     std::exception_ptr EndConnectionFindingLoss();
+    // The loss a release met, to be told now; nil while a post or cancel runs, which keeps it
+    // for its end.
+    std::exception_ptr LossToTellNow(std::exception_ptr Lost);
     // The counted connect a new record takes where its driver needs the session while the
     // record is entered: taken once per record, given back once as the record is posted or
     // cancelled, or dropped by the dataset's close.
@@ -277,6 +280,11 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     TRecordBuffer OldValuesBuffer();
     TRecordBuffer NewValuesBuffer();
     bool InDeferredPost() const { return FInDeferredPost; }
+    // A loss met by a logoff inside the post or cancel (the new record's, or the update
+    // statement's) is told once the step has finished: told from inside, it would leave a
+    // record that was stored still entered, and a post repeated would store it again.
+    void Post() override;
+    void Cancel() override;
     String OldTableName() const { return FOldTableName; }
     const String& OldKeyFields() const { return FOldKeyFields; }
     void SetOldKeyFields(const String& Value) { FOldKeyFields = Value; }
@@ -536,6 +544,9 @@ private:
     static void TellLoss(const std::exception_ptr& Lost) {
         if (Lost) std::rethrow_exception(Lost);
     }
+    // Runs a host step that may end the record being edited or entered, then tells the loss a
+    // logoff inside it met.
+    void EndRecordTellingLoss(const std::function<void()>& Step);
     // The wait a non-blocking open shows: the controls disabled until its worker's end, then
     // the stop-wait hook and the controls back.
     void DisableControlsForWorker();
@@ -587,6 +598,9 @@ private:
     bool FFetchConnectionHeld = false;
     // The counted connect the record being entered holds (see HoldConnectionForNewRecord).
     bool FNewRecordConnectionHeld = false;
+    // Up while a post or cancel runs: a loss met by a logoff inside it is kept for its end.
+    bool FEndingRecord = false;
+    std::exception_ptr FLostEndingRecord;
     // The lost connection the last release let go.
     std::exception_ptr FLostInRelease;
     // A non-blocking open disabled the controls until its worker's end.

@@ -95,7 +95,7 @@ void TCustomDADataSet::InternalCancel() {
         updater->PerformUnLockOnCancel();
     }
     if (connected) EndConnection();
-    TellLoss(ReleaseNewRecordConnection());
+    TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
 }
 
 void TCustomDADataSet::InternalPost() {
@@ -109,7 +109,43 @@ void TCustomDADataSet::InternalPost() {
     }
     // Only a record that was stored is done with the connection: one that failed is still
     // being entered.
-    TellLoss(ReleaseNewRecordConnection());
+    TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
+}
+
+std::exception_ptr TCustomDADataSet::LossToTellNow(std::exception_ptr Lost) {
+    if (!Lost || !FEndingRecord) return Lost;
+    if (!FLostEndingRecord) FLostEndingRecord = std::move(Lost);
+    return nullptr;
+}
+
+void TCustomDADataSet::EndRecordTellingLoss(const std::function<void()>& Step) {
+    // A post told of a loss from inside would stop after its record was stored, leave it
+    // entered, and store it again when repeated. One run inside another (a handler of the
+    // first posting again) leaves the telling to the first.
+    if (FEndingRecord) {
+        Step();
+        return;
+    }
+    FEndingRecord = true;
+    FLostEndingRecord = nullptr;
+    try {
+        Step();
+    } catch (...) {
+        FEndingRecord = false;
+        // The error that stopped the step is the one told.
+        FLostEndingRecord = nullptr;
+        throw;
+    }
+    FEndingRecord = false;
+    TellLoss(std::exchange(FLostEndingRecord, nullptr));
+}
+
+void TCustomDADataSet::Post() {
+    EndRecordTellingLoss([this] { TMemDataSet::Post(); });
+}
+
+void TCustomDADataSet::Cancel() {
+    EndRecordTellingLoss([this] { TMemDataSet::Cancel(); });
 }
 
 namespace {

@@ -204,15 +204,13 @@ void TOCICommand::SetConnection(TCRConnection* Value) {
 
 void TOCICommand::SetCursor(TCRCursor* Value) {
     if (Value == FCursorRef) return;
-    if (FCursorRef != FCursor) Cursor()->Release();
-    if (!Value || Value == FCursor) {
-        FCursorRef = FCursor;
-        return;
-    }
-    auto* cursor = dynamic_cast<TOraCursor*>(Value);
+    auto* cursor = !Value ? FCursor : dynamic_cast<TOraCursor*>(Value);
     if (!cursor) RaiseError(u"Invalid cursor");
-    cursor->AddRef();
-    FCursorRef = cursor;
+    // The new cursor is taken and stored before the old one is let go: a refused one leaves
+    // the command with the cursor it held, and no reader of the cursor finds one released.
+    if (cursor != FCursor) cursor->AddRef();
+    if (TOraCursor* old = FCursorRef.exchange(cursor); old != FCursor) old->Release();
+    if (cursor == FCursor) return;
     FOCICallStyle = cursor->OCICallStyle();
     hOCIError = FConnection ? FConnection->OCIError() : GlobalOCIError;
     FFetchedRows = 0;

@@ -438,7 +438,14 @@ void TOCIRecordSet::EndExecuteFetch(std::exception_ptr Error) {
     }
     auto idle = Finally([command] { command->SetExecuting(false); });
     if (nonBlocking) WorkOutLeftCachedFields();
-    if (AfterExecFetch) AfterExecFetch(Error == nullptr);
+    // The application's AfterExecute runs in there: whatever it raises, the rows, the filter
+    // and the wait are seen to first.
+    std::exception_ptr handlerError;
+    try {
+        if (AfterExecFetch) AfterExecFetch(Error == nullptr);
+    } catch (...) {
+        handlerError = std::current_exception();
+    }
     // A close stopping the worker wants neither more rows nor a filter applied now.
     const bool goOn = !Error && !FStoppingWorkers;
     if (goOn && (FFetchAll || (nonBlocking && FIndexFields.Count() > 0))) {
@@ -450,6 +457,8 @@ void TOCIRecordSet::EndExecuteFetch(std::exception_ptr Error) {
     if (nonBlocking) RestoreHeldFilter(goOn);
     if (nonBlocking && FFetchAll && command->GetCursorState() != csFetchingAll) CallStopWaitHook();
     if (nonBlocking) HandWorkerError(Error);
+    // A worker that failed has its own error told; one error is enough for one open.
+    if (handlerError && !Error) std::rethrow_exception(handlerError);
 }
 
 void TOCIRecordSet::StopExecFetchWorker() {

@@ -27,10 +27,7 @@ TOraType* TOCICommand::ColumnObjectType(void* Param) {
     const String schema = OCITextToStringLen(text, Integer(length), Cursor()->FUnicodeEnv);
     const String full = QuoteObjectName(schema.empty() ? name : schema + u"." + name);
     if (TObjectTypes* types = TObjectTypes::Instance())
-        if (TOraType* type = types->FindType(FConnection->GetSvcCtx(), full)) {
-            type->AddRef();
-            return type;
-        }
+        if (TOraType* type = types->FindType(FConnection->GetSvcCtx(), full)) return type;
     return new TOraType(FConnection, full);
 }
 

@@ -16,6 +16,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 #include "platform/rtl/Lists.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,13 @@ class TObjectTypes : public TThreadList {
     static TObjectTypes* Instance();
     static TObjectTypes& Ensure();
 
+    // The listed type of that name on that session, with a reference of its own for the caller
+    // (taken under the list's lock, so that no thread can free the type in between); nil when
+    // there is none, or it is being destroyed.
     TOraType* FindType(pOCISvcCtx SvcCtx, const String& Name);
+    // Called by FindType with what it found, once the list is unlocked; empty but in tests that
+    // order threads around a find.
+    static inline std::function<void(TOraType*)> TypeFoundHook;
     // LeaveTypes: the session's types stay listed, invalid, for Describe (SvcCtx). Otherwise
     // each drops its attributes (ending the references types hold on each other), becomes
     // invalid and leaves the list; values, field descriptors and parameters that still hold

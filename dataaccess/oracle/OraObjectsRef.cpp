@@ -108,13 +108,9 @@ TOraXML::~TOraXML() {
 void TOraXML::CheckType() {
     if (!FObjectType) {
         TOraType* type = TObjectTypes::Instance() ? TObjectTypes::Instance()->FindType(FSvcCtx, u"SYS.XMLTYPE") : nullptr;
-        if (type) {
-            SetObjectType(type);
-        } else {
-            type = new TOraType(FSvcCtx, u"SYS.XMLTYPE");
-            SetObjectType(type);
-            type->Release();
-        }
+        if (!type) type = new TOraType(FSvcCtx, u"SYS.XMLTYPE");
+        SetObjectType(type);
+        type->Release();
     }
     if (FObjectType->DataType() != dcOraXML) throw Exception(SNotXML);
 }

@@ -307,13 +307,9 @@ void TOraType::DescribeAttributeType(TAttribute* Attr, bool UnicodeEnv, void* Pa
         QuoteObjectName(TypeParamText(Param, 9, UnicodeEnv, FDescribeError) + u"." +
                         TypeParamText(Param, 8, UnicodeEnv, FDescribeError));
     TOraType* type = TObjectTypes::Instance() ? TObjectTypes::Instance()->FindType(FSvcCtx, typeName) : nullptr;
-    if (type) {
-        Attr->SetObjectType(type);
-    } else {
-        type = FConnection ? new TOraType(FConnection, typeName) : new TOraType(FSvcCtx, typeName);
-        Attr->SetObjectType(type);
-        type->Release();
-    }
+    if (!type) type = FConnection ? new TOraType(FConnection, typeName) : new TOraType(FSvcCtx, typeName);
+    Attr->SetObjectType(type);
+    type->Release();
     Attr->SetDataType(type->DataType());
     Attr->SetSize(4);
     if (type->DataType() == dcObject && type->Final() && type != this) {
@@ -366,15 +362,18 @@ TOraType* TObjectTypes::FindType(pOCISvcCtx SvcCtx, const String& Name) {
     TList* list = LockList();
     TOraType* found = nullptr;
     try {
+        // A type whose last reference went stays listed until its destructor takes it out.
         for (Integer k = 0; k < list->Count() && !found; ++k) {
             auto* type = static_cast<TOraType*>(list->Items(k));
-            if (type->SvcCtx() == SvcCtx && AnsiUpperCase(type->Name()) == wanted) found = type;
+            if (type->SvcCtx() == SvcCtx && AnsiUpperCase(type->Name()) == wanted && type->AddRefIfHeld())
+                found = type;
         }
     } catch (...) {
         UnlockList();
         throw;
     }
     UnlockList();
+    if (TypeFoundHook) TypeFoundHook(found);
     return found;
 }
 

@@ -247,17 +247,17 @@ bool TCustomOraDataSetUpdater::HasObjectFields() {
     return recordSet && recordSet->GetProp(prHasObjectFields, value) && value.AsBoolean();
 }
 
-bool TCustomOraDataSetUpdater::NeedConnectionForInsert() { return FOraService->SequenceMode() == smInsert; }
+bool TCustomOraDataSetUpdater::NeedConnectionForInsert() {
+    // A record with object fields keeps the session its objects live in while it is entered,
+    // as an edit does; the post or cancel gives back the connect taken here, and only that.
+    if (FOraService->SequenceMode() == smInsert) return true;
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    return connection && connection->Options()->DisconnectedMode() && HasObjectFields();
+}
 
 bool TCustomOraDataSetUpdater::NeedConnectionForEdit() {
     if (!FDataSet->CachedUpdates() && FDataSet->LockMode() == lmLockImmediate) return true;
     return HasObjectFields();
-}
-
-bool TCustomOraDataSetUpdater::NeedConnectionForState() {
-    if (TDADataSetUpdater::NeedConnectionForState()) return true;
-    TCustomDAConnection* connection = FDataSet->UsedConnection();
-    return connection && connection->Options()->DisconnectedMode() && HasObjectFields();
 }
 
 bool TCustomOraDataSetUpdater::GetIdentityFieldValue(Variant& Value) {

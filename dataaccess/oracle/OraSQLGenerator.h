@@ -72,7 +72,6 @@ class TCustomOraDataSetUpdater : public TDADataSetUpdater {
 protected:
     bool NeedConnectionForInsert() override;
     bool NeedConnectionForEdit() override;
-    bool NeedConnectionForState() override;
     bool GetIdentityFieldValue(Variant& Value) override;
     void PrepareUpdateCommand(TStatementType StatementType) override;
     void ExecuteUpdateCommand(TStatementTypes StatementTypes) override;

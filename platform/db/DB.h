@@ -1366,8 +1366,8 @@ class TDataSet : public TComponent {
     void Edit();
     void Insert();
     void Append();
-    void Post();
-    void Cancel();
+    virtual void Post();
+    virtual void Cancel();
     void Delete();
     void CheckBrowseMode();
     void UpdateRecord();

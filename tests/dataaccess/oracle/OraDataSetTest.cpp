@@ -670,6 +670,68 @@ TEST_F(OraDataSetTest, ANonBlockingOpenEndsItsWaitWhenItsWorkerEnds) {
     }
 }
 
+// An AfterExecute handler that raises does not stop a non-blocking open's end half-way: the
+// rows are all fetched, a filter set while the worker ran applies, the wait ends, and the
+// application hears of one error: the handler's, or the worker's when it failed, which the
+// session's error handler is told first.
+TEST_F(OraDataSetTest, ANonBlockingOpenEndsWhateverItsAfterExecuteHandlerRaises) {
+    const struct {
+        const char* name;
+        const char16_t* sql;
+        bool ok;
+    } cases[] = {{"all rows", u"SELECT ID FROM ITEMS ORDER BY ID", true},
+                 {"failing on the worker", u"SELECT TO_NUMBER(NAME) AS ID FROM ITEMS ORDER BY ID", false}};
+    Integer stops = 0;
+    const TWaitProc stopBefore = std::exchange(StopWaitProc, [&] { ++stops; });
+    auto restore = Finally([&] {
+        StopWaitProc = stopBefore;
+        session->SetOnError(nullptr);
+    });
+    const String refusal = u"refused by the handler";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TApplicationErrors errors;
+        std::vector<Integer> toldToSession;
+        session->SetOnError([&](TObject*, EDAError& E, bool&) { toldToSession.push_back(E.ErrorCode()); });
+        TOraQuery* q = Query(c.sql);
+        q->SetNonBlocking(true);
+        q->SetFetchAll(true);
+        q->SetFetchRows(1);
+        bool executed = false;
+        q->SetAfterExecute([&](TObject*, bool) {
+            executed = true;
+            throw Exception(refusal);
+        });
+        std::atomic<bool> go{false};
+        q->SetBeforeFetch([&go](TCustomDADataSet*, bool&) {
+            while (!go.load()) std::this_thread::yield();
+        });
+        stops = 0;
+        q->Open();
+        q->SetFilter(u"ID > 1");
+        q->SetFiltered(true);
+        go = true;
+        auto* rs = dynamic_cast<TOCIRecordSet*>(q->IRecordSet());
+        ASSERT_NE(rs, nullptr);
+        ASSERT_TRUE(PumpUntil("the worker's end",
+                              [&] { return executed && !rs->WorkerRunning() && !errors.codes.empty(); }));
+        ProcessOraUtilMessages();
+        EXPECT_GE(stops, 1) << "the non-blocking cursor stays";
+        EXPECT_FALSE(q->ControlsDisabled());
+        EXPECT_EQ(q->Active(), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(q->Fetched());
+            EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{2, 3}));
+            EXPECT_EQ(errors.texts, std::vector<String>{refusal});
+            EXPECT_EQ(toldToSession, std::vector<Integer>{});
+        } else {
+            EXPECT_EQ(errors.codes, std::vector<Integer>{1722});
+            EXPECT_EQ(toldToSession, std::vector<Integer>{1722});
+        }
+        q->Close();
+    }
+}
+
 TEST_F(OraDataSetTest, ServerErrorsComeBackWithTheirCodeAndTheDataSet) {
     TOraQuery* q = Query(u"SELECT * FROM NO_SUCH_TABLE");
     q->SetName(u"Broken");

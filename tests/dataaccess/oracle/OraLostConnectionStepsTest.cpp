@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,49 +65,79 @@ protected:
                           OraValue::String("line " + std::to_string(n))});
     }
 
+    // The query of the steps, open: the subject of the step that prepares it.
     TOraQuery* StepsQuery() {
         TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
         q->Open();
+        subject = q;
         return q;
     }
 
     // A step: what its dataset does on a connected stand-in first (its rows all fetched, so no
-    // use of the connection is held between the steps), then the step.
+    // use of the connection is held between the steps), then the step, which names the dataset
+    // it works on (subject). A loss leaves that dataset in one of the settled states, and in
+    // the state the step leaves when the loss comes as it logs off; a step that stores does
+    // what the user does again once told of the loss, and the table is then as one run of the
+    // step leaves it.
     struct Step {
         const char* name;
         std::function<void()> prepare;
         std::function<void()> run;
+        std::vector<TDataSetState> settled;
+        std::function<void()> again = nullptr;
     };
+    // The query a step opens: its subject.
+    TOraQuery* StepQuery() {
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+        subject = q;
+        return q;
+    }
+    // A post the user repeats when the record is still being edited.
+    std::function<void()> PostAgain() {
+        return [this] {
+            if (steps->State() == dsEdit) steps->Post();
+        };
+    }
+    void AppendStepNine() {
+        steps->Append();
+        steps->FieldByName(u"ID")->SetAsInteger(9);
+        steps->FieldByName(u"NAME")->SetAsString(u"step 9");
+        steps->Post();
+    }
     std::vector<Step> Steps() {
+        const std::vector<TDataSetState> openOrNot{dsInactive, dsBrowse};
         return {
             {"open fetching on demand, walk and close",
              [] {},
              [this] {
-                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 TOraQuery* q = StepQuery();
                  q->SetFetchRows(2);
                  q->Open();
                  EXPECT_EQ(IdsWalkedForwards(q), (std::vector<Integer>{1, 2, 3}));
                  q->Close();
-             }},
+             },
+             openOrNot},
             {"open fetching on demand, closed with rows still to fetch",
              [] {},
              [this] {
-                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 TOraQuery* q = StepQuery();
                  q->SetFetchRows(2);
                  q->Open();
                  q->Close();
-             }},
+             },
+             openOrNot},
             {"field definitions read",
              [] {},
              [this] {
-                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 TOraQuery* q = StepQuery();
                  q->FieldDefs()->Update();
                  EXPECT_EQ(q->FieldDefs()->Count(), 2);
-             }},
+             },
+             {dsInactive}},
             {"non-blocking open fetching all",
              [] {},
              [this] {
-                 TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 TOraQuery* q = StepQuery();
                  q->SetFetchRows(2);
                  q->SetNonBlocking(true);
                  q->SetFetchAll(true);
@@ -125,13 +156,16 @@ protected:
                  else
                      EXPECT_EQ(ids, all);
                  q->Close();
-             }},
+             },
+             openOrNot},
             {"refresh",
              [this] { steps = StepsQuery(); },
-             [this] { steps->Refresh(); }},
+             [this] { steps->Refresh(); },
+             openOrNot},
             {"refresh of the changed records",
              [this] { steps = StepsQuery(); },
-             [this] { steps->RefreshChangedRecords(); }},
+             [this] { steps->RefreshChangedRecords(); },
+             {dsBrowse}},
             {"detail refreshed as its master moves",
              [this] {
                  steps = StepsQuery();
@@ -140,11 +174,13 @@ protected:
                  lines = Query(u"SELECT ID, TEXT FROM STEP_LINES WHERE STEP_ID = :ID ORDER BY ID", lean);
                  lines->SetMasterSource(source);
                  lines->Open();
+                 subject = lines;
              },
              [this] {
                  steps->Next();
                  EXPECT_EQ(IdsWalkedForwards(lines), (std::vector<Integer>{3, 4}));
-             }},
+             },
+             openOrNot},
             {"update of the provider's delta",
              [this] {
                  steps = StepsQuery();
@@ -152,32 +188,46 @@ protected:
                  steps->Edit();
                  steps->FieldByName(u"NAME")->SetAsString(u"delta");
              },
-             [this] { EXPECT_TRUE(steps->ProviderUpdateRecord(ukModify, steps)); }},
+             [this] { EXPECT_TRUE(steps->ProviderUpdateRecord(ukModify, steps)); },
+             {dsEdit},
+             [this] { steps->ProviderUpdateRecord(ukModify, steps); }},
+            {"record appended and posted",
+             [this] { steps = StepsQuery(); },
+             [this] { AppendStepNine(); },
+             {dsBrowse, dsInsert},
+             [this] {
+                 // Posted again while entered; entered again when it never was.
+                 if (steps->State() == dsInsert)
+                     steps->Post();
+                 else if (steps->RecordCount() == 3)
+                     AppendStepNine();
+             }},
+            {"record edited and posted",
+             [this] { steps = StepsQuery(); },
+             [this] {
+                 steps->Edit();
+                 steps->FieldByName(u"NAME")->SetAsString(u"edited");
+                 steps->Post();
+             },
+             {dsBrowse, dsEdit},
+             PostAgain()},
             {"value read by the updater",
              [this] { steps = StepsQuery(); },
              [this] {
                  TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(steps);
                  EXPECT_EQ(updater->SelectDbValue(u"Value", u"SELECT 7 FROM DUAL").AsInteger(), 7);
-             }},
+             },
+             {dsBrowse}},
             {"a command executed",
              [] {},
-             [this] {
-                 std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
-                 command->SetSession(lean);
-                 command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 9");
-                 command->Execute();
-                 EXPECT_EQ(command->RowsAffected(), 0);
-             }},
+             [this] { RenameStep(false); },
+             {},
+             [this] { RenameStep(false); }},
             {"a non-blocking command executed",
              [] {},
-             [this] {
-                 std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
-                 command->SetSession(lean);
-                 command->SetNonBlocking(true);
-                 command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 9");
-                 command->Execute();
-                 ASSERT_TRUE(PumpUntil("the run to end", [&] { return !command->Executing(); }));
-             }},
+             [this] { RenameStep(true); },
+             {},
+             [this] { RenameStep(true); }},
             {"metadata read",
              [] {},
              [this] {
@@ -187,8 +237,30 @@ protected:
                  meta->Open();
                  EXPECT_EQ(meta->FieldByName(u"TABLE_NAME")->AsString(), u"STEPS");
                  meta->Close();
-             }},
+             },
+             {}},
         };
+    }
+
+    // A command that renames step 1, run blocking or not.
+    void RenameStep(bool NonBlocking) {
+        std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
+        command->SetSession(lean);
+        command->SetNonBlocking(NonBlocking);
+        command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 1");
+        command->Execute();
+        if (NonBlocking) ASSERT_TRUE(PumpUntil("the run to end", [&] { return !command->Executing(); }));
+    }
+
+    // The rows of STEPS as "ID NAME", in ID order.
+    std::vector<String> TableRows() {
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+        q->Open();
+        std::vector<String> rows;
+        for (; !q->Eof(); q->Next())
+            rows.push_back(q->FieldByName(u"ID")->AsString() + u" " + q->FieldByName(u"NAME")->AsString());
+        q->Close();
+        return rows;
     }
 
     // Every run of a step starts as the first: from a disconnected session, with the tables as
@@ -198,25 +270,49 @@ protected:
         queries.clear();
         steps = nullptr;
         lines = nullptr;
+        subject = nullptr;
         lean->Disconnect();
         FillTables();
         step.prepare();
         ASSERT_FALSE(lean->Connected()) << step.name << ": the preparation holds the connection";
     }
 
-    // The replies the step takes.
+    // The replies the step takes; what it leaves is noted for the runs that lose the connection.
     int RepliesOf(const Step& step) {
         Prepare(step);
         listener->SetFaults({});
         faulted = false;
         EXPECT_EQ(RunOutcome(step.run), 0) << step.name << " goes through without a fault";
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
-        return listener->Replies();
+        const int replies = listener->Replies();
+        stateAfterStep = subject ? subject->State() : dsInactive;
+        rowsAfterStep = TableRows();
+        return replies;
     }
 
-    // Closes the connection at reply N of the step: the step ends in the lost connection's
-    // error, and (with Check) the session works again.
-    void LoseAtReply(const Step& step, int N, bool Check) {
+    // What a loss leaves: the step's dataset settled (a step that stores, at the logoff after
+    // its store, as the step leaves it) and, once the user did again what did not go through,
+    // the table as one run of the step left it.
+    void ExpectSettled(const Step& step, bool AtLogoff) {
+        if (subject) {
+            const int state = subject->State();
+            if (AtLogoff && step.again)
+                EXPECT_EQ(state, int(stateAfterStep)) << "the step stopped half-way";
+            else
+                EXPECT_NE(std::find(step.settled.begin(), step.settled.end(), state), step.settled.end())
+                    << "left in state " << state;
+        }
+        if (step.again) {
+            const Integer code = RunOutcome(step.again);
+            EXPECT_TRUE(code == 0 || code == 1) << "done again: " << code;
+        }
+        EXPECT_EQ(TableRows(), rowsAfterStep);
+    }
+
+    // Closes the connection at reply N of the step (AtLogoff: its last): the step ends in the
+    // lost connection's error and leaves its dataset and the table settled, which a query on
+    // the session, connecting again, reads.
+    void LoseAtReply(const Step& step, int N, bool AtLogoff) {
         SCOPED_TRACE(std::string(step.name) + ", closed at reply " + std::to_string(N));
         Prepare(step);
         OraFaults faults;
@@ -231,11 +327,7 @@ protected:
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
         EXPECT_FALSE(lean->Connected());
         listener->SetFaults({});
-        if (!Check) return;
-        TOraQuery* count = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
-        count->Open();
-        EXPECT_EQ(count->FieldByName(u"N")->AsInteger(), 3);
-        count->Close();
+        ExpectSettled(step, AtLogoff);
     }
 
     // The replies a connect takes.
@@ -250,8 +342,12 @@ protected:
 
     TOraSession* lean = nullptr;
     TOraQuery* steps = nullptr;
-    TOraQuery* lines = nullptr;  // the detail of steps
-    bool faulted = false;        // the run loses the connection
+    TOraQuery* lines = nullptr;   // the detail of steps
+    TDataSet* subject = nullptr;  // the dataset the step works on
+    bool faulted = false;         // the run loses the connection
+    // What a run of the step without a fault leaves.
+    TDataSetState stateAfterStep = dsInactive;
+    std::vector<String> rowsAfterStep;
 };
 
 // The last reply of each step answers the logoff of the release that ends it.
@@ -276,62 +372,92 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
 
 // A new record holds the connection only while it is entered: however it ends (posted,
 // cancelled, dropped as its dataset closes or is freed), the session is disconnected again, and
-// a loss the logoff that ends it meets is told by the step that ended it.
+// a loss the logoff that ends it meets is told by the step that ended it, once that step has
+// finished: the dataset is browsing and holds the record once, and doing the step again (the
+// user's second post, or a post error handler asking for a retry) stores nothing twice.
 TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
     const auto open = [this](bool Cached) {
         return [this, Cached] {
             steps = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
             steps->SetCachedUpdates(Cached);
             steps->Open();
+            subject = steps;
         };
+    };
+    const auto retryingOnError = [this, open] {
+        open(false)();
+        // Once: a loss the retry meets again ends the post.
+        steps->SetOnPostError([retried = false](TDataSet*, EDatabaseError&, TDataAction& Action) mutable {
+            Action = std::exchange(retried, true) ? daFail : daRetry;
+        });
     };
     const auto fill = [this] {
         steps->FieldByName(u"ID")->SetAsInteger(9);
         steps->FieldByName(u"NAME")->SetAsString(u"step 9");
     };
+    const auto append = [this, fill](const std::function<void()>& End) {
+        return [this, fill, End] {
+            steps->Append();
+            fill();
+            End();
+        };
+    };
+    const std::function<void()> post = [this] { steps->Post(); };
+    const std::function<void()> cancel = [this] { steps->Cancel(); };
+    const std::function<void()> apply = [this] { steps->ApplyUpdates(); };
+    // The user's second post, or cancel, of a record still entered.
+    const std::function<void()> postAgain = [this] {
+        if (steps->State() == dsInsert) steps->Post();
+    };
     struct Case {
         Step step;
-        Integer rowsAfter;   // in the table once the step is done
-        bool lossTold;       // a freed dataset cannot tell what its logoff met
+        Integer rowsAfter;  // in the table, and in the dataset left open, once the step is done
     };
     const std::vector<Case> cases{
-        {{"appended and cancelled", open(false), [&] { steps->Append(); fill(); steps->Cancel(); }}, 3, true},
-        {{"appended and posted", open(false), [&] { steps->Append(); fill(); steps->Post(); }}, 4, true},
+        {{"appended and cancelled", open(false), append(cancel), {}, cancel}, 3},
+        {{"appended and posted", open(false), append(post), {}, postAgain}, 4},
+        {{"appended and posted, retried on a post error", retryingOnError, append(post), {}, postAgain}, 4},
         {{"appended, posted and applied", open(true),
-          [&] {
-              steps->Append();
-              fill();
-              steps->Post();
-              steps->ApplyUpdates();
+          append([post, apply] {
+              post();
+              apply();
+          }),
+          {},
+          [postAgain, apply] {
+              postAgain();
+              apply();
           }},
-         4, true},
-        {{"inserted and closed", open(false), [&] { steps->Insert(); fill(); steps->Close(); }}, 3, true},
+         4},
+        {{"inserted and closed", open(false), [this, fill] {
+              steps->Insert();
+              fill();
+              steps->Close();
+          },
+          {dsInactive}},
+         3},
         {{"inserted and freed", open(false),
-          [&] {
+          [this, fill] {
               steps->Insert();
               fill();
               auto owned = std::find_if(queries.begin(), queries.end(), [&](auto& q) { return q.get() == steps; });
               ASSERT_NE(owned, queries.end());
               queries.erase(owned);
               steps = nullptr;
-          }},
-         3, false},
+              subject = nullptr;
+          },
+          {}},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step.name);
         const int replies = RepliesOf(c.step);
-        TOraQuery* count = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
-        count->Open();
-        EXPECT_EQ(count->FieldByName(u"N")->AsInteger(), c.rowsAfter);
-        count->Close();
+        EXPECT_EQ(rowsAfterStep.size(), std::size_t(c.rowsAfter));
         EXPECT_FALSE(lean->Connected()) << "a query after it keeps the connection";
-        if (!c.lossTold) continue;
-        LoseAtReply(c.step, replies, false);
-        // The session connects again, for the next step only.
-        TOraQuery* after = Query(u"SELECT COUNT(*) AS N FROM STEPS", lean);
-        after->Open();
-        EXPECT_EQ(after->FieldByName(u"N")->AsInteger(), c.rowsAfter);
-        after->Close();
+        if (!steps) continue;
+        // The dataset is left as the step leaves it, and what the user does again stores nothing
+        // twice; the session connects again, for the next step only.
+        LoseAtReply(c.step, replies, true);
+        if (steps->Active()) EXPECT_EQ(steps->RecordCount(), c.rowsAfter);
         EXPECT_FALSE(lean->Connected());
     }
 }

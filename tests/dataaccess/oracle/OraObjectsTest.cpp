@@ -178,7 +178,13 @@ TEST_F(OraObjectsTest, TheCacheFindsTypesBySessionAndNormalisedName) {
     TObjectTypes* cache = TObjectTypes::Instance();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->FindType(svc, u"scott.abc_t"), nullptr);  // described without a schema
-    EXPECT_EQ(cache->FindType(svc, u"abc_t"), abc);
+    {
+        // The caller gets a reference of its own.
+        TValuePtr<TOraType> found(cache->FindType(svc, u"abc_t"));
+        EXPECT_EQ(found.get(), abc);
+        EXPECT_EQ(abc->RefCount(), 2);
+    }
+    EXPECT_EQ(abc->RefCount(), 1);
     int other = 0;
     EXPECT_EQ(cache->FindType(&other, u"abc_t"), nullptr);
     // A REF to its own type finds the type listed and holds no reference on it.
@@ -231,7 +237,7 @@ TEST_F(OraObjectsTest, ClearingTypesLeftInTheCacheInvalidatesThemForReattaching)
     EXPECT_EQ(TObjectTypes::Instance()->Count(), count);
     EXPECT_FALSE(person->Valid());
     EXPECT_FALSE(value->ObjectType()->Valid());
-    EXPECT_FALSE(TObjectTypes::Instance()->FindType(svc, u"scott.addr_f")->Valid());
+    EXPECT_FALSE(TValuePtr<TOraType>(TObjectTypes::Instance()->FindType(svc, u"scott.addr_f"))->Valid());
     Cache().ClearCallLog();
     person->Describe(svc);
     EXPECT_TRUE(person->Valid());

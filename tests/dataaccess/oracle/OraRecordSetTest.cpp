@@ -507,6 +507,28 @@ TEST_F(OraRecordSetRefCursorTest, ACursorFetchedToItsEndIsSkipped) {
     rs->Close();
 }
 
+// A cursor of another kind is refused, and the command keeps the cursor it had with the
+// reference it holds on it, which it gives back as it leaves that cursor.
+TEST_F(OraRecordSetRefCursorTest, ACursorRefusedLeavesTheOneHeld) {
+    struct TForeignCursor : TCRCursor {
+        bool CanFetch() override { return false; }
+    };
+    StartListener();
+    TOCIConnection* c = Connected();
+    TCommandPtr command = NewCommand(c, String());
+    auto* held = new TOraCursor();
+    command->SetCursor(held);
+    held->Release();  // the command's reference is the only one now
+    TForeignCursor foreign;
+    EXPECT_THROW(command->SetCursor(&foreign), Exception);
+    ASSERT_EQ(command->Cursor(), held);
+    EXPECT_EQ(held->RefCount(), 1);
+    held->AddRef();
+    command->SetCursor(nullptr);
+    EXPECT_EQ(held->RefCount(), 1);
+    held->Release();
+}
+
 // A block opening no cursor, or whose cursor parameters are all spent, gives no rows.
 TEST_F(OraRecordSetRefCursorTest, ABlockWithoutACursorIsRefused) {
     StartListener();

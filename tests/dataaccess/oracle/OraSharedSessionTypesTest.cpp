@@ -77,7 +77,7 @@ TEST_F(OraSharedSessionTypesTest, TheSharerLettingGoLeavesTheOwnersTypes) {
         EXPECT_TRUE(owner->GetConnected());
         EXPECT_TRUE(person->Valid());
         EXPECT_EQ(person->AttributeCount(), attributes);
-        EXPECT_EQ(TObjectTypes::Instance()->FindType(svc, u"PERSON_T"), person);
+        EXPECT_EQ(TValuePtr<TOraType>(TObjectTypes::Instance()->FindType(svc, u"PERSON_T")).get(), person);
         // The owner's value goes on reading and writing through its type.
         EXPECT_NO_THROW(value->SetAttrAsInteger(u"CODE", 12345));
         EXPECT_NO_THROW(EXPECT_EQ(value->AttrAsInteger(u"CODE"), 12345));
