@@ -195,7 +195,8 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
     // The keys that follow the sort columns go first: those are searched by bisection.
     std::size_t prefix = 0;
     std::vector<TSortColumn*> prefixColumns;
-    if (!Options.Contains(lxPartialKey) && !Options.Contains(lxPartialCompare) && !Options.Contains(lxNearest)) {
+    if (!Options.Contains(lxPartialKey) && !Options.Contains(lxPartialCompare) && !Options.Contains(lxNearest) &&
+        mem->InSortOrder()) {
         for (Integer c = 0; c < mem->IndexFields().Count(); ++c) {
             TSortColumn* col = mem->IndexFields().Items(c);
             if ((col->SortType == stCaseInsensitive) != Options.Contains(lxCaseInsensitive)) break;

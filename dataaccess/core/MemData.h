@@ -1458,6 +1458,9 @@ class TMemData : public TData {
     const String& IndexFieldNames() const { return FIndexFieldNames; }
     virtual void SetIndexFieldNames(const String& value);
     TSortColumns& IndexFields() { return FIndexFields; }
+    // Whether the records stand in the order of the sort columns now: a search may bisect
+    // only then. A data that puts its sort off (while a worker still brings rows) says no.
+    virtual bool InSortOrder() { return true; }
     virtual void InitSortColumn(TSortColumn* column);
     virtual void SortItems();
     // Bytes the sorts keep between them (0 when nothing is kept).
@@ -1518,17 +1521,23 @@ protected:
         return FRecordCount;
     }
     Integer ReadRecordNo() override;
+    Integer CurrentRecordNo();
     void WriteRecordNo(Integer value) override;
     void WriteFilterItemTypes(TItemTypes value) override;
 
-    virtual void AddRecord(void* recBuf);
+    // Links the record before the current one (at the end at EOF) with the status it enters
+    // with and the verdict given on it beforehand, a pending insert with its entry: nothing
+    // that can raise runs between the link and the record being whole.
+    virtual void AddRecord(void* recBuf, TItemStatus status, bool omit);
     virtual void RemoveRecord();
     PItemHeader InsertItem();
     PItemHeader AppendItem();
     void DeleteItem(PItemHeader item);
     void ReorderItems(PItemHeader item, Integer mode);
     // The parts of the changes that hand out, link and free items (see InsertRecord).
-    void StoreUpdatedRecord(PItemHeader item, void* recBuf);
+    void StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit);
+    // The status an edit leaves the current record with.
+    TItemStatus StatusAfterUpdate(PItemHeader item) const;
     void RevertCachedItems();
     void SettleAppliedItems();
     void NumberItems(PItemHeader item, Integer mode);
@@ -1552,6 +1561,10 @@ protected:
     void Renumber();
     // OmitRecord for an item without a verdict yet: judges it and keeps the verdict.
     bool JudgeRecord(PItemHeader item);
+    // The verdict on record values that a record of that status would get, kept nowhere: a
+    // change asks it before it changes anything, so that a filter that raises on the new
+    // values leaves nothing half done. Called in the change's turn with a worker.
+    bool JudgeValues(void* recBuf, TItemStatus status);
     bool KeptOrNewVerdict(PItemHeader item) {
         if (item && item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
         return JudgeRecord(item);
@@ -1565,6 +1578,24 @@ protected:
     // the count, makes each of its steps through StepOverSharedItems: a data whose items another
     // thread links overrides it to take its turn, its verdicts going through the turn it holds.
     virtual void StepOverSharedItems(const std::function<void()>& step) { step(); }
+    // Whether this thread holds the turn over the items while the other thread links them (it
+    // is that thread, or its step runs in StepOverSharedItems). A data no other thread fills
+    // always does.
+    virtual bool HoldsItemsTurn() { return true; }
+    // The list primitives (link, unlink, move, renumber, count, and the steps of the walks
+    // that follow the links while a worker links rows) call this: in the test build
+    // one that runs outside the turn while a worker links rows stops the program at once,
+    // naming itself, instead of racing the worker unseen.
+    void CheckItemsTurn(const char* primitive) {
+        if (FVerdictsShared) [[unlikely]]
+            CheckSharedItemsTurn(primitive);
+    }
+    void CheckSharedItemsTurn(const char* primitive);
+    // The count of visible records changes by delta (in the turn, see CheckItemsTurn).
+    void AddToRecordCount(Integer delta) {
+        CheckItemsTurn("count");
+        FRecordCount += delta;
+    }
     // Whether the other thread may still link items: read before a step, so that a step that
     // finds none then has seen every item it will bring.
     virtual bool SharedItemsMayGrow() { return false; }
@@ -1622,6 +1653,9 @@ protected:
     bool RestoreFromRollback(PItemHeader item);
     void FreeRollback(PItemHeader item);
     void RecordApplyResult(TCacheItem* entry, TCacheItem* suspendedStart, TUpdateRecAction action);
+    // Writes the values the apply handler left (NewBuf) into the item applied and keeps it in
+    // sort order; answers whether the numbers must be given again.
+    bool WriteBackApplied(PItemHeader item);
     bool CacheContains(const TCacheItem* entry) const;
 
     PItemHeader FFirstItem = nullptr;

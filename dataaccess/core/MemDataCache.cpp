@@ -154,7 +154,7 @@ void TMemData::CachedDelete() {
             RemoveCacheItem(item);
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
             DeleteItem(item);
-            if (wasVisible) --FRecordCount;
+            if (wasVisible) AddToRecordCount(-1);
             ReorderItems(FCurrentItem, 1);
             DoOnCacheChanged();
             return;
@@ -182,7 +182,7 @@ void TMemData::CachedDelete() {
         ReorderItems(nullptr, 2);
     } else if (wasVisible && !visible) {
         item->Order = 0;
-        --FRecordCount;
+        AddToRecordCount(-1);
         ReorderItems(item, 1);
     } else {
         ClearRecNoCache();
@@ -204,13 +204,13 @@ void TMemData::RevertItem(PItemHeader item) {
             FreeRollback(item);
             const bool visible = item->FilterResult != fsOmitted;
             DeleteItem(item);
-            if (visible) --FRecordCount;
+            if (visible) AddToRecordCount(-1);
             DoOnCacheChanged();
             return;
         }
         case isDeleted:
             FreeRollback(item);
-            ++FRecordCount;
+            AddToRecordCount(1);
             break;
     }
     item->Status = isUnmodified;
@@ -351,6 +351,9 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
                     RecordApplyResult(entry, suspendedStart, action);
                     if (FBlockMan.IsItemInUse(item)) FCurrentItem = item;
                 }
+                // Records the changes before moved, shown or hidden: their numbers and the count
+                // are given again when next read.
+                if (renumber) MarkNumbersAndCountStale();
                 throw;
             }
             checkStillOpen();
@@ -366,24 +369,11 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
             next = entry->Next;
         }
 
-        if (handed && kind != ukDelete && FNewCacheRecBuf && FBlockMan.IsItemInUse(item)) {
-            // The handler may have changed values (ones the server filled in, for example).
-            const Integer direction =
-                FIndexFields.Count() > 0 ? CompareRecords(FNewCacheRecBuf, TBlockManager::GetRecordPtr(item)) : 0;
-            const bool wasVisible = item->FilterResult != fsOmitted;
-            FBlockMan.PutRecord(item, FNewCacheRecBuf);
-            item->FilterResult = fsNotChecked;
-            // New values may hide the record or show it: its place among the numbered ones
-            // changes as surely as when it moves.
-            if (OmitRecord(item) == wasVisible) renumber = true;
-            if (direction != 0) {
-                FCurrentItem = item;
-                MoveToSortedPlace(direction);
-                renumber = true;
-            }
-        }
-
+        // The result is recorded before anything else can raise (the verdict on the values
+        // written back): a change the handler passed on is never handed over again.
         RecordApplyResult(entry, suspendedStart, action);
+        if (handed && kind != ukDelete && FNewCacheRecBuf && FBlockMan.IsItemInUse(item))
+            StepOverSharedItems([&] { renumber = WriteBackApplied(item) || renumber; });
         if (action == urRetry) {
             entry = suspendedStart ? suspendedStart : entry;
             suspendedStart = nullptr;
@@ -402,8 +392,35 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
     FCurrentItem = savedAlive ? savedItem : nullptr;
     FBOF = savedBof;
     FEOF = savedEof;
-    if (renumber) ReorderItems(nullptr, 2);
+    if (renumber) StepOverSharedItems([this] { ReorderItems(nullptr, 2); });
     DoOnCacheApplied();
+}
+
+bool TMemData::WriteBackApplied(PItemHeader item) {
+    const Integer direction =
+        FIndexFields.Count() > 0 ? CompareRecords(FNewCacheRecBuf, TBlockManager::GetRecordPtr(item)) : 0;
+    const bool wasVisible = item->FilterResult != fsOmitted;
+    FBlockMan.PutRecord(item, FNewCacheRecBuf);
+    item->FilterResult = fsNotChecked;
+    bool renumber = false;
+    if (direction != 0) {
+        FCurrentItem = item;
+        MoveToSortedPlace(direction);
+        renumber = true;
+    }
+    try {
+        // New values may hide the record or show it: its place among the numbered ones
+        // changes as surely as when it moves.
+        if (OmitRecord(item) == wasVisible) renumber = true;
+    } catch (...) {
+        // The record stands whole at its place; its verdict, the numbers and the count are
+        // given again when next read. The failing record is the current one, as when the
+        // handler raises.
+        MarkNumbersAndCountStale();
+        FCurrentItem = item;
+        throw;
+    }
+    return renumber;
 }
 
 void TMemData::CommitUpdates() {

@@ -514,6 +514,7 @@ Integer TMemData::CompareItems(PItemHeader a, PItemHeader b) {
 // --- Ordering the list ------------------------------------------------------------------------------
 
 void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
+    CheckItemsTurn("move");
     if (a == b) return;
     NoteListChange();
     if (a->Next == b || b->Next == a) {
@@ -539,6 +540,7 @@ void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
 }
 
 void TMemData::MoveToSortedPlace(Integer direction) {
+    CheckItemsTurn("move");
     PItemHeader item = FCurrentItem;
     if (!item || direction == 0 || FIndexFields.Count() == 0) return;
     if (direction < 0) {
@@ -623,6 +625,7 @@ TSortPlaces TMemData::TakeSortPlaces() {
 }
 
 void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
+    CheckItemsTurn("move");
     // The same test the neighbour walk from the end makes: stay behind every item that does
     // not compare greater.
     auto notGreater = [&](PItemHeader other) { return CompareItems(other, item) <= 0; };

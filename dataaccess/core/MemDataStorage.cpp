@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -383,6 +384,7 @@ namespace {
 }  // namespace
 
 inline void TMemData::StepToPriorShown(bool fromEnd) {
+    CheckItemsTurn("walk");
     if (fromEnd) {
         FEOF = false;
         FCurrentItem = FLastItem;
@@ -445,6 +447,7 @@ void TMemData::GetNextSharedRecord(void* recBuf) {
     for (;;) {
         const bool mayGrow = SharedItemsMayGrow();
         StepOverSharedItems([&] {
+            CheckItemsTurn("walk");
             for (shown = looked ? looked->Next : FFirstItem; shown && OmitRecord(shown); shown = shown->Next)
                 looked = shown;
         });
@@ -480,6 +483,17 @@ void TMemData::GetRecord(void* recBuf) {
 }
 
 Integer TMemData::ReadRecordNo() {
+    // Numbers left for later are given now, over the whole list: a worker that links rows
+    // meanwhile waits for that turn.
+    if (FVerdictsShared) [[unlikely]] {
+        Integer number = 0;
+        StepOverSharedItems([&] { number = CurrentRecordNo(); });
+        return number;
+    }
+    return CurrentRecordNo();
+}
+
+Integer TMemData::CurrentRecordNo() {
     if (!FCurrentItem) return 0;
     // After sorted appends the numbers wait; the current one is counted from the places
     // rather than numbering the whole list again for every record appended.
@@ -498,6 +512,7 @@ void TMemData::WriteRecordNo(Integer value) {
 }
 
 void TMemData::JumpToRecordNo(Integer value) {
+    CheckItemsTurn("walk");
     if (!FFirstItem || value <= 0) return;
     EnsureNumbering();
     if (!FRecordNoCache.empty()) {
@@ -576,9 +591,20 @@ void TMemData::PrepareRecNoCache() {
     }
 }
 
+void TMemData::CheckSharedItemsTurn(const char* primitive) {
+#ifdef QV_CHECK_ITEMS_TURN
+    if (HoldsItemsTurn()) return;
+    std::fprintf(stderr, "record cache: %s of the items outside the turn while a worker links rows\n", primitive);
+    std::abort();
+#else
+    (void)primitive;
+#endif
+}
+
 // --- Items --------------------------------------------------------------------------------------
 
 PItemHeader TMemData::AppendItem() {
+    CheckItemsTurn("link");
     PItemHeader item = nullptr;
     FBlockMan.AllocItem(item);
     NoteListChange();
@@ -594,6 +620,7 @@ PItemHeader TMemData::AppendItem() {
 }
 
 PItemHeader TMemData::InsertItem() {
+    CheckItemsTurn("link");
     if (ReadEof() || !FFirstItem) return AppendItem();
     if (ReadBof()) FCurrentItem = FFirstItem;
     if (!FCurrentItem) return AppendItem();
@@ -611,6 +638,7 @@ PItemHeader TMemData::InsertItem() {
 }
 
 void TMemData::DeleteItem(PItemHeader item) {
+    CheckItemsTurn("unlink");
     NoteListChange();
     if (item->Prev)
         item->Prev->Next = item->Next;
@@ -648,7 +676,7 @@ void TMemData::CommitBlobs(void* recBuf) {
     }
 }
 
-void TMemData::AddRecord(void* recBuf) {
+void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
     PItemHeader former = ReadBof() ? FFirstItem : FCurrentItem;
     if (ReadEof()) former = nullptr;
     const bool sorted = FIndexFields.Count() > 0;
@@ -661,8 +689,14 @@ void TMemData::AddRecord(void* recBuf) {
     FBOF = FEOF = false;
     PutRecord(recBuf);
     CommitBlobs(recBuf);
+    item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+    if (status == isAppended) {
+        AddCacheItem(item);
+        item->Status = isAppended;
+        item->UpdateResult = urNone;
+    }
     // A record a filter hides is stored but not counted.
-    if (!OmitRecord(item)) ++FRecordCount;
+    if (!omit) AddToRecordCount(1);
     if (!sorted) {
         ReorderItems(item, 0);
         return;
@@ -681,17 +715,15 @@ void TMemData::AddRecord(void* recBuf) {
 
 // The changes below take their turn with a thread that links rows meanwhile (a fetch worker):
 // both hand out and link items. What goes to the server waits outside the turn, so that the
-// worker is never held up for a round trip.
+// worker is never held up for a round trip. The verdict on the new values comes before
+// anything is told or changed: a filter that raises on them (a text it cannot convert, say)
+// leaves no record behind, here or at the server.
 void TMemData::InsertRecord(void* recBuf) {
+    const TItemStatus status = FCachedUpdates && !FLocalUpdate ? isAppended : isUnmodified;
+    bool omit = false;
+    StepOverSharedItems([&] { omit = JudgeValues(recBuf, status); });
     if (!FCachedUpdates && !FLocalUpdate) DoOnAppend();
-    StepOverSharedItems([&] {
-        AddRecord(recBuf);
-        if (FCachedUpdates && !FLocalUpdate) {
-            AddCacheItem(FCurrentItem);
-            FCurrentItem->Status = isAppended;
-            FCurrentItem->UpdateResult = urNone;
-        }
-    });
+    StepOverSharedItems([&] { AddRecord(recBuf, status, omit); });
 }
 
 void TMemData::AppendRecord(void* recBuf) {
@@ -702,32 +734,39 @@ void TMemData::AppendRecord(void* recBuf) {
 void TMemData::UpdateRecord(void* recBuf) {
     Assert(FCurrentItem != nullptr, u"UpdateRecord without a current record");
     PItemHeader item = FCurrentItem;
+    bool omit = false;
+    StepOverSharedItems([&] { omit = JudgeValues(recBuf, StatusAfterUpdate(item)); });
     if (!FCachedUpdates && !FLocalUpdate) DoOnUpdate();
-    StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf); });
+    StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf, omit); });
 }
 
-void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf) {
+TItemStatus TMemData::StatusAfterUpdate(PItemHeader item) const {
+    if (!FCachedUpdates || FLocalUpdate) return item->Status;
+    // An insert not yet applied stays an insert: the server never saw the old values.
+    return item->Status == isAppended && item->UpdateResult != urApplied ? isAppended : isUpdated;
+}
+
+void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit) {
     if (FCachedUpdates && !FLocalUpdate) {
         if (item->Status == isUnmodified) AddCacheItem(item);
-        // An insert not yet applied stays an insert: the server never saw the old values.
-        if (!(item->Status == isAppended && item->UpdateResult != urApplied)) {
-            item->Status = isUpdated;
-            if (!FBlockMan.RollbackOf(item)) MakeRollback(item);
-        }
+        item->Status = StatusAfterUpdate(item);
+        if (item->Status == isUpdated && !FBlockMan.RollbackOf(item)) MakeRollback(item);
         item->UpdateResult = urNone;
     }
     if (FIndexFields.Count() > 0) {
         const Integer direction = CompareRecords(recBuf, TBlockManager::GetRecordPtr(item));
         PutRecord(recBuf);
+        item->FilterResult = omit ? fsOmitted : fsNotOmitted;
         MoveToSortedPlace(direction);
         ReorderItems(nullptr, 2);
         return;
     }
     const bool wasVisible = item->FilterResult != fsOmitted;
     PutRecord(recBuf);
-    if (wasVisible && OmitRecord(item)) {
+    item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+    if (wasVisible && omit) {
         // The record leaves the visible ones: the numbers after it close up.
-        --FRecordCount;
+        AddToRecordCount(-1);
         ReorderItems(item, 1);
     }
 }
@@ -759,7 +798,7 @@ void TMemData::RemoveRecord() {
     DeleteItem(FCurrentItem);
     // A hidden record had no number: removing it closes no gap.
     if (visible) {
-        --FRecordCount;
+        AddToRecordCount(-1);
         ReorderItems(FCurrentItem, 1);
     } else {
         ClearRecNoCache();
@@ -780,6 +819,7 @@ void TMemData::ReorderItems(PItemHeader item, Integer mode) {
 }
 
 void TMemData::NumberItems(PItemHeader item, Integer mode) {
+    CheckItemsTurn("renumber");
     ClearRecNoCache();
     // Stale numbers cannot be repaired piecemeal: the next full renumbering does it.
     if (mode == 2) {
@@ -844,6 +884,7 @@ void TMemData::NumberItems(PItemHeader item, Integer mode) {
 }
 
 void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
+    CheckItemsTurn("renumber");
     ClearRecNoCache();
     if (!item) return;
     if (FNumberingStale) {
@@ -862,7 +903,7 @@ void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
                 continue;
             }
             it->Order = number++;
-            if (!noCount) ++FRecordCount;
+            if (!noCount) AddToRecordCount(1);
         }
     } else {
         Integer number = item->Order;
@@ -872,12 +913,13 @@ void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
                 continue;
             }
             it->Order = number--;
-            if (!noCount) ++FRecordCount;
+            if (!noCount) AddToRecordCount(1);
         }
     }
 }
 
 void TMemData::Renumber() {
+    CheckItemsTurn("renumber");
     // Renumbering changes no place, so the sorted-append places stay valid.
     TSortPlaces places = std::move(FSortPlaces);
     ReorderItems(nullptr, 2);
@@ -924,11 +966,16 @@ void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
 
 bool TMemData::JudgeRecord(PItemHeader item) {
     if (!item) return true;
+    const bool omit = JudgeValues(TBlockManager::GetRecordPtr(item), item->Status);
+    item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+    return omit;
+}
+
+bool TMemData::JudgeValues(void* recBuf, TItemStatus status) {
     bool omit = false;
-    if (FCachedUpdates && !FFilterItemTypes.Contains(item->Status)) {
+    if (FCachedUpdates && !FFilterItemTypes.Contains(status)) {
         omit = true;
     } else if (IsFiltered()) {
-        void* recBuf = TBlockManager::GetRecordPtr(item);
         void* temp = nullptr;
         auto release = Finally([&] {
             if (temp) Marshal::FreeHGlobal(temp);
@@ -947,7 +994,6 @@ bool TMemData::JudgeRecord(PItemHeader item) {
             omit = !EvaluateFilter(FFilterExpression);
         }
     }
-    item->FilterResult = omit ? fsOmitted : fsNotOmitted;
     return omit;
 }
 

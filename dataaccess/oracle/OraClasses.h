@@ -1768,6 +1768,9 @@ protected:
     // worker runs, and wait for its next block when they find no row shown yet.
     void StepOverSharedItems(const std::function<void()>& Step) override;
     bool SharedItemsMayGrow() override { return FFetching; }
+    bool HoldsItemsTurn() override;
+    // A non-blocking query sorts its rows once its workers have brought them all.
+    bool InSortOrder() override { return !(FIndexFields.Count() > 0 && NonBlocking() && WorkerRunning()); }
     void AwaitSharedItems() override;
 
 private:

@@ -607,6 +607,8 @@ void TOCIRecordSet::StepOverSharedItems(const std::function<void()>& Step) {
     Step();
 }
 
+bool TOCIRecordSet::HoldsItemsTurn() { return OnRecordSetFetchWorker || FWalkHoldsItems; }
+
 void TOCIRecordSet::AwaitSharedItems() {
     // The worker pulses after every block it links; the time-out covers a pulse given before
     // the wait began.

@@ -1,0 +1,198 @@
+// A change whose filter verdict raises: the filter text CODE > 5 cannot read a CODE of 'abc' as
+// a number, an ordinary mistake of the user. The insert, the edit or the apply that meets it
+// reports the error and leaves the table as it was before, or the change whole: never a record
+// linked but not counted, a count that disagrees with the rows shown, or a change that is
+// handed to the apply handler a second time.
+#include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Integer VerdictRows = 10;
+constexpr Integer VerdictNewId = 100;
+
+// ID and CODE; rows 1..10 with CODE "11".."20", all shown by the filter CODE > 5.
+class RaisingVerdictChange : public ::testing::Test {
+protected:
+    void SetUp() override { Build(false); }
+    // A fresh table; with cached updates on when asked.
+    void Build(bool cached) {
+        table = std::make_unique<TVirtualTable>();
+        t = table.get();
+        t->AddField(u"ID", ftInteger);
+        t->AddField(u"CODE", ftString, 8);
+        t->Open();
+        for (Integer id = 1; id <= VerdictRows; ++id) {
+            t->Append();
+            SetRow(id, IntToStr(id + 10));
+            t->Post();
+        }
+        if (cached) {
+            t->Close();
+            t->SetCachedUpdates(true);
+            t->Open();
+        }
+        t->SetFilter(u"CODE > 5");
+        t->SetFiltered(true);
+    }
+    void SetRow(Integer id, const String& code) {
+        t->FieldByName(u"ID")->SetAsInteger(id);
+        t->FieldByName(u"CODE")->SetAsString(code);
+    }
+    void SetCode(const String& code) { t->FieldByName(u"CODE")->SetAsString(code); }
+    Integer Id() { return t->FieldByName(u"ID")->AsInteger(); }
+    bool Raises(const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Exception&) {
+            return true;
+        }
+        return false;
+    }
+    // The IDs walked forwards; each row's RecNo must be its place in the walk.
+    std::vector<Integer> Shown() {
+        std::vector<Integer> ids;
+        for (t->First(); !t->Eof(); t->Next()) {
+            ids.push_back(Id());
+            EXPECT_EQ(t->RecNo(), Integer(ids.size())) << "ID " << Id();
+        }
+        EXPECT_EQ(t->RecordCount(), Integer(ids.size()));
+        return ids;
+    }
+    static std::vector<Integer> Ids(Integer from, Integer to, std::vector<Integer> more = {}) {
+        std::vector<Integer> ids;
+        for (Integer id = from; id <= to; ++id) ids.push_back(id);
+        ids.insert(ids.end(), more.begin(), more.end());
+        return ids;
+    }
+    std::unique_ptr<TVirtualTable> table;
+    TVirtualTable* t = nullptr;
+};
+
+// An insert whose verdict raises leaves no record: the insert can be cancelled, or corrected
+// and posted once, and then stands whole (counted, in its place, pending with cached updates).
+TEST_F(RaisingVerdictChange, AnInsertWhoseVerdictRaisesLeavesNoRecord) {
+    const struct {
+        const char* Name;
+        bool Cached;
+        bool Sorted;
+        bool Corrected;  // else cancelled
+    } cases[] = {
+        {"cancelled", false, false, false},
+        {"corrected", false, false, true},
+        {"sorted, corrected", false, true, true},
+        {"cached, cancelled", true, false, false},
+        {"cached, corrected", true, false, true},
+        {"cached and sorted, corrected", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build(c.Cached);
+        // Sorted by CODE descending: the new row (CODE "30") goes first.
+        if (c.Sorted) t->SetIndexFieldNames(u"CODE DESC");
+        const std::vector<Integer> before = Shown();
+        t->First();
+        t->MoveBy(3);
+        t->Insert();
+        SetRow(VerdictNewId, u"abc");
+        EXPECT_TRUE(Raises([&] { t->Post(); }));
+        EXPECT_EQ(t->State(), dsInsert);
+        if (c.Corrected) {
+            SetCode(u"30");
+            t->Post();
+        } else {
+            EXPECT_FALSE(Raises([&] { t->Cancel(); }));
+        }
+        EXPECT_EQ(t->State(), dsBrowse);
+        std::vector<Integer> shown = Shown();
+        if (!c.Corrected) {
+            EXPECT_EQ(shown, before);
+        } else {
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), VerdictNewId), 1);
+            EXPECT_EQ(shown.size(), before.size() + 1);
+            if (c.Sorted) EXPECT_EQ(shown.front(), VerdictNewId);
+        }
+        if (!c.Cached) continue;
+        EXPECT_EQ(t->UpdatesPending(), c.Corrected);
+        std::vector<Integer> handed;
+        t->SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
+            handed.push_back(Id());
+            action = uaApplied;
+        });
+        t->ApplyUpdates();
+        EXPECT_EQ(handed, c.Corrected ? std::vector<Integer>{VerdictNewId} : std::vector<Integer>{});
+        t->SetOnUpdateRecord(nullptr);
+    }
+}
+
+// An edit whose verdict raises leaves the record as it was, counted and numbered; corrected
+// to a value the filter hides, it leaves the rows shown, their count and numbers in step.
+TEST_F(RaisingVerdictChange, AnEditWhoseVerdictRaisesLeavesTheRecordAndTheCount) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "plain");
+        Build(cached);
+        t->First();
+        t->MoveBy(2);
+        ASSERT_EQ(Id(), 3);
+        t->Edit();
+        SetCode(u"abc");
+        EXPECT_TRUE(Raises([&] { t->Post(); }));
+        EXPECT_EQ(t->State(), dsEdit);
+        t->Cancel();
+        EXPECT_EQ(Shown(), Ids(1, VerdictRows));
+        EXPECT_EQ(t->UpdatesPending(), false);
+        // The filter no longer shows it once corrected to 1.
+        t->First();
+        t->MoveBy(2);
+        t->Edit();
+        SetCode(u"abc");
+        EXPECT_TRUE(Raises([&] { t->Post(); }));
+        SetCode(u"1");
+        t->Post();
+        std::vector<Integer> expected = Ids(1, 2, Ids(4, VerdictRows));
+        EXPECT_EQ(Shown(), expected);
+        EXPECT_EQ(t->UpdatesPending(), cached);
+    }
+}
+
+// The apply handler leaves a CODE the filter cannot read (a value the server filled in): the
+// apply reports the error, and the changes handed over before it, that one included, are
+// recorded as applied; the next apply hands over only those still pending.
+TEST_F(RaisingVerdictChange, AnApplyWhoseVerdictRaisesHandsNoChangeOverTwice) {
+    Build(true);
+    for (Integer k = 1; k <= 3; ++k) {
+        t->First();
+        t->MoveBy(k);
+        t->Edit();
+        SetCode(IntToStr(30 + k));
+        t->Post();
+    }
+    std::vector<Integer> handed;
+    bool rewrite = true;
+    t->SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
+        handed.push_back(Id());
+        if (rewrite && Id() == 3) t->FieldByName(u"CODE")->SetNewValue(Variant(String(u"abc")));
+        action = uaApplied;
+    });
+    EXPECT_TRUE(Raises([&] { t->ApplyUpdates(); }));
+    EXPECT_EQ(handed, (std::vector<Integer>{2, 3}));
+    rewrite = false;
+    handed.clear();
+    // The filter that cannot read row 3 goes; the change of row 4 is the one left.
+    t->SetFiltered(false);
+    t->ApplyUpdates();
+    EXPECT_EQ(handed, std::vector<Integer>{4});
+    EXPECT_FALSE(t->UpdatesPending());
+    EXPECT_EQ(Shown(), Ids(1, VerdictRows));
+    t->SetOnUpdateRecord(nullptr);
+}
+
+}  // namespace

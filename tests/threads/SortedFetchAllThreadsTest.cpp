@@ -1,0 +1,180 @@
+// A non-blocking query sorted on the client (IndexFieldNames) fetches all its rows on a worker by
+// itself and sorts them once they are all there. Meanwhile the user-interface thread searches,
+// reads record numbers, inserts, edits, deletes and applies cached updates: every change of the
+// list and every walk over its links takes its turn with the worker's links (the thread
+// sanitizer watches them meet; the test build stops a list change made outside its turn), and a
+// search never bisects rows the sort has not put in order yet.
+#include "tests/dataaccess/oracle/OraQuerySupport.h"
+#include "tests/threads/UnsyncedWorkerHold.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr Integer SortedFetchRows = 3000;
+// The key the server's sequence gives the first record inserted.
+constexpr Integer SequenceStart = 100001;
+
+class SortedFetchAllThreads : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        CreateTableOfIds("SORTED_WHILE_FETCHED", SortedFetchRows);
+    }
+    void TearDown() override {
+        hold.ReleaseAll();
+        OraQueryTest::TearDown();
+    }
+
+    // The server sends the rows in descending order, the query sorts them ascending; open, with
+    // its first block there and the worker fetching the rest in blocks of BlockRows, held once
+    // where it asks for its HoldAt-th block (counting the first).
+    ::testing::AssertionResult Opened(Integer BlockRows, bool Cached, int HoldAt) {
+        q = Query(u"SELECT ID FROM SORTED_WHILE_FETCHED ORDER BY ID DESC");
+        q->SetFetchRows(BlockRows);
+        q->SetNonBlocking(true);
+        q->SetCachedUpdates(Cached);
+        q->SetIndexFieldNames(u"ID");
+        q->SetBeforeFetch([this, HoldAt](TCustomDADataSet*, bool&) {
+            if (++blocksAsked >= HoldAt) hold.HoldTheWorker();
+        });
+        hold.Arm();
+        return OpenedWithFirstBlock(q, rs, fetchAllResults);
+    }
+    ::testing::AssertionResult FetchedAndSorted() {
+        return PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); });
+    }
+    Integer CurrentId() { return q->FieldByName(u"ID")->AsInteger(); }
+    // The keys the server's sequence gives, as an apply handler that writes them back does.
+    void ApplyWithKeysFromASequence() {
+        q->SetOnUpdateRecord([this](TDataSet*, TUpdateKind Kind, TUpdateAction& Action) {
+            if (Kind == ukInsert) q->FieldByName(u"ID")->SetNewValue(Variant(nextKey++));
+            Action = uaApplied;
+        });
+    }
+    static std::vector<Integer> FetchedIds() {
+        std::vector<Integer> ids(SortedFetchRows);
+        std::iota(ids.begin(), ids.end(), 1);
+        return ids;
+    }
+
+    TUnsyncedWorkerHold hold{1};
+    std::atomic<int> blocksAsked{0};
+    Integer nextKey = SequenceStart;
+    TOraQuery* q = nullptr;
+    TOCIRecordSet* rs = nullptr;
+    std::vector<bool> fetchAllResults;
+};
+
+// The rows fetched so far stand in the server's order: a search finds them by looking at each,
+// and once the sort has run, by bisection, at their sorted numbers.
+TEST_F(SortedFetchAllThreads, LocateFindsTheRowsFetchedBeforeTheSort) {
+    ASSERT_TRUE(Opened(25, false, 3));
+    ASSERT_TRUE(hold.AwaitWorkerHeld(1));
+    for (Integer id = 2999; id >= 2996; --id) {
+        EXPECT_TRUE(q->Locate(u"ID", Variant(id), TLocateOptions{})) << id;
+        EXPECT_EQ(CurrentId(), id);
+    }
+    hold.Release(1);
+    ASSERT_TRUE(FetchedAndSorted());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    for (Integer id : {1, 1500, 2999, 3000}) {
+        EXPECT_TRUE(q->Locate(u"ID", Variant(id), TLocateOptions{})) << id;
+        EXPECT_EQ(CurrentId(), id);
+        EXPECT_EQ(q->RecNo(), id);
+    }
+    q->Close();
+}
+
+// Inserts applied while the worker fetches: the keys the handler writes back move the records
+// to the end of the list, where the worker links its rows.
+TEST_F(SortedFetchAllThreads, CachedInsertsAppliedWhileTheWorkerFetchesTakeTheirTurn) {
+    ASSERT_TRUE(Opened(5, true, 3));
+    ApplyWithKeysFromASequence();
+    ASSERT_TRUE(hold.AwaitWorkerHeld(1));
+    constexpr Integer Inserted = 20;
+    for (Integer k = 0; k < Inserted; ++k) {
+        q->Insert();
+        q->FieldByName(u"ID")->SetAsInteger(0);
+        q->Post();
+    }
+    // The position the apply comes back to has rows after it: the test thread reads it again
+    // while the worker is held.
+    ASSERT_TRUE(q->Locate(u"ID", Variant(SortedFetchRows - 1), TLocateOptions{}));
+    q->ApplyUpdates();
+    EXPECT_EQ(CurrentId(), SortedFetchRows - 1);
+    hold.Release(1);
+    ASSERT_TRUE(FetchedAndSorted());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    std::vector<Integer> expected = FetchedIds();
+    for (Integer k = 0; k < Inserted; ++k) expected.push_back(SequenceStart + k);
+    EXPECT_EQ(IdsWalkedForwards(q), expected);
+    EXPECT_EQ(q->RecordCount(), Integer(expected.size()));
+    EXPECT_FALSE(q->UpdatesPending());
+    q->Close();
+}
+
+// A record inserted among rows the worker linked and nobody judged yet leaves the numbers to be
+// given when one is read: that numbering of the whole list takes its turn. (Cached, so that the
+// table at the server keeps its rows for the other tests.)
+TEST_F(SortedFetchAllThreads, ARecordNumberReadAfterASortedInsertTakesItsTurn) {
+    ASSERT_TRUE(Opened(5, true, 3));
+    ASSERT_TRUE(hold.AwaitWorkerHeld(1));
+    q->First();
+    q->Next();
+    q->Insert();
+    q->FieldByName(u"ID")->SetAsInteger(0);
+    q->Post();
+    EXPECT_EQ(q->RecNo(), 1);
+    hold.Release(1);
+    ASSERT_TRUE(FetchedAndSorted());
+    std::vector<Integer> expected = FetchedIds();
+    expected.insert(expected.begin(), 0);
+    EXPECT_EQ(IdsWalkedForwards(q), expected);
+    EXPECT_EQ(q->RecordCount(), SortedFetchRows + 1);
+    q->Close();
+}
+
+// The user changes rows in a loop that runs freely beside the worker, which is held only once it
+// has brought half of its rows, until the loop is done: every step of the loop runs while the
+// worker may link rows. Each round inserts a record (first in the sort order), applies it (the
+// handler's key moves it), finds it, reads its number, edits it, deletes it and applies that.
+TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
+    constexpr int Rounds = 40;
+    ASSERT_TRUE(Opened(5, true, SortedFetchRows / 5 / 2));
+    q->SetOnUpdateRecord([this](TDataSet*, TUpdateKind Kind, TUpdateAction& Action) {
+        if (Kind == ukInsert) q->FieldByName(u"ID")->SetNewValue(Variant(q->FieldByName(u"ID")->AsInteger() - 1));
+        Action = uaApplied;
+    });
+    for (Integer round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE(round);
+        const Integer inserted = -2 * round;
+        q->First();
+        q->Insert();
+        q->FieldByName(u"ID")->SetAsInteger(inserted);
+        q->Post();
+        q->ApplyUpdates();
+        ASSERT_TRUE(q->Locate(u"ID", Variant(inserted - 1), TLocateOptions{}));
+        EXPECT_EQ(q->RecNo(), 1);
+        q->Edit();
+        q->FieldByName(u"ID")->SetAsInteger(inserted - 2);
+        q->Post();
+        EXPECT_EQ(CurrentId(), inserted - 2);
+        q->Delete();
+        q->ApplyUpdates();
+        EXPECT_EQ(q->RecNo(), 1);
+        EXPECT_NE(CurrentId(), inserted - 2);
+    }
+    hold.Release(1);
+    ASSERT_TRUE(FetchedAndSorted());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(IdsWalkedForwards(q), FetchedIds());
+    EXPECT_EQ(q->RecordCount(), SortedFetchRows);
+    EXPECT_FALSE(q->UpdatesPending());
+    q->Close();
+}
+
+}  // namespace
