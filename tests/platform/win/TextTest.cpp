@@ -1,5 +1,6 @@
 #include "platform/win/Text.h"
 
+#include "platform/rtl/CodePage.h"
 #include "tests/platform/win/TextTestSupport.h"
 
 #include <gtest/gtest.h>
