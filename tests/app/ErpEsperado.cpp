@@ -190,11 +190,11 @@ Identity IdentityOf(const Row& r) {
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
     const size_t digits = AllDigits(number) ? number.size() : 0;
-    if (prefix == "FR" && digits == 11) return {"FR", "", id, ""};
-    if (prefix == "DE" && digits == 9) return {"DE", "", id, ""};
-    if (prefix == "IT" && digits == 11) return {"IT", "", id, ""};
+    if (prefix == "FR" && digits == 11) return {"FR", "", id, "", ""};
+    if (prefix == "DE" && digits == 9) return {"DE", "", id, "", ""};
+    if (prefix == "IT" && digits == 11) return {"IT", "", id, "", ""};
     const std::string nif = prefix == "ES" && digits == 9 ? number : id;
-    return {"", nif, "", TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")"};
+    return {"", nif, "", TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", ""};
 }
 
 // The declarant's tax id as its record writes it: without hyphens or blanks around it.
