@@ -249,7 +249,9 @@ protected:
         command->SetNonBlocking(NonBlocking);
         command->SQL()->SetText(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 1");
         command->Execute();
-        if (NonBlocking) ASSERT_TRUE(PumpUntil("the run to end", [&] { return !command->Executing(); }));
+        if (NonBlocking) {
+            ASSERT_TRUE(PumpUntil("the run to end", [&] { return !command->Executing(); }));
+        }
     }
 
     // The rows of STEPS as "ID NAME", in ID order.
@@ -303,6 +305,7 @@ protected:
                     << "left in state " << state;
         }
         if (step.again) {
+            // A key found stored (ORA-00001) answers an insert whose own reply was lost.
             const Integer code = RunOutcome(step.again);
             EXPECT_TRUE(code == 0 || code == 1) << "done again: " << code;
         }
@@ -457,7 +460,9 @@ TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
         // The dataset is left as the step leaves it, and what the user does again stores nothing
         // twice; the session connects again, for the next step only.
         LoseAtReply(c.step, replies, true);
-        if (steps->Active()) EXPECT_EQ(steps->RecordCount(), c.rowsAfter);
+        if (steps->Active()) {
+            EXPECT_EQ(steps->RecordCount(), c.rowsAfter);
+        }
         EXPECT_FALSE(lean->Connected());
     }
 }
