@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -99,16 +100,25 @@ void WriteOverInPlace(const String& Temporary, const String& Target) {
     }
 }
 
-// A name no other user can foresee: someone who may create names in the folder cannot have one
-// waiting for us.
-std::string UnforeseeableSuffix() {
-    unsigned char bytes[8];
-    for (std::size_t got = 0; got < sizeof bytes;) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+void SystemRandomBytes(unsigned char* Bytes, std::size_t Count) {
+    for (std::size_t got = 0; got < Count;) {
+        const ssize_t n = ::getrandom(Bytes + got, Count - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) RaiseLastOSError(errno);
         got += static_cast<std::size_t>(n);
     }
+}
+
+TRewriteRandomSource& RandomSource() {
+    static TRewriteRandomSource source = SystemRandomBytes;
+    return source;
+}
+
+// A name no other user can foresee: someone who may create names in the folder cannot have one
+// waiting for us.
+std::string UnforeseeableSuffix() {
+    unsigned char bytes[8];
+    RandomSource()(bytes, sizeof bytes);
     static const char digits[] = "0123456789abcdef";
     std::string suffix;
     for (unsigned char b : bytes) {
@@ -161,6 +171,12 @@ void RequireWritable(const String& Target) {
 }
 
 }  // namespace
+
+TRewriteRandomSource SetRewriteRandomSource(TRewriteRandomSource Source) {
+    TRewriteRandomSource previous = std::move(RandomSource());
+    RandomSource() = Source ? std::move(Source) : TRewriteRandomSource(SystemRandomBytes);
+    return previous;
+}
 
 TFileRewrite::TFileRewrite(const String& FileName)
     : target_(RewriteTarget(FileName)) {

@@ -14,7 +14,16 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+
+// Fills a buffer with the random bytes a temporary file's name is made of.
+using TRewriteRandomSource = std::function<void(unsigned char* Bytes, std::size_t Count)>;
+// Puts Source in place of the system's random bytes (an empty Source puts the system's back) and
+// answers the source it replaced: a test that knows the names a rewrite will try can plant
+// something under them. Set while no rewrite runs.
+TRewriteRandomSource SetRewriteRandomSource(TRewriteRandomSource Source);
 
 class TFileRewrite {
 public:

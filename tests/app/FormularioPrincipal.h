@@ -10,6 +10,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -116,6 +117,14 @@ protected:
     }
     TModalResult ConectaConFormulario(const SampleLayout& l) {
         return ConectaConFormulario(Valores(l.schema, l.password));
+    }
+    // The waits for a server that falls silent after the connect (its answer to a call's break,
+    // the logoff, "Desconectar"'s own of a second) shortened on the connected session, which
+    // connected with the settings' usual wait: the rows about those waits stay short, and their
+    // connects never reach a time-out on a loaded machine.
+    void AcortaEspera() {
+        qv::test::SetServerAnswerWait(*datos->SesionOracle, qv::test::SilentServerWaitMs);
+        datos->EsperaConexion = 1;
     }
 
     void TypeDigits(const Char* name, const std::string& digits) {

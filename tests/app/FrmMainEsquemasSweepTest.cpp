@@ -54,6 +54,12 @@ protected:
         breve.Espera = 1;
         return breve;
     }
+    // How the pass connects: with a second's wait where the row is about the connect's own
+    // time-out (a server silent while it connects); else with the settings' usual wait, which a
+    // loaded machine never reaches, shortened after the connect (AcortaEspera) where the row is
+    // about a wait for a server silent after it.
+    enum class Espera { Breve, Larga, LargaLuegoBreve };
+    Espera espera = Espera::Larga;
 
     // The pass's steps on the layout, each ending in its result unless a message box came.
     struct Paso {
@@ -64,7 +70,8 @@ protected:
         return {
             {"Conectar",
              [this, &l] {
-                 const TModalResult resultado = ConectaConFormulario(Breve(l));
+                 const TModalResult resultado =
+                     ConectaConFormulario(espera == Espera::Breve ? Breve(l) : Valores(l.schema, l.password));
                  if (!boxes.empty()) {
                      // Refused on the connection form, which then closed; or lost, there or in the
                      // refresh that follows an accepted one.
@@ -72,6 +79,7 @@ protected:
                      return;
                  }
                  if (resultado != mrOk) return;
+                 if (espera == Espera::LargaLuegoBreve) AcortaEspera();
                  ExpectConectado(l);
                  Elige(DosMeses(), 1, 1);
              }},
@@ -221,8 +229,10 @@ protected:
             SCOPED_TRACE(std::string(layout) + (fallo == Fallo::Cierra ? ", closed at reply " : ", silent from reply ") +
                          std::to_string(n) + " (" + Pasos(l)[paso].nombre + ")");
             const std::size_t sesiones = listener->Sessions().size();
+            espera = fallo == Fallo::Cierra ? Espera::Larga : paso == 0 ? Espera::Breve : Espera::LargaLuegoBreve;
             // Desconectar's own wait ends a silent logoff.
             const std::size_t dados = RecorreConFallo(l, fallo, n, paso != desconectar);
+            espera = Espera::Larga;
             ExpectFinSensato(l, paso == 0);
             // Without a message the pass went through, or the user cancelled the connect.
             if (boxes.empty() && !(fallo == Fallo::Calla && paso == 0))
@@ -234,7 +244,7 @@ protected:
             if (fallo == Fallo::Cierra) {
                 EXPECT_EQ(Recorre(l).size(), hasta.size()) << "the pass after the fault goes through";
             } else {
-                EXPECT_EQ(ConectaConFormulario(Breve(l)), mrOk);
+                EXPECT_EQ(ConectaConFormulario(l), mrOk);
                 ExpectConectado(l);
                 Click(u"BtnDesconectar");
             }

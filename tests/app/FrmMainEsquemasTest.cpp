@@ -653,11 +653,8 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!datos->SesionOracle->Connected()) {
-            TValoresConexion breve = Valores(belmira.schema, belmira.password);
-            breve.Espera = 1;
-            ASSERT_EQ(ConectaConFormulario(breve), mrOk);
-        }
+        if (!datos->SesionOracle->Connected()) ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+        if (c.servidor == Servidor::Calla) AcortaEspera();
         Elige(EveryType, 1, 1);
         boxes.clear();
         OraFaults fallo;

@@ -15,6 +15,7 @@
 #include "tests/support/OutsideReaders.h"
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/KnownRewriteNames.h"
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <chrono>
@@ -542,10 +544,10 @@ protected:
     std::string Declaracion() const { return ExpectedFile(c, "Ana Lopez", "953123456", filas); }
 };
 
-// Another user who may create names in a folder shared with a group plants a link, under the
-// name a temporary file beside the output once took, to a private file of the user: neither an
-// export nor the declaration writes through it or widens the private file's mode, and the
-// output ends a plain file with its own mode and the new contents.
+// Another user who may create names in a folder shared with a group plants links, under the
+// first names a temporary file beside the output will try, to a private file of the user:
+// neither an export nor the declaration writes through them or widens the private file's mode,
+// and the output ends a plain file with its own mode and the new contents.
 TEST_F(SalidasFicherosTest, ALinkAnotherUserPlantsBesideTheOutputIsNeverFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root to give up";
     SeleccionaFilas(3);
@@ -575,16 +577,24 @@ TEST_F(SalidasFicherosTest, ALinkAnotherUserPlantsBesideTheOutputIsNeverFollowed
         const auto fichero = compartida / s.fichero;
         std::ofstream(fichero, std::ios::binary) << "antiguo";
         std::filesystem::permissions(fichero, std::filesystem::perms(0644));
-        const std::string trampa = fichero.string() + ".part" + std::to_string(::getpid());
-        ASSERT_EQ(ComoUsuario([&] { return std::to_string(::symlink(secreto.c_str(), trampa.c_str())); }), "0");
+        qv::test::TKnownRewriteNames nombres;
+        std::vector<std::string> trampas;
+        for (std::uint64_t n = 1; n <= 3; ++n) trampas.push_back(nombres.Beside(fichero.string(), n));
+        ASSERT_EQ(ComoUsuario([&] {
+                      for (const std::string& trampa : trampas)
+                          if (::symlink(secreto.c_str(), trampa.c_str()) != 0) return trampa;
+                      return std::string("planted");
+                  }),
+                  "planted");
 
         s.escribe();
+        EXPECT_EQ(nombres.Tried(), trampas.size() + 1) << "every planted name was tried and passed by";
         EXPECT_EQ(ReadFileBytes(secreto.string()), "privado") << "nothing written through the link";
         EXPECT_EQ(Modo(secreto), std::filesystem::perms(0600));
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fichero)));
         EXPECT_NE(ReadFileBytes(fichero.string()), "antiguo");
         EXPECT_EQ(Modo(fichero), std::filesystem::perms(0644));
-        std::filesystem::remove(trampa);
+        for (const std::string& trampa : trampas) std::filesystem::remove(trampa);
     }
 }
 

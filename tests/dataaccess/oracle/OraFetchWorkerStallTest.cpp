@@ -11,6 +11,7 @@
 #include "platform/net/WinSocket.h"
 #include "platform/rtl/Strings.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ protected:
         OraQueryTest::SetUp();
         FillStalled();
         stalled = NewSession();
-        // A break the server leaves unanswered gives the connection up after a second.
-        stalled->Options()->SetConnectionTimeout(1);
+        // No connect time-out; the rows about a break left unanswered set that wait.
+        stalled->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
         stalled->Connect();
     }
     void TearDown() override {
@@ -213,6 +214,8 @@ TEST_F(OraFetchWorkerStallTest, AWaitForTheStalledWorkerServesTheHookAndEndsWith
         workerBlocks = 0;
         armed = false;
         if (!stalled->Connected()) stalled->Connect();
+        // A break the server leaves unanswered gives the connection up after a short wait.
+        qv::test::SetServerAnswerWait(*stalled, qv::test::SilentServerWaitMs);
         TApplicationErrors errors;
         TOraQuery* q = FetchAllQuery();
         q->SetFetchAll(!c.firstBlock);

@@ -10,6 +10,7 @@
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQL.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ protected:
         OraQueryTest::SetUp();
         lean = NewSession();
         lean->Options()->SetDisconnectedMode(true);
-        // A break the server leaves unanswered gives the connection up after a second.
-        lean->Options()->SetConnectionTimeout(1);
+        // Every server here answers or closes: no time-out is waited for.
+        lean->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
     }
     void TearDown() override {
         listener->SetFaults({});

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,13 +21,19 @@
 // A run that ends neither in its result nor in an Oracle error.
 inline constexpr Integer OtherFailure = -1;
 
-// The safety net of one run: a run that never ends is released by taking the server away.
+// The safety net of one run: a run that never ends is released by taking the server away. One
+// that does not end even then waits on itself (a deadlock in the client): the test program ends
+// at once with a message, instead of the suite's runner killing it long after.
 class TSafetyNet {
 public:
     explicit TSafetyNet(OraListener& Listener)
         : thread_([this, &Listener] {
               std::unique_lock lock(lock_);
-              if (!changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) Listener.Stop();
+              if (changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) return;
+              Listener.Stop();
+              if (changed_.wait_for(lock, qv::test::HangLimit(), [this] { return done_; })) return;
+              std::fprintf(stderr, "HANG: the run never ended, not even without its server\n");
+              std::abort();
           }) {}
     ~TSafetyNet() {
         {

@@ -9,6 +9,7 @@
 #include "platform/net/WinSocket.h"
 #include "platform/rtl/Strings.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,9 @@ protected:
         OraQueryTest::SetUp();
         FillSwept();
         swept = NewSession();
-        // A break the server leaves unanswered gives the connection up after a second.
-        swept->Options()->SetConnectionTimeout(1);
+        // No connect time-out: the stopped rows set the wait for the break's answer they are
+        // about (BreakWait).
+        swept->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
         swept->Connect();
     }
     void TearDown() override {
@@ -161,11 +163,9 @@ protected:
             OraFaults faults;
             faults.closeAtReply = n;
             listener->SetFaults(faults);
-            Integer code = 0;
-            {
-                TSafetyNet net(*listener);
-                code = Outcome(road.run);
-            }
+            // Over the whole run: a worker the loss left running may hang what follows.
+            TSafetyNet net(*listener);
+            Integer code = Outcome(road.run);
             // A reply whose loss its caller lets go (a cursor's close) leaves the loss to the
             // next call.
             if (code == 0) code = Outcome([&] { ReadSwept(road.deleted); });
@@ -186,6 +186,7 @@ protected:
             SCOPED_TRACE(std::string(road.name) + (server == Server::Silent ? ", silent" : ", stalled") +
                          " from reply " + std::to_string(n));
             FreshSession();
+            BreakWait(server);
             OraFaults faults;
             (server == Server::Silent ? faults.silentAtReply : faults.stallAtReply) = n;
             listener->SetFaults(faults);
@@ -239,6 +240,13 @@ protected:
         swept->Connect();
     }
 
+    // A break the silent server leaves unanswered gives the connection up after a short wait;
+    // the stalled server's answer is waited for longer than a loaded machine needs.
+    void BreakWait(Server server) {
+        qv::test::SetServerAnswerWait(*swept, server == Server::Silent ? qv::test::SilentServerWaitMs
+                                                                       : qv::test::AnsweringServerWaitMs);
+    }
+
     // The replies the road takes.
     int RepliesOf(const Road& road) {
         FreshSession();
@@ -268,6 +276,7 @@ TEST_F(OraLostConnectionSweepTest, EveryReplyOfTheCachedUpdatesRoadLost) { Sweep
 // for the call to leave its socket: the hook's break may not wait for it in turn.
 TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheCall) {
     FreshSession();
+    BreakWait(Server::Silent);
     OraFaults faults;
     faults.silentAtReply = 1;
     listener->SetFaults(faults);
@@ -305,8 +314,8 @@ TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheC
 
 // The server takes the call and answers nothing more. The user stops the wait: on this thread
 // through its blocking hook, as a form does, or with the query's break when a worker waits. A
-// server that does not answer the break either is given up after the connect's time-out, and
-// the call ends as a lost connection.
+// server that does not answer the break either is given up after the break's wait, and the call
+// ends as a lost connection.
 TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadSilentUntilTheUserStops) {
     for (const Road& road : Roads()) SweepStopped(road, Server::Silent);
 }

@@ -5,6 +5,7 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/net/WinSocket.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <functional>
 
@@ -529,8 +530,11 @@ TEST_F(OraSessionTest, ALogoffLeftUnansweredEndsTheSession) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TOraSession* session = NewSession();
-        session->Options()->SetConnectionTimeout(1);
+        session->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
         session->Connect();
+        // The logoff left unanswered is given up after a short wait; the other row's cancel
+        // ends it first.
+        if (!row.cancelledFromTheHook) qv::test::SetServerAnswerWait(*session, qv::test::SilentServerWaitMs);
         Integer afterDisconnect = 0;
         session->SetAfterDisconnect([&](TObject*) { ++afterDisconnect; });
         OraFaults faults;

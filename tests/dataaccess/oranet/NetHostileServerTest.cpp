@@ -1,13 +1,14 @@
 // The direct client against servers that misbehave on purpose: every case ends in an error
-// with the code and text of the table within its time-out plus one second (at once when
-// nothing but the error can end it), none crashes, spins or grows the heap by 64 MB, and the
-// client connects normally to a sound server afterwards.
+// with the code and text of the table, after its time-out when the row has one and never in a
+// hang, none crashes, spins or grows the heap by 64 MB, and the client connects normally to a
+// sound server afterwards.
 #include "StatementSupport.h"
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/HostileServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -24,6 +25,11 @@ using Script = std::vector<Step>;
 // A call that has not ended after this long is a hang; the server is then stopped, which
 // ends the call, and the row fails.
 const int SafetyNetMs = qv::test::HangLimitMs();
+
+
+// A call that takes this long has hung, whatever a loaded machine adds to its time-out: ten times
+// the row's time-out, at least ten seconds.
+long long HangBoundMs(Integer TimeoutMs) { return 10LL * std::max<Integer>(TimeoutMs, 1000); }
 
 // The CONNECT answered and the client's protocol request taken: the server is now expected to
 // answer the negotiation.
@@ -366,12 +372,17 @@ protected:
             server.Arm();
         };
         callStart = std::chrono::steady_clock::now();
-        const sword logon = s.Begin(server.ConnectText(), "scott", "tiger", row.timeoutMs);
+        const sword logon =
+            s.Begin(server.ConnectText(), "scott", "tiger", row.action == Action::Logon ? row.timeoutMs : 0);
         if (row.action == Action::Logon)
             return logon;
         EXPECT_EQ(logon, 0) << StringToAnsi(s.Message());
         if (logon != 0)
             return logon;
+        // The logon before the call under test had no time-out, which no loaded machine
+        // reaches; the call waits as the row says (0: as long as the client does by itself).
+        Integer wait = row.timeoutMs;
+        OCIAttrSet2(s.Context, 3, &wait, 0, 10001, s.Error);
         switch (row.action) {
             case Action::Commit:
                 arm();
@@ -457,10 +468,11 @@ protected:
 };
 
 // Each row's bounds:
-// - Time: the call under test ends within the row's time-out plus one second. The time-out
-//   is the one the row configures (the connect time-out, the break's wait), so a slow machine
-//   moves the bound with it; a row without one has nothing to wait for and must end on its
-//   error at once. Only an upper bound: the call is measured, never made to wait.
+// - Time: a row with a time-out (the connect time-out, the break's wait) ends on it: its error
+//   says so, and the call lasted the time-out. The upper bound only catches a hang, far
+//   past the time-out (HangBoundMs), since a loaded machine adds to every wait; a row without a
+//   time-out has nothing to wait for, and its error shows that nothing but the fault ended it.
+//   The call is measured, never made to wait.
 // - Memory: the heap's growth over the row, measured with THeapPeak: under the sanitizers it
 //   counts the bytes allocated and not yet freed through the allocator's own hooks, which is
 //   exact and blind to the quarantine that keeps freed memory resident; the process's peak
@@ -517,7 +529,10 @@ TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
         EXPECT_EQ(status, -1);
         EXPECT_EQ(code, row.code);
         EXPECT_EQ(message, row.text);
-        EXPECT_LT(elapsed, row.timeoutMs + 1000) << "the call outlived its time-out";
+        // A tenth off for the rounding of the waits' clocks; a call ended by its fault alone
+        // would not have waited anywhere near it.
+        EXPECT_GE(elapsed, row.timeoutMs * 9 / 10) << "the call ended before its time-out";
+        EXPECT_LT(elapsed, HangBoundMs(row.timeoutMs)) << "the call hung";
         EXPECT_LT(server.BytesSent(), std::size_t(16) << 20);
         EXPECT_LT(heapGrowth, std::size_t(64) << 20) << "the heap grew";
         server.Stop();

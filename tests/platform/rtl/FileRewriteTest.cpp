@@ -5,16 +5,20 @@
 #include "platform/rtl/Files.h"
 
 #include "TestFiles.h"
+#include "tests/support/KnownRewriteNames.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -163,9 +167,10 @@ void AsAnotherUser(const std::function<void()>& Plant) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not plant";
 }
 
-// Another user plants a link under the name the temporary file would take beside the target, to
-// a private file of the user elsewhere: the rewrite neither writes through the link nor widens
-// the private file's mode, and the target ends a plain file with the new contents.
+// Another user plants links under the first names the temporary file will try beside the target,
+// to a private file of the user elsewhere: the rewrite passes each one by, neither writing
+// through it nor widening the private file's mode, and the target ends a plain file with the new
+// contents.
 TEST(FileRewriteTest, ALinkPlantedBesideTheTargetIsNeverFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root to give up";
     const auto dir = FreshTestFolder("qv_rewrite_");
@@ -180,13 +185,17 @@ TEST(FileRewriteTest, ALinkPlantedBesideTheTargetIsNeverFollowed) {
     const auto file = shared / "export.csv";
     std::ofstream(file, std::ios::binary) << "old";
     std::filesystem::permissions(file, std::filesystem::perms(0644));
-    const std::string planted = file.string() + ".part" + std::to_string(::getpid());
+    qv::test::TKnownRewriteNames names;
+    std::vector<std::string> planted;
+    for (std::uint64_t n = 1; n <= 3; ++n) planted.push_back(names.Beside(file.string(), n));
     AsAnotherUser([&] {
-        if (::symlink(secret.c_str(), planted.c_str()) != 0) throw std::runtime_error("symlink");
+        for (const std::string& name : planted)
+            if (::symlink(secret.c_str(), name.c_str()) != 0) throw std::runtime_error("symlink");
     });
 
     {
         TFileRewrite rewrite(Utf8ToString(file.string()));
+        EXPECT_EQ(names.Tried(), planted.size() + 1) << "every planted name was tried and passed by";
         rewrite.Stream().WriteBuffer("new contents", 12);
         rewrite.Commit();
     }
@@ -196,8 +205,9 @@ TEST(FileRewriteTest, ALinkPlantedBesideTheTargetIsNeverFollowed) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << "the target stays a file";
     EXPECT_EQ(ReadFile(file), "new contents");
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
-    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(planted))) << "another user's name is left alone";
-    EXPECT_EQ(Entries(shared), 2u) << "no temporary file is left behind";
+    for (const std::string& name : planted)
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(name))) << "another user's name is left alone";
+    EXPECT_EQ(Entries(shared), 1 + planted.size()) << "no temporary file is left behind";
     std::filesystem::remove_all(dir);
 }
 
