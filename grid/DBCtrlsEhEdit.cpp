@@ -866,7 +866,10 @@ bool PublishDataAwareEditProperties() {
         PublishedPropertyOf<C>(u"HighlightRequired", &E::HighlightRequired, &E::SetHighlightRequired).Default(false),
         PublishedPropertyOf<C>(u"MRUList", &E::MRUList, &E::SetMRUList),
         PublishedPropertyOf<C>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly).Default(false),
-        PublishedPropertyOf<C>(u"ShowHint", &E::ShowHint, &E::SetShowHint).Default(false),
+        // Stored whenever the switch is the edit's own: read, the edit first takes its form's,
+        // which a value left out as a default would not undo.
+        StoredWhen<E>(PublishedPropertyOf<C>(u"ShowHint", &E::ShowHint, &E::SetShowHint),
+                      [](E* Edit) { return !Edit->ParentShowHint(); }),
         text,
         PublishedPropertyOf<C>(u"Tooltips", &E::Tooltips, &E::SetTooltips).Default(false),
         PublishedPropertyOf<C>(u"Visible", &E::Visible, &E::SetVisible).Default(true),

@@ -999,6 +999,13 @@ const bool skinObjectsPublished = [] {
         PublishedProperty(u"Name", &TdxSkinCustomObject::Name, &TdxSkinCustomObject::SetName),
         PublishedProperty(u"OnChange", &TdxSkinCustomObject::OnChange, &TdxSkinCustomObject::SetOnChange),
     });
+    // A skin's name and display name are its details': the display name is stored only when
+    // it is one of its own, not the name it shows in its place.
+    PublishProperties(TdxSkin::StaticClass(), {
+        PublishedProperty(u"Name", &TdxSkin::Name, &TdxSkin::SetName),
+        StoredWhen<TdxSkin>(PublishedProperty(u"DisplayName", &TdxSkin::DisplayName, &TdxSkin::SetDisplayName),
+                            [](TdxSkin* ASkin) { return !ASkin->Details()->DisplayName().empty(); }),
+    });
     PublishProperties(TdxSkinElement::StaticClass(), {
         PublishedProperty(u"Alpha", &TdxSkinElement::Alpha, &TdxSkinElement::SetAlpha).Default(255),
         PublishedProperty(u"Borders", &TdxSkinElement::Borders),

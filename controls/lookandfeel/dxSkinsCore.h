@@ -731,6 +731,7 @@ class TdxSkin : public TdxSkinPersistent {
     String Name() const { return FDetails->Name(); }
     void SetName(const String& AValue) { FDetails->SetName(AValue); }
     String DisplayName() const;
+    void SetDisplayName(const String& AValue) { FDetails->SetDisplayName(AValue); }
     Integer ColorCount() const { return FColors->Count(); }
     TdxSkinColor* Colors(Integer AIndex) const;
     TdxSkinColors* ColorList() const { return FColors.get(); }

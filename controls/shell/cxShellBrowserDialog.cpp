@@ -53,3 +53,31 @@ bool TcxCustomShellBrowserDialog::Execute() {
     FPath = chosen;
     return true;
 }
+
+namespace {
+
+// The dialog's settings, with their stream defaults; a form holding the dialog names its class.
+const bool shellBrowserDialogPublished = [] {
+    PublishProperties(
+        TcxShellBrowserDialog::StaticClass(),
+        {PublishedProperty(u"FolderLabelCaption", &TcxShellBrowserDialog::FolderLabelCaption,
+                           &TcxShellBrowserDialog::SetFolderLabelCaption),
+         PublishedProperty(u"LookAndFeel", &TcxShellBrowserDialog::LookAndFeel, &TcxShellBrowserDialog::SetLookAndFeel),
+         PublishedProperty(u"Options", &TcxShellBrowserDialog::Options),
+         PublishedProperty(u"Path", &TcxShellBrowserDialog::Path, &TcxShellBrowserDialog::SetPath),
+         PublishedProperty(u"Root", &TcxShellBrowserDialog::Root),
+         PublishedProperty(u"ShowButtons", &TcxShellBrowserDialog::ShowButtons, &TcxShellBrowserDialog::SetShowButtons)
+             .Default(true),
+         PublishedProperty(u"ShowInfoTips", &TcxShellBrowserDialog::ShowInfoTips,
+                           &TcxShellBrowserDialog::SetShowInfoTips)
+             .Default(false),
+         PublishedProperty(u"ShowLines", &TcxShellBrowserDialog::ShowLines, &TcxShellBrowserDialog::SetShowLines)
+             .Default(true),
+         PublishedProperty(u"ShowRoot", &TcxShellBrowserDialog::ShowRoot, &TcxShellBrowserDialog::SetShowRoot)
+             .Default(true),
+         PublishedProperty(u"Title", &TcxShellBrowserDialog::Title, &TcxShellBrowserDialog::SetTitle)});
+    RegisterClass(TcxShellBrowserDialog::StaticClass());
+    return true;
+}();
+
+}  // namespace

@@ -192,6 +192,10 @@ using TFieldAttributes = TSet<TFieldAttribute, 8>;
 enum TProviderFlag : Byte { pfInUpdate, pfInWhere, pfInKey, pfHidden, pfRefreshOnInsert, pfRefreshOnUpdate };
 using TProviderFlags = TSet<TProviderFlag, 8>;
 enum TAutoRefreshFlag : Byte { arNone, arAutoInc, arDefault };
+QV_ENUM_NAMES(TFieldKind, u"fkData", u"fkCalculated", u"fkLookup", u"fkInternalCalc", u"fkAggregate")
+QV_ENUM_NAMES(TProviderFlag, u"pfInUpdate", u"pfInWhere", u"pfInKey", u"pfHidden", u"pfRefreshOnInsert",
+              u"pfRefreshOnUpdate")
+QV_ENUM_NAMES(TAutoRefreshFlag, u"arNone", u"arAutoInc", u"arDefault")
 enum TParamType : Byte { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 using TParamTypes = TSet<TParamType, 8>;
 
@@ -512,6 +516,9 @@ class TField : public TComponent {
 
     String DisplayLabel() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
     void SetDisplayLabel(const String& Value);
+    // A label or width of the field's own, not the one it shows by default.
+    bool IsDisplayLabelStored() const { return !displayLabel_.empty(); }
+    bool IsDisplayWidthStored() const { return displayWidth_ > 0; }
     String DisplayName() const { return DisplayLabel(); }
     Integer DisplayWidth() { return displayWidth_ > 0 ? displayWidth_ : GetDefaultWidth(); }
     void SetDisplayWidth(Integer Value);

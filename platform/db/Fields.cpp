@@ -558,3 +558,44 @@ void TFields::SetFieldIndex(TField* Field, Integer Value) {
     list_.insert(list_.begin() + Value, Field);
     Changed();
 }
+
+namespace {
+
+// What a persistent field stores, as the host's fields do: the name it binds to, how it shows
+// and edits its value, how it is kept and looked up, and its events. Its position follows its
+// place among the dataset's fields, and a lookup field says so through its kind.
+const bool fieldPublished = PublishProperties(TField::StaticClass(), {
+    PublishedPropertyOf<TField>(u"Alignment", &TField::Alignment, &TField::SetAlignment).Default(taLeftJustify),
+    PublishedPropertyOf<TField>(u"AutoGenerateValue", &TField::AutoGenerateValue, &TField::SetAutoGenerateValue)
+        .Default(arNone),
+    PublishedPropertyOf<TField>(u"ConstraintErrorMessage", &TField::ConstraintErrorMessage,
+                                &TField::SetConstraintErrorMessage),
+    PublishedPropertyOf<TField>(u"CustomConstraint", &TField::CustomConstraint, &TField::SetCustomConstraint),
+    PublishedPropertyOf<TField>(u"DefaultExpression", &TField::DefaultExpression, &TField::SetDefaultExpression),
+    PublishedPropertyOf<TField>(u"FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(fkData),
+    PublishedPropertyOf<TField>(u"FieldName", &TField::FieldName,
+                                static_cast<void (TField::*)(const String&)>(&TField::SetFieldName)),
+    StoredWhen<TField>(PublishedPropertyOf<TField>(u"DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel),
+                       [](TField* AField) { return AField->IsDisplayLabelStored(); }),
+    StoredWhen<TField>(PublishedPropertyOf<TField>(u"DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth),
+                       [](TField* AField) { return AField->IsDisplayWidthStored(); }),
+    PublishedPropertyOf<TField>(u"Index", &TField::Index, &TField::SetIndex).Stored(false),
+    PublishedPropertyOf<TField>(u"KeyFields", &TField::KeyFields, &TField::SetKeyFields),
+    PublishedPropertyOf<TField>(u"Lookup", &TField::Lookup, &TField::SetLookup).Default(false).Stored(false),
+    PublishedPropertyOf<TField>(u"LookupCache", &TField::LookupCache, &TField::SetLookupCache).Default(false),
+    PublishedPropertyOf<TField>(u"LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet),
+    PublishedPropertyOf<TField>(u"LookupKeyFields", &TField::LookupKeyFields, &TField::SetLookupKeyFields),
+    PublishedPropertyOf<TField>(u"LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField),
+    PublishedPropertyOf<TField>(u"Origin", &TField::Origin, &TField::SetOrigin),
+    PublishedPropertyOf<TField>(u"ProviderFlags", &TField::ProviderFlags, &TField::SetProviderFlags)
+        .Default(static_cast<Int64>(TProviderFlags{pfInUpdate, pfInWhere}.Bits())),
+    PublishedPropertyOf<TField>(u"ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(false),
+    PublishedPropertyOf<TField>(u"Required", &TField::Required, &TField::SetRequired).Default(false),
+    PublishedPropertyOf<TField>(u"Visible", &TField::Visible, &TField::SetVisible).Default(true),
+    PublishedPropertyOf<TField>(u"OnChange", &TField::OnChange, &TField::SetOnChange),
+    PublishedPropertyOf<TField>(u"OnGetText", &TField::OnGetText, &TField::SetOnGetText),
+    PublishedPropertyOf<TField>(u"OnSetText", &TField::OnSetText, &TField::SetOnSetText),
+    PublishedPropertyOf<TField>(u"OnValidate", &TField::OnValidate, &TField::SetOnValidate),
+});
+
+}  // namespace

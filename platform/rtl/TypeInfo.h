@@ -84,6 +84,9 @@ const TEnumInfo* QvEnumInfoOf() {
         return &info;                                                       \
     }
 
+// The alignment of Types.h, which controls and dataset fields alike publish.
+QV_ENUM_NAMES(TAlignment, u"taLeftJustify", u"taRightJustify", u"taCenter")
+
 const TEnumInfo* BooleanEnumInfo();
 
 // The name of an ordinal value (empty when out of range) and the value of a name, compared

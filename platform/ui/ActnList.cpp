@@ -152,3 +152,29 @@ bool TActionList::UpdateAction(TBasicAction* Action) {
     if (onUpdate_) onUpdate_(Action, handled);
     return handled;
 }
+
+namespace {
+
+// What an action stores, as the host's actions do: what its clients show and how it runs.
+const bool actionPublished = PublishProperties(TAction::StaticClass(), {
+    PublishedPropertyOf<TAction>(u"AutoCheck", &TCustomAction::AutoCheck, &TCustomAction::SetAutoCheck).Default(false),
+    PublishedPropertyOf<TAction>(u"Caption", &TCustomAction::Caption, &TCustomAction::SetCaption),
+    PublishedPropertyOf<TAction>(u"Category", &TContainedAction::Category, &TContainedAction::SetCategory),
+    PublishedPropertyOf<TAction>(u"Checked", &TCustomAction::Checked, &TCustomAction::SetChecked).Default(false),
+    PublishedPropertyOf<TAction>(u"DisableIfNoHandler", &TCustomAction::DisableIfNoHandler,
+                                 &TCustomAction::SetDisableIfNoHandler)
+        .Default(true),
+    PublishedPropertyOf<TAction>(u"Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled).Default(true),
+    PublishedPropertyOf<TAction>(u"GroupIndex", &TCustomAction::GroupIndex, &TCustomAction::SetGroupIndex).Default(0),
+    PublishedPropertyOf<TAction>(u"HelpContext", &TCustomAction::HelpContext, &TCustomAction::SetHelpContext)
+        .Default(0),
+    PublishedPropertyOf<TAction>(u"Hint", &TCustomAction::Hint, &TCustomAction::SetHint),
+    PublishedPropertyOf<TAction>(u"ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex)
+        .Default(-1),
+    PublishedPropertyOf<TAction>(u"ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut).Default(0),
+    PublishedPropertyOf<TAction>(u"Visible", &TCustomAction::Visible, &TCustomAction::SetVisible).Default(true),
+    PublishedPropertyOf<TAction>(u"OnExecute", &TBasicAction::OnExecute, &TBasicAction::SetOnExecute),
+    PublishedPropertyOf<TAction>(u"OnUpdate", &TBasicAction::OnUpdate, &TBasicAction::SetOnUpdate),
+});
+
+}  // namespace

@@ -26,7 +26,6 @@
 #include <functional>
 #include <vector>
 
-QV_ENUM_NAMES(TAlignment, u"taLeftJustify", u"taRightJustify", u"taCenter")
 
 // ---- Component messages: the host's numbers (CM_BASE plus an offset).
 constexpr UINT CM_BASE = 0xB000;

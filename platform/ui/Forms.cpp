@@ -488,7 +488,9 @@ void TCustomForm::CMRelease(TMessage&) { Free(); }
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (activeControl_ == Control) return;
-    if (Control && (Control == this || ::GetParentForm(Control) != this || !Control->CanFocus()))
+    // A form being read is not shown yet: its stored active control takes the focus later.
+    const bool loading = ComponentState().Contains(csLoading);
+    if (Control && (Control == this || ::GetParentForm(Control) != this || (!loading && !Control->CanFocus())))
         throw EInvalidOperation(u"Invalid control");
     activeControl_ = Control;
     if (Control && active_ && Control->HandleAllocated()) Control->SetFocus();
@@ -648,3 +650,60 @@ void TDataModule::BeforeDestruction() {
     if (created_ && onDestroy_) onDestroy_(this);
     if (Screen) std::erase(Screen->dataModules_, this);
 }
+
+namespace {
+
+// What a form stores of itself, as the host's forms do: the control settings a form shows
+// (its hint switch among them), its window's look and placement, and its own events.
+const bool formPublished = [] {
+    PublishInherited(TForm::StaticClass(),
+                     {u"BiDiMode", u"Caption", TInheritedProperty(u"Color").Default(clBtnFace), u"Constraints",
+                      u"DoubleBuffered", u"DragKind", u"DragMode", u"Enabled", u"Font",
+                      TInheritedProperty(u"ParentFont").Default(false), u"ParentBiDiMode", u"PopupMenu",
+                      u"ShowHint", u"Touch", u"OnCanResize", u"OnConstrainedResize", u"OnDragDrop", u"OnDragOver",
+                      u"OnEndDock", u"OnGesture", u"OnMouseActivate", u"OnMouseWheel", u"OnMouseWheelDown",
+                      u"OnMouseWheelUp", u"OnStartDock"});
+    return PublishProperties(TForm::StaticClass(), {
+        PublishedPropertyOf<TForm>(u"ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl),
+        PublishedPropertyOf<TForm>(u"AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend)
+            .Default(false),
+        PublishedPropertyOf<TForm>(u"AlphaBlendValue", &TCustomForm::AlphaBlendValue,
+                                   &TCustomForm::SetAlphaBlendValue)
+            .Default(255),
+        PublishedPropertyOf<TForm>(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+            .Default(static_cast<Int64>(TBorderIcons{biSystemMenu, biMinimize, biMaximize}.Bits())),
+        PublishedPropertyOf<TForm>(u"BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle)
+            .Default(bsSizeable),
+        PublishedPropertyOf<TForm>(u"DefaultMonitor", &TCustomForm::DefaultMonitor, &TCustomForm::SetDefaultMonitor)
+            .Default(dmActiveForm),
+        PublishedPropertyOf<TForm>(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle)
+            .Default(fsNormal),
+        PublishedPropertyOf<TForm>(u"KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview)
+            .Default(false),
+        PublishedPropertyOf<TForm>(u"Menu", &TCustomForm::Menu, &TCustomForm::SetMenu),
+        PublishedPropertyOf<TForm>(u"PopupMode", &TCustomForm::PopupMode, &TCustomForm::SetPopupMode)
+            .Default(pmNone),
+        PublishedPropertyOf<TForm>(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition)
+            .Default(poDesigned),
+        PublishedPropertyOf<TForm>(u"TransparentColor", &TCustomForm::TransparentColor,
+                                   &TCustomForm::SetTransparentColor)
+            .Default(false),
+        PublishedPropertyOf<TForm>(u"TransparentColorValue", &TCustomForm::TransparentColorValue,
+                                   &TCustomForm::SetTransparentColorValue)
+            .Default(clBlack),
+        PublishedPropertyOf<TForm>(u"WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState)
+            .Default(wsNormal),
+        PublishedPropertyOf<TForm>(u"OnActivate", &TCustomForm::OnActivate, &TCustomForm::SetOnActivate),
+        PublishedPropertyOf<TForm>(u"OnClose", &TCustomForm::OnClose, &TCustomForm::SetOnClose),
+        PublishedPropertyOf<TForm>(u"OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery),
+        PublishedPropertyOf<TForm>(u"OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate),
+        PublishedPropertyOf<TForm>(u"OnDeactivate", &TCustomForm::OnDeactivate, &TCustomForm::SetOnDeactivate),
+        PublishedPropertyOf<TForm>(u"OnDestroy", &TCustomForm::OnDestroy, &TCustomForm::SetOnDestroy),
+        PublishedPropertyOf<TForm>(u"OnHide", &TCustomForm::OnHide, &TCustomForm::SetOnHide),
+        PublishedPropertyOf<TForm>(u"OnPaint", &TCustomForm::OnPaint, &TCustomForm::SetOnPaint),
+        PublishedPropertyOf<TForm>(u"OnShortCut", &TCustomForm::OnShortCut, &TCustomForm::SetOnShortCut),
+        PublishedPropertyOf<TForm>(u"OnShow", &TCustomForm::OnShow, &TCustomForm::SetOnShow),
+    });
+}();
+
+}  // namespace

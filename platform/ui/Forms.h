@@ -29,6 +29,13 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPopupMode { pmNone, pmAuto, pmExplicit };
+QV_ENUM_NAMES(TPosition, u"poDesigned", u"poDefault", u"poDefaultPosOnly", u"poDefaultSizeOnly", u"poScreenCenter",
+              u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter")
+QV_ENUM_NAMES(TBorderIcon, u"biSystemMenu", u"biMinimize", u"biMaximize", u"biHelp")
+QV_ENUM_NAMES(TWindowState, u"wsNormal", u"wsMinimized", u"wsMaximized")
+QV_ENUM_NAMES(TDefaultMonitor, u"dmDesktop", u"dmPrimary", u"dmMainForm", u"dmActiveForm")
+QV_ENUM_NAMES(TFormStyle, u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop")
+QV_ENUM_NAMES(TPopupMode, u"pmNone", u"pmAuto", u"pmExplicit")
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem, 8>;
 

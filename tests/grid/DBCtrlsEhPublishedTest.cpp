@@ -217,7 +217,11 @@ TEST(DBCtrlsEhPublishedTest, AFreshControlReadsItsDefaultsAndWritesNone) {
     for (const TControlCase& c : controlCases) {
         SCOPED_TRACE(c.Name);
         TControlsForm form(nullptr);
-        QvExpectDefaultsNotWritten(&form, c.Add(form), c.Cases(), {"Width", "Height"});
+        // An edit placed on a form keeps its hint switch as its own and so always stores it.
+        const bool edit = c.Class != TDBCheckBoxEh::StaticClass();
+        QvExpectDefaultsNotWritten(&form, c.Add(form), c.Cases(),
+                                   edit ? std::vector<std::string>{"Width", "Height", "ShowHint"}
+                                        : std::vector<std::string>{"Width", "Height"});
     }
 }
 
@@ -298,6 +302,33 @@ TEST(DBCtrlsEhPublishedTest, AnEditKeepsItsParentHintSwitchEitherWay) {
         ReadComponentFromStream(stream, &read);
         EXPECT_EQ(read.ParentShowHint(), parentShowHint);
     }
+}
+
+// The edit's own hint switch comes back whatever its form's is: the form's, taken when the
+// edit is placed while being read, neither switches off an edit's hints nor back on one the
+// user switched off.
+TEST(DBCtrlsEhPublishedTest, AnEditKeepsItsOwnHintSwitchOnAnyForm) {
+    for (const bool formHints : {false, true})
+        for (const bool editHints : {false, true}) {
+            SCOPED_TRACE(std::string("form ") + (formHints ? "on" : "off") + ", edit " + (editHints ? "on" : "off"));
+            TForm written(nullptr);
+            written.SetName(u"Ficha");
+            written.SetShowHint(formHints);
+            auto* edit = new TDBEditEh(&written);
+            edit->SetName(u"Edit1");
+            edit->SetParent(&written);
+            edit->SetShowHint(editHints);
+            ASSERT_EQ(edit->ShowHint(), editHints);
+            TMemoryStream stream;
+            WriteComponentToStream(stream, &written);
+            TForm read(nullptr);
+            stream.SetPosition(0);
+            ReadComponentFromStream(stream, &read);
+            EXPECT_EQ(read.ShowHint(), formHints) << "the form's own switch";
+            auto* back = dynamic_cast<TDBEditEh*>(read.FindComponent(u"Edit1"));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->ShowHint(), editHints);
+        }
 }
 
 }  // namespace

@@ -377,12 +377,14 @@ TEST(DBGridEhPublishedTest, AGridOnItsParentsColourKeepsIt) {
         WriteComponentToStream(stream, &written);
     }
     TGridForm read(nullptr);
-    read.SetColor(clOlive);
     stream.SetPosition(0);
     ReadComponentFromStream(stream, &read);
     ASSERT_NE(read.Grid(), nullptr);
     EXPECT_TRUE(read.Grid()->ParentColor());
-    EXPECT_EQ(read.Grid()->Color(), clOlive) << "the colour of the form it is read into";
+    EXPECT_EQ(read.Color(), clTeal) << "the form keeps its own colour";
+    EXPECT_EQ(read.Grid()->Color(), clTeal) << "the colour of the form it is read into";
+    read.SetColor(clOlive);
+    EXPECT_EQ(read.Grid()->Color(), clOlive) << "and follows it";
 }
 
 // A column's input method is the grid's until the column is given one of its own; giving it

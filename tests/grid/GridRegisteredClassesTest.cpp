@@ -32,6 +32,13 @@ using namespace PublishedCheck;
 #define QV_HOST_CONTROL_EVENTS u"OnClick", u"OnDblClick", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp", \
                                u"OnMouseEnter", u"OnMouseLeave", u"OnResize", u"OnContextPopup"
 
+// The settings a standard control shows, windowed or not.
+#define QV_HOST_SHOWN_SETTINGS                                                                                \
+    u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"DragCursor", u"DragKind", u"DragMode", u"Enabled",  \
+        u"Font", u"ParentBiDiMode", u"ParentFont", u"ParentShowHint", u"PopupMenu", u"ShowHint", u"Touch",  \
+        u"Visible", u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnEndDrag", u"OnGesture", u"OnStartDock",  \
+        u"OnStartDrag"
+
 const std::vector<TClassList>& Lists() {
     static const std::vector<TClassList> lists = {
         // The columns file's root: the one property it writes the collection through.
@@ -42,12 +49,13 @@ const std::vector<TClassList>& Lists() {
          {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Tag=0", u"Caption", u"Flat=False", u"Font", u"Layout",
           u"Active=False", u"Style=ebsDropDownEh"}},
         // The host panel and label the calculator registers to read its description: the host's
-        // own lists.
+        // own lists, the control settings each shows among them.
         {TPanel::StaticClass(),
-         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp",
-          u"BevelOuter", u"BorderWidth", u"Caption", u"Color"}},
-        {TLabel::StaticClass(), {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Alignment", u"AutoSize", u"Caption",
-                                 u"Color", u"Layout"}},
+         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, QV_HOST_SHOWN_SETTINGS, u"OnEnter", u"OnExit", u"OnKeyDown",
+          u"OnKeyPress", u"OnKeyUp", u"OnMouseActivate", u"BevelOuter", u"BorderWidth", u"Caption", u"Color",
+          u"DoubleBuffered", u"ImeMode", u"ImeName", u"ParentColor", u"TabOrder", u"TabStop=False"}},
+        {TLabel::StaticClass(), {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, QV_HOST_SHOWN_SETTINGS, u"Alignment",
+                                 u"AutoSize", u"Caption", u"Color", u"Layout"}},
     };
     return lists;
 }
@@ -55,6 +63,8 @@ const std::vector<TClassList>& Lists() {
 // Classes whose lists the grid's table (DBGridEhPublishedTest) and the data-aware controls'
 // table (DBCtrlsEhPublishedTest) hold, name by name.
 const std::set<String> tabledBeside = {u"TDBGridEh", u"TDBEditEh", u"TDBComboBoxEh", u"TDBCheckBoxEh"};
+// The menu is registered here only for the parts' menu references.
+const std::set<String> registeredForReferences = {u"TPopupMenu"};
 
 TEST(GridRegisteredClasses, EachClassPublishesExactlyItsList) {
     for (const TClassList& list : Lists()) {
@@ -71,7 +81,8 @@ TEST(GridRegisteredClasses, EveryRegisteredClassHasARow) {
     for (TClass cls : RegisteredClasses()) {
         const String name = cls->ClassName();
         ++checked;
-        EXPECT_TRUE(FindList(Lists(), cls) || tabledBeside.count(name)) << Utf8(name) << " is registered without a row";
+        EXPECT_TRUE(FindList(Lists(), cls) || tabledBeside.count(name) || registeredForReferences.count(name))
+            << Utf8(name) << " is registered without a row";
     }
     EXPECT_GE(checked, 8) << "the grid, its columns file, the three data-aware controls and the calculator's parts";
 }
@@ -88,7 +99,12 @@ const bool calculatorPartsFormReady =
     PublishMethods(TCalculatorPartsForm::StaticClass(),
                    {AnyHandler<TNotifyEvent>(u"OnNotify"), AnyHandler<TContextPopupEvent>(u"OnPopup"),
                     AnyHandler<TKeyEvent>(u"OnKey"), AnyHandler<TKeyPressEvent>(u"OnKeyChar"),
-                    AnyHandler<TMouseEvent>(u"OnButton"), AnyHandler<TMouseMoveEvent>(u"OnMove")});
+                    AnyHandler<TMouseEvent>(u"OnButton"), AnyHandler<TMouseMoveEvent>(u"OnMove"),
+                    AnyHandler<TDragDropEvent>(u"OnDrop"), AnyHandler<TDragOverEvent>(u"OnOver"),
+                    AnyHandler<TEndDragEvent>(u"OnEnd"), AnyHandler<TStartDockEvent>(u"OnDockStart"),
+                    AnyHandler<TStartDragEvent>(u"OnDragStart"), AnyHandler<TGestureEvent>(u"OnTouchGesture"),
+                    AnyHandler<TMouseActivateEvent>(u"OnActivateByMouse")}) &&
+    (RegisterClass(TPopupMenu::StaticClass()), true);
 
 // A form holding one of each of the calculator's parts, every published property away from its
 // listed default, written and read into a fresh form: every value equal.

@@ -36,6 +36,12 @@ TObject* KeepSkinObject(TSkinKept& AKept) {
 
 const std::vector<TSkinRow>& SkinRows() {
     static const std::vector<TSkinRow> rows = {
+        // A skin shows its details' name and display name.
+        {{TdxSkin::StaticClass(), {QV_SKIN_OBJECT, u"DisplayName"}},
+         [](TSkinKept& k) -> TObject* {
+             k.push_back(std::make_unique<TdxSkin>(u"Fresh"));
+             return k.back().get();
+         }},
         {{TdxSkinControlGroup::StaticClass(), {QV_SKIN_OBJECT}}, KeepSkinObject<TdxSkinControlGroup>},
         {{TdxSkinElement::StaticClass(),
           {QV_SKIN_OBJECT, u"Alpha=255", u"Borders", u"Color=" QV_SKIN_CL_DEFAULT, u"ContentOffset", u"Glyph",
@@ -180,6 +186,40 @@ TEST(dxSkinsPublished, RectangleAndSizeValuesComeBackFromAForm) {
     EXPECT_EQ(read.Offsets()->Value()->Rect(), (TRect{-2, 9, 30, 40})) << "a side at 0 is left out of the stream";
     EXPECT_EQ(read.Corner()->Name(), u"CornerSize");
     EXPECT_EQ(read.Corner()->Value(), (TSize{12, 9}));
+}
+
+// A component that keeps a skin, as a skin chooser would.
+class TSkinHolder : public TComponent {
+    QV_CLASS(TSkinHolder, TComponent)
+    explicit TSkinHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TdxSkin* Skin() const { return &skin_; }
+
+private:
+    mutable TdxSkin skin_;
+};
+
+const bool skinHolderPublished = PublishProperties(TSkinHolder::StaticClass(),
+                                                   {PublishedProperty(u"Skin", &TSkinHolder::Skin)}) &&
+                                 (RegisterClass(TSkinHolder::StaticClass()), true);
+
+// A skin comes back from a form with its name and display name; one without a display name of
+// its own shows its name in its place, then as before.
+TEST(dxSkinsPublished, ASkinComesBackWithItsNameAndDisplayName) {
+    for (const Char* displayName : {u"Azul oscuro", u""}) {
+        SCOPED_TRACE(Utf8(displayName));
+        TSkinHolder written(nullptr);
+        written.SetName(u"Chooser");
+        written.Skin()->SetName(u"DarkBlue");
+        written.Skin()->SetDisplayName(displayName);
+        TBytes bytes = StoreForm(&written);
+
+        TSkinHolder read(nullptr);
+        TBytesStream in(bytes);
+        ReadComponentFromStream(in, &read);
+        EXPECT_EQ(read.Skin()->Name(), u"DarkBlue");
+        EXPECT_EQ(read.Skin()->DisplayName(), *displayName ? String(displayName) : String(u"DarkBlue"));
+        EXPECT_EQ(read.Skin()->Details()->DisplayName(), displayName) << "a display name of its own only when given";
+    }
 }
 
 }  // namespace

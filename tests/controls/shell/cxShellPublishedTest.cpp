@@ -4,6 +4,7 @@
 // back from a stream read into a form without the view, so the view is made from its
 // registered class.
 
+#include "controls/shell/cxShellBrowserDialog.h"
 #include "controls/shell/cxShellListView.h"
 #include "controls/shell/cxShellTreeView.h"
 
@@ -220,11 +221,67 @@ TEST(cxShellPublishedTest, EveryRegisteredShellViewHasATable) {
         const std::string name = QvAsText(cls->ClassName());
         if (name.rfind("TcxShell", 0) != 0) continue;
         ++checked;
-        EXPECT_TRUE(std::any_of(std::begin(viewCases), std::end(viewCases),
+        EXPECT_TRUE(cls == TcxShellBrowserDialog::StaticClass() ||
+                    std::any_of(std::begin(viewCases), std::end(viewCases),
                                 [&](const TViewCase& c) { return c.Class == cls; }))
             << name << " is registered without a table";
     }
-    EXPECT_EQ(checked, 2) << "the tree and the list";
+    EXPECT_EQ(checked, 3) << "the tree, the list and the folder dialog";
+}
+
+// The folder dialog's ten settings, with their stream defaults.
+std::vector<TPublishedCase> DialogCases(const std::string& AFolder) {
+    return {
+        {"FolderLabelCaption", "", "Carpeta actual"},
+        {"LookAndFeel.Kind", std::nullopt, "lfOffice11"},
+        {"Options.ContextMenus", "True", "False"},
+        {"Options.ShowFolders", "True", "False"},
+        {"Options.ShowHidden", "False", "True"},
+        {"Options.ShowNonFolders", "False", "True"},
+        {"Options.ShowToolTip", "True", "False"},
+        {"Options.TrackShellChanges", "True", "False"},
+        {"Path", "", AFolder + "/salida"},
+        {"Root.CustomPath", "", AFolder},
+        {"Root.BrowseFolder", "bfDesktop", "bfCustomPath"},
+        {"ShowButtons", "True", "False"},
+        {"ShowInfoTips", "False", "True"},
+        {"ShowLines", "True", "False"},
+        {"ShowRoot", "True", "False"},
+        {"Title", "", "Carpeta del fichero 347"},
+    };
+}
+
+// The dialog publishes exactly its ten settings; a fresh one reads their defaults and writes
+// none of them; a form holding one set away from every default reads back into a form without
+// it, the dialog made from its registered class.
+TEST(cxShellPublishedTest, TheFolderDialogKeepsItsSettings) {
+    EXPECT_TRUE(QvPublishesExactly(TcxShellBrowserDialog::StaticClass(), QvTopNames(DialogCases("/"))));
+    {
+        TShellForm form(nullptr);
+        auto* fresh = new TcxShellBrowserDialog(&form);
+        fresh->SetName(u"Folder");
+        QvExpectDefaults(fresh, DialogCases("/"));
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &form);
+        EXPECT_FALSE(QvStreamHoldsName(stream, "ShowButtons"));
+        EXPECT_FALSE(QvStreamHoldsName(stream, "Title"));
+    }
+    TScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    TMemoryStream stream;
+    {
+        TShellForm written(nullptr);
+        auto* dialog = new TcxShellBrowserDialog(&written);
+        dialog->SetName(u"Folder");
+        QvSetValues(dialog, DialogCases(folder.Path()), &written);
+        WriteComponentToStream(stream, &written);
+    }
+    TShellForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* back = dynamic_cast<TcxShellBrowserDialog*>(read.FindComponent(u"Folder"));
+    ASSERT_NE(back, nullptr);
+    QvExpectValues(back, DialogCases(folder.Path()));
 }
 
 // The folder dialog's tab order: a tree that stored its place first, read back beside a plain

@@ -1,0 +1,317 @@
+// What the platform's own streamed classes keep in a form stream, against tables written from
+// the host's published lists for them: the form, the standard controls and the action. Each
+// class publishes exactly its table's names; every row, set away from its default, comes back
+// from a stream read into a form that lacks the object, which is then made from its class.
+
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/PublishedTables.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A form with what the settings refer to and a handler for every event type they name.
+class TPlatformForm : public TForm {
+    QV_CLASS(TPlatformForm, TForm)
+    explicit TPlatformForm(TComponent* AOwner) : TForm(AOwner) {
+        SetName(u"Ficha");
+        (new TPopupMenu(this))->SetName(u"Menu");
+        (new TMainMenu(this))->SetName(u"Principal");
+    }
+    TQvAnyHandler AnyHandler;
+};
+
+#define FORM_HANDLER(C, Event) QV_ANY_HANDLER_FOR(TPlatformForm, C, Event, u"" #Event)
+
+const bool platformFormReady = [] {
+    PublishMethods(TPlatformForm::StaticClass(),
+                   {FORM_HANDLER(TControl, OnDragDrop), FORM_HANDLER(TCustomForm, OnShow),
+                    FORM_HANDLER(TCustomForm, OnClose), FORM_HANDLER(TCustomForm, OnCloseQuery),
+                    FORM_HANDLER(TCustomForm, OnShortCut)});
+    RegisterClasses({TPlatformForm::StaticClass(), TPopupMenu::StaticClass(), TMainMenu::StaticClass(),
+                     TButton::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(),
+                     TGroupBox::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TListBox::StaticClass(),
+                     TComboBox::StaticClass(), TRichEdit::StaticClass(), TTreeView::StaticClass(),
+                     TListView::StaticClass(), TScrollBar::StaticClass(), TPanel::StaticClass(),
+                     TLabel::StaticClass(), TShape::StaticClass(), TAction::StaticClass()});
+    return true;
+}();
+
+// The control settings every standard control shows, with the form's hint switch among them.
+std::vector<TPublishedCase> ShownSettings() {
+    return {
+        {"Align", "alNone", "alBottom"},
+        {"Anchors", std::nullopt, "[akLeft,akTop,akRight]"},
+        {"BiDiMode", "bdLeftToRight", "bdRightToLeft"},
+        {"Constraints.MinHeight", "0", "20"},
+        {"DragCursor", QvInt(crDrag), QvInt(crNoDrop)},
+        {"DragKind", "dkDrag", "dkDock"},
+        {"DragMode", "dmManual", "dmAutomatic"},
+        {"Enabled", "True", "False"},
+        {"Font.Height", std::nullopt, "-20"},
+        {"ParentBiDiMode", "True", "False"},
+        {"ParentFont", "True", "False"},
+        {"ParentShowHint", "True", "False"},
+        {"ShowHint", "False", "True"},
+        {"PopupMenu", "", "Menu"},
+        {"Touch.InteractiveGestures", std::nullopt, "[igPan]"},
+        {"Visible", "True", "False"},
+        {"OnDragDrop", "", "OnDragDrop"},
+        // What every control keeps.
+        {"Cursor", QvInt(crDefault), QvInt(crHandPoint)},
+        {"Hint", "", "pista"},
+        {"HelpType", "htContext", "htKeyword"},
+        {"HelpKeyword", "", "ayuda"},
+        {"HelpContext", "0", "347"},
+    };
+}
+
+// A control made a tab stop (all but the group box and the panel) reads back taken out of the
+// tab order; the others put in it.
+std::vector<TPublishedCase> WindowedSettings(bool ATabStop = true) {
+    return QvJoined({ShownSettings(),
+                     {ATabStop ? TPublishedCase{"TabStop", "True", "False"} : TPublishedCase{"TabStop", "False", "True"}},
+                     {{"Color", std::nullopt, QvInt(clYellow)},
+                      {"ParentColor", std::nullopt, "False"},
+                      {"DoubleBuffered", "False", "True"},
+                      {"ImeMode", "imDontCare", "imClose"},
+                      {"ImeName", "", "Entrada"},
+                      {"TabOrder", std::nullopt, "0"}}});
+}
+
+std::vector<TPublishedCase> Captioned(std::vector<TPublishedCase> ARows) {
+    return QvJoined({std::move(ARows), {{"Caption", std::nullopt, "Aceptar"}}});
+}
+
+struct TControlTable {
+    const char* Name;
+    TClass Class;
+    std::vector<TPublishedCase> Rows;
+    // Published names the rows leave out: bounds every control stores, and events whose test
+    // form has no handler of their kind.
+    std::vector<std::string> Beside;
+};
+
+const std::vector<std::string> bounds = {"Left",       "Top",         "Width",       "Height",       "OnClick",
+                                         "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp",    "OnMouseEnter",
+                                         "OnMouseLeave", "OnResize",  "OnContextPopup", "OnDragOver", "OnEndDock",
+                                         "OnEndDrag",  "OnGesture",   "OnStartDock", "OnStartDrag"};
+const std::vector<std::string> windowedEvents = {"OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp",
+                                                 "OnMouseActivate"};
+
+std::vector<std::string> BesideWindowed() {
+    std::vector<std::string> names = bounds;
+    names.insert(names.end(), windowedEvents.begin(), windowedEvents.end());
+    return names;
+}
+
+std::vector<TPublishedCase> Without(std::vector<TPublishedCase> ARows, const std::string& APath) {
+    std::erase_if(ARows, [&](const TPublishedCase& c) { return c.Path == APath; });
+    return ARows;
+}
+
+std::vector<std::string> With(std::vector<std::string> ANames, const std::string& AName) {
+    ANames.push_back(AName);
+    return ANames;
+}
+
+const std::vector<TControlTable>& ControlTables() {
+    static const std::vector<TControlTable> tables = {
+        {"TButton", TButton::StaticClass(),
+         QvJoined({Captioned(WindowedSettings()),
+                   {{"Cancel", "False", "True"}, {"Default", "False", "True"}, {"ModalResult", "0", "2"}}}),
+         BesideWindowed()},
+        {"TCheckBox", TCheckBox::StaticClass(),
+         QvJoined({Captioned(WindowedSettings()), {{"AllowGrayed", "False", "True"}, {"State", "cbUnchecked", "cbGrayed"}}}),
+         BesideWindowed()},
+        // A checked radio button is its group's tab stop, whatever was stored before.
+        {"TRadioButton", TRadioButton::StaticClass(),
+         QvJoined({Without(Captioned(WindowedSettings()), "TabStop"), {{"Checked", "False", "True"}}}),
+         With(BesideWindowed(), "TabStop")},
+        {"TGroupBox", TGroupBox::StaticClass(), Captioned(WindowedSettings(false)), BesideWindowed()},
+        {"TEdit", TEdit::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TMemo", TMemo::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TListBox", TListBox::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TComboBox", TComboBox::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TRichEdit", TRichEdit::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TTreeView", TTreeView::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TListView", TListView::StaticClass(), WindowedSettings(), BesideWindowed()},
+        {"TScrollBar", TScrollBar::StaticClass(), WindowedSettings(), BesideWindowed()},
+        // The panel and the label keep their own caption and colour (and the panel its bevel).
+        {"TPanel", TPanel::StaticClass(),
+         QvJoined({Captioned(WindowedSettings(false)),
+                   {{"BevelOuter", "bvRaised", "bvLowered"}, {"BorderWidth", "0", "4"}}}),
+         BesideWindowed()},
+        {"TLabel", TLabel::StaticClass(),
+         QvJoined({Captioned(ShownSettings()),
+                   {{"Alignment", "taLeftJustify", "taCenter"},
+                    {"AutoSize", "True", "False"},
+                    {"Color", std::nullopt, QvInt(clYellow)},
+                    {"Layout", "tlTop", "tlCenter"}}}),
+         bounds},
+        {"TShape", TShape::StaticClass(), ShownSettings(), bounds},
+    };
+    return tables;
+}
+
+TEST(PublishedPlatformTest, EachStandardControlPublishesExactlyItsTable) {
+    for (const TControlTable& table : ControlTables()) {
+        std::vector<std::string> names = QvTopNames(table.Rows);
+        names.insert(names.end(), table.Beside.begin(), table.Beside.end());
+        EXPECT_TRUE(QvPublishesExactly(table.Class, names)) << table.Name;
+    }
+}
+
+// A standard control set away from its defaults on one form comes back on another, made from
+// its class: a form saved with the hint switch on reads back with it on.
+TEST(PublishedPlatformTest, EveryStandardControlSettingComesBackFromAStream) {
+    for (const TControlTable& table : ControlTables()) {
+        SCOPED_TRACE(table.Name);
+        const std::function<TControl*(TPlatformForm&)> add = [&table](TPlatformForm& AForm) {
+            auto* control = table.Class->Create<TControl>(&AForm);
+            control->SetName(u"Control");
+            control->SetParent(&AForm);
+            return control;
+        };
+        QvExpectSettingsComeBack(add, table.Class, table.Rows);
+    }
+}
+
+// The form's own settings, written from the host's form: its hint switch among the control
+// settings a form shows, its window's look and placement, and its events.
+std::vector<TPublishedCase> FormCases() {
+    return {
+        {"BiDiMode", "bdLeftToRight", "bdRightToLeft"},
+        {"Caption", std::nullopt, "Declaracion"},
+        {"Color", QvInt(clBtnFace), QvInt(clYellow)},
+        {"Constraints.MinWidth", "0", "200"},
+        {"DoubleBuffered", "False", "True"},
+        {"DragKind", "dkDrag", "dkDock"},
+        {"DragMode", "dmManual", "dmAutomatic"},
+        {"Enabled", "True", "False"},
+        {"Font.Height", std::nullopt, "-17"},
+        {"ParentBiDiMode", "True", "False"},
+        {"PopupMenu", "", "Menu"},
+        {"ShowHint", "False", "True"},
+        {"Touch.InteractiveGestures", std::nullopt, "[igZoom]"},
+        {"AlphaBlend", "False", "True"},
+        {"AlphaBlendValue", "255", "200"},
+        {"BorderIcons", "[biSystemMenu,biMinimize,biMaximize]", "[biSystemMenu]"},
+        {"BorderStyle", "bsSizeable", "bsDialog"},
+        {"DefaultMonitor", "dmActiveForm", "dmPrimary"},
+        {"FormStyle", "fsNormal", "fsStayOnTop"},
+        {"KeyPreview", "False", "True"},
+        {"Menu", "", "Principal"},
+        {"PopupMode", "pmNone", "pmAuto"},
+        {"Position", "poDesigned", "poScreenCenter"},
+        {"TransparentColor", "False", "True"},
+        {"TransparentColorValue", QvInt(clBlack), QvInt(clFuchsia)},
+        {"WindowState", "wsNormal", "wsMaximized"},
+        {"OnClose", "", "OnClose"},
+        {"OnCloseQuery", "", "OnCloseQuery"},
+        {"OnShortCut", "", "OnShortCut"},
+        {"OnShow", "", "OnShow"},
+        {"OnActivate", "", "OnShow"},
+        {"OnCreate", "", "OnShow"},
+        {"OnDeactivate", "", "OnShow"},
+        {"OnDestroy", "", "OnShow"},
+        {"OnHide", "", "OnShow"},
+        {"OnPaint", "", "OnShow"},
+        {"OnDragDrop", "", "OnDragDrop"},
+        {"Cursor", QvInt(crDefault), QvInt(crHourGlass)},
+        {"Hint", "", "Modelo 347"},
+        {"HelpType", "htContext", "htKeyword"},
+        {"HelpKeyword", "", "modelo"},
+        {"HelpContext", "0", "12"},
+    };
+}
+
+// Published beside the table: the bounds, the active control (a case of its own) and the
+// events whose test form has no handler of their kind.
+const std::vector<std::string> formNamesBeside = {
+    "Left",         "Top",          "Width",        "Height",       "ActiveControl", "ParentFont", "OnCanResize",
+    "OnConstrainedResize", "OnDragOver", "OnEndDock", "OnGesture",  "OnMouseActivate", "OnMouseWheel",
+    "OnMouseWheelDown", "OnMouseWheelUp", "OnStartDock", "OnClick", "OnDblClick",   "OnMouseDown",
+    "OnMouseMove",  "OnMouseUp",    "OnMouseEnter", "OnMouseLeave", "OnResize",      "OnContextPopup",
+    "OnEnter",      "OnExit",       "OnKeyDown",    "OnKeyPress",   "OnKeyUp"};
+
+TEST(PublishedPlatformTest, TheFormKeepsItsOwnSettings) {
+    std::vector<std::string> names = QvTopNames(FormCases());
+    names.insert(names.end(), formNamesBeside.begin(), formNamesBeside.end());
+    EXPECT_TRUE(QvPublishesExactly(TForm::StaticClass(), names));
+    {
+        TPlatformForm fresh(nullptr);
+        QvExpectDefaults(&fresh, FormCases());
+    }
+    TMemoryStream stream;
+    {
+        TPlatformForm written(nullptr);
+        auto* edit = new TEdit(&written);
+        edit->SetName(u"Nif");
+        edit->SetParent(&written);
+        // A form takes an active control it can focus: shown for the moment.
+        written.SetVisible(true);
+        written.SetActiveControl(edit);
+        written.SetVisible(false);
+        QvSetValues(&written, FormCases(), &written);
+        WriteComponentToStream(stream, &written);
+    }
+    TPlatformForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    QvExpectValues(&read, FormCases());
+    EXPECT_EQ(read.ActiveControl(), read.FindComponent(u"Nif"));
+}
+
+// An action keeps what its clients show and how it runs.
+std::vector<TPublishedCase> ActionCases() {
+    return {
+        {"AutoCheck", "False", "True"},
+        {"Caption", "", "Consultar"},
+        {"Category", "", "Declaracion"},
+        {"Checked", "False", "True"},
+        {"DisableIfNoHandler", "True", "False"},
+        {"Enabled", "True", "False"},
+        {"GroupIndex", "0", "2"},
+        {"HelpContext", "0", "40"},
+        {"Hint", "", "Consulta los terceros"},
+        {"ImageIndex", "-1", "3"},
+        {"ShortCut", "0", QvInt(0x4000 | 'Q')},
+        {"Visible", "True", "False"},
+        {"OnExecute", "", "OnShow"},
+        {"OnUpdate", "", "OnShow"},
+    };
+}
+
+TEST(PublishedPlatformTest, AnActionKeepsWhatItsClientsShow) {
+    EXPECT_TRUE(QvPublishesExactly(TAction::StaticClass(), QvTopNames(ActionCases())));
+    TMemoryStream stream;
+    {
+        TPlatformForm written(nullptr);
+        auto* fresh = new TAction(&written);
+        QvExpectDefaults(fresh, ActionCases());
+        auto* action = new TAction(&written);
+        action->SetName(u"Consultar");
+        QvSetValues(action, ActionCases(), &written);
+        WriteComponentToStream(stream, &written);
+    }
+    TPlatformForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    auto* back = dynamic_cast<TAction*>(read.FindComponent(u"Consultar"));
+    ASSERT_NE(back, nullptr);
+    QvExpectValues(back, ActionCases());
+}
+
+}  // namespace
