@@ -1582,8 +1582,9 @@ protected:
     // is that thread, or its step runs in StepOverSharedItems). A data no other thread fills
     // always does.
     virtual bool HoldsItemsTurn() { return true; }
-    // The list primitives (link, unlink, move, renumber, count, and the steps of the walks
-    // that follow the links while a worker links rows) call this: in the test build
+    // The list primitives (link, unlink, move, renumber, count, handing out and giving back
+    // rollback items, and the steps of the walks that follow the links while a worker links
+    // rows) call this: in the test build
     // one that runs outside the turn while a worker links rows stops the program at once,
     // naming itself, instead of racing the worker unseen.
     void CheckItemsTurn(const char* primitive) {

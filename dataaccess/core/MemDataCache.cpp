@@ -65,6 +65,7 @@ void TMemData::FreeCache() {
 // --- Rollback copies ----------------------------------------------------------------------------
 
 void TMemData::MakeRollback(PItemHeader item) {
+    CheckItemsTurn("hand out");
     PItemHeader rollback = nullptr;
     FBlockMan.AllocItem(rollback);
     FBlockMan.CopyRecord(item, rollback);
@@ -91,6 +92,7 @@ void TMemData::MakeRollback(PItemHeader item) {
 }
 
 void TMemData::FreeRollback(PItemHeader item) {
+    CheckItemsTurn("give back");
     PItemHeader rollback = FBlockMan.RollbackOf(item);
     if (!rollback) return;
     FBlockMan.SetRollback(item, nullptr);
@@ -429,7 +431,7 @@ void TMemData::CommitUpdates() {
 }
 
 void TMemData::SettleAppliedItems() {
-    bool renumber = false;
+    bool settled = false;
     TCacheItem* prev = nullptr;
     TCacheItem* entry = FCache;
     while (entry) {
@@ -448,21 +450,21 @@ void TMemData::SettleAppliedItems() {
         delete entry;
         ++FCacheRemovals;
         FreeRollback(item);
-        // A settled record changes its status, and the statuses shown decide what is visible.
-        const bool wasVisible = !OmitRecord(item);
+        settled = true;
         if (item->Status == isDeleted) {
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
             DeleteItem(item);
-            renumber = renumber || wasVisible;
         } else {
             item->Status = isUnmodified;
             item->UpdateResult = urNone;
             item->FilterResult = fsNotChecked;
-            renumber = renumber || OmitRecord(item) == wasVisible;
         }
         entry = next;
     }
-    if (renumber)
+    // A settled record changes its status, and the statuses shown decide what is visible: the
+    // records are judged when every one is settled, so that a filter that raises meets no
+    // record half settled (the numbering then waits for the next read).
+    if (settled)
         ReorderItems(nullptr, 2);
     else
         ClearRecNoCache();

@@ -6,11 +6,13 @@
 // the list), filtered by predicates written here. Steps insert, edit and delete with cached
 // updates on or off, sort by one or several columns (with or without the key last, so that
 // records tie), filter, locate, look up, jump by record number, close and open, apply, commit
-// and cancel, and make a filter raise: the record filter event at its k-th call (the error goes
-// to the application's handler and the record is shown) or a record filter of the data (the
-// error reaches the caller, and no row is lost). After each step the rows shown walking forward
-// and back, their record numbers, the record count and a look-up of every key must be the
-// model's.
+// and cancel, revert one change and restore applied ones, and make a filter or the apply handler
+// raise: the record filter event at its k-th call (the error goes to the application's handler
+// and the record is shown), a record filter of the data or the apply handler (the error reaches
+// the caller) during any of those steps. A step that raises leaves the table as it was before the
+// step, or whole, as the model has it after the step: never half of a change (RaiseDuringStep).
+// After each step the rows shown walking forward and back, their record numbers, the record
+// count and a look-up of every key must be the model's.
 //
 // Input: bytes, read as steps; each step is an operation byte and the bytes its arguments take
 // (missing bytes read as 0). Shared by the fuzz target TableSteps and the suite, which feeds it
@@ -31,6 +33,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace TableSteps {
@@ -65,6 +69,9 @@ struct TRow {
     String OldA;
     TStatus Status = TStatus::Unmodified;
     bool Applied = false;
+    // The place of the record's entry in the list of cached changes (the order of first
+    // changes, which an apply follows); 0 without one.
+    unsigned ChangeSeq = 0;
 };
 
 enum TColumn { colId, colN, colS, colA };
@@ -139,7 +146,23 @@ struct TModel {
     // The order of the rows is not one the rules fix (records that tie moved together, or a
     // sort broke off): the rows shown are checked in any order until a sort by a total order.
     bool OrderOpen = false;
+    unsigned NextChangeSeq = 1;
 
+    // Everything but the collators, which both share.
+    void Take(const TModel& other) {
+        Rows = other.Rows;
+        Sort = other.Sort;
+        Filter = other.Filter;
+        Cached = other.Cached;
+        NextId = other.NextId;
+        AcceptedByError = other.AcceptedByError;
+        OrderOpen = other.OrderOpen;
+        NextChangeSeq = other.NextChangeSeq;
+    }
+    // A first change of the record gives it an entry at the end of the list of changes.
+    void NoteChange(TRow& r) {
+        if (r.ChangeSeq == 0) r.ChangeSeq = NextChangeSeq++;
+    }
     bool Visible(const TRow& r) const {
         if (Cached && r.Status == TStatus::Deleted) return false;
         if (Filter == &FilterKinds[RecordFilterEvent] && AcceptedByError.count(r.Id)) return true;
@@ -215,6 +238,7 @@ struct TModel {
         }
         r.Status = TStatus::Unmodified;
         r.Applied = false;
+        r.ChangeSeq = 0;
         r.OldN.reset();
         r.OldS.clear();
         r.OldA.clear();
@@ -301,6 +325,7 @@ public:
                 const unsigned code = in.Below(OperationCount + options.ExtraAdds);
                 const TOperation& op = code < OperationCount ? Operations[code] : Operations[code % 2];
                 FLog.push_back(std::to_string(step) + ": " + op.Name);
+                FStepRaised = false;
                 (this->*op.Do)(in);
                 if (!FShownErrors.empty())
                     Fail("the application's exception handler heard \"" + Text(FShownErrors[0]) + "\" unasked");
@@ -331,6 +356,7 @@ private:
     // that is not open.
     static constexpr const char16_t* DataFilterError = u"lookup dataset is not open";
     static constexpr const char16_t* HandlerError = u"the filter handler failed";
+    static constexpr const char16_t* ApplyError = u"the server refused the change";
 
     TCollators FCollators;
     TModel FModel;
@@ -350,6 +376,19 @@ private:
     // The record filter of the data likewise; FDataRaised until the error is seen by the step.
     unsigned FDataCalls = 0, FDataRaiseAt = 0;
     bool FDataRaised = false;
+    // The apply handler likewise; FApplyFailedAt is the call that raised, 0 when none did. Its
+    // calls are counted in every apply.
+    unsigned FApplyCalls = 0, FApplyRaiseAt = 0, FApplyFailedAt = 0;
+    bool FApplyRaised = false;
+    // What RaiseDuringStep arms the step's table calls with (Mutating): which one raises, at its
+    // call FArmedAt counted from the step's start; a raise disarms it.
+    enum class TRaiser { None, FilterEvent, DataFilter, ApplyHandler };
+    TRaiser FArmed = TRaiser::None;
+    unsigned FArmedAt = 0;
+    // Whether a table call of the step raised the error it was armed with.
+    bool FStepRaised = false;
+    // States besides the model's after the step that a step which raised may leave whole.
+    std::vector<TModel> FOtherWholeStates;
     // What reached the application's exception handler.
     std::vector<String> FShownErrors;
     TExceptionEvent FFormerOnException;
@@ -437,8 +476,11 @@ private:
         Note(Text(row));
         FTable.Append();
         SetValues(row);
-        FTable.Post();
-        if (FModel.Cached) row.Status = TStatus::Appended;
+        Mutating([this] { FTable.Post(); });
+        if (FModel.Cached) {
+            row.Status = TStatus::Appended;
+            FModel.NoteChange(row);
+        }
         FModel.Rows.push_back(row);
         FModel.KeepOrder();
     }
@@ -452,8 +494,11 @@ private:
         const Integer before = Id();
         FTable.Insert();
         SetValues(row);
-        FTable.Post();
-        if (FModel.Cached) row.Status = TStatus::Appended;
+        Mutating([this] { FTable.Post(); });
+        if (FModel.Cached) {
+            row.Status = TStatus::Appended;
+            FModel.NoteChange(row);
+        }
         auto at = std::find_if(FModel.Rows.begin(), FModel.Rows.end(), [&](const TRow& r) { return r.Id == before; });
         FModel.Rows.insert(at, row);
         FModel.KeepOrder();
@@ -473,8 +518,9 @@ private:
         if (which & 1) SetN(n);
         if (which & 2) FTable.FieldByName(u"S")->SetAsString(s);
         if (which & 4) FTable.FieldByName(u"A")->SetAsString(a);
-        FTable.Post();
+        Mutating([this] { FTable.Post(); });
         if (FModel.Cached) {
+            FModel.NoteChange(row);
             // A pending insert stays one; anything else keeps its values from before the first change.
             if (row.Status == TStatus::Unmodified || (row.Status == TStatus::Appended && row.Applied)) {
                 row.OldN = row.N;
@@ -495,7 +541,7 @@ private:
         if (!GoTo(k)) return;
         const Integer id = Id();
         Note("RecNo " + std::to_string(k) + " ID " + std::to_string(id));
-        FTable.Delete();
+        Mutating([this] { FTable.Delete(); });
         TRow& row = *FModel.Find(id);
         if (!FModel.Cached || row.Status == TStatus::Appended) {
             FModel.Remove(id);
@@ -510,6 +556,7 @@ private:
             row.OldS = row.S;
             row.OldA = row.A;
         }
+        FModel.NoteChange(row);
         row.Status = TStatus::Deleted;
         row.Applied = false;
         FModel.KeepOrder();
@@ -541,22 +588,25 @@ private:
         const std::vector<TSortKey> keys = RandomSort(in);
         const String text = SortText(keys);
         Note("\"" + Text(text) + "\"");
-        FTable.SetIndexFieldNames(text);
+        Mutating([this, &text] { FTable.SetIndexFieldNames(text); });
         FModel.Sort = keys;
         FModel.KeepOrder();
+        // A sort that raised leaves an order no rule fixes.
+        if (FStepRaised) FModel.OrderOpen = true;
     }
+    // Each call may meet a raise a step is armed with (Mutating); the user goes on with the next.
     void InstallFilter(unsigned kind) {
-        FTable.SetFiltered(false);
+        Mutating([this] { FTable.SetFiltered(false); });
         if (kind == FilterKindCount) return;
         const TFilterKind& filter = FilterKinds[kind];
         if (*filter.Text) {
-            FTable.SetOnFilterRecord(nullptr);
-            FTable.SetFilter(filter.Text);
+            Mutating([this] { FTable.SetOnFilterRecord(nullptr); });
+            Mutating([this, &filter] { FTable.SetFilter(filter.Text); });
         } else {
-            FTable.SetFilter(u"");
-            FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); });
+            Mutating([this] { FTable.SetFilter(u""); });
+            Mutating([this] { FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); }); });
         }
-        FTable.SetFiltered(true);
+        Mutating([this] { FTable.SetFiltered(true); });
     }
     static std::string FilterName(unsigned kind) {
         if (kind == FilterKindCount) return "off";
@@ -578,6 +628,7 @@ private:
         accept = FilterKinds[RecordFilterEvent].Accepts(row);
         if (FHandlerRaiseAt != 0 && ++FHandlerCalls == FHandlerRaiseAt) {
             FHandlerRaisedFor = row.Id;
+            FArmed = TRaiser::None;
             FModel.AcceptedByError.insert(row.Id);
             accept = false;
             throw Exception(HandlerError);
@@ -610,7 +661,9 @@ private:
         const Integer idBefore = onRecord ? Id() : 0;
         TLocateOptions options;
         if (insensitive) options.Include(loCaseInsensitive);
-        const bool located = FTable.Locate(fields, values, options);
+        bool located = false;
+        Mutating([&] { located = FTable.Locate(fields, values, options); });
+        if (FStepRaised) return;
         const auto shown = FModel.Shown();
         const auto found = std::find_if(shown.begin(), shown.end(), [&](const TRow* r) { return matches(*r); });
         if (located != (found != shown.end())) {
@@ -637,7 +690,7 @@ private:
     void Reopen(TByteReader& in) {
         const bool toggle = in.Below(2) == 1;
         Note(toggle ? (FModel.Cached ? "cached updates off" : "cached updates on") : "");
-        FTable.Close();
+        Mutating([this] { FTable.Close(); });
         if (toggle) {
             FTable.SetCachedUpdates(!FModel.Cached);
             if (FModel.Cached) FModel.CancelAll();
@@ -645,9 +698,17 @@ private:
         }
         // Opening judges every record again.
         FModel.AcceptedByError.clear();
-        FTable.Open();
+        if (!FTable.Active()) Mutating([this] { FTable.Open(); });
     }
     void Answer(TUpdateKind kind, TUpdateAction& action) {
+        ++FApplyCalls;
+        if (FApplyRaiseAt != 0 && FApplyCalls == FApplyRaiseAt) {
+            FApplyRaiseAt = 0;
+            FApplyRaised = true;
+            FApplyFailedAt = FApplyCalls;
+            FArmed = TRaiser::None;
+            throw Exception(ApplyError);
+        }
         const Integer id = FTable.FieldByName(u"ID")->AsInteger();
         if (FSkipOdd && id % 2 == 1) {
             action = uaSkip;
@@ -657,14 +718,26 @@ private:
         TField* n = FTable.FieldByName(u"N");
         if (FRewrite && kind != ukDelete && !n->IsNull()) n->SetNewValue(Variant((n->AsInteger() + 7) % 20));
     }
-    // The model of an apply with the handler's present answers.
+    // The model of an apply with the handler's present answers. The pending changes are handed
+    // over in the order of their entries; an apply that raised ends at the change it was at: one
+    // whose handler raised stays pending, one whose values written back the record filter of the
+    // data raised on (or the renumbering after the last) keeps its answer.
     void ModelApply() {
-        FModel.ChangeMany([this] {
-            for (TRow& r : FModel.Rows) {
-                if (!FModel.Pending(r)) continue;
-                if (FSkipOdd && r.Id % 2 == 1) continue;
-                r.Applied = true;
-                if (FRewrite && r.Status != TStatus::Deleted && r.N) r.N = (*r.N + 7) % 20;
+        std::vector<TRow*> pending;
+        for (TRow& r : FModel.Rows)
+            if (FModel.Pending(r)) pending.push_back(&r);
+        std::sort(pending.begin(), pending.end(), [](const TRow* a, const TRow* b) { return a->ChangeSeq < b->ChangeSeq; });
+        std::size_t answered = pending.size();
+        if (FApplyFailedAt != 0)
+            answered = FApplyFailedAt - 1;
+        else if (FStepRaised)
+            answered = std::min<std::size_t>(answered, FApplyCalls);
+        pending.resize(answered);
+        FModel.ChangeMany([&] {
+            for (TRow* r : pending) {
+                if (FSkipOdd && r->Id % 2 == 1) continue;
+                r->Applied = true;
+                if (FRewrite && r->Status != TStatus::Deleted && r->N) r->N = (*r->N + 7) % 20;
             }
         });
     }
@@ -673,20 +746,29 @@ private:
         FRewrite = in.Below(2) == 1;
         if (!FModel.Cached) return;
         Note(std::string(FSkipOdd ? "odd keys skipped" : "all applied") + (FRewrite ? ", N rewritten" : ""));
-        FTable.ApplyUpdates();
+        FApplyCalls = 0;
+        Mutating([this] { FTable.ApplyUpdates(); });
         ModelApply();
     }
     void Commit(TByteReader&) {
         if (!FModel.Cached) return;
-        FTable.CommitUpdates();
-        if (std::any_of(FModel.Rows.begin(), FModel.Rows.end(), [&](const TRow& r) { return FModel.Pending(r); }))
-            ModelApply();
+        const auto pending = static_cast<unsigned>(
+            std::count_if(FModel.Rows.begin(), FModel.Rows.end(), [&](const TRow& r) { return FModel.Pending(r); }));
+        FApplyCalls = 0;
+        Mutating([this] { FTable.CommitUpdates(); });
+        if (pending > 0) ModelApply();
+        // An apply that raised before it handed every change over settles nothing; a commit
+        // may also raise after its apply, before it settles, or while it renumbers what it
+        // settled.
+        if (FApplyFailedAt != 0 || (FStepRaised && FApplyCalls < pending)) return;
+        if (FStepRaised) FOtherWholeStates.push_back(FModel);
         std::vector<TRow> kept;
         for (TRow& r : FModel.Rows) {
             if (r.Status != TStatus::Unmodified && r.Applied) {
                 if (r.Status == TStatus::Deleted) continue;
                 r.Status = TStatus::Unmodified;
                 r.Applied = false;
+                r.ChangeSeq = 0;
                 r.OldN.reset();
                 r.OldS.clear();
                 r.OldA.clear();
@@ -697,8 +779,35 @@ private:
     }
     void Cancel(TByteReader&) {
         if (!FModel.Cached) return;
-        FTable.CancelUpdates();
+        Mutating([this] { FTable.CancelUpdates(); });
         FModel.CancelAll();
+    }
+    // Reverts the change of the shown row k, when it has one.
+    void Revert(TByteReader& in) {
+        if (!FModel.Cached) return;
+        std::vector<Integer> changed;
+        const auto shown = FModel.Shown();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->Status != TStatus::Unmodified) changed.push_back(static_cast<Integer>(i + 1));
+        if (changed.empty()) return;
+        const Integer k = changed[in.Next() % changed.size()];
+        if (!GoTo(k)) return;
+        const Integer id = Id();
+        Note("RecNo " + std::to_string(k) + " ID " + std::to_string(id));
+        Mutating([this] { FTable.RevertRecord(); });
+        TRow& row = *FModel.Find(id);
+        if (row.Status == TStatus::Appended)
+            FModel.Remove(id);
+        else
+            FModel.Revert(row);
+        FModel.KeepOrder();
+    }
+    // Applied changes become pending again.
+    void Restore(TByteReader&) {
+        if (!FModel.Cached) return;
+        Mutating([this] { FTable.RestoreUpdates(); });
+        for (TRow& r : FModel.Rows)
+            if (r.ChangeSeq != 0) r.Applied = false;
     }
 
     // --- filters that raise ---
@@ -710,6 +819,7 @@ private:
             if (FDataRaiseAt != 0 && ++FDataCalls == FDataRaiseAt) {
                 FDataRaiseAt = 0;
                 FDataRaised = true;
+                FArmed = TRaiser::None;
                 throw Exception(DataFilterError);
             }
             return true;
@@ -883,6 +993,170 @@ private:
         return false;
     }
 
+    // A table call of a step that changes the table or its view. Armed by RaiseDuringStep, the
+    // call may meet the raise: the error of the record filter of the data or of the apply
+    // handler is then noted (FStepRaised) and the step goes on with its model, as the user does
+    // after the error: an edit that could not be posted is cancelled, a table left closed opened.
+    template <typename Call>
+    void Mutating(Call call) {
+        const bool arming = FArmed != TRaiser::None;
+        if (arming) {
+            FHandlerRaiseAt = FArmed == TRaiser::FilterEvent ? FArmedAt : 0;
+            FDataRaiseAt = FArmed == TRaiser::DataFilter ? FArmedAt : 0;
+            FApplyRaiseAt = FArmed == TRaiser::ApplyHandler ? FArmedAt : 0;
+        }
+        bool raised = false;
+        try {
+            call();
+        } catch (const Exception& e) {
+            const bool dataFilter = std::exchange(FDataRaised, false) && e.Message() == DataFilterError;
+            const bool applyHandler = std::exchange(FApplyRaised, false) && e.Message() == ApplyError;
+            if (!dataFilter && !applyHandler) throw;
+            raised = true;
+        }
+        if (arming) FHandlerRaiseAt = FDataRaiseAt = FApplyRaiseAt = 0;
+        if (!raised) {
+            if (std::exchange(FDataRaised, false) || std::exchange(FApplyRaised, false))
+                Fail("a filter or the apply handler raised and the table's call did not");
+            return;
+        }
+        FStepRaised = true;
+        Note("(raised)");
+        if (FTable.State() == dsInsert || FTable.State() == dsEdit) FTable.Cancel();
+        if (!FTable.Active()) FTable.Open();
+    }
+
+    // A step during which the record filter event, the record filter of the data or the apply
+    // handler raises at its k-th call: any change (insert, edit, delete, the revert of one
+    // change, apply, commit, the cancel and the restore of cached updates) or a filter, sort,
+    // locate or refresh. The record filter event's error goes to the application's handler and
+    // the record is shown (see RaiseInHandler); the others reach the caller.
+    // The rule the model holds: a step that raises leaves the table as it was before the step,
+    // or whole, as the model has it after the step; never half of a change. An apply is a step
+    // per change: the changes handed over before the one it ended at keep their answers, and so
+    // does that one when its values written back raised; one whose handler raised stays pending,
+    // and so do those after it. Told apart by the records of the cache's list, hidden and
+    // deleted ones included (their values, status and whether applied), then checked in full.
+    void RaiseDuringStep(TByteReader& in) {
+        static const TOperation Steps[] = {
+            {"insert", &TRun::Insert}, {"edit", &TRun::Edit},     {"delete", &TRun::Delete},
+            {"revert", &TRun::Revert}, {"apply", &TRun::Apply},   {"commit", &TRun::Commit},
+            {"cancel", &TRun::Cancel}, {"restore", &TRun::Restore}, {"filter", &TRun::SetFilter},
+            {"sort", &TRun::SetSort},  {"locate", &TRun::Locate}, {"refresh", &TRun::Reopen},
+        };
+        static const char* const Raisers[] = {"the record filter event", "the record filter of the data",
+                                              "the apply handler"};
+        const unsigned raiser = in.Below(3);
+        const TOperation& step = Steps[in.Below(sizeof(Steps) / sizeof(Steps[0]))];
+        const unsigned k = 1 + in.Below(raiser == 1 ? static_cast<unsigned>(FModel.Rows.size()) + 2 : 12);
+        if (raiser == 0 && FModel.Filter != &FilterKinds[RecordFilterEvent]) {
+            FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+            InstallFilter(RecordFilterEvent);
+        }
+        Note(std::string(Raisers[raiser]) + " at call " + std::to_string(k) + " of a " + step.Name + ":");
+        auto removeDataFilter = InstallDataFilter();
+        FShownErrors.clear();
+        FHandlerCalls = FDataCalls = FApplyCalls = 0;
+        FApplyFailedAt = 0;
+        FHandlerRaisedFor.reset();
+        FStepRaised = false;
+        FOtherWholeStates.clear();
+        FArmed = static_cast<TRaiser>(raiser + 1);
+        FArmedAt = k;
+        const TModel before(FModel);
+        if (raiser == 0 && step.Do == &TRun::SetFilter) {
+            // The record filter event judges every record afresh.
+            FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+            Mutating([this] {
+                FTable.SetFiltered(false);
+                FTable.SetFiltered(true);
+            });
+        } else {
+            (this->*step.Do)(in);
+        }
+        FArmed = TRaiser::None;
+        FApplyFailedAt = 0;
+        if (!FFailure.empty()) return;
+        if (raiser == 0) {
+            CheckHandlerErrorShown();
+            return;
+        }
+        if (!FStepRaised) return;
+        ChooseStateLeft(before);
+    }
+    // The record filter event raised at most once, and its error reached the application's
+    // handler; the step completed. The record it was judging was shown then, but a change may
+    // judge a record twice (its old values, then its new ones), so the rows are judged again
+    // before they are checked.
+    void CheckHandlerErrorShown() {
+        if (FHandlerRaisedFor) Note("raised judging ID " + std::to_string(*FHandlerRaisedFor));
+        const std::size_t errors = FHandlerRaisedFor ? 1 : 0;
+        if (FShownErrors.size() != errors || (errors == 1 && FShownErrors[0] != HandlerError)) {
+            Fail("the application's exception handler heard " + std::to_string(FShownErrors.size()) +
+                 " errors (the first: \"" + (FShownErrors.empty() ? std::string() : Text(FShownErrors[0])) +
+                 "\"), the handler raised " + std::to_string(errors));
+            return;
+        }
+        FShownErrors.clear();
+        if (FModel.Filter != &FilterKinds[RecordFilterEvent]) return;
+        Note("; judged again");
+        FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
+        FTable.SetFiltered(false);
+        FTable.SetFiltered(true);
+    }
+
+    // A record of the cache's list as the choice between the states a step that raised may
+    // leave sees it.
+    using TListedRecord = std::tuple<Integer, std::optional<Integer>, String, String, int, bool>;
+    std::vector<TListedRecord> TableList() {
+        std::vector<TListedRecord> list;
+        auto* data = dynamic_cast<TMemData*>(FTable.Data());
+        if (!data) return list;
+        for (PItemHeader item = data->FirstItem(); item; item = item->Next) {
+            void* rec = TBlockManager::GetRecordPtr(item);
+            Integer id = 0, n = 0;
+            bool blank = false;
+            data->GetField(1, rec, &id, blank);
+            data->GetField(2, rec, &n, blank);
+            Variant text[2];
+            data->GetFieldAsVariant(3, rec, text[0]);
+            data->GetFieldAsVariant(4, rec, text[1]);
+            list.emplace_back(id, blank ? std::nullopt : std::optional<Integer>(n), VarToStr(text[0]), VarToStr(text[1]),
+                              static_cast<int>(item->Status), item->UpdateResult == urApplied);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    static std::vector<TListedRecord> ModelList(const TModel& model) {
+        std::vector<TListedRecord> list;
+        for (const TRow& r : model.Rows) list.emplace_back(r.Id, r.N, r.S, r.A, static_cast<int>(r.Status), r.Applied);
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    // The model becomes the state the table was left in: whole (the model after the step, or
+    // another whole state the step told of), else as before the step.
+    void ChooseStateLeft(const TModel& before) {
+        const std::vector<TListedRecord> left = TableList();
+        if (left == ModelList(FModel)) {
+            Note("; left whole");
+            return;
+        }
+        for (const TModel& other : FOtherWholeStates) {
+            if (left != ModelList(other)) continue;
+            Note("; left whole");
+            FModel.Take(other);
+            return;
+        }
+        if (left == ModelList(before)) {
+            Note("; left as before");
+            FModel.Take(before);
+            return;
+        }
+        Fail("a step that raised left the table neither as before it nor whole: " + std::to_string(left.size()) +
+             " records, the model " + std::to_string(before.Rows.size()) + " before and " +
+             std::to_string(FModel.Rows.size()) + " after");
+    }
+
     // --- the check after every step ---
 
     void Check() {
@@ -992,6 +1266,8 @@ inline const TRun::TOperation TRun::Operations[] = {
     {"cancel", &TRun::Cancel},  {"append", &TRun::Append},     {"sort", &TRun::SetSort},
     {"filter handler raises", &TRun::RaiseInHandler},
     {"record filter raises", &TRun::RaiseInRecordFilter},
+    {"revert", &TRun::Revert},  {"restore", &TRun::Restore},
+    {"a step raises", &TRun::RaiseDuringStep}, {"a step raises", &TRun::RaiseDuringStep},
 };
 inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(TRun::Operations[0]);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -20,12 +22,25 @@ std::vector<std::uint8_t> TableStepBytes(unsigned seed, std::size_t steps, std::
     return bytes;
 }
 
+// QV_TABLE_STEPS asks for a longer run than CI's (at least that many steps, in more seeds),
+// and the run tells how many steps it took.
+std::size_t StepsAsked() {
+    const char* asked = std::getenv("QV_TABLE_STEPS");
+    return asked ? static_cast<std::size_t>(std::strtoull(asked, nullptr, 10)) : 0;
+}
+
 TEST(TableSteps, RandomStepsMatchTheModel) {
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    const std::size_t asked = StepsAsked();
+    std::size_t taken = 0;
+    for (unsigned seed = 1; seed <= 20 || taken < asked; ++seed) {
         const std::vector<std::uint8_t> bytes = TableStepBytes(seed, TableStepsPerSeed);
-        const std::string failure = TableSteps::RunTableSteps(bytes.data(), bytes.size(), {.MaxSteps = TableStepsPerSeed});
+        std::size_t steps = 0;
+        const std::string failure =
+            TableSteps::RunTableSteps(bytes.data(), bytes.size(), {.MaxSteps = TableStepsPerSeed}, &steps);
         ASSERT_TRUE(failure.empty()) << "seed " << seed << ": " << failure;
+        taken += steps;
     }
+    if (asked > 0) std::printf("TableSteps: %zu steps matched the model\n", taken);
 }
 
 // Runs in which most steps add rows reach a few hundred of them, where the sorted places of
