@@ -255,28 +255,37 @@ void TRzCustomSizePanel::GetAvailableRect(TRect& Rect) {
     }
 }
 
+// A drag measures the bar's position in the panel's place when the drag began: a live drag
+// moves a right or bottom panel's near edge as it goes, and limits taken from where the panel
+// is now would follow the pointer.
+TRect TRzCustomSizePanel::PositionFrame() {
+    if (!resizing_) return BoundsRect();
+    return TRect{origPlace_.X, origPlace_.Y, origPlace_.X + origWidth_, origPlace_.Y + origHeight_};
+}
+
 void TRzCustomSizePanel::ConstrainBarPosition(Integer& P) {
     TSide e;
     if (!EffectiveSide(e)) return;
     TRect a;
     GetAvailableRect(a);
+    const TRect frame = PositionFrame();
     Integer least = marginMin_ + sizeBarWidth_ + 1;
     switch (e) {
     case sdLeft:
         P = std::max(P, least);
-        P = std::min(P, a.Right - marginMax_ - Left());
+        P = std::min(P, a.Right - marginMax_ - frame.Left);
         break;
     case sdTop:
         P = std::max(P, least);
-        P = std::min(P, a.Bottom - marginMax_ - Top());
+        P = std::min(P, a.Bottom - marginMax_ - frame.Top);
         break;
     case sdRight:
-        P = std::max(P, a.Left + marginMax_ - Left());
-        P = std::min(P, Width() - marginMin_ - sizeBarWidth_ - 1);
+        P = std::max(P, a.Left + marginMax_ - frame.Left);
+        P = std::min(P, frame.Width() - marginMin_ - sizeBarWidth_ - 1);
         break;
     case sdBottom:
-        P = std::max(P, a.Top + marginMax_ - Top());
-        P = std::min(P, Height() - marginMin_ - sizeBarWidth_ - 1);
+        P = std::max(P, a.Top + marginMax_ - frame.Top);
+        P = std::min(P, frame.Height() - marginMin_ - sizeBarWidth_ - 1);
         break;
     }
 }
@@ -408,6 +417,7 @@ void TRzCustomSizePanel::MouseDown(TMouseButton Button, TShiftState Shift, Integ
     BeginDrawing();
     dragOrigin_ = ClientToScreen(TPoint{0, 0});
     origPos_ = start;
+    origPlace_ = {Left(), Top()};
     origWidth_ = Width();
     origHeight_ = Height();
     DrawDragLine(start);

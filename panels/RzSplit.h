@@ -111,6 +111,8 @@ private:
     void OpenHotSpot();
     void CollapseHotSpot();
     bool InHotSpot(TPoint P);
+    // The panel's bounds that the bar's position is measured in.
+    TRect PositionFrame();
 
     TSizeBarWidth sizeBarWidth_ = 4;
     TSplitterStyle sizeBarStyle_ = ssStandard;
@@ -133,6 +135,7 @@ private:
     // moves the panel's near edge for a bar on its left or top, so the pointer is measured
     // from here instead of from the moving panel.
     TPoint dragOrigin_{};
+    TPoint origPlace_{};  // the panel's Left and Top when the drag started
     HBRUSH brush_ = nullptr;
     HGDIOBJ prevBrush_ = nullptr;
     HDC maskDC_ = nullptr;

@@ -3,6 +3,10 @@
 #include "panels/RzSplit.h"
 
 #include "PanelsFixture.h"
+#include "platform/ui/ExtCtrls.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <string>
 
 namespace {
 
@@ -128,6 +132,110 @@ TEST_F(RzSplitTest, LiveAndReleasedDragsSizeThePanelAlike) {
         Pump();
         EXPECT_EQ(extentOf(p), 110) << "the release adds nothing";
         delete p;
+    }
+}
+
+// Dragged far past either end, a bar stops where the margins and the parent's room leave it,
+// live or not, and stays there while the pointer goes on: the panel is no narrower than the bar
+// and a pixel (MarginMin 0 + SizeBarWidth 4 + 1) and no wider than the room that a 60-pixel
+// sibling on the opposite side leaves in the 400 x 300 form. A live right or bottom panel moves
+// under the pointer as it grows, which must not move its limits with it.
+TEST_F(RzSplitTest, DragsStopAtTheSameLimitsLiveOrNot) {
+    struct TCase {
+        const char* name;
+        TAlign align, opposite;
+        TPoint grow;  // a pointer step that widens the panel
+        Integer room;  // the parent's extent less the sibling's
+    } cases[] = {
+        {"left-aligned", alLeft, alRight, {1, 0}, 400 - 60},
+        {"top-aligned", alTop, alBottom, {0, 1}, 300 - 60},
+        {"right-aligned", alRight, alLeft, {-1, 0}, 400 - 60},
+        {"bottom-aligned", alBottom, alTop, {0, -1}, 300 - 60},
+    };
+    const Integer least = 0 + 4 + 1;
+    form->SetLeft(600);  // room on the screen for the pointer to go 500 pixels past every edge
+    form->SetTop(500);
+    for (const TCase& c : cases) {
+        for (const bool live : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (live ? ", live" : ", released"));
+            auto* sibling = new TPanel(form);
+            sibling->SetParent(form);
+            sibling->SetAlign(c.opposite);
+            sibling->SetWidth(60);
+            sibling->SetHeight(60);
+            auto* p = Panel(c.align, 100);
+            p->SetRealTimeDrag(live);
+            ShowAndPaint();
+            auto extent = [&] { return c.align == alLeft || c.align == alRight ? p->Width() : p->Height(); };
+            auto barPoint = [&] {
+                TRect bar;
+                p->GetSizeBarRect(bar);
+                return p->ClientToScreen({(bar.Left + bar.Right) / 2, (bar.Top + bar.Bottom) / 2});
+            };
+            // Out in steps of 100 pixels to 500 past the press, then in to 500 the other way.
+            for (const Integer direction : {1, -1}) {
+                const TPoint start = barPoint();
+                InjectMouseMove(start);
+                InjectMouseButton(VK_LBUTTON, true, start);
+                Pump();
+                TPoint at = start;
+                for (Integer step = 1; step <= 5; ++step) {
+                    at.X = start.X + step * direction * 100 * c.grow.X;
+                    at.Y = start.Y + step * direction * 100 * c.grow.Y;
+                    InjectMouseMove(at);
+                    Pump();
+                    if (live && step >= 4) {
+                        EXPECT_EQ(extent(), direction > 0 ? c.room : least) << "live, " << step * 100 << " pixels on";
+                    }
+                }
+                InjectMouseButton(VK_LBUTTON, false, at);
+                Pump();
+                EXPECT_EQ(extent(), direction > 0 ? c.room : least) << (direction > 0 ? "widest" : "narrowest");
+            }
+            delete p;
+            delete sibling;
+        }
+    }
+}
+
+// The form after a live drag to a limit looks as the rule has it: a bump bar at the panel's
+// inner edge, the panel filling all the room beside a 60-pixel sibling, or narrowed to its bar
+// and one pixel of itself (8 pixels).
+TEST_F(RzSplitTest, ALiveDragToALimitLooksAsItShould) {
+    struct TCase {
+        const char* reference;
+        TAlign align, opposite;
+        TPoint by;  // the pointer's move from the bar's middle
+    } cases[] = {
+        {"panels/references/live-drag-right-widest.png", alRight, alLeft, {-450, 0}},
+        {"panels/references/live-drag-bottom-narrowest.png", alBottom, alTop, {0, 350}},
+    };
+    form->SetLeft(600);
+    form->SetTop(500);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reference);
+        auto* sibling = new TPanel(form);
+        sibling->SetParent(form);
+        sibling->SetAlign(c.opposite);
+        sibling->SetWidth(60);
+        sibling->SetHeight(60);
+        sibling->SetCaption(u"Other");
+        auto* p = Panel(c.align, 100);
+        p->SetRealTimeDrag(true);
+        p->SetSizeBarStyle(ssBump);
+        p->SetSizeBarWidth(7);
+        p->SetColor(TColor(0x00C0FFFF));  // pale yellow against the white form
+        p->SetCaption(u"Log");
+        ShowAndPaint();
+        TRect bar;
+        p->GetSizeBarRect(bar);
+        Drag(p, {(bar.Left + bar.Right) / 2, (bar.Top + bar.Bottom) / 2}, c.by);
+        form->Repaint();
+        HBITMAP shot = CaptureWindow(form->Handle());
+        EXPECT_TRUE(MatchesReference(shot, c.reference));
+        DeleteObject(shot);
+        delete p;
+        delete sibling;
     }
 }
 
