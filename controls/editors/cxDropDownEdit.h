@@ -721,6 +721,7 @@ protected:
 
 private:
     bool PassesTextChangeToLookupData();
+    bool TakesTextForQueuedOpening();
 };
 
 class TcxComboBox : public TcxCustomComboBox {

@@ -426,7 +426,9 @@ void TcxCustomComboBox::HandleInnerEditChange(TObject* Sender) {
         TScopeGuard unlock([this] { LockClick(false); });
         WithChangeEventsLocked([this, Sender] {
             TcxCustomDropDownEdit::HandleInnerEditChange(Sender);
-            if (PassesTextChangeToLookupData()) LookupData()->TextChanged();
+            if (!PassesTextChangeToLookupData()) return;
+            LookupData()->TextChanged();
+            if (TakesTextForQueuedOpening()) SyncEditValueFromText();
         });
     }
     if (!VarIsEqualEx(oldKey, ILookupData()->GetCurrentKey()) && ActiveProperties()->IncrementalSearch())
@@ -443,6 +445,13 @@ bool TcxCustomComboBox::PassesTextChangeToLookupData() {
     if (!AllowsIncrementalSearch() && IsShowQueued()) return true;
     if (EditingStyle() != esEdit) return true;
     return Focused() && !AnsiSameText(Text(), ILookupData()->GetDisplayText(ILookupData()->GetCurrentKey()));
+}
+
+// The opening that waits in the queue focuses the editor, and the focus shows the edit value:
+// a free-text editor that is not focused takes a text changed meanwhile as its value, so the
+// list opens on the text's item and the text stays.
+bool TcxCustomComboBox::TakesTextForQueuedOpening() {
+    return EditingStyle() == esEdit && !Focused() && !DroppedDown() && !AllowsIncrementalSearch() && IsShowQueued();
 }
 
 void TcxCustomComboBox::DblClick() {

@@ -678,7 +678,8 @@ TEST_F(cxComboBoxTest, TypingBackspaceAndDeleteMoveItemIndexToTheMatchingItem) {
 
 // Without incremental search, a text that changes while the list's opening still waits in
 // the queue reaches the list, which moves to the item the text names; the editor does not
-// have the focus, so nothing else would pass the text on in free-text style.
+// have the focus, so nothing else would pass the text on in free-text style. The opening,
+// when it comes, shows that item and that text, and Enter keeps them.
 TEST_F(cxComboBoxTest, TextChangedWhileTheOpeningIsQueuedReachesTheList) {
     combo->Properties()->SetDropDownListStyle(lsEditList);
     combo->Properties()->SetIncrementalSearch(false);
@@ -690,7 +691,13 @@ TEST_F(cxComboBoxTest, TextChangedWhileTheOpeningIsQueuedReachesTheList) {
     combo->InnerTextEdit()->SetEditValue(Variant(String(u"Month 7")));
     EXPECT_EQ(combo->ItemIndex(), 6) << "the list follows the text";
     Pump();
-    EXPECT_TRUE(combo->DroppedDown());
+    ASSERT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->SelectedItem(), 6) << "the list shows the text's item";
+    EXPECT_EQ(combo->Text(), u"Month 7");
+    Stroke(VK_RETURN);
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), 6);
+    EXPECT_EQ(combo->Text(), u"Month 7");
 }
 
 TEST_F(cxComboBoxTest, OwnerDrawnListItemsAreDrawnByTheEvent) {
