@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -167,6 +168,48 @@ TEST_F(ShellChangeNotifyTest, DependentsFollowNavigationAndRootSettings) {
     dependents.SynchronizeRoot(&root);
     EXPECT_EQ(std::make_pair(WM_CXSHELL_SYNCHRONIZEROOT, reinterpret_cast<WPARAM>(&root)), shown->linkMessages.back());
     EXPECT_TRUE(late->linkMessages.empty()) << "only views with a window take the root";
+}
+
+// A partner that sends its dependents to a folder as its own window goes, as a tree's nodes
+// going with its window once did.
+class TNavigatingAsItsWindowGoes : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::function<void()> onWindowGoing;
+
+protected:
+    void DestroyWnd() override {
+        if (onWindowGoing) onWindowGoing();
+        TWinControl::DestroyWnd();
+    }
+};
+
+// A dependent on a form that goes gets no window again from a partner that navigates while the
+// form's windows go, whether the form is freed with Free() or deleted: its window went first,
+// and one made now would outlive the form's.
+TEST_F(ShellChangeNotifyTest, ADependentWhoseFormGoesGetsNoWindowAgain) {
+    for (const bool withFree : {true, false}) {
+        SCOPED_TRACE(withFree ? "freed with Free()" : "freed with delete");
+        auto* form = new TForm(nullptr);
+        auto* dependent = new TNotifiedView(form);
+        dependent->SetParent(form);
+        TcxShellDependedControls dependents;
+        dependents.Add(dependent);
+        auto* partner = new TNavigatingAsItsWindowGoes(form);
+        partner->SetParent(form);
+        bool remade = false;
+        partner->onWindowGoing = [&] {
+            dependents.Navigate(TreePidl("sub"));
+            remade = dependent->HandleAllocated();
+        };
+        dependent->HandleNeeded();
+        partner->HandleNeeded();
+        if (withFree)
+            form->Free();
+        else
+            delete form;
+        EXPECT_FALSE(remade);
+    }
 }
 
 TEST_F(ShellChangeNotifyTest, LinkingPairsTwoViewsAndAFreedPartnerUnlinks) {

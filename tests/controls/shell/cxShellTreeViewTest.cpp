@@ -929,7 +929,8 @@ TEST_F(ShellTreeViewTest, LinkedTreesFollowEachOthersSelectionAndRootWithoutEcho
     EXPECT_EQ(TreeText("sub"), tree_->AbsolutePath());
 }
 
-// A list linked to a tree, freed with their form whichever of them was made first: nothing
+// A list linked to a tree, freed with their form whichever of them was made first, and whether
+// the form is freed with Free() or a plain delete (as the folder dialog frees its own): nothing
 // makes a window for either while they go (the tree's selection changes as its nodes go), so
 // every window, and the list's drop-target registration with it, goes with the form.
 TEST_F(ShellTreeViewTest, ALinkedListAndTreeFreedWithTheirFormLeaveNoWindowBehind) {
@@ -944,8 +945,10 @@ TEST_F(ShellTreeViewTest, ALinkedListAndTreeFreedWithTheirFormLeaveNoWindowBehin
         DestroyWindow(h);
         return reinterpret_cast<NativeUInt>(h);
     };
-    for (const bool listFirst : {true, false}) {
+    for (const bool listFirst : {true, false})
+    for (const bool withFree : {true, false}) {
         SCOPED_TRACE(listFirst ? "the list made first" : "the tree made first");
+        SCOPED_TRACE(withFree ? "freed with Free()" : "freed with delete");
         const std::size_t windows = WindowCount();
         const NativeUInt first = Mark();
         auto* form = new TForm(nullptr);
@@ -969,7 +972,10 @@ TEST_F(ShellTreeViewTest, ALinkedListAndTreeFreedWithTheirFormLeaveNoWindowBehin
         Application->ProcessMessages();
         tree->SetAbsolutePath(TreeText("work/a/b"));
         ASSERT_TRUE(PumpUntil([&] { return list->AbsolutePath() == TreeText("work/a/b"); }));
-        form->Free();
+        if (withFree)
+            form->Free();
+        else
+            delete form;
         Application->ProcessMessages();
         EXPECT_EQ(WindowCount(), windows);
         // No window made meanwhile kept a drop target registered.
