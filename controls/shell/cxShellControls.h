@@ -333,8 +333,9 @@ private:
     bool FIsChangeNotificationCreationLocked = false;
     bool FIsUpdating = false;
     bool FNavigation = false;
-    // Set while the nodes are cleared for a rebuild or a new root: the selection the clearing
-    // drags from node to node is no folder the user chose, and linked views are not sent there.
+    // Set while the nodes are cleared for a rebuild, for a new root or with the window: the
+    // selection the clearing drags from node to node is no folder the user chose, and linked
+    // views are not sent there.
     bool FClearingNodes = false;
     Integer FLockVisibleUpdate = 0;
     TTreeNode* FTopNode = nullptr;

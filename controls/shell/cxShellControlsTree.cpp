@@ -315,6 +315,10 @@ void TcxCustomInnerShellTreeView::CreateWnd() {
 }
 
 void TcxCustomInnerShellTreeView::DestroyWnd() {
+    // The nodes go with the window, and the selection they hand on as they go is no folder the
+    // linked views are sent to; the change notification goes after, as the selection's moves
+    // register it again.
+    ClearNodes();
     UnregisterShellChangeNotify(FShellChangeNotifierData);
     FChangeBatch.WindowDestroyed();
     RevokeDragDrop(Handle());

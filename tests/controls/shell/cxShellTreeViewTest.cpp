@@ -19,7 +19,9 @@
 #include "platform/win/Windows.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -984,6 +986,52 @@ TEST_F(ShellTreeViewTest, ALinkedListAndTreeFreedWithTheirFormLeaveNoWindowBehin
             EXPECT_NE(RevokeDragDrop(reinterpret_cast<HWND>(h)), S_OK) << "window " << h;
     }
     UnregisterClass(u"ShellLeakMark", nullptr);
+}
+
+// A list on a form of its own follows a tree until the tree goes: freeing the tree, or its
+// form, or taking it off its form destroys the tree's window and its nodes with it, and the
+// selection the dying nodes hand on is no folder the list is sent to. The list stays where
+// it was.
+TEST_F(ShellTreeViewTest, ATreeWhoseWindowGoesLeavesItsLinkedListWhereItWas) {
+    struct TCase {
+        const char* what;
+        std::function<void(TForm* AForm, TcxShellTreeView* ATree)> end;
+        bool formGoes;
+    } cases[] = {
+        {"the tree freed", [](TForm*, TcxShellTreeView* ATree) { ATree->Free(); }, false},
+        {"its form freed with Free()", [](TForm* AForm, TcxShellTreeView*) { AForm->Free(); }, true},
+        {"its form freed with delete", [](TForm* AForm, TcxShellTreeView*) { delete AForm; }, true},
+        {"the tree taken off its form", [](TForm*, TcxShellTreeView* ATree) { ATree->SetParent(nullptr); }, false},
+    };
+    auto* list = new TcxShellListView(form_);
+    list->SetParent(form_);
+    list->SetBounds(330, 0, 60, 60);
+    std::vector<String> shown;
+    list->SetOnCurrentFolderChanged([&shown](TcxCustomShellListView* ASender) { shown.push_back(ASender->AbsolutePath()); });
+    Show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(0, 0, 400, 700);
+        auto* tree = new TcxShellTreeView(form);
+        tree->SetParent(form);
+        tree->SetBounds(0, 0, 320, 660);
+        tree->Options()->SetShowNonFolders(false);
+        tree->Root()->SetCustomPath(TreeText(""));
+        tree->Root()->SetBrowseFolder(bfCustomPath);
+        tree->SetShellListView(list);
+        form->Show();
+        Application->ProcessMessages();
+        tree->SetAbsolutePath(TreeText("work/a/b"));
+        ASSERT_TRUE(PumpUntil([&] { return list->AbsolutePath() == TreeText("work/a/b"); }));
+        shown.clear();
+        c.end(form, tree);
+        Application->ProcessMessages();
+        EXPECT_EQ(list->AbsolutePath(), TreeText("work/a/b"));
+        EXPECT_TRUE(shown.empty()) << "the list was sent to " << shown.size() << " folders, the first "
+                                   << StringToUtf8(shown.empty() ? String() : shown.front());
+        if (!c.formGoes) delete form;
+    }
 }
 
 }  // namespace
