@@ -233,6 +233,10 @@ void DeliverToWatch(TRegistration& r, const inotify_event& e) {
         // The registered folder itself went: removed, or moved where its watched parent cannot
         // tell the new name. The watch stays with the path, not with the folder that went.
         if ((e.mask & IN_DELETE_SELF) || !entry.parentWatched) Post(r, SHCNE_RMDIR, entry.path);
+        // A watch that told of its own deletion watches nothing any more, though it stays listed
+        // until its end is read: the folder now at the path is another one, even when the disk
+        // gave it the removed folder's number.
+        if (e.mask & IN_DELETE_SELF) r.watches.erase(watch);
         if (Rewatch(r, entry)) Post(r, SHCNE_UPDATEDIR, entry.path);
         return;
     }

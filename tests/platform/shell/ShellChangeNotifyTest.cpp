@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -236,6 +237,96 @@ TEST_F(ShellChangeNotifyTest, AReplacedFolderIsWatchedInItsPlace) {
         SHChangeNotifyDeregister(id_);
         id_ = 0;
     }
+}
+
+// Reads as a user who cannot read a folder of mode 0311 while it lives: root reads every folder,
+// so a test run as root reads as nobody on this thread (the file-system identity is the
+// thread's own); anyone else cannot read such a folder of their own.
+class TReadingAsUnprivileged {
+public:
+    TReadingAsUnprivileged() : root_(::geteuid() == 0) {
+        if (!root_) return;
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+    }
+    ~TReadingAsUnprivileged() {
+        if (!root_) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+
+private:
+    const bool root_;
+};
+
+// Makes a folder at APath that has the number AInode on the disk, as a file system gives a freed
+// number to a folder made after the removal: new folders are made beside it until one gets the
+// number (a number below it that another program freed goes to an earlier one) and that one is
+// renamed to APath. False when none got it.
+bool MakeFolderWithNumber(const std::string& APath, ino_t AInode) {
+    std::vector<std::string> spares;
+    bool made = false;
+    for (int i = 0; i < 64 && !made; ++i) {
+        const std::string spare = APath + ".new" + std::to_string(i);
+        if (::mkdir(spare.c_str(), 0755) != 0) break;
+        struct stat st {};
+        if (::stat(spare.c_str(), &st) == 0 && st.st_ino == AInode)
+            made = ::rename(spare.c_str(), APath.c_str()) == 0;
+        else
+            spares.push_back(spare);
+    }
+    for (const std::string& spare : spares) ::rmdir(spare.c_str());
+    return made;
+}
+
+// A folder under a parent its reader cannot read (no watch there tells of the names in it) is
+// removed and made anew, and the new folder gets the removed one's number on the disk: the
+// watch that told of its own removal is not taken for the new folder's, which is watched in its
+// place, told as updated, and tells of a file made in it. A second folder in the same
+// registration, under a readable parent, marks how far the reading has come: its changes are
+// read from the same queue after those made before them.
+TEST_F(ShellChangeNotifyTest, AFolderMadeAnewWithTheRemovedOnesNumberIsWatchedInItsPlace) {
+    const std::string parent = dir_ + "/unreadable", shown = parent + "/shown", marks = dir_ + "/deep";
+    ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+    std::filesystem::create_directory(parent);
+    std::filesystem::create_directory(shown);
+    ASSERT_EQ(0, ::chmod(parent.c_str(), 0311));
+    // Readable again at the end, however the test ends, so the folder can be removed.
+    struct TReadableAgain {
+        std::string path;
+        ~TReadableAgain() { ::chmod(path.c_str(), 0755); }
+    } readableAgain{parent};
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(shown.c_str(), &before));
+    {
+        TReadingAsUnprivileged reader;
+        LPITEMIDLIST pidls[] = {ILFromPath(shown), ILFromPath(marks)};
+        SHChangeNotifyEntry entries[] = {{pidls[0], FALSE}, {pidls[1], FALSE}};
+        id_ = SHChangeNotifyRegister(hwnd_, SHCNRF_ShellLevel | SHCNRF_InterruptLevel, SHCNE_ALLEVENTS, ChangeMessage,
+                                     2, entries);
+        ILFree(pidls[0]);
+        ILFree(pidls[1]);
+        ASSERT_NE(0u, id_);
+    }
+    ASSERT_EQ(0, ::rmdir(shown.c_str()));
+    if (!MakeFolderWithNumber(shown, before.st_ino))
+        GTEST_SKIP() << "the file system gave the removed folder's number to none of the folders made after it";
+    Create(marks + "/1.txt");
+    {
+        TReadingAsUnprivileged reader;
+        ASSERT_TRUE(AwaitChange({SHCNE_CREATE, marks + "/1.txt", ""}));
+    }
+    auto told = [](const TChange& AChange) {
+        return std::find(received.begin(), received.end(), AChange) != received.end();
+    };
+    EXPECT_TRUE(told({SHCNE_UPDATEDIR, shown, ""})) << "the new folder is watched";
+    Create(shown + "/after.txt");
+    Create(marks + "/2.txt");
+    {
+        TReadingAsUnprivileged reader;
+        ASSERT_TRUE(AwaitChange({SHCNE_CREATE, marks + "/2.txt", ""}));
+    }
+    EXPECT_TRUE(told({SHCNE_CREATE, shown + "/after.txt", ""})) << "a file made in the new folder is told";
 }
 
 // A parent busy with more changes than a queue holds, while the program reads none of them,
