@@ -51,10 +51,11 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 TCustomForm::~TCustomForm() {
     // Deleted without Free(), the form and what it owns are marked as going before their
     // windows go, as Free() marks them: nothing the windows' last messages reach makes a
-    // window for them again.
+    // window for them again. The screen forgets the form after those messages, which may
+    // make it the active form again as the focus leaves its controls.
     Destroying();
-    if (Screen) Screen->RemoveForm(this);
     if (handle_) DestroyHandle();
+    if (Screen) Screen->RemoveForm(this);
     canvas_->SetControl(nullptr);
 }
 

@@ -184,8 +184,9 @@ TEST_F(RzSplitTest, DragsStopAtTheSameLimitsLiveOrNot) {
                     at.Y = start.Y + step * direction * 100 * c.grow.Y;
                     InjectMouseMove(at);
                     Pump();
-                    if (live && step >= 4)
+                    if (live && step >= 4) {
                         EXPECT_EQ(extent(), direction > 0 ? c.room : least) << "live, " << step * 100 << " pixels on";
+                    }
                 }
                 InjectMouseButton(VK_LBUTTON, false, at);
                 Pump();

@@ -291,6 +291,11 @@ TEST_F(ShellChangeNotifyTest, AFolderMadeAnewWithTheRemovedOnesNumberIsWatchedIn
     std::filesystem::create_directory(parent);
     std::filesystem::create_directory(shown);
     ASSERT_EQ(0, ::chmod(parent.c_str(), 0311));
+    // Readable again at the end, however the test ends, so the folder can be removed.
+    struct TReadableAgain {
+        std::string path;
+        ~TReadableAgain() { ::chmod(path.c_str(), 0755); }
+    } readableAgain{parent};
     struct stat before {};
     ASSERT_EQ(0, ::stat(shown.c_str(), &before));
     {
@@ -322,7 +327,6 @@ TEST_F(ShellChangeNotifyTest, AFolderMadeAnewWithTheRemovedOnesNumberIsWatchedIn
         ASSERT_TRUE(AwaitChange({SHCNE_CREATE, marks + "/2.txt", ""}));
     }
     EXPECT_TRUE(told({SHCNE_CREATE, shown + "/after.txt", ""})) << "a file made in the new folder is told";
-    ::chmod(parent.c_str(), 0755);
 }
 
 // A parent busy with more changes than a queue holds, while the program reads none of them,
