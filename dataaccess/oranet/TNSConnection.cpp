@@ -478,9 +478,21 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     return asked;
 }
 
-void TTNSConnection::FailStream(Integer code) {
+void TTNSConnection::DropConnection() {
     transport_->Close();
+    packetLength_ = 0;
+    readPos_ = 0;
+    writePos_ = TNSDataHeaderSize;
+}
+
+void TTNSConnection::FailStream(Integer code) {
+    DropConnection();
     RaiseNetError(code);
+}
+
+void TTNSConnection::RefuseReply(Integer code) {
+    DropConnection();
+    RaiseNetUnknownError(code);
 }
 
 void TTNSConnection::SendMarker(Byte kind) {
@@ -663,7 +675,7 @@ Integer TTNSConnection::ReadUniversal(Integer size) {
     if (n == 0)
         return 0;
     if (n > 4)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     // Read in place when the packet holds the whole number, as it mostly does.
     Byte copy[4];
     const Byte* b = copy;
@@ -692,7 +704,7 @@ Int64 TTNSConnection::ReadVarInt() {
         n = first - 128;
         negative = true;
     } else
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     Byte b[4];
     Read(b, 0, n);
     Int64 v = 0;
@@ -703,7 +715,7 @@ Int64 TTNSConnection::ReadVarInt() {
 
 TBytes TTNSConnection::ReadRaw(Integer count) {
     if (count < 0)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     TBytes result(std::size_t(count), 0);
     if (count > 0)
         Read(result.data(), 0, count);
@@ -750,7 +762,7 @@ void TTNSConnection::ReadChunks(TBytes& value, bool clrRule, Integer max) {
         if (length == 0)
             continue;
         if (Integer(value.size()) > max - length)
-            RaiseNetError(3106);
+            FailProtocol();
         const std::size_t at = value.size();
         value.resize(at + std::size_t(length));
         Read(value.data(), Integer(at), length);
@@ -762,7 +774,7 @@ TBytes TTNSConnection::ReadCLR() {
     if (first == 0 || first == 255)
         return {};
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     TBytes value;
     if (first == 254)
         ReadChunks(value, true, NetMaxServerText);
@@ -782,7 +794,7 @@ void TTNSConnection::ReadCountedChunkedInto(TBytes& value, Integer max) {
     const Byte first = ReadUB1();
     value.clear();
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     if (first == 254)
         ReadChunks(value, false, max);
     else if (first != 0 && first != 255) {
@@ -810,7 +822,7 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
     Integer total = 0;
     auto take = [&](Integer length) {
         if (total > max - length)
-            RaiseNetError(3106);
+            FailProtocol();
         total += length;
         while (length > 0) {
             const Integer room = capacity - stored;
@@ -831,7 +843,7 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
     if (first == 0 || first == 255)
         return 0;
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     if (first != 254) {
         take(first);
         return stored;
@@ -848,7 +860,7 @@ TBytes TTNSConnection::ReadLengthAndChunked(Integer max) {
     if (length <= 0)
         return {};
     if (length > max)
-        RaiseNetError(3106);
+        FailProtocol();
     Integer count = 0;
     return ReadCountedChunked(count, max);
 }

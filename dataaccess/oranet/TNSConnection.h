@@ -138,10 +138,15 @@ public:
 
     // The server broke the protocol in a way that leaves the stream out of step (or would
     // keep the client busy for ever): nothing that follows can be read as its answers, no
-    // later call's either. The transport is closed, so that no call waits on it again, and
-    // ENetError code raised; FailProtocol raises 3106.
+    // later call's either. The transport is closed, so that no call waits on it again, what
+    // was received and not read is dropped, and ENetError code raised; FailProtocol raises
+    // 3106.
     [[noreturn]] void FailStream(Integer code);
     [[noreturn]] void FailProtocol() { FailStream(3106); }
+    // The reply holds what the client does not take (ENetUnknownError code): the rest of it
+    // stays unread, where the next call would take it for its own answer. The connection
+    // ends as in FailStream.
+    [[noreturn]] void RefuseReply(Integer code);
 
     void SendMarker(Byte kind);
     void SendBreak();
@@ -288,6 +293,9 @@ private:
         return true;
     }
     void ResetBuffers();
+    // Closes the transport and forgets what was received and not read, and what was written
+    // and not sent.
+    void DropConnection();
     // A new call: its marker and empty-packet counts start from nothing.
     void StartCall();
     void CheckNoInputPending() const;
