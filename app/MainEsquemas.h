@@ -304,6 +304,9 @@ class TFrmMainEsquemas : public TForm {
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
+    // The main window closes, and the program with it: the session disconnects first, bounded
+    // as "Desconectar" is.
+    void FormClose(TObject* Sender, TCloseAction& Action);
     void BtnConectarClick(TObject* Sender);
     void BtnDesconectarClick(TObject* Sender);
     void EditPeriodoPropertiesChange(TObject* Sender);
@@ -341,6 +344,9 @@ private:
     // lifetime): the windows are painted and kept alive, the user's input and posted work wait
     // for the call to end, and Escape stops the wait.
     void AtiendeEspera();
+    // Runs Desconexion with its calls' wait for the server bounded by the connection's wait
+    // ("Espera"): past it, the call that waits is given up, and the connection with it.
+    void DesconectaAcotado(const std::function<void()>& Desconexion);
 
     std::unique_ptr<TEstadoMainEsquemas> estado_;
     // The blocking hook in place before the form's, given back when the form goes.
