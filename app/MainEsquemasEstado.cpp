@@ -79,12 +79,11 @@ String TEstadoMainEsquemas::TextoConexion() const {
 bool TEstadoMainEsquemas::SesionCambiada() const { return PanelConexion != TextoConexion(); }
 
 void TEstadoMainEsquemas::RefrescaEstado() {
-    const bool conectado = datos_->SesionOracle->Connected();
     // The layout is known before anything changes: a check the user stopped leaves the state as
     // it was.
     String version;
     std::exception_ptr fallo;
-    if (conectado) {
+    if (datos_->SesionOracle->Connected()) {
         try {
             version = DetectaVersion();
         } catch (const EComprobacionDetenida&) {
@@ -93,18 +92,20 @@ void TEstadoMainEsquemas::RefrescaEstado() {
             fallo = std::current_exception();
         }
     }
+    // As the session is now: the probes may have lost it.
+    const bool conectado = datos_->SesionOracle->Connected();
     BtnConectarEnabled = !conectado;
     BtnDesconectarEnabled = conectado;
     PanelDatosVisible = BtnDesconectarEnabled;
     PanelConexion = TextoConexion();
+    if (conectado) EditImporte = ImporteInicial;
+    if (fallo) {
+        // Nothing of the schema shown before may stay: its lists would run its queries against
+        // this one.
+        OlvidaEsquema();
+        std::rethrow_exception(fallo);
+    }
     if (conectado) {
-        EditImporte = ImporteInicial;
-        if (fallo) {
-            // Nothing of the schema shown before may stay: its lists would run its queries
-            // against this one.
-            OlvidaEsquema();
-            std::rethrow_exception(fallo);
-        }
         vVERSION = version;
         bTratImpuestos = vVERSION == VersionV19;
         PanelVersion = vVERSION;
@@ -166,13 +167,14 @@ void TEstadoMainEsquemas::CargaPeriodos() {
     EditPeriodo.Clear();
     // A cleared list has no selection: choosing its last item is a change, so its companies load.
     periodo_ = TSeleccionCombo();
+    // The result and the log of the schema before go first, also when the periods fail to load.
+    LimpiaDatos();
     TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_PERIODOS_BLM, datos_->Q_PERIODOS_SRV, datos_->Q_PERIODOS_V19);
     if (q) {
         AbreConPrefijo(q, datos_->VESQUEMA);
         for (q->First(); !q->Eof(); q->Next()) EditPeriodo.Add(q->FieldByName(u"PERIODOS")->AsString());
     }
     SetPeriodoIndex(EditPeriodo.Count() - 1);
-    LimpiaDatos();
 }
 
 void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
