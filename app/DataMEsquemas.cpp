@@ -19,11 +19,15 @@ const Char* const VersionV19 = u"V19";
 const Char* const VersionSarvento = u"SARVENTO";
 const Char* const VersionBelmira = u"BELMIRA";
 const Char* const ConexionPerdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
+const Char* const ComprobacionDetenida =
+    u"Se ha detenido la comprobación del esquema: la conexión queda como estaba antes de conectar.";
 
 namespace {
 
 // The connect time-out of the Oracle client.
 constexpr Integer ErrorSinRespuesta = 12170;
+// The server ended the call at the user's request.
+constexpr Integer ErrorCancelada = 1013;
 
 String LineasSQL(std::initializer_list<const char*> lineas) {
     String texto;
@@ -261,6 +265,7 @@ void TDMEsquema::Conecta(const TParametrosSesion& parametros) {
 
 void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, const String& nClave,
                            const String& nEsquema, bool Directa) {
+    deshacer_.reset();
     // The connection in use, with an accepted schema, comes back if the new one is refused.
     const bool habiaConexion = SesionOracle->Connected() && !VESQUEMA.empty();
     const bool anidado = std::exchange(reconectando_, true);
@@ -286,7 +291,17 @@ void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, cons
         Restablece(habiaConexion, anterior);
         throw;
     }
+    deshacer_ = TAnterior{habiaConexion, anterior, VESQUEMA};
     VESQUEMA = nEsquema;
+}
+
+void TDMEsquema::DeshazConexion() {
+    if (!deshacer_) return;
+    const TAnterior anterior = *std::exchange(deshacer_, std::nullopt);
+    const bool anidado = std::exchange(reconectando_, true);
+    auto fin = Finally([this, anidado] { reconectando_ = anidado; });
+    Restablece(anterior.HabiaConexion, anterior.Parametros);
+    VESQUEMA = anterior.Esquema;
 }
 
 void TDMEsquema::Restablece(bool habiaConexion, const TParametrosSesion& anterior) {
@@ -328,19 +343,28 @@ void TDMEsquema::DetieneEspera() {
     }
 }
 
-bool TDMEsquema::ExisteObjeto(const String& Tabla) {
+TDMEsquema::TSondeo TDMEsquema::Sondea(const String& Tabla) {
     try {
         Q_OBJETO->Close();
         Q_OBJETO->MacroByName(u"TABLA")->SetValue(Tabla);
         Q_OBJETO->Open();
-        return true;
+        return TSondeo::Existe;
+    } catch (const EOraError& e) {
+        return e.ErrorCode() == ErrorCancelada ? TSondeo::Detenido : TSondeo::NoExiste;
     } catch (const std::exception&) {
-        return false;
+        return TSondeo::NoExiste;
     }
 }
 
+bool TDMEsquema::ExisteObjeto(const String& Tabla) { return Sondea(Tabla) == TSondeo::Existe; }
+
 bool TDMEsquema::ExisteObjetoConectado(const String& Tabla) {
-    if (ExisteObjeto(Tabla)) return true;
+    switch (Sondea(Tabla)) {
+        case TSondeo::Existe: return true;
+        // The table was never asked about: it is not missing either.
+        case TSondeo::Detenido: throw EComprobacionDetenida();
+        case TSondeo::NoExiste: break;
+    }
     if (!SesionOracle->Connected()) throw Exception(ConexionPerdida);
     return false;
 }

@@ -6,9 +6,11 @@
 // that tells whether a table exists, and the schema layout of the host ERP.
 
 #include "platform/db/DB.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,16 @@ extern const Char* const VersionBelmira;
 
 // What the user is told when the server went away: the session must be connected again.
 extern const Char* const ConexionPerdida;
+// What the user is told after stopping the wait of a check of the schema.
+extern const Char* const ComprobacionDetenida;
+
+// The user stopped a check of the schema's tables while it waited for the server (the server
+// ended the probe as cancelled): the table was never asked about.
+class EComprobacionDetenida : public Exception {
+public:
+    EComprobacionDetenida() : Exception(ComprobacionDetenida) {}
+    String ClassName() const override { return u"EComprobacionDetenida"; }
+};
 
 // Seconds a connect waits for a server that does not answer, unless the connection settings
 // say otherwise.
@@ -41,12 +53,19 @@ class TDMEsquema : public TDataModule {
     // Disconnects, connects with the given values and checks that the schema is one of the
     // host ERP's. A server that does not answer within EsperaConexion seconds raises that it
     // did not answer; any other failure of the connect raises "Datos de conexión incorrectos";
-    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO", and a
-    // connection lost while the schema is checked raises ConexionPerdida. A refused attempt never
-    // leaves the session on the new server: it connects again to the server it was on (with
-    // an accepted schema; VESQUEMA keeps its value), or stays disconnected.
+    // a schema without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO", a connection
+    // lost while the schema is checked raises ConexionPerdida, and a check the user stopped
+    // raises EComprobacionDetenida. A refused attempt never leaves the session on the new
+    // server: it connects again to the server it was on (with an accepted schema; VESQUEMA
+    // keeps its value), or stays disconnected.
     void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
                    bool Directa);
+    // The last Reconecta is undone as a refused one would have been: the session goes back to
+    // the server it was on before (with VESQUEMA), or disconnects. Once only; nothing when
+    // ConfirmaConexion came first, or no Reconecta succeeded since.
+    void DeshazConexion();
+    // The last Reconecta stands: DeshazConexion no longer undoes it.
+    void ConfirmaConexion() { deshacer_.reset(); }
     // Calls Observador each time the session disconnects other than inside Reconecta (after
     // "Desconectar", or when the server went away); answers a key for DejaDeObservar.
     Integer ObservaDesconexion(std::function<void()> Observador);
@@ -60,7 +79,8 @@ class TDMEsquema : public TDataModule {
 
     // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
     bool ExisteObjeto(const String& Tabla);
-    // As ExisteObjeto, but a probe that lost the connection raises ConexionPerdida instead of
+    // As ExisteObjeto, but a probe that lost the connection raises ConexionPerdida, and one the
+    // user stopped (the server cancelled it) raises EComprobacionDetenida, instead of
     // answering false: a table that was never asked about is not missing, and the next
     // statement would quietly open a new session under a form that shows none.
     bool ExisteObjetoConectado(const String& Tabla);
@@ -122,6 +142,15 @@ private:
         String Clave;
         bool Directa = false;
     };
+    // What the last Reconecta replaced, for DeshazConexion.
+    struct TAnterior {
+        bool HabiaConexion = false;
+        TParametrosSesion Parametros;
+        String Esquema;
+    };
+    enum class TSondeo { Existe, NoExiste, Detenido };
+    // Opens "SELECT * FROM " + Tabla; no failure reaches the caller.
+    TSondeo Sondea(const String& Tabla);
     // Disconnects, sets the values and connects; the connect's errors propagate.
     void Conecta(const TParametrosSesion& parametros);
     // After a refused attempt: the previous connection again, or none.
@@ -139,6 +168,7 @@ private:
     Integer ultimoObservador_ = 0;
     // While Reconecta runs, its own disconnects are no news.
     bool reconectando_ = false;
+    std::optional<TAnterior> deshacer_;
 };
 
 extern TDMEsquema* DMEsquema;

@@ -141,7 +141,8 @@ public:
     // Brings the state into line with the session; raises "ESQUEMA INCORRECTO" from the layout
     // detection, after the connection texts are set and before the VAT types are loaded. A
     // schema without a known layout leaves nothing of the schema shown before: no layout,
-    // periods, companies, VAT types nor result, and the actions disabled.
+    // periods, companies, VAT types nor result, and the actions disabled. A detection the user
+    // stopped raises EComprobacionDetenida and changes nothing.
     void RefrescaEstado();
     // The status text of the session as it is now: "Conectado a " + server + ". Esquema: " +
     // schema, or "No conectado".
@@ -149,10 +150,10 @@ public:
     // True when the state shows another connection than the session's (a connect attempt that
     // was refused, then cancelled, may have changed it).
     bool SesionCambiada() const;
-    // Probes the schema's layout tables, stores vVERSION and bTratImpuestos and shows the
-    // layout; raises "ESQUEMA INCORRECTO" with the schema's name when none exists, or that the
-    // connection was lost when the probes lost it.
-    void DetectaVersion();
+    // Probes the schema's layout tables and answers the layout; raises "ESQUEMA INCORRECTO"
+    // with the schema's name when none exists, that the connection was lost when the probes
+    // lost it, or EComprobacionDetenida when the user stopped a probe.
+    String DetectaVersion();
     void CargaTiposIva();
     void CargaPeriodos();
     void CargaEmpresas(const String& Periodo);
@@ -168,7 +169,9 @@ public:
     // Opens the declarant lookup of the selected company and reads its first row.
     TDatosEmpresa DatosEmpresa();
 
-    // "Conectar" once the connection form closed with OK: refresh and load the periods.
+    // "Conectar" once the connection form closed with OK: refresh and load the periods. A layout
+    // check the user stopped undoes the connect (TDMEsquema::DeshazConexion), leaves the state
+    // as it was before it, and raises EComprobacionDetenida.
     void Conectado();
     // "Conectar" once the connection form was cancelled: nothing when the state still shows the
     // session as it is; else the refresh of a connect (or of a disconnect).
@@ -301,6 +304,9 @@ class TFrmMainEsquemas : public TForm {
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
+    // The main window closes, and the program with it: the session disconnects first, bounded
+    // as "Desconectar" is.
+    void FormClose(TObject* Sender, TCloseAction& Action);
     void BtnConectarClick(TObject* Sender);
     void BtnDesconectarClick(TObject* Sender);
     void EditPeriodoPropertiesChange(TObject* Sender);
@@ -338,6 +344,9 @@ private:
     // lifetime): the windows are painted and kept alive, the user's input and posted work wait
     // for the call to end, and Escape stops the wait.
     void AtiendeEspera();
+    // Runs Desconexion with its calls' wait for the server bounded by the connection's wait
+    // ("Espera"): past it, the call that waits is given up, and the connection with it.
+    void DesconectaAcotado(const std::function<void()>& Desconexion);
 
     std::unique_ptr<TEstadoMainEsquemas> estado_;
     // The blocking hook in place before the form's, given back when the form goes.

@@ -7,6 +7,8 @@
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <exception>
+
 namespace {
 
 // Closes the query, names the tables of the layout's schema and opens it.
@@ -77,39 +79,49 @@ String TEstadoMainEsquemas::TextoConexion() const {
 bool TEstadoMainEsquemas::SesionCambiada() const { return PanelConexion != TextoConexion(); }
 
 void TEstadoMainEsquemas::RefrescaEstado() {
+    // The layout is known before anything changes: a check the user stopped leaves the state as
+    // it was.
+    String version;
+    std::exception_ptr fallo;
+    if (datos_->SesionOracle->Connected()) {
+        try {
+            version = DetectaVersion();
+        } catch (const EComprobacionDetenida&) {
+            throw;
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    }
+    // As the session is now: the probes may have lost it.
     const bool conectado = datos_->SesionOracle->Connected();
     BtnConectarEnabled = !conectado;
     BtnDesconectarEnabled = conectado;
     PanelDatosVisible = BtnDesconectarEnabled;
     PanelConexion = TextoConexion();
+    if (conectado) EditImporte = ImporteInicial;
+    if (fallo) {
+        // Nothing of the schema shown before may stay: its lists would run its queries against
+        // this one.
+        OlvidaEsquema();
+        std::rethrow_exception(fallo);
+    }
     if (conectado) {
-        EditImporte = ImporteInicial;
-        try {
-            DetectaVersion();
-        } catch (...) {
-            // Nothing of the schema shown before may stay: its lists would run its queries
-            // against this one.
-            OlvidaEsquema();
-            throw;
-        }
+        vVERSION = version;
+        bTratImpuestos = vVERSION == VersionV19;
+        PanelVersion = vVERSION;
     } else {
         PanelVersion = String();
     }
     if (PanelDatosVisible) CargaTiposIva();
 }
 
-void TEstadoMainEsquemas::DetectaVersion() {
+String TEstadoMainEsquemas::DetectaVersion() {
     const String esquema = datos_->VESQUEMA + u".";
-    String version;
-    if (datos_->ExisteObjetoConectado(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
-    else if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
-    else if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
-    else
-        throw Exception(u"ESQUEMA INCORRECTO: el esquema " + datos_->VESQUEMA +
-                        u" no tiene las tablas de ninguna estructura conocida (BELMIRA, SARVENTO o V19).");
-    vVERSION = version;
-    bTratImpuestos = vVERSION == VersionV19;
-    PanelVersion = vVERSION;
+    if (datos_->ExisteObjetoConectado(esquema + u"SV_RUA_INSTANCIA_TBL")) return VersionV19;
+    if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) return VersionSarvento;
+    if (datos_->ExisteObjetoConectado(esquema + u"CONFIG_EMPRESAS_TBL")) return VersionBelmira;
+    throw Exception(u"ESQUEMA INCORRECTO: el esquema " + datos_->VESQUEMA +
+                    u" no tiene las tablas de ninguna estructura conocida (BELMIRA, SARVENTO o V19).");
 }
 
 void TEstadoMainEsquemas::OlvidaEsquema() {
@@ -155,13 +167,14 @@ void TEstadoMainEsquemas::CargaPeriodos() {
     EditPeriodo.Clear();
     // A cleared list has no selection: choosing its last item is a change, so its companies load.
     periodo_ = TSeleccionCombo();
+    // The result and the log of the schema before go first, also when the periods fail to load.
+    LimpiaDatos();
     TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_PERIODOS_BLM, datos_->Q_PERIODOS_SRV, datos_->Q_PERIODOS_V19);
     if (q) {
         AbreConPrefijo(q, datos_->VESQUEMA);
         for (q->First(); !q->Eof(); q->Next()) EditPeriodo.Add(q->FieldByName(u"PERIODOS")->AsString());
     }
     SetPeriodoIndex(EditPeriodo.Count() - 1);
-    LimpiaDatos();
 }
 
 void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
@@ -224,7 +237,17 @@ TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
 }
 
 void TEstadoMainEsquemas::Conectado() {
-    RefrescaEstado();
+    try {
+        RefrescaEstado();
+    } catch (const EComprobacionDetenida&) {
+        // The user stopped the check of the new schema: the connect is undone, and the state,
+        // which the refresh left as it was, shows the session as it was before; unless the
+        // server it was on is gone meanwhile.
+        datos_->DeshazConexion();
+        if (SesionCambiada()) RefrescaEstado();
+        throw;
+    }
+    datos_->ConfirmaConexion();
     CargaPeriodos();
 }
 

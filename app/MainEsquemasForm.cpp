@@ -9,6 +9,7 @@
 #include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxSpinEdit.h"
+#include "dataaccess/oracle/OraSession.h"
 #include "panels/RzPanel.h"
 #include "panels/RzSplit.h"
 #include "panels/RzStatus.h"
@@ -118,6 +119,7 @@ TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
 
     SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
     SetOnShow([this](TObject* Sender) { FormShow(Sender); });
+    SetOnClose([this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); });
     CreaSalidas();
     esperaAnterior_ = WSASetBlockingHook([this] { AtiendeEspera(); });
 }
@@ -353,12 +355,27 @@ void TFrmMainEsquemas::BtnConectarClick(TObject*) {
     Opera([this] { estado_->Conectado(); });
 }
 
-void TFrmMainEsquemas::BtnDesconectarClick(TObject*) {
+void TFrmMainEsquemas::DesconectaAcotado(const std::function<void()>& Desconexion) {
     // A server that stopped answering holds the disconnect no longer than a connect.
     if (DMEsquema)
         finDesconexion_ = std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
     auto fin = Finally([this] { finDesconexion_.reset(); });
-    Opera([this] { estado_->Desconecta(); });
+    Desconexion();
+}
+
+void TFrmMainEsquemas::BtnDesconectarClick(TObject*) {
+    DesconectaAcotado([this] { Opera([this] { estado_->Desconecta(); }); });
+}
+
+void TFrmMainEsquemas::FormClose(TObject*, TCloseAction&) {
+    // The program ends with this window: the session's last calls, its logoff among them, run
+    // while the window still serves the wait, and a server that stopped answering holds them no
+    // longer than it holds "Desconectar". Their failure has nobody left to be told to.
+    if (!DMEsquema || !DMEsquema->SesionOracle->Connected()) return;
+    try {
+        DesconectaAcotado([] { DMEsquema->SesionOracle->Disconnect(); });
+    } catch (const std::exception&) {
+    }
 }
 
 void TFrmMainEsquemas::EditPeriodoPropertiesChange(TObject*) {

@@ -130,7 +130,7 @@ Integer TNetLobOperation::ReadReply(TNetErrorHandle* error) {
                     ReadCount = Cardinal(Data.size());
                 }
                 break;
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     }
 }

@@ -254,7 +254,7 @@ Integer TNetSvcCtxHandle::ReadCallReply(TNetErrorHandle* error) {
     switch (n.ReadUB1()) {
         case 4: return ReadNetStatus(n, clientCharsetId_, error, nullptr);
         case 9: return 0;
-        default: RaiseNetUnknownError(1);
+        default: n.RefuseReply(1);
     }
 }
 

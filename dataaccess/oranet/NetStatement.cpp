@@ -448,7 +448,7 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
             case 4: return ReadStatus(error);
             case 8: cursor_ = n.ReadUB4(); break;
             case 9: return 0;
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     }
 }
@@ -466,7 +466,7 @@ Integer TNetStmtHandle::CloseCursor(TNetErrorHandle* error) {
         switch (n.ReadUB1()) {
             case 4: status = ReadStatus(error); break;
             case 9: cursor_ = 0; break;
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     } catch (const std::exception& e) {
         status = Report(e, error);
@@ -572,7 +572,7 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
     Cardinal returned = 0;
     auto readReturned = [&] {
         if (returned >= iterations_)
-            RaiseNetUnknownError(1);
+            n.RefuseReply(1);
         context.BindIteration = returned++;
         ReadRowData(context, binds, directions);
     };
@@ -602,18 +602,18 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                     n.ReadUB2();
                 }
                 if (n.ReadUB2() != 0)
-                    RaiseNetUnknownError(40);
+                    n.RefuseReply(40);
                 rowsMayFollow = true;
                 break;
             }
             case 7: {
                 if (!rowsMayFollow)
-                    RaiseNetUnknownError(1);
+                    n.RefuseReply(1);
                 headersWithoutRow = 0;
                 if (!defines.empty()) {
                     // A row past the ones asked for has no place in the caller's arrays.
                     if (context.RowIndex >= fetchRows_)
-                        RaiseNetUnknownError(1);
+                        n.RefuseReply(1);
                     ReadRowData(context, defines);
                     ++rowsStored_;
                 } else
@@ -622,7 +622,7 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
             }
             case 8: {
                 if (returnParameters)
-                    RaiseNetUnknownError(1);
+                    n.RefuseReply(1);
                 returnParameters = true;
                 const Integer count = n.ReadUB2();
                 for (Integer k = 0; k < count; ++k)
@@ -637,12 +637,12 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                 n.ReadUB2();
                 // One direction byte per bind, or values would land in another bind's buffers.
                 if (count != Integer(binds.size()))
-                    RaiseNetUnknownError(1);
+                    n.RefuseReply(1);
                 directions = n.ReadRaw(count);
                 bool wanted = false;
                 for (Byte d : directions) {
                     if (d == 0)
-                        RaiseNetUnknownError(1);
+                        n.RefuseReply(1);
                     wanted = wanted || (d & 0x20);
                 }
                 rowsMayFollow = true;
@@ -652,12 +652,12 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                         WriteRowData(context, binds, directions);
                 } else {
                     if (n.ReadUB1() != 7)
-                        RaiseNetUnknownError(1);
+                        n.RefuseReply(1);
                     readReturned();
                 }
                 break;
             }
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     }
 }
@@ -749,7 +749,7 @@ Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
     switch (n.ReadUB1()) {
         case 4: return ReadNetStatus(n, svc_->ClientCharsetId(), error, nullptr);
         case 9: return 0;
-        default: RaiseNetUnknownError(1);
+        default: n.RefuseReply(1);
     }
 }
 
@@ -893,7 +893,7 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
                 }
                 break;
             }
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     }
 }
@@ -934,15 +934,15 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
                 }
                 const Integer length = n.ReadUB2();
                 if (length > 960)
-                    RaiseNetUnknownError(107);
+                    n.RefuseReply(107);
                 if (length == 0 && count > 0)
-                    RaiseNetUnknownError(112);
+                    n.RefuseReply(112);
                 std::vector<TBytes> names;
                 if (length > 0) {
                     Integer read = 0;
                     const TBytes block = n.ReadCountedChunked(read);
                     if (block.empty())
-                        RaiseNetUnknownError(210);
+                        n.RefuseReply(210);
                     // Each name ends with one separator byte.
                     std::size_t start = 0;
                     for (std::size_t k = 0; k < block.size(); ++k)
@@ -956,10 +956,10 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
                 }
                 // More names than columns would name descriptions that do not exist.
                 if (names.size() > got.size())
-                    RaiseNetUnknownError(1);
+                    n.RefuseReply(1);
                 for (const TBytes& name : names)
                     if (Integer(name.size()) > NetMaxNameBytes)
-                        RaiseNetError(3106);
+                        n.FailProtocol();
                 for (std::size_t k = 0; k < got.size(); ++k) {
                     if (k < names.size())
                         got[k]->Name = NameOf(names[k]);
@@ -970,7 +970,7 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
                     position = 0;
                 break;
             }
-            default: RaiseNetUnknownError(1);
+            default: n.RefuseReply(1);
         }
     }
 }

@@ -698,7 +698,7 @@ void ReadRowData(TNetValueContext& c, std::span<TNetValueHandle* const> handles,
             const Integer count = n.ReadUB4();
             // More elements than the caller's arrays hold would be written past them.
             if (count < 0 || Cardinal(count) > h.MaxArrayLength)
-                RaiseNetUnknownError(1);
+                n.RefuseReply(1);
             if (h.CurrentCountPointer)
                 *h.CurrentCountPointer = Cardinal(count);
             for (Integer e = 0; e < count; ++e)

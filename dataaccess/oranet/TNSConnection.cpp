@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -88,14 +89,45 @@ void TTNSConnection::ResetBuffers() {
     writePos_ = TNSDataHeaderSize;
     packetLength_ = 0;
     readPos_ = 0;
+    {
+        std::lock_guard guard(wireLock_);
+        requestUnsent_ = false;
+    }
+    wireFree_.notify_all();
     StartCall();
+    brokenHere_ = false;
+    gaveUpHere_ = false;
+    markerOwed_ = false;
 }
 
 void TTNSConnection::StartCall() {
     markersThisCall_ = 0;
     emptyPacketsThisCall_ = 0;
+}
+
+void TTNSConnection::StartMessage() {
+    CheckNoInputPending();
+    if (requestUnsent_)
+        return;
     brokenHere_ = false;
     gaveUpHere_ = false;
+    markerOwed_ = false;
+}
+
+void TTNSConnection::TakeWire() {
+    std::unique_lock guard(wireLock_);
+    wireFree_.wait(guard, [this] { return !sending_; });
+    sending_ = true;
+}
+
+void TTNSConnection::ReleaseWire(std::optional<bool> requestGoesOn) {
+    {
+        std::lock_guard guard(wireLock_);
+        sending_ = false;
+        if (requestGoesOn)
+            requestUnsent_ = *requestGoesOn;
+    }
+    wireFree_.notify_all();
 }
 
 // --- Packet layer ------------------------------------------------------------------------
@@ -260,18 +292,7 @@ void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
     }
 }
 
-void TTNSConnection::SendPacket(Integer length, Byte type, Byte flags) {
-    if (length < TNSHeaderSize || length > TNSPacketBufferSize)
-        throw ERangeError(u"Packet length out of range");
-    Byte* p = buffer_.data();
-    PutBE16(p, length);
-    // The buffer also receives the server's packets: clear the checksum words it left.
-    PutBE16(p + 2, 0);
-    p[4] = type;
-    p[5] = flags;
-    PutBE16(p + 6, 0);
-    Send(p, length);
-}
+void TTNSConnection::SendPacket(Integer length, Byte type, Byte flags) { SendPacketOf(length, type, flags, false); }
 
 void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
     // Whatever was in the buffer is gone from here on.
@@ -293,11 +314,13 @@ void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
     readPos_ = TNSHeaderSize;
 }
 
-void TTNSConnection::FlushData(Word dataFlags) {
+void TTNSConnection::FlushData(Word dataFlags) { Flush(dataFlags, false); }
+
+void TTNSConnection::Flush(Word dataFlags, bool requestGoesOn) {
     PutBE16(buffer_.data() + 8, dataFlags);
     const Integer length = writePos_;
     writePos_ = TNSDataHeaderSize;
-    SendPacket(length, TNS_DATA, 0);
+    SendPacketOf(length, TNS_DATA, 0, requestGoesOn);
 }
 
 void TTNSConnection::CheckNoInputPending() const {
@@ -315,17 +338,18 @@ void TTNSConnection::Write(const Byte* bytes, Integer offset, Integer count) {
     if (count < 0)
         throw ERangeError(u"Negative write count");
     if (count > 0 && writePos_ == TNSDataHeaderSize)
-        CheckNoInputPending();
+        StartMessage();
+    // A full packet goes out with more of its request to come.
     while (count > 0) {
         if (writePos_ >= sendPacketSize_)
-            FlushData(0);
+            Flush(0, true);
         const Integer n = std::min(sendPacketSize_ - writePos_, count);
         std::memcpy(buffer_.data() + writePos_, bytes + offset, std::size_t(n));
         writePos_ += n;
         offset += n;
         count -= n;
         if (count > 0)
-            FlushData(0);
+            Flush(0, true);
     }
 }
 
@@ -406,6 +430,32 @@ private:
     TBlockingHook hook_;
 };
 
+void TTNSConnection::SendPacketOf(Integer length, Byte type, Byte flags, bool requestGoesOn) {
+    if (length < TNSHeaderSize || length > TNSPacketBufferSize)
+        throw ERangeError(u"Packet length out of range");
+    Byte* p = buffer_.data();
+    PutBE16(p, length);
+    // The buffer also receives the server's packets: clear the checksum words it left.
+    PutBE16(p + 2, 0);
+    p[4] = type;
+    p[5] = flags;
+    PutBE16(p + 6, 0);
+    // A server that takes no more of the request holds the send: the user may stop the call
+    // from the thread's hook meanwhile.
+    TWaitHere here(*this);
+    TakeWire();
+    packetOut_ = true;
+    try {
+        Send(p, length);
+    } catch (...) {
+        packetOut_ = false;
+        ReleaseWire(false);
+        here.FailedWait();
+    }
+    packetOut_ = false;
+    ReleaseWire(requestGoesOn);
+}
+
 Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     if (count < 0)
         throw ERangeError(u"Negative read count");
@@ -426,6 +476,10 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             TWaitHere here(*this);
             bool markerSeen = false;
             try {
+                // The user stopped the call while its request went out: the server has it whole
+                // now, and the break can reach it.
+                if (std::exchange(markerOwed_, false))
+                    SendMarker(TNS_MARKER_BREAK);
                 for (;;) {
                     Integer length = 0;
                     Byte type = 0, flags = 0;
@@ -478,15 +532,39 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     return asked;
 }
 
-void TTNSConnection::FailStream(Integer code) {
+void TTNSConnection::DropConnection() {
     transport_->Close();
+    packetLength_ = 0;
+    readPos_ = 0;
+    writePos_ = TNSDataHeaderSize;
+    {
+        std::lock_guard guard(wireLock_);
+        requestUnsent_ = false;
+    }
+    wireFree_.notify_all();
+}
+
+void TTNSConnection::FailStream(Integer code) {
+    DropConnection();
     RaiseNetError(code);
+}
+
+void TTNSConnection::RefuseReply(Integer code) {
+    DropConnection();
+    RaiseNetUnknownError(code);
 }
 
 void TTNSConnection::SendMarker(Byte kind) {
     // Built apart from the packet buffer, which may hold output or input in progress.
     Byte packet[11] = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, kind};
-    SendUnbuffered(packet, 11);
+    TakeWire();
+    try {
+        SendUnbuffered(packet, 11);
+    } catch (...) {
+        ReleaseWire();
+        throw;
+    }
+    ReleaseWire();
 }
 
 void TTNSConnection::SendBreak() {
@@ -496,15 +574,19 @@ void TTNSConnection::SendBreak() {
 
 void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     CheckConnected();
-    SendMarker(TNS_MARKER_BREAK);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(waitMs, 0));
+    // Only giving the connection up releases a call the server holds, which then ends as a
+    // lost connection: the session is gone, whoever asked for the break.
+    if (!SendBreakMarkerBy(giveUpAt)) {
+        transport_->Close();
+        return;
+    }
     // Nobody waits for an answer: the break is all there is to do. A sound server ends the
     // call it breaks at once; the server's marker alone does not end it, since a server may
     // answer the marker and then keep the call waiting for ever.
     constexpr Integer step = 10;
-    for (Integer waited = 0; waiting_; waited += step) {
-        if (waited >= waitMs) {
-            // Only giving the connection up releases the call, which then ends as a lost
-            // connection: the session is gone, whoever asked for the break.
+    while (waiting_) {
+        if (std::chrono::steady_clock::now() >= giveUpAt) {
             transport_->Close();
             return;
         }
@@ -512,14 +594,49 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     }
 }
 
+bool TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt) {
+    {
+        std::unique_lock guard(wireLock_);
+        if (!wireFree_.wait_until(guard, giveUpAt, [this] { return !sending_ && !requestUnsent_; }))
+            return false;
+        sending_ = true;
+    }
+    const Byte packet[11] = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
+    Integer sent = 0;
+    try {
+        // A server that takes no more bytes would hold the marker's send as well: this thread's
+        // blocking calls end at the time given.
+        TBlockingHook previous = WSASetBlockingHook([giveUpAt] {
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                WSACancelBlockingCall();
+        });
+        ThenClosing([&] { sent = transport_->SendRaw(packet, 11); },
+                    [&] { WSASetBlockingHook(std::move(previous)); });
+    } catch (...) {
+        ReleaseWire();
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        throw;
+    }
+    ReleaseWire();
+    if (sent != 11)
+        RaiseNetError(0);
+    return true;
+}
+
 bool TTNSConnection::BreakWaitHere(Integer giveUpMs) {
     if (WaitingOnThisThread() != this)
         return false;
     if (brokenHere_)
         return true;
-    SendMarker(TNS_MARKER_BREAK);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(giveUpMs, 0));
+    // Inside a request the marker would be read as part of it: it waits for the request's end.
+    if (packetOut_ || requestUnsent_)
+        markerOwed_ = true;
+    else
+        SendMarker(TNS_MARKER_BREAK);
     brokenHere_ = true;
-    giveUpAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(giveUpMs, 0));
+    giveUpAt_ = giveUpAt;
     return true;
 }
 
@@ -544,7 +661,7 @@ void TTNSConnection::ResetAfterMarker() {
 
 void TTNSConnection::WriteUB1(Byte value) {
     if (writePos_ == TNSDataHeaderSize)
-        CheckNoInputPending();
+        StartMessage();
     if (writePos_ < sendPacketSize_)
         buffer_[std::size_t(writePos_++)] = value;
     else
@@ -663,7 +780,7 @@ Integer TTNSConnection::ReadUniversal(Integer size) {
     if (n == 0)
         return 0;
     if (n > 4)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     // Read in place when the packet holds the whole number, as it mostly does.
     Byte copy[4];
     const Byte* b = copy;
@@ -692,7 +809,7 @@ Int64 TTNSConnection::ReadVarInt() {
         n = first - 128;
         negative = true;
     } else
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     Byte b[4];
     Read(b, 0, n);
     Int64 v = 0;
@@ -703,7 +820,7 @@ Int64 TTNSConnection::ReadVarInt() {
 
 TBytes TTNSConnection::ReadRaw(Integer count) {
     if (count < 0)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     TBytes result(std::size_t(count), 0);
     if (count > 0)
         Read(result.data(), 0, count);
@@ -750,7 +867,7 @@ void TTNSConnection::ReadChunks(TBytes& value, bool clrRule, Integer max) {
         if (length == 0)
             continue;
         if (Integer(value.size()) > max - length)
-            RaiseNetError(3106);
+            FailProtocol();
         const std::size_t at = value.size();
         value.resize(at + std::size_t(length));
         Read(value.data(), Integer(at), length);
@@ -762,7 +879,7 @@ TBytes TTNSConnection::ReadCLR() {
     if (first == 0 || first == 255)
         return {};
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     TBytes value;
     if (first == 254)
         ReadChunks(value, true, NetMaxServerText);
@@ -782,7 +899,7 @@ void TTNSConnection::ReadCountedChunkedInto(TBytes& value, Integer max) {
     const Byte first = ReadUB1();
     value.clear();
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     if (first == 254)
         ReadChunks(value, false, max);
     else if (first != 0 && first != 255) {
@@ -810,7 +927,7 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
     Integer total = 0;
     auto take = [&](Integer length) {
         if (total > max - length)
-            RaiseNetError(3106);
+            FailProtocol();
         total += length;
         while (length > 0) {
             const Integer room = capacity - stored;
@@ -831,7 +948,7 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
     if (first == 0 || first == 255)
         return 0;
     if (first == 253)
-        RaiseNetUnknownError(1);
+        RefuseReply(1);
     if (first != 254) {
         take(first);
         return stored;
@@ -848,7 +965,7 @@ TBytes TTNSConnection::ReadLengthAndChunked(Integer max) {
     if (length <= 0)
         return {};
     if (length > max)
-        RaiseNetError(3106);
+        FailProtocol();
     Integer count = 0;
     return ReadCountedChunked(count, max);
 }

@@ -22,7 +22,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 
 constexpr Byte TNS_CONNECT = 1;
@@ -138,23 +141,31 @@ public:
 
     // The server broke the protocol in a way that leaves the stream out of step (or would
     // keep the client busy for ever): nothing that follows can be read as its answers, no
-    // later call's either. The transport is closed, so that no call waits on it again, and
-    // ENetError code raised; FailProtocol raises 3106.
+    // later call's either. The transport is closed, so that no call waits on it again, what
+    // was received and not read is dropped, and ENetError code raised; FailProtocol raises
+    // 3106.
     [[noreturn]] void FailStream(Integer code);
     [[noreturn]] void FailProtocol() { FailStream(3106); }
+    // The reply holds what the client does not take (ENetUnknownError code): the rest of it
+    // stays unread, where the next call would take it for its own answer. The connection
+    // ends as in FailStream.
+    [[noreturn]] void RefuseReply(Integer code);
 
+    // A marker never goes out while a packet is part-way out: it waits for the packet.
     void SendMarker(Byte kind);
     void SendBreak();
-    // A break from another thread than the one waiting for an answer: sends the marker and,
-    // when a call is waiting, gives it waitMs to end. A call still waiting after that, answer
-    // to the marker or not, loses the connection, which ends it with ENetError 0, as a break
-    // from the waiting thread's own hook does.
+    // A break from another thread than the one whose call uses the connection. The marker goes
+    // once the call's request is out whole, never inside it, where the server would read it
+    // as part of the request. A call still sending its request waitMs after the break, or
+    // still waiting for its answer then, answer to the marker or not, loses the connection,
+    // which ends it with ENetError 0, as a break from the call's own thread does.
     void SendBreakAndWait(Integer waitMs);
-    // A break from the blocking hook of the thread whose call waits on this connection (the
-    // user stopping the wait): sends the marker, once per call, and answers true. The call goes
-    // on waiting for the server's answer to the break; still waiting giveUpMs later, it loses
-    // the connection (ENetError 0). False, with nothing sent, when no call of this thread waits
-    // here.
+    // A break from the blocking hook of the thread whose call sends or waits on this
+    // connection (the user stopping the call): answers true, and the marker goes once per
+    // call, at once when the request is out, else as soon as it is. The call goes on for the
+    // server's answer to the break; still sending its request or waiting giveUpMs after the
+    // break, it loses the connection (ENetError 0). False, with nothing sent, when no call of
+    // this thread uses the connection.
     bool BreakWaitHere(Integer giveUpMs);
     void ResetAfterMarker();
 
@@ -288,8 +299,24 @@ private:
         return true;
     }
     void ResetBuffers();
+    // Closes the transport and forgets what was received and not read, and what was written
+    // and not sent.
+    void DropConnection();
     // A new call: its marker and empty-packet counts start from nothing.
     void StartCall();
+    // The first bytes of a message: the last answer must have been read; a new request also
+    // starts without a break of the call before.
+    void StartMessage();
+    void SendPacketOf(Integer length, Byte type, Byte flags, bool requestGoesOn);
+    void Flush(Word dataFlags, bool requestGoesOn);
+    // One packet or marker on the wire at a time: TakeWire waits while another goes out;
+    // ReleaseWire ends it and, for a packet, tells whether its request goes on.
+    void TakeWire();
+    void ReleaseWire(std::optional<bool> requestGoesOn = std::nullopt);
+    // The break's marker from another thread, once the request in progress is out whole and
+    // the wire free; false, with nothing sent, when that did not come, or the marker could
+    // not go out, by giveUpAt.
+    bool SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt);
     void CheckNoInputPending() const;
     void ConnectRounds();
     // Opens the transport within what remains of the connect deadline.
@@ -322,10 +349,21 @@ private:
     std::atomic<bool> waiting_{false};
     class TWaitHere;
     // A break sent from the waiting thread's own hook, and when its call gives the server up;
-    // read and written by that thread alone.
+    // read and written by that thread alone. markerOwed_: the break came while the request was
+    // part-way out, and its marker goes once the request is out.
     bool brokenHere_ = false;
     bool gaveUpHere_ = false;
+    bool markerOwed_ = false;
     std::chrono::steady_clock::time_point giveUpAt_{};
+    // The wire, shared with a thread that breaks the call: sending_ while a packet or a marker
+    // is part-way out, requestUnsent_ while a request is (its last packet not yet gone). Both
+    // change under wireLock_; packetOut_ (a packet of the call part-way out) is the call's
+    // thread's alone.
+    std::mutex wireLock_;
+    std::condition_variable wireFree_;
+    bool sending_ = false;
+    bool requestUnsent_ = false;
+    bool packetOut_ = false;
 };
 
 // Shares one connection between a service context and its statements.

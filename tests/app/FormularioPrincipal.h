@@ -107,8 +107,16 @@ protected:
                 Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton2")));
             }
         });
-        if (porManejador) form->BtnConectarClick(Control(u"BtnConectar"));
-        else Click(u"BtnConectar");
+        if (porManejador) {
+            // A failure of the handler reaches the user as it does from a click.
+            try {
+                form->BtnConectarClick(Control(u"BtnConectar"));
+            } catch (...) {
+                Application->HandleException(form);
+            }
+        } else {
+            Click(u"BtnConectar");
+        }
         Application->SetOnIdle(nullptr);
         EXPECT_TRUE(watch.Verdict());
         EXPECT_EQ(FrmConexion, inicio) << "the form of \"Conectar\" is freed; the start-up one stays";

@@ -1,9 +1,10 @@
 // The user's whole pass on the main form (connect, query, validate, open the file form,
-// disconnect) against a server that drops the connection, or falls silent, at each of the
-// pass's replies in turn. Every reply ends in a message the user can act on (the lost
-// connection's, or the connection form's refusal while it connects), or in the pass going
-// through where the loss met a call that lets it go; never in a hang or a memory fault, and
-// never in a connection made behind the user's back. The form then shows the session as it
+// disconnect) against a server that drops the connection, falls silent, or holds its reply
+// until the user's Escape and then answers the break, at each of the pass's replies in turn.
+// Every reply ends in a message the user can act on (the lost connection's, the connection
+// form's refusal while it connects, the cancel of the call the user stopped), or in the pass
+// going through where the fault met a call that lets it go; never in a hang or a memory fault,
+// and never in a connection made behind the user's back. The form then shows the session as it
 // is, and a new connection works.
 #include "FormularioPrincipal.h"
 
@@ -20,10 +21,13 @@ namespace {
 const String Perdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar.";
 const String Rechazada = u"Datos de conexión incorrectos.";
 const String SinRespuesta = u"El servidor no ha respondido en el tiempo de espera (1 s).";
+const String Cancelada = u"ORA-01013";
 
 bool Empieza(const String& texto, const String& prefijo) { return texto.substr(0, prefijo.size()) == prefijo; }
 
-enum class Fallo { Cierra, Calla };
+// The server closes the connection, falls silent, or holds the reply until the user's break,
+// which it answers.
+enum class Fallo { Cierra, Calla, Retiene };
 
 // The first two months: two counterparts in each direction, so that each pass looks up a second
 // address through the lookup it prepared, and the pass stays short enough to be run once for
@@ -73,9 +77,11 @@ protected:
                  const TModalResult resultado =
                      ConectaConFormulario(espera == Espera::Breve ? Breve(l) : Valores(l.schema, l.password));
                  if (!boxes.empty()) {
-                     // Refused on the connection form, which then closed; or lost, there or in the
-                     // refresh that follows an accepted one.
-                     if (!Empieza(boxes[0].text, Perdida)) EXPECT_EQ(resultado, mrCancel);
+                     // Refused on the connection form, which then closed; or lost, or its check
+                     // of the layout stopped, in the refresh that follows an accepted one.
+                     const String& caja = boxes[0].text;
+                     if (!Empieza(caja, Perdida) && caja != ComprobacionDetenida && !(detenido && Empieza(caja, Cancelada)))
+                         EXPECT_EQ(resultado, mrCancel);
                      return;
                  }
                  if (resultado != mrOk) return;
@@ -86,7 +92,8 @@ protected:
             {"Consultar",
              [this, &l] {
                  Click(u"BtnConsultar");
-                 if (!boxes.empty()) return;
+                 // A fetch the user stopped ends the rows where it stood.
+                 if (!boxes.empty() || detenido) return;
                  // The rows are read without the grid following each one: the pass is run
                  // hundreds of times.
                  datos->DATOS->DisableControls();
@@ -97,7 +104,7 @@ protected:
             {"Validar",
              [this, &l] {
                  Click(u"cxButton2");
-                 if (!boxes.empty()) return;
+                 if (!boxes.empty() || detenido) return;
                  EXPECT_TRUE(Visible(u"PanelErrores"));
                  std::vector<std::string> lineas;
                  for (const String& t : LineasLog(form)) lineas.push_back(StringToUtf8(t));
@@ -167,13 +174,18 @@ protected:
         return hasta;
     }
 
+    // Whether the user pressed Escape in the pass with the fault.
+    std::atomic<bool> detenido{false};
+
     // The pass with the fault at reply n. With escape, the user presses Escape once a silent
-    // server holds the call.
+    // server (or one that holds the reply) holds the call.
     // Answers the steps it took.
     std::size_t RecorreConFallo(const SampleLayout& l, Fallo fallo, int n, bool escape) {
         OraFaults faults;
         if (fallo == Fallo::Cierra) faults.closeAtReply = n;
-        else faults.silentAtReply = n;
+        else if (fallo == Fallo::Calla) faults.silentAtReply = n;
+        else faults.stallAtReply = n;
+        detenido = false;
         boxes.clear();
         listener->SetFaults(faults);
         const TRedDeSeguridad red(*listener);
@@ -183,11 +195,14 @@ protected:
         // call under way between looks.
         std::atomic<bool> fin{false};
         std::thread usuario;
-        if (fallo == Fallo::Calla && escape)
+        if (fallo != Fallo::Cierra && escape)
             usuario = std::thread([&] {
                 const bool callado = qv::test::AwaitCondition(
                     "the server to hold the call", [&] { return fin || listener->Replies() >= n; });
-                if (callado && !fin) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                if (callado && !fin) {
+                    detenido = true;
+                    PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                }
             });
         Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
             if (Msg.message != WM_KEYDOWN || Msg.wParam != VK_ESCAPE || FrmConexion == inicio) return;
@@ -210,11 +225,22 @@ protected:
         ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
         if (!boxes.empty()) {
             const String& caja = boxes[0].text;
-            EXPECT_TRUE(Empieza(caja, Perdida) || (conectando && (caja == Rechazada || caja == SinRespuesta)))
+            const bool detenida = detenido && (Empieza(caja, Cancelada) || caja == ComprobacionDetenida);
+            EXPECT_TRUE(Empieza(caja, Perdida) || (conectando && (caja == Rechazada || caja == SinRespuesta)) ||
+                        detenida)
                 << StringToUtf8(caja);
         }
-        if (datos->SesionOracle->Connected()) ExpectConectado(l);
-        else ExpectDesconectado("after the fault");
+        if (!datos->SesionOracle->Connected()) {
+            ExpectDesconectado("after the fault");
+        } else if (detenido) {
+            // The log a step before the stopped one showed may stay.
+            EXPECT_FALSE(Enabled(u"BtnConectar"));
+            EXPECT_TRUE(Visible(u"PanelDatos"));
+            EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + Here() + u". Esquema: " + Utf8ToString(l.schema));
+            EXPECT_EQ(StringToUtf8(Caption(u"PanelVersion")), l.layout);
+        } else {
+            ExpectConectado(l);
+        }
     }
 
     // Every reply of the pass meets the fault in turn. After a lost connection the form connects
@@ -226,7 +252,10 @@ protected:
         const std::size_t desconectar = hasta.size() - 1;
         for (int n = 1; n <= hasta.back(); ++n) {
             const std::size_t paso = PasoDe(hasta, n);
-            SCOPED_TRACE(std::string(layout) + (fallo == Fallo::Cierra ? ", closed at reply " : ", silent from reply ") +
+            SCOPED_TRACE(std::string(layout) +
+                         (fallo == Fallo::Cierra  ? ", closed at reply "
+                          : fallo == Fallo::Calla ? ", silent from reply "
+                                                  : ", held until the user's break at reply ") +
                          std::to_string(n) + " (" + Pasos(l)[paso].nombre + ")");
             const std::size_t sesiones = listener->Sessions().size();
             espera = fallo == Fallo::Cierra ? Espera::Larga : paso == 0 ? Espera::Breve : Espera::LargaLuegoBreve;
@@ -234,14 +263,15 @@ protected:
             const std::size_t dados = RecorreConFallo(l, fallo, n, paso != desconectar);
             espera = Espera::Larga;
             ExpectFinSensato(l, paso == 0);
+            detenido = false;
             // Without a message the pass went through, or the user cancelled the connect.
-            if (boxes.empty() && !(fallo == Fallo::Calla && paso == 0))
+            if (boxes.empty() && !(fallo != Fallo::Cierra && paso == 0))
                 EXPECT_EQ(dados, hasta.size()) << "a fault no message told of";
             EXPECT_LE(listener->Sessions().size(), sesiones + 1) << "no connection is made behind the user's back";
             if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
             ASSERT_FALSE(datos->SesionOracle->Connected());
             boxes.clear();
-            if (fallo == Fallo::Cierra) {
+            if (fallo != Fallo::Calla) {
                 EXPECT_EQ(Recorre(l).size(), hasta.size()) << "the pass after the fault goes through";
             } else {
                 EXPECT_EQ(ConectaConFormulario(l), mrOk);
@@ -257,5 +287,7 @@ protected:
 TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassLost) { Barre("BELMIRA", Fallo::Cierra); }
 
 TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassSilentUntilTheUserStops) { Barre("BELMIRA", Fallo::Calla); }
+
+TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassHeldUntilTheUserStops) { Barre("BELMIRA", Fallo::Retiene); }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // platform's hook. What DATOS and the log must hold is the tests' own computation.
 #include "FormularioPrincipal.h"
 
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
+
 #include "platform/display/Display.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
@@ -13,6 +16,7 @@
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/AwaitCondition.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -691,6 +695,79 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     Elige(EveryType, 1, 1);
     Click(u"BtnConsultar");
     EXPECT_GT(datos->DATOS->RecordCount(), 0);
+}
+
+// The user presses Escape while the layout of the schema just connected is checked, and the
+// server answers the break: the probe was cancelled, which says nothing of the table. The user
+// is told that the check was stopped, and the form and the session stay as they were before
+// the connect: disconnected, or on the schema shown before with its lists.
+TEST_F(FrmMainEsquemasTest, EscapeWhileTheLayoutIsCheckedLeavesTheFormAsBeforeTheConnect) {
+    Abre();
+    const TRedDeSeguridad red(*listener);
+    struct Case {
+        const char* what;
+        const char* antes;   // the layout connected before, or none
+        const char* nuevo;   // the layout connected to
+        const char* tabla;   // the probe the user stops
+    } const cases[] = {
+        // Read as missing, the layout after it would be taken: BELMIRA.
+        {"SARVENTO, its own table's probe stopped", nullptr, "SARVENTO", "CONFIG_EMPRESAS_GRUPOS_TBL"},
+        // Read as missing, no layout would be left: "ESQUEMA INCORRECTO".
+        {"V19 over BELMIRA, its own table's probe stopped", "BELMIRA", "V19", "SV_RUA_INSTANCIA_TBL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+        if (c.antes) {
+            ASSERT_EQ(ConectaConFormulario(erp->Layout(c.antes)), mrOk);
+            ExpectConectado(erp->Layout(c.antes));
+        }
+        const std::vector<String> periodos = ItemsDe(form, u"EditPeriodo");
+        boxes.clear();
+        // The server holds the probe's reply until the break, which it answers.
+        std::atomic<bool> retenida{false};
+        const int retenidas = listener->DelayedReplies();
+        datos->OraSQLMonitor1->SetOnSQL([&](TObject*, const String& text, TDATraceFlag flag) {
+            if (flag != tfQExecute || retenida || text.find(Utf8ToString(c.tabla)) == String::npos) return;
+            retenida = true;
+            OraFaults lenta;
+            lenta.replyDelayMs = qv::test::HangLimitMs();
+            listener->SetFaults(lenta);
+        });
+        std::thread usuario([&] {
+            const bool esperando = qv::test::AwaitCondition(
+                "the server to hold the probe", [&] { return retenida && listener->DelayedReplies() > retenidas; });
+            listener->SetFaults({});
+            if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        // Over a connected form "Conectar" is disabled: its handler runs as the button would.
+        const SampleLayout& nuevo = erp->Layout(c.nuevo);
+        const bool conectado = datos->SesionOracle->Connected();
+        EXPECT_EQ(ConectaConFormulario(Valores(nuevo.schema, nuevo.password), u"cxButton1", conectado), mrOk)
+            << "the connect itself went through";
+        usuario.join();
+        datos->OraSQLMonitor1->SetOnSQL(nullptr);
+        listener->SetFaults({});
+        Application->ProcessMessages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, String(ComprobacionDetenida));
+        if (c.antes) {
+            EXPECT_TRUE(datos->SesionOracle->Connected());
+            EXPECT_EQ(datos->VESQUEMA, Utf8ToString(erp->Layout(c.antes).schema));
+            ExpectConectado(erp->Layout(c.antes));
+            EXPECT_EQ(ItemsDe(form, u"EditPeriodo"), periodos);
+        } else {
+            EXPECT_FALSE(datos->SesionOracle->Connected());
+            ExpectDesconectado(c.what);
+        }
+        // Connected again without the stop, the layout is the schema's own.
+        boxes.clear();
+        ASSERT_EQ(ConectaConFormulario(Valores(nuevo.schema, nuevo.password), u"cxButton1",
+                                       datos->SesionOracle->Connected()),
+                  mrOk);
+        EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        ExpectConectado(nuevo);
+    }
 }
 
 // Two companies of one period under the same name: choosing the other one is another

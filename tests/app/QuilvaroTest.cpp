@@ -5,10 +5,15 @@
 #include "app/MainEsquemas.h"
 #include "app/Quilvaro.h"
 
+#include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "dataaccess/oranet/NetDirect.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
 #include "platform/ui/Forms.h"
+#include "testserver/OraListener.h"
+#include "testserver/SampleErp.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +22,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,6 +113,72 @@ TEST(QuilvaroTest, RunsUntilTheMainWindowClosesAndFreesWhatItMade) {
     EXPECT_EQ(FrmConexion, nullptr);
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_EQ(Application->ComponentCount(), 0);
+    SetRegistryStoreFile(HKEY_CURRENT_USER, u"");
+    std::filesystem::remove_all(dir);
+}
+
+// The server fell silent while the program was connected: closing the main window still ends
+// the program. The session's last calls, its logoff among them, wait for the silent server no
+// longer than the connection's wait ("Espera", a second here), as "Desconectar" does; nothing
+// but that wait ends them, since the server answers nothing.
+TEST(QuilvaroTest, ClosingTheWindowEndsTheProgramAfterTheServerFellSilent) {
+    OraEngine engine;
+    const SampleErp erp = GenerateSampleErp(engine, {20261212, 0});
+    OraListener listener(engine);
+    listener.Start();
+    RegisterDirectOCIClient();
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_silencio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetRegistryStoreFile(HKEY_CURRENT_USER, Utf8ToString((dir / "user.reg").string()));
+    // A hang is ended by the listener's stop, and then fails the test on its time.
+    std::mutex lock;
+    std::condition_variable done;
+    bool ended = false;
+    std::atomic<bool> hung{false};
+    std::thread net([&] {
+        std::unique_lock guard(lock);
+        if (done.wait_for(guard, qv::test::HangLimit(), [&] { return ended; })) return;
+        hung = true;
+        listener.Stop();
+    });
+
+    const SampleLayout& l = erp.Layout("BELMIRA");
+    std::chrono::steady_clock::time_point closed;
+    bool seen = false;
+    Application->SetOnIdle([&](TObject*, bool& Done) {
+        Done = true;
+        if (seen) return;
+        seen = true;
+        TValoresConexion valores{Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL"),
+                                 Utf8ToString(l.password), Utf8ToString(l.schema), true};
+        valores.Espera = 1;
+        AceptaConexion(DMEsquema, valores);
+        EXPECT_TRUE(DMEsquema->SesionOracle->Connected());
+        // Counted from here: the next reply is the first the server keeps to itself.
+        OraFaults silent;
+        silent.silentAtReply = 1;
+        listener.SetFaults(silent);
+        closed = std::chrono::steady_clock::now();
+        FrmMainEsquemas->Close();
+    });
+    Programa();
+    const auto waited = std::chrono::steady_clock::now() - closed;
+    Application->SetOnIdle(nullptr);
+    {
+        std::lock_guard guard(lock);
+        ended = true;
+    }
+    done.notify_all();
+    net.join();
+
+    EXPECT_TRUE(seen) << "the loop ran";
+    EXPECT_EQ(DMEsquema, nullptr);
+    EXPECT_FALSE(hung) << "the program ended only when the server was taken away";
+    EXPECT_GE(waited, std::chrono::seconds(1)) << "the end came from the connection's wait";
+    listener.SetFaults({});
+    if (IsDirectMode()) UninstallDirectOCI();
+    ResetOCIEntries();
+    RegisterDirectOCI(nullptr, nullptr);
     SetRegistryStoreFile(HKEY_CURRENT_USER, u"");
     std::filesystem::remove_all(dir);
 }

@@ -80,7 +80,7 @@ THostileServer::THostileServer(std::vector<TStep> script) : script_(std::move(sc
 }
 
 THostileServer::~THostileServer() {
-    stop_ = true;
+    Stop();
     thread_.join();
     CloseFd(client_);
     CloseFd(upstream_);
@@ -159,6 +159,11 @@ bool THostileServer::RunStep(const TStep& step) {
         case K::Relay: return RelayUntilArmed(step);
         case K::PassReply: return PassReplyBytes(step.Count);
         case K::PassPacket: return PassReplyPacket();
+        case K::Hold: {
+            std::unique_lock<std::mutex> guard(lock_);
+            changed_.wait(guard, [this] { return released_ || stop_.load(); });
+            return !stop_;
+        }
         case K::RedirectSelf: {
             const uint16_t target = redirectTarget_ ? redirectTarget_.load() : port_;
             const std::string text = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=127.0.0.1)(PORT=" +

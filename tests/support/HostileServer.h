@@ -33,6 +33,7 @@ public:
             PassReply,     // relay Count bytes of the real server's answer to the client
             PassPacket,    // relay one whole packet of the real server's answer to the client
             RedirectSelf,  // a REDIRECT packet naming this server's own address, or the RedirectTarget
+            Hold,          // read nothing from the client until Release
         };
         TKind Kind;
         TBytes Bytes;
@@ -71,6 +72,7 @@ public:
     }
     static TStep PassPacket() { return {TStep::TKind::PassPacket, {}}; }
     static TStep RedirectSelf() { return {TStep::TKind::RedirectSelf, {}}; }
+    static TStep Hold() { return {TStep::TKind::Hold, {}}; }
 
     // TNS packets as a server sends them.
     static TBytes Packet(uint8_t type, const TBytes& body, int length = -1);
@@ -98,6 +100,8 @@ public:
     }
     // A Relay step ends at the client's next packet after this.
     void Arm() { armed_ = true; }
+    // A Hold step, now or later, goes on to the next step.
+    void Release() { Signal(released_); }
     // The port RedirectSelf steps name from now on instead of this server's own: two servers
     // that name each other send the client back and forth.
     void SetRedirectTarget(uint16_t port) { redirectTarget_ = port; }
@@ -146,6 +150,7 @@ private:
     std::condition_variable changed_;
     TBytes recorded_;
     bool triggered_ = false;
+    bool released_ = false;
     bool finished_ = false;
     std::thread thread_;
 };

@@ -318,6 +318,7 @@ TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheC
 // ends as a lost connection.
 TEST_F(OraLostConnectionSweepTest, EveryReplyOfEachRoadSilentUntilTheUserStops) {
     for (const Road& road : Roads()) SweepStopped(road, Server::Silent);
+    SweepStopped(CachedUpdatesRoad(), Server::Silent);
 }
 
 // The server holds the reply until the user stops the call, and answers the break: the call

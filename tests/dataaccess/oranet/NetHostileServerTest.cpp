@@ -8,7 +8,15 @@
 #include "tests/support/HeapPeak.h"
 #include "tests/support/HostileServer.h"
 
+#include "dataaccess/oranet/NetSession.h"
+#include "dataaccess/oranet/NetSocketTransport.h"
+#include "platform/net/WinSocket.h"
+#include "tests/support/AwaitCondition.h"
+
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -544,6 +552,117 @@ TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
         ASSERT_EQ(fresh.Begin(Here(), "scott", "tiger", 20000), 0) << StringToAnsi(fresh.Message());
         EXPECT_EQ(OCITransCommit(fresh.Context, fresh.Error, 0), 0);
         EXPECT_EQ(fresh.End(), 0);
+    }
+}
+
+// A request longer than the socket buffers hold, to a server that stops taking it part-way:
+// the user stops the call while it sends, from the call's own thread (the blocking hook's
+// break, as Escape does) or from another. A server that never takes the rest holds the stop no
+// longer than the break's wait: the connection is given up and the call ends as lost. A server
+// that was only slow takes the rest once the stop came, and then the break: its marker never
+// goes out inside the request, so the server answers it (ORA-01013) and the session goes on.
+TEST_F(HostileServerTest, AStopWhileTheRequestGoesOutEndsTheCall) {
+    StartListener();
+    struct Row {
+        const char* name;
+        bool slow;      // the server takes the rest once the user stopped the call
+        bool fromHook;  // the call's own thread stops it, else another thread does
+        Integer waitMs;
+        sb4 code;
+    };
+    // A slow server has the break's whole wait to take the request and answer the break.
+    const Row rows[] = {
+        {"a deaf server, stopped from the hook", false, true, 2000, -12571},
+        {"a deaf server, stopped from another thread", false, false, 2000, -12571},
+        {"a slow server, stopped from the hook", true, true, 20000, 1013},
+        {"a slow server, stopped from another thread", true, false, 20000, 1013},
+    };
+    // Longer than the client's send buffer and the server's receive buffer together, within
+    // what the stand-in takes as a statement; the server runs it until the break.
+    const std::string sql = "begin /*" + std::string(900000, 'x') + "*/ DBMS_LOCK.SLEEP(600); end;";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        THostileServer server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), true), HS::Hold(),
+                               HS::Relay(uint16_t(listener->Port()), true)});
+        TDirectSession s;
+        ASSERT_EQ(s.Begin(server.ConnectText(), "scott", "tiger", row.waitMs), 0) << StringToAnsi(s.Message());
+        // A small send buffer: the request fills it, and the server's receive buffer, early.
+        auto& transport =
+            dynamic_cast<TNetSocketTransport&>(NetHandleAs<TNetSvcCtxHandle>(s.Context)->Connection().Transport());
+        const int sendBuffer = 16384;
+        ASSERT_EQ(::setsockopt(transport.Socket().SocketHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer,
+                               sizeof sendBuffer),
+                  0);
+        // The statement's cursor is opened first: the call under test sends the request alone.
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("begin null; end;"), 0);
+        ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+        ASSERT_EQ(st.Prepare(sql), 0);
+        // The safety net: a call still running after it is a hang, which the server's stop ends.
+        std::mutex lock;
+        std::condition_variable done;
+        bool ended = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!done.wait_for(guard, std::chrono::milliseconds(SafetyNetMs), [&] { return ended; }))
+                server.Stop();
+        });
+        void* breakError = nullptr;
+        OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+        std::atomic<bool> stopped{false};
+        std::chrono::steady_clock::time_point stoppedAt;
+        auto stop = [&] {
+            stoppedAt = std::chrono::steady_clock::now();
+            stopped = true;
+            EXPECT_EQ(OCIBreak(s.Context, static_cast<pOCIError>(breakError)), 0);
+        };
+        // The hook runs only while a send or receive waits: once the server holds the request,
+        // that is the send the server no longer takes, a packet part-way out.
+        std::atomic<bool> held{false};
+        TBlockingHook before = WSASetBlockingHook([&] {
+            if (!server.WaitTriggered(0))
+                return;
+            held = true;
+            if (row.fromHook && !stopped)
+                stop();
+            if (row.slow && stopped)
+                server.Release();
+        });
+        std::thread user;
+        if (!row.fromHook)
+            user = std::thread([&] {
+                if (qv::test::AwaitCondition("the request's send to wait on the server", [&] { return held.load(); }))
+                    stop();
+            });
+        server.Arm();
+        const sword status = st.Execute(1);
+        const auto end = std::chrono::steady_clock::now();
+        WSASetBlockingHook(std::move(before));
+        if (user.joinable())
+            user.join();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ended = true;
+        }
+        done.notify_all();
+        watchdog.join();
+        OCIHandleFree(breakError, 2);
+
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(s.Code(), row.code) << StringToAnsi(s.Message());
+        ASSERT_TRUE(stopped);
+        const auto afterStop = std::chrono::duration_cast<std::chrono::milliseconds>(end - stoppedAt).count();
+        if (row.slow) {
+            EXPECT_LT(afterStop, row.waitMs) << "the server answered the break";
+            EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+        } else {
+            // The end came from the break's wait, and nothing else ended it first.
+            EXPECT_GE(afterStop, row.waitMs);
+            EXPECT_LT(afterStop, row.waitMs + SafetyNetMs);
+            EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
+            EXPECT_EQ(s.Code(), -12571);
+        }
+        server.Stop();
     }
 }
 

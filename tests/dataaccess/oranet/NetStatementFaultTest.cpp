@@ -1,11 +1,14 @@
 // Direct statements when the server misbehaves or goes away: replies rewritten through the
 // stand-in's hook (a row beyond those asked, an I/O vector of the wrong count, cursor bytes
 // of another form, describe names blocks too long, missing or naming more columns than
-// there are), a break during a slow fetch, and the connection lost in the middle of a fetch.
+// there are), a reply refused half-read, a break during a slow fetch, and the connection lost
+// in the middle of a fetch.
 #include "StatementSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -219,6 +222,63 @@ TEST_F(StatementFaultTest, DescribeNamesBlocksBelowEight) {
         EXPECT_EQ(s.Message(), c.text) << c.what;
         EXPECT_LE(st.Attr(18), 1u) << c.what;
         listener->SetFaults({});
+    }
+}
+
+// A reply the client refuses part-way leaves its rest on the wire, where the next call would
+// take it for its own answer and fail on it, and so on for good. The refusal ends the
+// connection instead: the next call fails as a lost connection, and a new session works.
+TEST_F(StatementFaultTest, ARefusedReplyEndsTheConnection) {
+    StartListener();
+    struct Case {
+        const char* what;
+        std::function<sword(TDirectSession&)> refused;
+        sb4 code;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        // The server names the column after its expression, longer than any name.
+        {"a column name beyond the longest",
+         [](TDirectSession& s) {
+             TDirectStmt st(s);
+             EXPECT_EQ(st.Prepare("SELECT '" + std::string(128, 'x') + "' FROM DUAL"), 0);
+             return st.Execute();
+         },
+         -3106, u"ORA-03106: fatal two-task communication protocol error"},
+        {"a row beyond those asked, its status unread",
+         [this](TDirectSession& s) {
+             TDirectStmt st(s);
+             EXPECT_EQ(st.Prepare("SELECT EMPNO FROM EMP"), 0);
+             EXPECT_EQ(st.Execute(), 0);
+             Integer number = 0;
+             st.Define(1, &number, 4, 3);
+             OraTtcWriter w;
+             WriteRowHeader(w, 1, 1);
+             for (Byte last : {0x46, 0x47}) {
+                 w.UB1(7);
+                 w.Value(std::vector<Byte>{0xC2, 0x4A, last});
+                 w.UB2(0);
+             }
+             WriteStatus(w, 0, 2, 3);
+             ReplaceNextReply(w.Bytes());
+             return st.Fetch(1);
+         },
+         -1, u"NET: Unknown error 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDirectSession s;
+        Open(s);
+        EXPECT_EQ(c.refused(s), -1);
+        EXPECT_EQ(s.Code(), c.code);
+        EXPECT_EQ(s.Message(), c.text);
+        listener->SetFaults({});
+        EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
+        EXPECT_EQ(s.Message(), u"ORA-12571");
+        EXPECT_EQ(s.Code(), -12571);
+        TDirectSession fresh;
+        Open(fresh);
+        EXPECT_EQ(OCITransCommit(fresh.Context, fresh.Error, 0), 0);
     }
 }
 
