@@ -152,6 +152,27 @@ TEST_F(ExportTest, AnErrorKeepsTheGridRecordAndTheOldFile) {
                  EFCreateError);
 }
 
+// A name that holds a folder is refused with the file-creation error before any record is
+// exported, and nothing is left behind.
+TEST_F(ExportTest, AFolderIsRefusedAsTheTargetBeforeTheExport) {
+    Open(3);
+    const std::filesystem::path taken = folder / "taken.txt";
+    std::filesystem::create_directory(taken);
+    Integer cells = 0;
+    grid->SetOnGetCellParams([&](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) { ++cells; });
+    try {
+        ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(taken.string()), true);
+        ADD_FAILURE() << "exported over a folder";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.ClassName(), u"EFCreateError");
+        EXPECT_TRUE(E.Message().starts_with(u"Cannot create file \"")) << StringToUtf8(E.Message());
+    }
+    EXPECT_EQ(cells, 0) << "no record was exported";
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
+    grid->SetOnGetCellParams(nullptr);
+}
+
 // An export over an earlier file replaces its contents, not its identity: the permission bits
 // stay, every hard link sees the new contents, and a symbolic link stays a link to the file.
 TEST_F(ExportTest, AnExportOverAFileKeepsItsModeLinksAndOwner) {
