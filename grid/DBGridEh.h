@@ -1046,6 +1046,19 @@ private:
     void RunThenEndLayoutQuiet(const std::function<void()>& Step);
     bool CanAppendColumnInPlace(TColumnEh* Column);
     void AppendColumnInPlace(TColumnEh* Column);
+    // What a layout derives from the columns before it measures anything: the data link's
+    // field map, the visible columns and the grid's column counts.
+    void ListColumns();
+    // After a layout step raised, the lists are made to agree with the columns again, so that
+    // nothing the failed layout half listed (or listed of a column that then went) is left;
+    // an error of this second listing gives way to the first.
+    void RelistColumnsAfterFailure() noexcept;
+    // A column whose making raised after the grid listed it leaves the columns and the lists
+    // before the error leaves its constructor.
+    void ColumnNotMade(TColumnEh* Column) noexcept;
+    // A layout that raised where no caller can be told (a column freeing itself) runs again
+    // from the grid's next message, which reports what it raises.
+    void LayoutFromNextMessage();
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);

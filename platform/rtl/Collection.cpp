@@ -122,17 +122,23 @@ TCollectionItem* TCollection::Insert(Integer Index) {
     return item;
 }
 
+// The change is told once the item is gone, from here rather than from its destructor: an
+// owner that raises when told (a layout that fails) reaches the caller.
 void TCollection::Delete(Integer Index) {
     TCollectionItem* item = Items(Index);
     Notify(item, cnDeleting);
-    item->Free();
+    BeginUpdate();
+    ThenClosing([item] { item->Free(); }, [this] { EndUpdate(); });
 }
 
 void TCollection::Clear() {
     if (items_.empty()) return;
     BeginUpdate();
-    auto guard = Finally([this] { EndUpdate(); });
-    while (!items_.empty()) items_.back()->Free();
+    ThenClosing(
+        [this] {
+            while (!items_.empty()) items_.back()->Free();
+        },
+        [this] { EndUpdate(); });
 }
 
 TCollectionItem* TCollection::FindItemID(Integer ID) const {
