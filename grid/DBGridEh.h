@@ -848,7 +848,8 @@ protected:
     // button at the cell's end (the left one in a right-to-left grid) when its filter has a
     // value list.
     virtual void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
-    void DrawMirroredFilterButton(TColumnEh* Column, const TRect& Button, TColor Background);
+    void DrawMirroredEditButton(TColumnEh* Column, TEditButtonStyleEh Style, const TRect& Button, TColor Background,
+                                TBitmap* Glyph);
     // The filter editor goes wherever the cell editor is placed again: with its cell when
     // columns change size or the grid scrolls.
     void UpdateEditor() override;
@@ -1020,7 +1021,8 @@ private:
     String DuplicateTextOfRow(TColumnEh* Column, Integer DataRow);
     void DrawCellCheckBox(const TRect& ARect, TCheckBoxState State);
     void DrawRequiredMark(const TRect& ARect);
-    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, bool Is3D);
+    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, Integer ButtonsWidth,
+                               bool Is3D);
     void DrawSortMarker(TColumnEh* Column, TSortMarkerEh Marker, const TRect& CellRect, const TRect& InnerRect,
                         Integer IndexWidth, bool Highlighted, Integer PressedOffset);
     void DrawRecNoText(const TRect& ARect, Integer Number);
