@@ -512,6 +512,25 @@ void TCustomDBGridEh::EndLayoutAfterAdd(TColumnEh* Column) {
     RunThenEndLayoutQuiet([this, Column] { AppendColumnInPlace(Column); });
 }
 
+void TCustomDBGridEh::ColumnNotMade(TColumnEh* Column) noexcept {
+    FSortMarkedColumns->Remove(Column);
+    ForgetHeadTree();
+    // Inside the grid's layout level nothing lays out while the column leaves, and the lists
+    // are then taken from the columns that stay.
+    BeginLayout();
+    Column->SetCollection(nullptr);
+    RelistColumnsAfterFailure();
+    try {
+        EndLayoutQuiet();
+    } catch (...) {
+        // The error that stopped the column's making is the one on its way.
+    }
+}
+
+void TCustomDBGridEh::LayoutFromNextMessage() {
+    if (HandleAllocated()) PostMessage(Handle(), WM_DEFERREDLAYOUTEH, 0, 0);
+}
+
 bool TCustomDBGridEh::CanAppendColumnInPlace(TColumnEh* Column) {
     if (!HandleAllocated() || FUpdateLock != 1 || FUseMultiTitle || FAutoFitColWidths || FContraColCountEh != 0)
         return false;

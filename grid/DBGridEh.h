@@ -848,7 +848,8 @@ protected:
     // button at the cell's end (the left one in a right-to-left grid) when its filter has a
     // value list.
     virtual void DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
-    void DrawMirroredFilterButton(TColumnEh* Column, const TRect& Button, TColor Background);
+    void DrawMirroredEditButton(TColumnEh* Column, TEditButtonStyleEh Style, const TRect& Button, TColor Background,
+                                TBitmap* Glyph);
     // The filter editor goes wherever the cell editor is placed again: with its cell when
     // columns change size or the grid scrolls.
     void UpdateEditor() override;
@@ -1020,7 +1021,8 @@ private:
     String DuplicateTextOfRow(TColumnEh* Column, Integer DataRow);
     void DrawCellCheckBox(const TRect& ARect, TCheckBoxState State);
     void DrawRequiredMark(const TRect& ARect);
-    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, bool Is3D);
+    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, Integer ButtonsWidth,
+                               bool Is3D);
     void DrawSortMarker(TColumnEh* Column, TSortMarkerEh Marker, const TRect& CellRect, const TRect& InnerRect,
                         Integer IndexWidth, bool Highlighted, Integer PressedOffset);
     void DrawRecNoText(const TRect& ARect, Integer Number);
@@ -1046,6 +1048,19 @@ private:
     void RunThenEndLayoutQuiet(const std::function<void()>& Step);
     bool CanAppendColumnInPlace(TColumnEh* Column);
     void AppendColumnInPlace(TColumnEh* Column);
+    // What a layout derives from the columns before it measures anything: the data link's
+    // field map, the visible columns and the grid's column counts.
+    void ListColumns();
+    // After a layout step raised, the lists are made to agree with the columns again, so that
+    // nothing the failed layout half listed (or listed of a column that then went) is left;
+    // an error of this second listing gives way to the first.
+    void RelistColumnsAfterFailure() noexcept;
+    // A column whose making raised after the grid listed it leaves the columns and the lists
+    // before the error leaves its constructor.
+    void ColumnNotMade(TColumnEh* Column) noexcept;
+    // A layout that raised where no caller can be told (a column freeing itself) runs again
+    // from the grid's next message, which reports what it raises.
+    void LayoutFromNextMessage();
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);

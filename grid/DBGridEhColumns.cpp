@@ -283,17 +283,36 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FFooter = TColumnFooterEh::CreateApart(this);
     FFooters = std::make_unique<TColumnFootersEh>(this, TColumnFooterEh::StaticClass());
     release.Dismiss();
-    // Outside any destructor: a layout that raises reaches the caller.
-    if (grid) grid->EndLayoutAfterAdd(this);
+    if (!grid) return;
+    // Outside any destructor: a layout that raises reaches the caller, and the column it
+    // listed goes from the grid's lists before the error leaves.
+    try {
+        grid->EndLayoutAfterAdd(this);
+    } catch (...) {
+        grid->ColumnNotMade(this);
+        throw;
+    }
 }
 
 TColumnEh::~TColumnEh() {
     if (FDataList) std::exchange(FDataList, nullptr)->Free();
     if (TCustomImageList* images = ImageList()) images->UnRegisterChanges(&FImageChangeLink);
-    if (TCustomDBGridEh* grid = Grid()) {
-        grid->SortMarkedColumns()->Remove(this);
-        grid->VisibleColumns()->Remove(this);
-        grid->ForgetHeadTree();
+    TCustomDBGridEh* grid = Grid();
+    if (!grid) return;
+    grid->SortMarkedColumns()->Remove(this);
+    grid->VisibleColumns()->Remove(this);
+    grid->ForgetHeadTree();
+    // A column freed by itself, not through the collection's Delete or Clear (which lay the
+    // grid out once it is gone), leaves here; a layout that raises then cannot reach anyone
+    // from a destructor and runs again from the grid's next message, which reports it.
+    TCollection* collection = Collection();
+    if (collection->UpdateCount() > 0) return;
+    collection->BeginUpdate();
+    SetCollection(nullptr);
+    try {
+        collection->EndUpdate();
+    } catch (...) {
+        grid->LayoutFromNextMessage();
     }
 }
 
@@ -757,11 +776,15 @@ void TDBGridColumnsEh::AddAllColumns(bool DeleteExisting) {
         return;
     }
     FGrid->BeginLayout();
-    TScopeGuard end([this] { FGrid->EndLayout(); });
-    if (DeleteExisting) Clear();
-    std::vector<TField*> fields;
-    FGrid->GetDataSetFieldList(fields);
-    for (TField* field : fields) Add()->SetFieldName(field->FieldName());
+    // The layout at the end may raise: it runs after the columns are made, not from a guard.
+    ThenClosing(
+        [&] {
+            if (DeleteExisting) Clear();
+            std::vector<TField*> fields;
+            FGrid->GetDataSetFieldList(fields);
+            for (TField* field : fields) Add()->SetFieldName(field->FieldName());
+        },
+        [this] { FGrid->EndLayout(); });
 }
 
 bool TDBGridColumnsEh::ExistFooterValueType(TFooterValueType AFooterValueType) const {
@@ -772,8 +795,11 @@ bool TDBGridColumnsEh::ExistFooterValueType(TFooterValueType AFooterValueType) c
 
 void TDBGridColumnsEh::RestoreDefaults() {
     BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    for (Integer i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
+    ThenClosing(
+        [this] {
+            for (Integer i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
+        },
+        [this] { EndUpdate(); });
 }
 
 void TDBGridColumnsEh::ActiveChanged() {

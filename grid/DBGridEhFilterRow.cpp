@@ -401,7 +401,7 @@ void TCustomDBGridEh::DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& 
         else
             textRect.Right = button.Left;
         if (mirrored)
-            DrawMirroredFilterButton(column, button, background);
+            DrawMirroredEditButton(column, ebsDropDownEh, button, background, nullptr);
         else
             DrawEditButton(column, canvas, ebsDropDownEh, button, ARect, 0, false, Flat(), FDataLink->Active(),
                            background, nullptr);
@@ -414,7 +414,8 @@ void TCustomDBGridEh::DrawSTFilterCell(Integer ACol, Integer ARow, const TRect& 
 
 // The button drawn as in a left-to-right cell and flipped into place, so its separator and
 // edges face the text as they do there.
-void TCustomDBGridEh::DrawMirroredFilterButton(TColumnEh* Column, const TRect& Button, TColor Background) {
+void TCustomDBGridEh::DrawMirroredEditButton(TColumnEh* Column, TEditButtonStyleEh Style, const TRect& Button,
+                                             TColor Background, TBitmap* Glyph) {
     if (Button.Width() <= 0 || Button.Height() <= 0) return;
     TBitmap image;
     image.SetWidth(Button.Width());
@@ -422,8 +423,8 @@ void TCustomDBGridEh::DrawMirroredFilterButton(TColumnEh* Column, const TRect& B
     const TRect local{0, 0, Button.Width(), Button.Height()};
     image.Canvas()->Brush()->SetColor(Background);
     image.Canvas()->FillRect(local);
-    DrawEditButton(Column, image.Canvas(), ebsDropDownEh, local, local, 0, false, Flat(), FDataLink->Active(),
-                   Background, nullptr);
+    DrawEditButton(Column, image.Canvas(), Style, local, local, 0, false, Flat(), FDataLink->Active(), Background,
+                   Glyph);
     StretchBlt(Canvas()->Handle(), Button.Right, Button.Top, -Button.Width(), Button.Height(), image.Canvas()->Handle(), 0,
                0, Button.Width(), Button.Height(), SRCCOPY);
 }

@@ -72,16 +72,18 @@ private:
 
 }  // namespace
 
-TGridRecordKeptEh::TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip) : FGrid(Grid), FSkip(Skip) {
-    if (!FSkip || !*FSkip) FGrid->SaveBookmark();
-}
-
-TGridRecordKeptEh::~TGridRecordKeptEh() {
-    if (FSkip && *FSkip) return;
-    try {
-        FGrid->RestoreBookmark();
-    } catch (const Exception&) {
-    }
+void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk) {
+    TDataSet* dataSet = Grid->DataSource()->DataSet();
+    dataSet->DisableControls();
+    ThenClosing(
+        [&] {
+            const bool kept = !Skip || !*Skip;
+            if (kept) Grid->SaveBookmark();
+            ThenClosing(Walk, [&] {
+                if (kept && (!Skip || !*Skip)) Grid->RestoreBookmark();
+            });
+        },
+        [dataSet] { dataSet->EnableControls(); });
 }
 
 TDBGridEhExport::TDBGridEhExport()
@@ -294,15 +296,12 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
 void TDBGridEhExport::WriteExport(bool IsExportAll) {
     const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
     if (kind == gstNon) return;
-    TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
     std::unique_ptr<TColumnsEhList> rectColumns;
-    {
-        TDataSetControlsDisabledEh controlsDisabled(dataSet);
-        TGridRecordKeptEh recordKept(FDBGridEh);
+    WalkWithGridRecordKeptEh(FDBGridEh, nullptr, [&] {
         TColumnsEhList* columns = nullptr;
         WalkRecords(kind, columns, rectColumns);
         for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row) WriteFooter(columns, row);
-    }
+    });
     FExpCols = nullptr;
     WriteSuffix();
 }

@@ -155,20 +155,12 @@ private:
 
 using TDBGridEhExportClass = TClass;
 
-// Saves the grid's current record and returns to it on every way out, unless Skip is set
-// then (records being inserted stay where they are). An error while returning does not
-// replace the error that ended the walk.
-class TGridRecordKeptEh {
-public:
-    explicit TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip = nullptr);
-    ~TGridRecordKeptEh();
-    TGridRecordKeptEh(const TGridRecordKeptEh&) = delete;
-    TGridRecordKeptEh& operator=(const TGridRecordKeptEh&) = delete;
-
-private:
-    TCustomDBGridEh* FGrid;
-    const bool* FSkip;
-};
+// Runs Walk over the dataset with its controls disabled and the grid's current record saved,
+// then goes back to that record and enables the controls again however Walk ended; the record
+// is not gone back to when Skip is set by then (records being inserted stay where they are).
+// Walk's own error passes on first; an error on the way back (an event of the record returned
+// to) reaches the caller after a Walk that went through, once the controls are enabled again.
+void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk);
 
 // Walks the records a selection of the given kind names, moving the grid's dataset to each
 // and calling Visit there; the same walk serves export, import, paste and delete. A bookmark

@@ -64,9 +64,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
     bool appendMode = dataSet->Eof();
     bool insertMode = dataSet->State() == dsInsert;
     std::unique_ptr<TColumnsEhList> ownColumns;
-    {
-        TDataSetControlsDisabledEh controlsDisabled(dataSet);
-        TGridRecordKeptEh recordKept(FDBGridEh, &insertMode);
+    WalkWithGridRecordKeptEh(FDBGridEh, &insertMode, [&] {
         TDBGridEhSelection* selection = FDBGridEh->Selection();
         const TDBGridEhSelectionType kind = selection->SelectionType();
         auto visibleColumnsBetween = [&](Integer From, Integer To) {
@@ -101,7 +99,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
         } else {
             UpdateLoop(dataSet, kind, insertMode, appendMode);
         }
-    }
+    });
     ReadSuffix();
 }
 

@@ -31,14 +31,17 @@ void TColumnsEhPropertyInterceptor::SetColumnsIndex(const String& Value) {
     TStringList names;
     names.SetCommaText(Value);
     columns->BeginUpdate();
-    TScopeGuard end([columns] { columns->EndUpdate(); });
-    for (Integer i = 0; i < names.Count() && i < columns->Count(); ++i) {
-        for (Integer c = 0; c < columns->Count(); ++c) {
-            if (columns->Items(c)->FieldName() != names.Strings(i)) continue;
-            static_cast<TCollectionItem*>(columns->Items(c))->SetIndex(i);
-            break;
-        }
-    }
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < names.Count() && i < columns->Count(); ++i) {
+                for (Integer c = 0; c < columns->Count(); ++c) {
+                    if (columns->Items(c)->FieldName() != names.Strings(i)) continue;
+                    static_cast<TCollectionItem*>(columns->Items(c))->SetIndex(i);
+                    break;
+                }
+            }
+        },
+        [columns] { columns->EndUpdate(); });
 }
 
 void RegisterDBGridEhPropertyInterceptors() {

@@ -93,7 +93,26 @@ void TCustomDBGridEh::InternalLayout() {
         if (FOptions.Contains(dgRowSelect) && leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
         UnlockPaint();
     });
-    if (FColumns->State() == csDefault) RebuildDefaultColumns();
+    try {
+        if (FColumns->State() == csDefault) RebuildDefaultColumns();
+        ListColumns();
+        CalcRowMetrics();
+        CalcMultiTitleHeight();
+        UpdateHorzScrollBarShown();
+        UpdateColumnTabStopsAndWidths();
+        FitColumnWidths();
+        UpdateColumnTabStopsAndWidths();
+        UpdateRowCount();
+        UpdateActive();
+        Invalidate();
+        UpdateLineColors();
+    } catch (...) {
+        RelistColumnsAfterFailure();
+        throw;
+    }
+}
+
+void TCustomDBGridEh::ListColumns() {
     FDataLink->ClearMapping();
     if (FDataLink->Active()) DefineFieldMap();
     FIndicatorOffset = IndicatorVisible() ? 1 : 0;
@@ -118,16 +137,14 @@ void TCustomDBGridEh::InternalLayout() {
     SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset - contra));
     SetFixedCols(std::clamp(fixed, 0, ColCount() - 1));
     TCustomGridEh::SetContraColCount(contra);
-    CalcRowMetrics();
-    CalcMultiTitleHeight();
-    UpdateHorzScrollBarShown();
-    UpdateColumnTabStopsAndWidths();
-    FitColumnWidths();
-    UpdateColumnTabStopsAndWidths();
-    UpdateRowCount();
-    UpdateActive();
-    Invalidate();
-    UpdateLineColors();
+}
+
+void TCustomDBGridEh::RelistColumnsAfterFailure() noexcept {
+    try {
+        ListColumns();
+    } catch (...) {
+        // The layout's own error is the one on its way to the caller.
+    }
 }
 
 // The grid's own horizontal bar shows when its settings say so, never while the

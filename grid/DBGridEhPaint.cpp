@@ -60,6 +60,12 @@ Integer MeasureWrittenTextEh(TCanvas* ACanvas, const String& Text, TAlignment Al
     return ACanvas->TextWidth(Text);
 }
 
+// A right-to-left cell is the mirror of a left-to-right one: its text keeps to the other side.
+TAlignment CellTextAlignmentEh(TColumnEh* Column, TAlignment Alignment) {
+    if (!Column->UseRightToLeftAlignment() || Alignment == taCenter) return Alignment;
+    return Alignment == taLeftJustify ? taRightJustify : taLeftJustify;
+}
+
 Integer AlignedTextLeftEh(const TRect& R, Integer DX, Integer Width, TAlignment Alignment) {
     switch (Alignment) {
     case taRightJustify: return R.Right - Width - 3;
@@ -646,14 +652,24 @@ void TCustomDBGridEh::DrawRequiredMark(const TRect& ARect) {
     for (Integer x = ARect.Left + 2; x <= ARect.Right - 3; x += 2) canvas->SetPixels(x, y, kRequiredMarkColorEh);
 }
 
+// Laid out from ButtonsLeft rightwards as in a left-to-right cell: the main button, then the
+// extra ones; a right-to-left cell shows that row of buttons mirrored within their Width.
 void TCustomDBGridEh::DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft,
-                                            bool Is3D) {
+                                            Integer ButtonsWidth, bool Is3D) {
     const bool enabled = FDataLink->Active();
     const Integer standard = FInplaceEditorButtonWidth + (Flat() ? 1 : 0);
     const Integer height = std::min(FInplaceEditorButtonHeight > 0 ? FInplaceEditorButtonHeight : CellRect.Height(),
                                     CellRect.Height());
-    Integer x = ButtonsLeft;
+    const bool mirrored = Column->UseRightToLeftAlignment();
     const TColor color = Canvas()->Brush()->Color();
+    const auto draw = [&](TEditButtonStyleEh Style, const TRect& Button, TBitmap* Glyph) {
+        if (!mirrored)
+            return DrawEditButton(Column, Canvas(), Style, Button, CellRect, 0, false, Flat(), enabled, color, Glyph);
+        const Integer axis = 2 * ButtonsLeft + ButtonsWidth;
+        DrawMirroredEditButton(Column, Style, TRect{axis - Button.Right, Button.Top, axis - Button.Left, Button.Bottom},
+                               color, Glyph);
+    };
+    Integer x = ButtonsLeft;
     TEditButtonStyleEh mainStyle = ebsDropDownEh;
     bool hasMain = true;
     switch (Column->GetEditStyle()) {
@@ -665,19 +681,20 @@ void TCustomDBGridEh::DrawColumnEditButtons(TColumnEh* Column, const TRect& Cell
     if (hasMain) {
         TRect r{x, CellRect.Top, x + standard, CellRect.Top + height};
         if (Is3D) r = TRect{r.Left + 1, r.Top - 1, r.Right + 1, r.Bottom - 1};
-        DrawEditButton(Column, Canvas(), mainStyle, r, CellRect, 0, false, Flat(), enabled, color, nullptr);
+        draw(mainStyle, r, nullptr);
         x += standard;
     }
     for (Integer i = 0; i < Column->EditButtons()->Count(); ++i) {
         TEditButtonEh* button = Column->EditButtons()->Items(i);
         if (!button->Visible()) continue;
         const Integer w = button->Width() >= 1 ? button->Width() + (Flat() ? 2 : 0) : standard;
-        DrawEditButton(Column, Canvas(), button->Style(), TRect{x, CellRect.Top, x + w, CellRect.Top + height},
-                       CellRect, 0, false, Flat(), enabled, color, button->Glyph());
+        draw(button->Style(), TRect{x, CellRect.Top, x + w, CellRect.Top + height}, button->Glyph());
         x += w;
     }
-    if (CellRect.Height() > height)
-        Canvas()->FillRect(TRect{ButtonsLeft, CellRect.Top + height, CellRect.Right, CellRect.Bottom});
+    if (CellRect.Height() <= height) return;
+    const Integer top = CellRect.Top + height;
+    Canvas()->FillRect(mirrored ? TRect{CellRect.Left, top, ButtonsLeft + ButtonsWidth, CellRect.Bottom}
+                                : TRect{ButtonsLeft, top, CellRect.Right, CellRect.Bottom});
 }
 
 void TCustomDBGridEh::DrawEditButton(TColumnEh* /*Column*/, TCanvas* ACanvas, TEditButtonStyleEh Style,
@@ -722,8 +739,15 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
     Integer dx = 0, dy = 0;
     CellTextMargins(is3D, textRect, dx, dy);
     const bool buttons = Column->AlwaysShowEditButton() && !Params->BlankCell;
-    const Integer buttonsLeft = textRect.Right - (buttons ? Column->EditButtonsWidth() : 0);
-    if (buttons) textRect.Right = buttonsLeft;
+    const Integer buttonsWidth = buttons ? Column->EditButtonsWidth() : 0;
+    // The buttons keep to the cell's end, the left one in a right-to-left cell, as the
+    // cell's editor places them.
+    const bool mirrored = Column->UseRightToLeftAlignment();
+    const Integer buttonsLeft = mirrored ? textRect.Left : textRect.Right - buttonsWidth;
+    if (mirrored)
+        textRect.Left += buttonsWidth;
+    else
+        textRect.Right = buttonsLeft;
     if (Params->BlankCell && !Params->SuppressActiveCellColor) Params->Background = FixedColor();
     const bool currentCell = Cell.Y == Row() && (Cell.X == Col() || FOptions.Contains(dgRowSelect));
     bool highlighted = false;
@@ -778,12 +802,13 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
             WriteCellTextEh(Column, canvas, textRect, !filled, dx, dy, Params->Text, Params->Alignment,
                             Column->Layout(), multiLine, Column->EndEllipsis(), 0, 0);
             if (FInplaceSearching && Cell.Y == Row() && Cell.X == Col())
-                DrawInplaceSearchText(Column, textRect, dx, dy, Params->Alignment, Params->Text);
+                DrawInplaceSearchText(Column, textRect, dx, dy, CellTextAlignmentEh(Column, Params->Alignment),
+                                      Params->Text);
             break;
         }
         }
     }
-    if (buttons) DrawColumnEditButtons(Column, outer, buttonsLeft, is3D);
+    if (buttons) DrawColumnEditButtons(Column, outer, buttonsLeft, buttonsWidth, is3D);
     if (!Params->BlankCell) {
         TDataSet* dataSet = FDataLink->DataSet();
         TField* field = Column->Field();
@@ -814,8 +839,8 @@ void TCustomDBGridEh::WriteCellTextEh(TColumnEh* Column, TCanvas* ACanvas, const
                                       Integer DX, Integer DY, const String& Text, TAlignment Alignment,
                                       TTextLayout Layout, bool MultiLine, bool EndEllipsis, Integer LeftMarg,
                                       Integer RightMarg) {
-    WriteTextEh(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, MultiLine, EndEllipsis, LeftMarg,
-                RightMarg, Column->UseRightToLeftReading());
+    WriteTextEh(ACanvas, ARect, FillRect, DX, DY, Text, CellTextAlignmentEh(Column, Alignment), Layout, MultiLine,
+                EndEllipsis, LeftMarg, RightMarg, Column->UseRightToLeftReading());
 }
 
 void TCustomDBGridEh::DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState /*State*/) {

@@ -127,9 +127,13 @@ void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
         SetScrollBars(ssNone);
     } else {
         FColumns->BeginUpdate();
-        TScopeGuard end([this] { FColumns->EndUpdate(); });
-        for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->SetWidth(FColumns->Items(i)->InitWidth());
-        SetScrollBars(ssHorizontal);
+        ThenClosing(
+            [this] {
+                for (Integer i = 0; i < FColumns->Count(); ++i)
+                    FColumns->Items(i)->SetWidth(FColumns->Items(i)->InitWidth());
+                SetScrollBars(ssHorizontal);
+            },
+            [this] { FColumns->EndUpdate(); });
     }
     if (Value && FixedCols() < ColCount()) WriteLeftCol(FixedCols());
     AutoFitIfNeeded();

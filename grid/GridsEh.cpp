@@ -311,13 +311,7 @@ TRect TCustomGridEh::CellRangeToPixels(const TGridMetricsEh& M, const TCellRectE
     Integer l, r, t, b;
     if (!axis(M.Horz, Range.Left, Range.Right, IncludeLine, l, r)) return result;
     if (!axis(M.Vert, Range.Top, Range.Bottom, IncludeLine, t, b)) return result;
-    result = {l, t, r, b};
-    if (IsRightToLeft()) {
-        Integer w = ClientWidth();
-        result.Left = w - r;
-        result.Right = w - l;
-    }
-    return result;
+    return MirroredInClient({l, t, r, b});
 }
 
 TRect TCustomGridEh::CalcCellRect(Integer ACol, Integer ARow) {

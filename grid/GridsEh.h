@@ -453,6 +453,12 @@ protected:
     void DrawSeparator(TDrawLinesInfoEh& Info, TPoint From, TPoint To, TColor AColor);
     void DrawContraAreas(const TGridMetricsEh& M);
     void CanvasPolyPolyline(const TPointArray& Points, const TDWORDArray& Strokes, Integer PointCount);
+    // Where a rectangle or points placed left to right show in the client area: mirrored in a
+    // right-to-left grid, as they are.
+    TRect MirroredInClient(const TRect& R);
+    void MirrorPoints(TPointArray& Points);
+    // Narrows the canvas's clip to an area placed left to right.
+    void ClipToArea(HDC DC, const TRect& R);
     void CanvasPolyline(const TPointArray& Points, Integer Count);
 
     // ---- Input (GridsEhInput.cpp)

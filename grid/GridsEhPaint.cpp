@@ -35,11 +35,28 @@ private:
 
 void TCustomGridEh::Paint() { HandlePaint(); }
 
+// The pass places everything left to right; a right-to-left grid shows it mirrored in its
+// client area, the pixel column x at ClientWidth - 1 - x, so that lines, fills and cells
+// (whose rectangles end before their right edge) land on the same mirrored pixels.
+TRect TCustomGridEh::MirroredInClient(const TRect& R) {
+    if (!IsRightToLeft()) return R;
+    return {ClientWidth() - R.Right, R.Top, ClientWidth() - R.Left, R.Bottom};
+}
+
+void TCustomGridEh::ClipToArea(HDC DC, const TRect& R) {
+    const TRect c = MirroredInClient(R);
+    IntersectClipRect(DC, c.Left, c.Top, c.Right, c.Bottom);
+}
+
+void TCustomGridEh::MirrorPoints(TPointArray& Points) {
+    if (!IsRightToLeft()) return;
+    for (auto& p : Points) p.X = ClientWidth() - 1 - p.X;
+}
+
 void TCustomGridEh::CanvasPolyPolyline(const TPointArray& Points, const TDWORDArray& Strokes, Integer PointCount) {
     if (PointCount < 2) return;
     TPointArray pts(Points.begin(), Points.begin() + PointCount);
-    if (IsRightToLeft())
-        for (auto& p : pts) ++p.X;
+    MirrorPoints(pts);
     // Let the canvas select its pen into the context before the batch goes out.
     Canvas()->Polyline({});
     PolyPolyline(Canvas()->Handle(), pts.data(), Strokes.data(), static_cast<DWORD>(PointCount / 2));
@@ -47,8 +64,7 @@ void TCustomGridEh::CanvasPolyPolyline(const TPointArray& Points, const TDWORDAr
 
 void TCustomGridEh::CanvasPolyline(const TPointArray& Points, Integer Count) {
     TPointArray pts(Points.begin(), Points.begin() + std::min<std::size_t>(Count, Points.size()));
-    if (IsRightToLeft())
-        for (auto& p : pts) ++p.X;
+    MirrorPoints(pts);
     Canvas()->Polyline(pts);
 }
 
@@ -112,9 +128,7 @@ void TCustomGridEh::DrawAreaCells(const TGridMetricsEh& M, Integer FirstCol, Int
         Integer x = StartX;
         for (Integer col = FirstCol; x < StopX && col < colLimit; ++col) {
             Integer w = GetColWidths(col);
-            TRect r{x, y, x + w, y + h};
-            TRect shown = r;
-            if (IsRightToLeft()) shown = {ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom};
+            const TRect shown = MirroredInClient({x, y, x + w, y + h});
             if (w > 0 && RectVisible(dc, &shown)) {
                 TGridDrawState state = BaseState;
                 bool isCurrent = col == FCurrent.X && row == FCurrent.Y;
@@ -187,10 +201,14 @@ void TCustomGridEh::DrawCellEdge(TCanvas* ACanvas, TRect ARect, bool LeftTop, bo
         return;
     }
     ACanvas->Pen()->SetColor(ACanvas->Brush()->Color());
-    if (LeftTop)
-        ACanvas->Polyline({{ARect.Left, ARect.Bottom - 1}, {ARect.Right - 1, ARect.Bottom - 1}, {ARect.Right - 1, ARect.Top - 1}});
-    else
-        ACanvas->Polyline({{ARect.Left, ARect.Bottom - 1}, {ARect.Right, ARect.Bottom - 1}});
+    // The sides without an edge take the cell's colour: the bottom and the right, or, in a
+    // right-to-left cell, its mirror, the left.
+    TPointArray plain = LeftTop ? TPointArray{{ARect.Left, ARect.Bottom - 1}, {ARect.Right - 1, ARect.Bottom - 1},
+                                              {ARect.Right - 1, ARect.Top - 1}}
+                                : TPointArray{{ARect.Left, ARect.Bottom - 1}, {ARect.Right, ARect.Bottom - 1}};
+    if (IsRightToLeft())
+        for (auto& p : plain) p.X = ARect.Left + ARect.Right - 1 - p.X;
+    ACanvas->Polyline(plain);
     TRect r = ARect;
     DrawEdge(dc, &r, edge, RightBottom ? ltSides : BF_TOP);
 }
@@ -208,11 +226,7 @@ void TCustomGridEh::HandlePaint() {
     Integer frozenRows = FFrozenRowCount, frozenFirstCol = FFixedCols - FFrozenColCount;
     Integer frozenFirstRow = FFixedRows - frozenRows;
     bool contra = FContraColCount > 0 || FContraRowCount > 0;
-    auto clipTo = [&](const TRect& r) {
-        TRect c = r;
-        if (IsRightToLeft()) c = {ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom};
-        IntersectClipRect(dc, c.Left, c.Top, c.Right, c.Bottom);
-    };
+    auto clipTo = [&](const TRect& r) { ClipToArea(dc, r); };
     {
         TClipGuard mainClip(dc);
         if (contra) clipTo({0, 0, H.ContraStart, V.ContraStart});
@@ -286,8 +300,9 @@ void TCustomGridEh::HandlePaint() {
         }
 
         Canvas()->Brush()->SetColor(color);
-        if (H.ScrollEnd < H.ScrollLimit) Canvas()->FillRect({H.ScrollEnd, 0, H.ScrollLimit, V.ScrollEnd});
-        if (V.ScrollEnd < V.ScrollLimit) Canvas()->FillRect({0, V.ScrollEnd, H.ScrollLimit, V.ScrollLimit});
+        if (H.ScrollEnd < H.ScrollLimit) Canvas()->FillRect(MirroredInClient({H.ScrollEnd, 0, H.ScrollLimit, V.ScrollEnd}));
+        if (V.ScrollEnd < V.ScrollLimit)
+            Canvas()->FillRect(MirroredInClient({0, V.ScrollEnd, H.ScrollLimit, V.ScrollLimit}));
     }
     if (contra) DrawContraAreas(m);
 }
@@ -300,11 +315,7 @@ void TCustomGridEh::DrawContraAreas(const TGridMetricsEh& M) {
     bool fixedH = FOptions.Contains(goFixedHorzLine), fixedV = FOptions.Contains(goFixedVertLine);
     bool dataH = FOptions.Contains(goHorzLine), dataV = FOptions.Contains(goVertLine);
     Integer frozenFirstCol = FFixedCols - FFrozenColCount, frozenFirstRow = FFixedRows - FFrozenRowCount;
-    auto clipTo = [&](const TRect& r) {
-        TRect c = r;
-        if (IsRightToLeft()) c = {ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom};
-        IntersectClipRect(dc, c.Left, c.Top, c.Right, c.Bottom);
-    };
+    auto clipTo = [&](const TRect& r) { ClipToArea(dc, r); };
     if (H.LineWidth > 0 || V.LineWidth > 0) {
         TDrawLinesInfoEh info;
         info.MaxStroke = std::max({H.LastWholeCell + FFixedCols - FTopLeft.X, V.LastWholeCell + FFixedRows - FTopLeft.Y,
@@ -386,7 +397,7 @@ void TCustomGridEh::DrawContraAreas(const TGridMetricsEh& M) {
     }
     Canvas()->Brush()->SetColor(color);
     if (FContraColCount > 0 && V.ScrollEnd < V.ScrollLimit)
-        Canvas()->FillRect({H.ContraStart, V.ScrollEnd, H.ClientExtent, V.ScrollLimit});
+        Canvas()->FillRect(MirroredInClient({H.ContraStart, V.ScrollEnd, H.ClientExtent, V.ScrollLimit}));
     if (FContraRowCount > 0 && H.ScrollEnd < H.ScrollLimit)
-        Canvas()->FillRect({H.ScrollEnd, V.ContraStart, H.ContraStart, V.ClientExtent});
+        Canvas()->FillRect(MirroredInClient({H.ScrollEnd, V.ContraStart, H.ContraStart, V.ClientExtent}));
 }

@@ -122,10 +122,13 @@ TCollectionItem* TCollection::Insert(Integer Index) {
     return item;
 }
 
+// The change is told once the item is gone, from here rather than from its destructor: an
+// owner that raises when told (a layout that fails) reaches the caller.
 void TCollection::Delete(Integer Index) {
     TCollectionItem* item = Items(Index);
     Notify(item, cnDeleting);
-    item->Free();
+    BeginUpdate();
+    ThenClosing([item] { item->Free(); }, [this] { EndUpdate(); });
 }
 
 void TCollection::Clear() {

@@ -181,7 +181,11 @@ TRewriteRandomSource SetRewriteRandomSource(TRewriteRandomSource Source) {
 TFileRewrite::TFileRewrite(const String& FileName)
     : target_(RewriteTarget(FileName)) {
     struct stat existing {};
-    replaces_ = ::stat(RewritePathOf(target_).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool exists = ::stat(RewritePathOf(target_).c_str(), &existing) == 0;
+    // A name a folder (or anything else that is no file) holds is refused before a byte is
+    // written, as creating a file under it would be, not when the new contents are done.
+    if (exists && !S_ISREG(existing.st_mode)) RaiseLastOSError(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+    replaces_ = exists;
     if (replaces_) RequireWritable(target_);
     int fd = OpenTemporaryBeside(target_, replaces_, temporary_);
     if (fd < 0) {

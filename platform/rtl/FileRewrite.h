@@ -9,7 +9,8 @@
 // in the temporary folder, written over it in place. A file the user may not write (one made
 // read-only) is refused, as creating it anew would be, and nothing is written. Until Commit
 // succeeds the old file keeps its bytes (a copy in place that fails puts them back), and a
-// rewrite given up removes its temporary file.
+// rewrite given up removes its temporary file. A name that holds a folder or anything else that
+// is no file is refused at once.
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"

@@ -152,6 +152,74 @@ TEST_F(ExportTest, AnErrorKeepsTheGridRecordAndTheOldFile) {
                  EFCreateError);
 }
 
+// The walk's last move is the one back to the grid's record; an error there (an event of the
+// record returned to) reaches the caller of an export and of a paste, and the record is the one
+// the grid had.
+TEST_F(ExportTest, AnErrorGoingBackToTheGridsRecordReachesTheCaller) {
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"export", [this] { Export(TDBGridEhExportAsHTML::StaticClass(), true); }},
+        {"paste", [this] {
+             SelectRect(0, 3, 1, 4);
+             TMemoryStream stream;
+             const std::string text = "30\tx\r\n40\ty";
+             stream.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+             stream.SetPosition(0);
+             ImportGridFromStream(TDBGridEhImportAsText::StaticClass(), grid, &stream, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->Clear();
+        Open(5);
+        GoTo(2);
+        Integer scrolls = 0;
+        Integer failAt = -1;
+        table->SetAfterScroll([&](TDataSet*) {
+            if (++scrolls == failAt) throw Exception(u"no way back");
+        });
+        c.run();
+        ASSERT_EQ(CurrentId(), 2) << "the operation goes back to the grid's record";
+        failAt = scrolls;
+        GoTo(2);
+        scrolls = 0;
+        grid->Selection()->Clear();
+        try {
+            c.run();
+            ADD_FAILURE() << "the error on the way back was lost";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), u"no way back");
+        }
+        EXPECT_EQ(scrolls, failAt) << "nothing moved after the error";
+        EXPECT_EQ(CurrentId(), 2);
+        table->SetAfterScroll(nullptr);
+        grid->Selection()->Clear();
+    }
+}
+
+// A name that holds a folder is refused with the file-creation error before any record is
+// exported, and nothing is left behind.
+TEST_F(ExportTest, AFolderIsRefusedAsTheTargetBeforeTheExport) {
+    Open(3);
+    const std::filesystem::path taken = folder / "taken.txt";
+    std::filesystem::create_directory(taken);
+    Integer cells = 0;
+    grid->SetOnGetCellParams([&](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) { ++cells; });
+    try {
+        ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(taken.string()), true);
+        ADD_FAILURE() << "exported over a folder";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.ClassName(), u"EFCreateError");
+        EXPECT_TRUE(E.Message().starts_with(u"Cannot create file \"")) << StringToUtf8(E.Message());
+    }
+    EXPECT_EQ(cells, 0) << "no record was exported";
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
+    grid->SetOnGetCellParams(nullptr);
+}
+
 // An export over an earlier file replaces its contents, not its identity: the permission bits
 // stay, every hard link sees the new contents, and a symbolic link stays a link to the file.
 TEST_F(ExportTest, AnExportOverAFileKeepsItsModeLinksAndOwner) {

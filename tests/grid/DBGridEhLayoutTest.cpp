@@ -4,10 +4,13 @@
 #include "tests/grid/DBGridEhTestSupport.h"
 #include "tests/grid/GridCellPixelsSupport.h"
 
+#include "grid/DBGridEhImpExp.h"
+
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Timers.h"
@@ -691,6 +694,161 @@ TEST(DBGridEhLayoutFailureTest, ALayoutThatRaisesWhileAColumnIsAddedReachesTheCa
     grid.Columns()->Add()->SetFieldName(u"NAME");
     EXPECT_EQ(grid.ColCount(), 2 + grid.IndicatorOffset()) << "the layout runs again";
     grid.SetDataSource(nullptr);
+}
+
+// A grid whose layout steps (the field map and the row count, steps a descendant may
+// replace) raise at their k-th call, counted over both.
+class TLayoutStepFailingGridEh : public TDBGridEh {
+public:
+    using TDBGridEh::TDBGridEh;
+    bool armed = true;
+    Integer calls = 0;
+    Integer failAt = 0;
+    Integer failures = 0;
+
+protected:
+    void DefineFieldMap() override {
+        Step();
+        TDBGridEh::DefineFieldMap();
+    }
+    void UpdateRowCount() override {
+        Step();
+        TDBGridEh::UpdateRowCount();
+    }
+
+private:
+    void Step() {
+        if (!armed || ++calls != failAt) return;
+        ++failures;
+        throw EDatabaseError(u"The layout step failed");
+    }
+};
+
+class DBGridEhLayoutStepFailureTest : public DBGridEhFormTest {
+protected:
+    void SetUp() override {
+        MakeFormAndGrid(600, 400, 500, 300);
+        grid->Free();
+        failing = new TLayoutStepFailingGridEh(form);
+        failing->SetBounds(0, 0, 500, 300);
+        failing->SetParent(form);
+        grid = failing;
+        table = new TVirtualTable(form);
+        table->AddField(u"ID", ftInteger);
+        table->AddField(u"NAME", ftString, 20);
+        table->AddField(u"AMOUNT", ftFloat);
+        table->Open();
+        for (Integer i = 1; i <= 5; ++i) table->AppendRecord({i, u"row" + IntToStr(i), i * 1.5});
+        table->First();
+        source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid->SetDataSource(source);
+        // A failure inside a message the grid handles (its size changed as its scroll bar
+        // came or went) is the application's to report.
+        SetMessageBoxAnswer([](const TMessageBoxRequest&) { return Integer(mrOk); });
+        Show();
+    }
+    void TearDown() override {
+        SetMessageBoxAnswer(nullptr);
+        DBGridEhFormTest::TearDown();
+    }
+    // The visible columns are the grid's visible columns in their order, the data link maps
+    // one field per column and the grid has a column for each one (and the indicator).
+    void ExpectListsAgree(const std::string& Step) {
+        SCOPED_TRACE(Step);
+        TDBGridColumnsEh* columns = grid->Columns();
+        std::vector<TColumnEh*> visible;
+        for (Integer i = 0; i < columns->Count(); ++i)
+            if (columns->Items(i)->Visible()) visible.push_back(columns->Items(i));
+        ASSERT_EQ(grid->VisibleColumns()->Count(), static_cast<Integer>(visible.size()));
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            EXPECT_EQ(grid->VisibleColumns()->Items(static_cast<Integer>(i)), visible[i]) << "visible column " << i;
+        EXPECT_EQ(grid->ColCount(), std::max(1, columns->Count() + grid->IndicatorOffset()));
+        if (grid->DataLink()->Active() && columns->State() == csCustomized)
+            EXPECT_EQ(grid->DataLink()->FieldCount(), columns->Count());
+    }
+    // Every visible column's cells, read by a whole-grid export.
+    void ExportAll() {
+        TMemoryStream stream;
+        ExportGridToStream(TDBGridEhExportAsText::StaticClass(), grid, &stream, true);
+    }
+
+    TLayoutStepFailingGridEh* failing = nullptr;
+    TVirtualTable* table = nullptr;
+    TDataSource* source = nullptr;
+};
+
+// A row count that raises once the new column is listed: the column is not kept, and neither
+// the visible columns, the field map nor the grid's column count keep it.
+TEST_F(DBGridEhLayoutStepFailureTest, AColumnWhoseLayoutFailsLeavesNothingListed) {
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "appended in place" : "full layout");
+        // A title font unlike the last column's makes the layout a full one.
+        if (!inPlace) grid->Columns()->Items(0)->Title()->Font()->SetSize(20);
+        const Integer before = grid->Columns()->Count();
+        failing->calls = 0;
+        failing->failAt = 1;
+        failing->failures = 0;
+        EXPECT_THROW(grid->Columns()->Add(), EDatabaseError);
+        EXPECT_EQ(failing->failures, 1);
+        EXPECT_EQ(grid->Columns()->Count(), before);
+        ExpectListsAgree("after the failed column");
+        ExportAll();
+        failing->failAt = 0;
+        grid->Columns()->Add()->SetFieldName(u"NAME");
+        ExpectListsAgree("after the next column");
+    }
+}
+
+// Every layout step raises once in turn while columns are added, hidden, moved, removed and
+// freed and the grid is refilled from the dataset and linked to it again: after every step the grid's lists agree
+// with its columns, and a whole-grid export reads only living columns.
+TEST_F(DBGridEhLayoutStepFailureTest, ALayoutStepRaisingAtAnyCallLeavesTheListsRight) {
+    const auto columns = [this] { return grid->Columns(); };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"add", [&] { columns()->Add()->SetFieldName(u"ID"); }},
+        {"add another", [&] { columns()->Add()->SetFieldName(u"NAME"); }},
+        {"add a third", [&] { columns()->Add()->SetFieldName(u"AMOUNT"); }},
+        {"hide", [&] { columns()->Items(columns()->Count() - 1)->SetVisible(false); }},
+        {"move", [&] { static_cast<TCollectionItem*>(columns()->Items(0))->SetIndex(columns()->Count() - 1); }},
+        {"show", [&] {
+             for (Integer i = 0; i < columns()->Count(); ++i) columns()->Items(i)->SetVisible(true);
+         }},
+        {"delete", [&] { columns()->Delete(0); }},
+        {"free", [&] { columns()->Items(columns()->Count() - 1)->Free(); }},
+        {"refill", [&] { columns()->RebuildColumns(); }},
+        {"relink", [&] {
+             grid->SetDataSource(nullptr);
+             grid->SetDataSource(source);
+         }},
+        {"clear", [&] { columns()->Clear(); }},
+        {"add after clearing", [&] { columns()->Add()->SetFieldName(u"NAME"); }},
+    };
+    Integer k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("failing at call " + std::to_string(k));
+        TearDown();
+        SetUp();
+        failing->calls = 0;
+        failing->failAt = k;
+        failing->failures = 0;
+        for (const auto& [name, step] : steps) {
+            failing->armed = true;
+            try {
+                step();
+            } catch (const EDatabaseError&) {
+            }
+            failing->armed = false;
+            ExpectListsAgree(name);
+            if (HasFatalFailure()) return;
+            if (!grid->DataSource()) grid->SetDataSource(source);
+            ExportAll();
+        }
+        if (failing->failures == 0) break;
+        EXPECT_EQ(failing->failures, 1);
+    }
+    EXPECT_GT(k, 20) << "the steps lay the grid out many times";
 }
 
 }  // namespace

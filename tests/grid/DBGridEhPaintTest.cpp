@@ -516,6 +516,161 @@ TEST_F(DBGridEhPaintTest, ARaisedGridWithSpecialColumnsMatchesItsReference) {
     grid->Columns()->Items(2)->SetImageList(nullptr);
 }
 
+// A grid 500 pixels wide with the indicator, an ID column and two NAME columns, the second
+// with a pick list whose button every cell shows; the columns end before the client's edge
+// and the rows before its bottom, so both uncovered strips show.
+class DBGridEhRightToLeftPaintTest : public DBGridEhPaintTest {
+protected:
+    static constexpr COLORREF kUnpainted = RGB(255, 0, 255);
+
+    void MakeGrid(TBiDiMode Mode, bool Flat, bool AutoFit) {
+        TearDown();
+        SetUp();
+        table = new TVirtualTable(form);
+        table->AddField(u"ID", ftInteger);
+        table->AddField(u"NAME", ftString, 20);
+        table->Open();
+        const char16_t* names[] = {u"Norte", u"Sur", u"Levante", u"Poniente"};
+        for (Integer i = 0; i < 4; ++i) table->AppendRecord({i + 1, String(names[i])});
+        table->First();
+        source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid->SetDataSource(source);
+        grid->WriteFlat(Flat);
+        grid->SetBiDiMode(Mode);
+        TColumnEh* id = grid->Columns()->Add();
+        id->SetFieldName(u"ID");
+        id->SetWidth(50);
+        TColumnEh* name = grid->Columns()->Add();
+        name->SetFieldName(u"NAME");
+        name->SetWidth(120);
+        TColumnEh* pick = grid->Columns()->Add();
+        pick->SetFieldName(u"NAME");
+        pick->SetWidth(130);
+        pick->Title()->SetCaption(u"ZONA");
+        for (const char16_t* zone : names) pick->PickList()->Add(String(zone));
+        pick->SetAlwaysShowEditButton(true);
+        grid->SetAutoFitColWidths(AutoFit);
+        form->SetBounds(0, 0, 540, 240);
+        grid->SetBounds(0, 0, 500, 200);
+        Show();
+    }
+    // Paints the whole client area over a colour no part of the grid has.
+    void PaintOverUnpainted() {
+        HDC dc = GetDC(grid->Handle());
+        HBRUSH brush = CreateSolidBrush(kUnpainted);
+        TRect all{0, 0, grid->ClientWidth(), grid->ClientHeight()};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(grid->Handle(), dc);
+        grid->Invalidate();
+    }
+    // The left-to-right twin's pixels, each at its mirrored place.
+    struct TMirrorEh {
+        Integer width = 0;
+        std::vector<COLORREF> pixels;
+        COLORREF Mirrored(Integer X, Integer Y) const {
+            return pixels[static_cast<std::size_t>(Y * width + (width - 1 - X))];
+        }
+    };
+    // How many client pixels the paint left alone, the first named.
+    Integer CountUnpainted(const TGridShotEh& Shot) {
+        Integer unpainted = 0;
+        for (Integer y = 0; y < grid->ClientHeight(); ++y)
+            for (Integer x = 0; x < grid->ClientWidth(); ++x)
+                if (Shot.Pixel(x, y) == kUnpainted && unpainted++ == 0) ADD_FAILURE() << "unpainted at " << x << "," << y;
+        return unpainted;
+    }
+    TMirrorEh ShootTwin(bool Flat, bool AutoFit) {
+        MakeGrid(bdLeftToRight, Flat, AutoFit);
+        PaintOverUnpainted();
+        TGridShotEh shot(grid);
+        EXPECT_EQ(CountUnpainted(shot), 0) << "left to right";
+        TMirrorEh twin;
+        twin.width = grid->ClientWidth();
+        for (Integer y = 0; y < grid->ClientHeight(); ++y)
+            for (Integer x = 0; x < twin.width; ++x) twin.pixels.push_back(shot.Pixel(x, y));
+        return twin;
+    }
+};
+
+// Everything of a right-to-left grid lies where its left-to-right twin has it, mirrored: the
+// lines, the fixed cells' edges, the uncovered strips, the pick-list buttons at the cells'
+// left ends; the texts keep to the other side of their cells; and nothing is left unpainted.
+TEST_F(DBGridEhRightToLeftPaintTest, ARightToLeftGridIsItsTwinMirrored) {
+    struct Case {
+        const char* what;
+        bool flat;
+        bool autoFit;
+        const char* reference;
+    } cases[] = {
+        {"3D", false, false, "grid/references/dbgrid-rtl-3d.png"},
+        {"flat", true, false, "grid/references/dbgrid-rtl-flat.png"},
+        {"columns fitted to the width", false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMirrorEh twin = ShootTwin(c.flat, c.autoFit);
+        MakeGrid(bdRightToLeft, c.flat, c.autoFit);
+        PaintOverUnpainted();
+        TGridShotEh shot(grid);
+        EXPECT_EQ(CountUnpainted(shot), 0) << "right to left";
+        // The lines between the cells, through the title row and two data rows: left of and
+        // below each cell. (A raised edge keeps its light at the top left either way.)
+        const Integer top = grid->TopDataOffset();
+        Integer differing = 0;
+        const auto compare = [&](Integer X, Integer Y) {
+            if (X < 0 || shot.Pixel(X, Y) == twin.Mirrored(X, Y)) return;
+            if (differing++ == 0) ADD_FAILURE() << "first line pixel unlike the twin's at " << X << "," << Y;
+        };
+        for (Integer row : {0, top + 1, top + 2}) {
+            for (Integer col = 0; col < grid->ColCount(); ++col) {
+                const TRect cell = grid->CalcCellRect(col, row);
+                for (Integer y = cell.Top; y <= cell.Bottom; ++y) compare(cell.Left - 1, y);
+                for (Integer x = cell.Left; x < cell.Right; ++x) compare(x, cell.Bottom);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "line pixels unlike the twin's mirrored ones";
+        // The uncovered strips: left of the columns and below the rows.
+        const TRect last = grid->CalcCellRect(grid->ColCount() - 1, top + 3);
+        for (Integer x : {0, last.Left / 2, last.Left - 2}) {
+            if (x < 0) continue;
+            for (Integer y : {2, last.Bottom - 3, grid->ClientHeight() - 2})
+                EXPECT_EQ(shot.Pixel(x, y), twin.Mirrored(x, y)) << "at " << x << "," << y;
+        }
+        for (Integer y : {last.Bottom + 2, grid->ClientHeight() - 2})
+            for (Integer x = 0; x < grid->ClientWidth(); x += 7)
+                EXPECT_EQ(shot.Pixel(x, y), twin.Mirrored(x, y)) << "below the rows at " << x << "," << y;
+        // The pick-list button at each cell's left end, as the twin's at the right end.
+        const Integer button = grid->Columns()->Items(2)->EditButtonsWidth() - 1;
+        for (Integer row = top + 1; row < top + 4; ++row) {
+            const TRect cell = grid->CalcCellRect(3, row);
+            Integer buttonDiffering = 0;
+            for (Integer y = cell.Top; y < cell.Bottom; ++y)
+                for (Integer x = cell.Left; x < cell.Left + button - 2; ++x)
+                    buttonDiffering += shot.Pixel(x, y) != twin.Mirrored(x, y) ? 1 : 0;
+            EXPECT_EQ(buttonDiffering, 0) << "the button of row " << row;
+        }
+        // A left-aligned text shows at the right end of a right-to-left cell.
+        const TRect nameCell = grid->CalcCellRect(2, top + 1);
+        const COLORREF background = shot.Pixel(nameCell.Left + 2, nameCell.Top + 2);
+        Integer leftmostInk = nameCell.Right, rightmostInk = nameCell.Left;
+        for (Integer y = nameCell.Top + 1; y < nameCell.Bottom - 1; ++y)
+            for (Integer x = nameCell.Left + 1; x < nameCell.Right - 1; ++x)
+                if (shot.Pixel(x, y) != background) {
+                    leftmostInk = std::min(leftmostInk, x);
+                    rightmostInk = std::max(rightmostInk, x);
+                }
+        EXPECT_GE(rightmostInk, nameCell.Right - 8) << "the text ends at the cell's right";
+        EXPECT_GT(leftmostInk, nameCell.Left + nameCell.Width() / 2) << "and leaves its left free";
+        if (c.reference) {
+            HBITMAP picture = CaptureWindow(grid->Handle());
+            EXPECT_TRUE(MatchesReference(picture, c.reference, 40, 0.001));
+            DeleteObject(picture);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

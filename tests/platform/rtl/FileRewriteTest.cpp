@@ -53,14 +53,33 @@ TEST(FileRewriteTest, OldBytesUntilCommitAndNothingLeftBehind) {
     std::filesystem::remove_all(dir);
 }
 
-// The caller learns the system's reason: a missing folder is ENOENT.
+// The caller learns the system's reason when the rewrite is made, before any byte is written: a
+// missing folder is ENOENT, a name that holds a folder EISDIR, one that holds a pipe EEXIST; the
+// thing under the name stays and no temporary file is left beside it.
 TEST(FileRewriteTest, FailuresCarryTheSystemsCode) {
-    try {
-        TFileRewrite rewrite(u"/nonexistent-folder/data.txt");
-        ADD_FAILURE() << "a file in a missing folder was created";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(e.ErrorCode(), Cardinal(ENOENT));
+    const auto dir = FreshTestFolder("qv_rewrite_");
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        int code;
+    } cases[] = {
+        {"/nonexistent-folder/data.txt", ENOENT},
+        {(dir / "folder").string(), EISDIR},
+        {(dir / "pipe").string(), EEXIST},
+    };
+    for (const Case& c : cases) {
+        try {
+            TFileRewrite rewrite(Utf8ToString(c.name));
+            ADD_FAILURE() << "a rewrite of " << c.name << " was made";
+        } catch (const EOSError& e) {
+            EXPECT_EQ(e.ErrorCode(), Cardinal(c.code)) << c.name;
+        }
     }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+    EXPECT_EQ(Entries(dir), 2u) << "no temporary file";
+    std::filesystem::remove_all(dir);
 }
 
 // Runs Rewrite in a child process that cannot write the folder: a user's process for an ordinary
