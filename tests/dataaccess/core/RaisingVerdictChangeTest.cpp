@@ -118,7 +118,9 @@ TEST_F(RaisingVerdictChange, AnInsertWhoseVerdictRaisesLeavesNoRecord) {
         } else {
             EXPECT_EQ(std::count(shown.begin(), shown.end(), VerdictNewId), 1);
             EXPECT_EQ(shown.size(), before.size() + 1);
-            if (c.Sorted) EXPECT_EQ(shown.front(), VerdictNewId);
+            if (c.Sorted) {
+                EXPECT_EQ(shown.front(), VerdictNewId);
+            }
         }
         if (!c.Cached) continue;
         EXPECT_EQ(t->UpdatesPending(), c.Corrected);
