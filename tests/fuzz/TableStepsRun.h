@@ -864,15 +864,7 @@ private:
         }
         FHandlerRaiseAt = 0;
         if (!FFailure.empty()) return;
-        if (FHandlerRaisedFor) Note("raised judging ID " + std::to_string(*FHandlerRaisedFor));
-        const std::size_t errors = FHandlerRaisedFor ? 1 : 0;
-        if (FShownErrors.size() != errors || (errors == 1 && FShownErrors[0] != HandlerError)) {
-            Fail("the application's exception handler heard " + std::to_string(FShownErrors.size()) +
-                 " errors (the first: \"" + (FShownErrors.empty() ? std::string() : Text(FShownErrors[0])) +
-                 "\"), the handler raised " + std::to_string(errors));
-            return;
-        }
-        FShownErrors.clear();
+        if (!HandlerErrorsShownAsRaised()) return;
         Check();
         if (!FFailure.empty()) return;
         Note("; judged again");
@@ -1084,20 +1076,26 @@ private:
         if (!FStepRaised) return;
         ChooseStateLeft(before);
     }
-    // The record filter event raised at most once, and its error reached the application's
-    // handler; the step completed. The record it was judging was shown then, but a change may
-    // judge a record twice (its old values, then its new ones), so the rows are judged again
-    // before they are checked.
-    void CheckHandlerErrorShown() {
+    // The application's handler heard the record filter event's error exactly when the event
+    // raised; the errors heard are forgotten for the next step.
+    bool HandlerErrorsShownAsRaised() {
         if (FHandlerRaisedFor) Note("raised judging ID " + std::to_string(*FHandlerRaisedFor));
         const std::size_t errors = FHandlerRaisedFor ? 1 : 0;
         if (FShownErrors.size() != errors || (errors == 1 && FShownErrors[0] != HandlerError)) {
             Fail("the application's exception handler heard " + std::to_string(FShownErrors.size()) +
                  " errors (the first: \"" + (FShownErrors.empty() ? std::string() : Text(FShownErrors[0])) +
                  "\"), the handler raised " + std::to_string(errors));
-            return;
+            return false;
         }
         FShownErrors.clear();
+        return true;
+    }
+    // The record filter event raised at most once, and its error reached the application's
+    // handler; the step completed. The record it was judging was shown then, but a change may
+    // judge a record twice (its old values, then its new ones), so the rows are judged again
+    // before they are checked.
+    void CheckHandlerErrorShown() {
+        if (!HandlerErrorsShownAsRaised()) return;
         if (FModel.Filter != &FilterKinds[RecordFilterEvent]) return;
         Note("; judged again");
         FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
