@@ -14,6 +14,7 @@
 #include "testserver/OraListener.h"
 #include "testserver/SampleErp.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/ServerAnswerWait.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,8 @@ TEST(QuilvaroTest, RunsUntilTheMainWindowClosesAndFreesWhatItMade) {
 
 // The server fell silent while the program was connected: closing the main window still ends
 // the program. The session's last calls, its logoff among them, wait for the silent server no
-// longer than the connection's wait ("Espera", a second here), as "Desconectar" does; nothing
-// but that wait ends them, since the server answers nothing.
+// longer than the connection's wait ("Espera", shortened to a second once connected), as
+// "Desconectar" does; nothing but that wait ends them, since the server answers nothing.
 TEST(QuilvaroTest, ClosingTheWindowEndsTheProgramAfterTheServerFellSilent) {
     OraEngine engine;
     const SampleErp erp = GenerateSampleErp(engine, {20261212, 0});
@@ -151,9 +152,12 @@ TEST(QuilvaroTest, ClosingTheWindowEndsTheProgramAfterTheServerFellSilent) {
         seen = true;
         TValoresConexion valores{Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL"),
                                  Utf8ToString(l.password), Utf8ToString(l.schema), true};
-        valores.Espera = 1;
         AceptaConexion(DMEsquema, valores);
         EXPECT_TRUE(DMEsquema->SesionOracle->Connected());
+        // Connected with the settings' usual wait, which a loaded machine never reaches; the
+        // waits this row is about, for the silent server's answer, are shortened only now.
+        qv::test::SetServerAnswerWait(*DMEsquema->SesionOracle, qv::test::SilentServerWaitMs);
+        DMEsquema->EsperaConexion = 1;
         // Counted from here: the next reply is the first the server keeps to itself.
         OraFaults silent;
         silent.silentAtReply = 1;
