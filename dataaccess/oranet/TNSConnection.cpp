@@ -577,9 +577,14 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(waitMs, 0));
     // Only giving the connection up releases a call the server holds, which then ends as a
     // lost connection: the session is gone, whoever asked for the break.
-    if (!SendBreakMarkerBy(giveUpAt)) {
+    switch (SendBreakMarkerBy(giveUpAt)) {
+    case TBreakMarker::NoCall:
+        return;
+    case TBreakMarker::TimedOut:
         transport_->Close();
         return;
+    case TBreakMarker::Sent:
+        break;
     }
     // Nobody waits for an answer: the break is all there is to do. A sound server ends the
     // call it breaks at once; the server's marker alone does not end it, since a server may
@@ -594,11 +599,15 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     }
 }
 
-bool TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt) {
+TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt) {
     {
         std::unique_lock guard(wireLock_);
         if (!wireFree_.wait_until(guard, giveUpAt, [this] { return !sending_ && !requestUnsent_; }))
-            return false;
+            return TBreakMarker::TimedOut;
+        // A call counts as waiting before its request's last packet frees the wire, so a call
+        // under way is seen here: the stop came after the answer, or before the next request.
+        if (!waiting_)
+            return TBreakMarker::NoCall;
         sending_ = true;
     }
     const Byte packet[11] = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
@@ -615,13 +624,13 @@ bool TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giv
     } catch (...) {
         ReleaseWire();
         if (std::chrono::steady_clock::now() >= giveUpAt)
-            return false;
+            return TBreakMarker::TimedOut;
         throw;
     }
     ReleaseWire();
     if (sent != 11)
         RaiseNetError(0);
-    return true;
+    return TBreakMarker::Sent;
 }
 
 bool TTNSConnection::BreakWaitHere(Integer giveUpMs) {

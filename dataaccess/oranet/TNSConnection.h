@@ -158,7 +158,9 @@ public:
     // once the call's request is out whole, never inside it, where the server would read it
     // as part of the request. A call still sending its request waitMs after the break, or
     // still waiting for its answer then, answer to the marker or not, loses the connection,
-    // which ends it with ENetError 0, as a break from the call's own thread does.
+    // which ends it with ENetError 0, as a break from the call's own thread does. With no call
+    // waiting for its answer there is nothing to stop, and nothing goes out: the server would
+    // end the next call with the break.
     void SendBreakAndWait(Integer waitMs);
     // A break from the blocking hook of the thread whose call sends or waits on this
     // connection (the user stopping the call): answers true, and the marker goes once per
@@ -314,9 +316,11 @@ private:
     void TakeWire();
     void ReleaseWire(std::optional<bool> requestGoesOn = std::nullopt);
     // The break's marker from another thread, once the request in progress is out whole and
-    // the wire free; false, with nothing sent, when that did not come, or the marker could
-    // not go out, by giveUpAt.
-    bool SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt);
+    // the wire free: Sent; NoCall, with nothing sent, when no call then waits for its answer;
+    // TimedOut, with nothing sent, when that did not come, or the marker could not go out, by
+    // giveUpAt.
+    enum class TBreakMarker { Sent, NoCall, TimedOut };
+    TBreakMarker SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt);
     void CheckNoInputPending() const;
     void ConnectRounds();
     // Opens the transport within what remains of the connect deadline.

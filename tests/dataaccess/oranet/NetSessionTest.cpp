@@ -377,6 +377,25 @@ TEST_F(DirectTest, BreakDuringACallGivesTheServersError) {
     OCIHandleFree(breakError, 2);
 }
 
+// A stop that comes once the call has ended (the user's click, or a second stopper, arriving as
+// the answer did) has nothing left to stop: the session's next calls run, from this thread or
+// another, and the server has seen no break.
+TEST_F(DirectTest, ABreakWhileNoCallRunsLeavesTheNextCallsAlone) {
+    StartListener();
+    TDirectSession s;
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
+    void* breakError = nullptr;
+    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0);
+    EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
+    EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+    std::thread other([&] { EXPECT_EQ(OCIBreak(s.Context, breakError), 0); });
+    other.join();
+    EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(s.End(), 0);
+    OCIHandleFree(breakError, 2);
+}
+
 TEST_F(DirectTest, EightSessionsOnEightThreads) {
     StartListener();
     std::vector<std::thread> threads;
