@@ -403,12 +403,13 @@ const std::vector<TUnpublishedStyleValues> unpublishedStyleValues = {
     {TcxCheckBox::StaticClass(),
      {"Edges", "ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient",
       "GradientDirection"}},
-    // Editors with buttons publish the buttons' style, transparency and gradient.
-    {TcxButtonEdit::StaticClass(), {"PopupBorderStyle", "Gradient", "GradientDirection"}},
-    {TcxSpinEdit::StaticClass(), {"PopupBorderStyle", "Gradient", "GradientDirection"}},
+    // Editors with buttons publish the buttons' style, transparency and gradient; the buttons'
+    // gradient, though, has no style property to be written through.
+    {TcxButtonEdit::StaticClass(), {"PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxSpinEdit::StaticClass(), {"PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
     // Drop-down editors publish their popup's border as well.
-    {TcxComboBox::StaticClass(), {"Gradient", "GradientDirection"}},
-    {TcxPopupEdit::StaticClass(), {"Gradient", "GradientDirection"}},
+    {TcxComboBox::StaticClass(), {"GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxPopupEdit::StaticClass(), {"GradientButtons", "Gradient", "GradientDirection"}},
 };
 
 // The assigned flags of properties' values that a form holds only where the properties
