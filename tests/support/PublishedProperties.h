@@ -305,13 +305,14 @@ inline void Snapshot(TPersistent* obj, TSnapshot& out, const String& path = {}, 
     }
 }
 
-// What a test's rules say a form does not hold for an object, so that the copy read back
-// need not hold it: whole values by path, and elements (as a bit mask) of a set that comes
-// back made of the values the form held, as an assigned-values set does. Written from the
-// rules of the classes under test, never from their stored tests.
+// What a test's rules say a form does not hold for an object: values by path, which the copy
+// read back need not hold, and bits of an ordinal value by path (elements of a set, or a
+// switch as bit 1) that come back clear, as an assigned-values set comes back made of the
+// values the form held. Written from the rules of the classes under test, never from their
+// stored tests.
 struct TNotWritten {
     std::set<std::string> Paths;
-    std::map<std::string, Int64> SetElements;
+    std::map<std::string, Int64> ClearedBits;
 };
 
 // The paths of a whose values b lacks or holds otherwise ("path: a's / b's"), but for what
@@ -326,8 +327,8 @@ inline std::vector<std::string> Differences(const TSnapshot& a, const TSnapshot&
             continue;
         }
         std::string expected = value;
-        if (auto elements = notWritten.SetElements.find(path); elements != notWritten.SetElements.end())
-            expected = std::to_string(std::stoll(value) & ~elements->second);
+        if (auto cleared = notWritten.ClearedBits.find(path); cleared != notWritten.ClearedBits.end())
+            expected = std::to_string(std::stoll(value) & ~cleared->second);
         if (other->second != expected) result.push_back(path + ": " + expected + " / " + other->second);
     }
     return result;

@@ -417,7 +417,8 @@ const std::vector<TUnpublishedStyleValues> unpublishedStyleValues = {
 const std::vector<String> flagsOfNamedValues = {u"DisplayFormat", u"EditFormat", u"MaxValue", u"MinValue"};
 
 // What the form does not hold of an editor, by the rules above: its unpublished style values
-// on each state, and the flags its properties' list gives no value for.
+// on each state (their assigned bits come back clear), and the flags its properties' list
+// gives no value for (which come back clear).
 TNotWritten NotWrittenOf(TComponent* AEditor) {
     TNotWritten result;
     for (const TUnpublishedStyleValues& row : unpublishedStyleValues) {
@@ -426,7 +427,7 @@ TNotWritten NotWrittenOf(TComponent* AEditor) {
             for (const std::string& value : row.Values) {
                 result.Paths.insert(state + value);
                 auto bit = std::find(styleValueNames.begin(), styleValueNames.end(), value) - styleValueNames.begin();
-                result.SetElements[state + std::string("AssignedValues")] |= Int64(1) << bit;
+                result.ClearedBits[state + std::string("AssignedValues")] |= Int64(1) << bit;
             }
     }
     const TPropInfo* properties = GetPropInfo(AEditor, u"Properties");
@@ -436,7 +437,7 @@ TNotWritten NotWrittenOf(TComponent* AEditor) {
         for (const String& flag : flagsOfNamedValues)
             if (std::none_of(list->Entries.begin(), list->Entries.end(),
                              [&](const String& entry) { return SplitEntry(entry).first == flag; }))
-                result.Paths.insert("Properties.AssignedValues." + Utf8(flag));
+                result.ClearedBits["Properties.AssignedValues." + Utf8(flag)] = 1;
     return result;
 }
 
@@ -452,6 +453,51 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
         if (!IsControlClass(list.Class) && !IsStreamedComponentClass(list.Class)) continue;
         ExpectControlReadBackEqual(Lists(), written.get(), &read, ControlName(list.Class), ctx.Skip,
                                    NotWrittenOf(written->FindComponent(ControlName(list.Class))));
+    }
+}
+
+// The assigned-values object of an editor's properties.
+TObject* AssignedValuesOf(TComponent* AEditor) {
+    TObject* properties = GetPropInfo(AEditor, u"Properties")->GetObj(AEditor);
+    return GetPropInfo(properties, u"AssignedValues")->GetObj(properties);
+}
+
+// A flag assigned while its value is still empty or zero is all that says that empty text or
+// that zero bound is meant: it is written where the properties publish the value, and comes
+// back clear where they do not.
+TEST(cxEditorsPublished, AssignedFlagsOfEmptyValuesComeBackWhereTheValuesArePublished) {
+    struct TFlagCase {
+        TClass Editor;
+        bool ValuesPublished;
+    };
+    const TFlagCase cases[] = {{TcxCurrencyEdit::StaticClass(), true},
+                               {TcxSpinEdit::StaticClass(), true},
+                               {TcxTextEdit::StaticClass(), false},
+                               {TcxComboBox::StaticClass(), false}};
+    for (const TFlagCase& c : cases) {
+        for (const String& flag : flagsOfNamedValues) {
+            SCOPED_TRACE(Utf8(c.Editor->ClassName() + u" " + flag));
+            TEditorsStreamForm written(nullptr);
+            auto* editor = c.Editor->Create<TControl>(&written);
+            editor->SetName(u"Editor");
+            editor->SetParent(&written);
+            GetPropInfo(AssignedValuesOf(editor), flag)->SetOrd(AssignedValuesOf(editor), 1);
+            if (c.ValuesPublished) {  // assigned, and still empty or zero
+                TObject* properties = GetPropInfo(editor, u"Properties")->GetObj(editor);
+                const TPropInfo* value = GetPropInfo(properties, flag);
+                ASSERT_NE(value, nullptr);
+                if (value->GetStr) ASSERT_EQ(value->GetStr(properties), u"");
+                if (value->GetFloat) ASSERT_EQ(value->GetFloat(properties), 0);
+            }
+            TBytes bytes = StoreForm(&written);
+
+            TEditorsStreamForm read(nullptr);
+            TBytesStream in(bytes);
+            ReadComponentFromStream(in, &read);
+            TComponent* back = read.FindComponent(u"Editor");
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(GetPropInfo(AssignedValuesOf(back), flag)->GetOrd(AssignedValuesOf(back)), c.ValuesPublished);
+        }
     }
 }
 
