@@ -283,6 +283,13 @@ void TcxCustomDropDownEdit::SetDroppedDown(bool Value) {
     }
 }
 
+TcxContainerStyleValues TcxCustomDropDownEdit::GetNotPublishedStyleValues() {
+    TcxContainerStyleValues values = TcxCustomMaskEdit::GetNotPublishedStyleValues();
+    for (TcxContainerStyleValue value : {svButtonStyle, svButtonTransparency, svPopupBorderStyle, svGradientButtons})
+        values.Exclude(value);
+    return values;
+}
+
 bool TcxCustomDropDownEdit::Focused() {
     if (TcxCustomMaskEdit::Focused()) return true;
     return FPopupWindow && FPopupWindow->IsVisible() && ControlHasWindow(FPopupWindow.get(), GetFocus(), true);

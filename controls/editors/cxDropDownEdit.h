@@ -494,6 +494,8 @@ protected:
     virtual void PopupWindowClosed(TObject* Sender);
     virtual void PopupWindowCloseQuery(TObject* Sender, bool& CanClose);
 
+    // The button and popup look are a drop-down editor's own: its styles write them to the form.
+    TcxContainerStyleValues GetNotPublishedStyleValues() override;
     void InitializeEdit() override;
     TClass GetEditDataClass() override { return TcxCustomDropDownEditData::StaticClass(); }
     TClass GetInnerEditClass() override { return TcxCustomDropDownInnerEdit::StaticClass(); }

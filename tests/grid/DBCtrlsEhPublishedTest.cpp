@@ -81,6 +81,11 @@ std::vector<TPublishedCase> CommonCases(const std::string& APrefix) {
         {"TabOrder", std::nullopt, "0"},
         {"TabStop", "True", "False"},
         {"Visible", "True", "False"},
+        // The host's settings every control keeps.
+        {"Cursor", QvInt(crDefault), QvInt(crHandPoint)},
+        {"Hint", "", "Importe del ejercicio"},
+        {"HelpType", "htContext", "htKeyword"},
+        {"HelpKeyword", "", "importes"},
         {"OnClick", "", APrefix + "OnClick"},
         {"OnContextPopup", "", APrefix + "OnContextPopup"},
         {"OnDblClick", "", APrefix + "OnDblClick"},
@@ -170,6 +175,7 @@ std::vector<TPublishedCase> CheckBoxCases() {
             {"Color", std::nullopt, QvInt(clCream)},
             {"ParentColor", "True", "False"},
             {"Flat", "False", "True"},
+            {"HelpContext", "0", "1501"},
             {"ReadOnly", "False", "True"},
             {"ValueChecked", "True", ""},
             {"ValueUnchecked", "False", "N;No"},
@@ -183,9 +189,7 @@ std::vector<TPublishedCase> CheckBoxCases() {
 // the edits, ParentColor, which a colour of their own keeps at its default, and
 // ParentShowHint, which their own hint switch (ShowHint, Tooltips) turns off; the combo box's
 // KeyItems, which make its text one of its items (set in the whole-form case).
-const std::vector<std::string> boundNames = {"Left",     "Top",      "Width",       "Height",     "Cursor",
-                                             "Hint",     "HelpType", "HelpKeyword", "HelpContext", "DataField",
-                                             "DataSource"};
+const std::vector<std::string> boundNames = {"Left", "Top", "Width", "Height", "DataField", "DataSource"};
 
 struct TControlCase {
     const char* Name;
@@ -200,7 +204,7 @@ const TControlCase controlCases[] = {
      [](TControlsForm& F) -> TControl* { return F.Add<TDBEditEh>(u"Control"); }},
     {"TDBComboBoxEh", TDBComboBoxEh::StaticClass(), ComboCases, {"ParentColor", "ParentShowHint", "KeyItems"},
      [](TControlsForm& F) -> TControl* { return F.Add<TDBComboBoxEh>(u"Control"); }},
-    {"TDBCheckBoxEh", TDBCheckBoxEh::StaticClass(), CheckBoxCases, {"HelpContext"},
+    {"TDBCheckBoxEh", TDBCheckBoxEh::StaticClass(), CheckBoxCases, {},
      [](TControlsForm& F) -> TControl* { return F.Add<TDBCheckBoxEh>(u"Control"); }},
 };
 

@@ -146,6 +146,12 @@ const std::vector<TPublishedCase> gridCases = {
     {"TabOrder", std::nullopt, "1"},
     {"TabStop", "True", "False"},
     {"Visible", "True", "False"},
+    // The host's settings every control keeps.
+    {"Cursor", QvInt(crDefault), QvInt(crHandPoint)},
+    {"Hint", "", "Operaciones declaradas"},
+    {"HelpType", "htContext", "htKeyword"},
+    {"HelpKeyword", "", "operaciones"},
+    {"HelpContext", "0", "1501"},
     {"ParentCtl3D", "True", "False"},
     {"ParentBiDiMode", "True", "False"},
     {"BiDiMode", "bdLeftToRight", "bdRightToLeft"},
@@ -196,12 +202,10 @@ const std::vector<TPublishedCase> gridCases = {
     {"OnTitleClick", "", "GridOnTitleClick"},
 };
 
-// Published by the grid without a setting of their own in the table: the bounds, cursor, hint
-// and help settings every control stores, and ParentColor, which a colour of the grid's own keeps at its default (a grid on
+// Published by the grid without a setting of their own in the table: the bounds every control
+// stores, and ParentColor, which a colour of the grid's own keeps at its default (a grid on
 // its parent's colour has a case of its own below).
-const std::vector<std::string> gridNamesBesideTable = {"Left",     "Top",         "Width",       "Height",
-                                                       "Cursor",   "Hint",        "HelpType",    "HelpKeyword",
-                                                       "HelpContext", "ParentColor"};
+const std::vector<std::string> gridNamesBesideTable = {"Left", "Top", "Width", "Height", "ParentColor"};
 // Set by the constructor without a stream default, so written even at that value.
 const std::vector<std::string> gridAlwaysWritten = {"FooterColor"};
 

@@ -134,7 +134,7 @@ inline void ExpectListedDefaultsLeft(const std::vector<TClassList>& lists, TPers
             auto [name, text] = SplitEntry(entry);
             const TPropInfo* prop = GetPropInfo(changed, name);
             if (!prop) ADD_FAILURE() << Utf8(path + name) << " is listed but the class does not keep it";
-            if (!text || !prop || !prop->GetOrd || !prop->StoredFlag || skipped.count(path + name)) continue;
+            if (!text || !prop || !prop->GetOrd || skipped.count(path + name)) continue;
             std::optional<Int64> value = ParseDefault(prop, *text);
             if (value && prop->GetOrd(changed) == *value)
                 ADD_FAILURE() << Utf8(path + name) << " still holds its default " << Utf8(*text);
@@ -249,9 +249,9 @@ inline void SetOne(TPersistent* obj, const TPropInfo* p, TContext& ctx, const St
 inline void SetAwayFromDefaults(TPersistent* obj, TContext& ctx, const String& path) {
     for (const TPropInfo* p : GetPropList(obj)) {
         const String here = path + p->Name;
-        // Left alone only what is never stored; what a stored test leaves out now may be
-        // stored once the values it depends on change.
-        if (ctx.Skip.count(here) || !p->StoredFlag) continue;
+        // Left alone only what the test says: a property the code never stores is set too, so
+        // that one wrongly left unstored shows in the comparison of what is read back.
+        if (ctx.Skip.count(here)) continue;
         if (auto hand = ctx.SetByHand.find(here); hand != ctx.SetByHand.end()) {
             hand->second(obj);
             continue;
@@ -266,13 +266,12 @@ inline void SetAwayFromDefaults(TPersistent* obj, TContext& ctx, const String& p
 
 using TSnapshot = std::map<std::string, std::string>;
 
-// Every published value by path (with StoredOnly, of the properties a stream would hold);
+// Every published value by path, whether or not the code means to store it: what a form
+// must bring back is decided by the test's rules, never by the stored tests under check;
 // references by the referenced component's name.
-inline void Snapshot(TPersistent* obj, TSnapshot& out, bool StoredOnly = false, const String& path = {},
-                     int depth = 0) {
+inline void Snapshot(TPersistent* obj, TSnapshot& out, const String& path = {}, int depth = 0) {
     if (!obj || depth > 6) return;
     for (const TPropInfo* p : GetPropList(obj)) {
-        if (StoredOnly && !IsStoredProp(obj, p)) continue;
         const std::string here = Utf8(path + p->Name);
         if (p->GetOrd)
             out[here] = std::to_string(p->GetOrd(obj));
@@ -295,26 +294,42 @@ inline void Snapshot(TPersistent* obj, TSnapshot& out, bool StoredOnly = false, 
             else if (auto* coll = dynamic_cast<TCollection*>(value)) {
                 out[here] = "count " + std::to_string(coll->Count());
                 for (Integer i = 0; i < coll->Count(); ++i)
-                    Snapshot(coll->Items(i), out, StoredOnly, path + p->Name + u"[" + IntToStr(i) + u"].",
+                    Snapshot(coll->Items(i), out, path + p->Name + u"[" + IntToStr(i) + u"].",
                              depth + 1);
             } else if (auto* comp = dynamic_cast<TComponent*>(value);
                        comp && !comp->ComponentStyle().Contains(csSubComponent))
                 out[here] = "-> " + Utf8(comp->Name());
             else if (auto* nested = dynamic_cast<TPersistent*>(value))
-                Snapshot(nested, out, StoredOnly, path + p->Name + u".", depth + 1);
+                Snapshot(nested, out, path + p->Name + u".", depth + 1);
         }
     }
 }
 
-// The paths of a whose values b lacks or holds otherwise ("path: a's / b's").
-inline std::vector<std::string> Differences(const TSnapshot& a, const TSnapshot& b) {
+// What a test's rules say a form does not hold for an object: values by path, which the copy
+// read back need not hold, and bits of an ordinal value by path (elements of a set, or a
+// switch as bit 1) that come back clear, as an assigned-values set comes back made of the
+// values the form held. Written from the rules of the classes under test, never from their
+// stored tests.
+struct TNotWritten {
+    std::set<std::string> Paths;
+    std::map<std::string, Int64> ClearedBits;
+};
+
+// The paths of a whose values b lacks or holds otherwise ("path: a's / b's"), but for what
+// notWritten leaves out.
+inline std::vector<std::string> Differences(const TSnapshot& a, const TSnapshot& b, const TNotWritten& notWritten = {}) {
     std::vector<std::string> result;
     for (auto& [path, value] : a) {
+        if (notWritten.Paths.count(path)) continue;
         auto other = b.find(path);
-        if (other == b.end())
+        if (other == b.end()) {
             result.push_back(path + " (missing)");
-        else if (other->second != value)
-            result.push_back(path + ": " + value + " / " + other->second);
+            continue;
+        }
+        std::string expected = value;
+        if (auto cleared = notWritten.ClearedBits.find(path); cleared != notWritten.ClearedBits.end())
+            expected = std::to_string(std::stoll(value) & ~cleared->second);
+        if (other->second != expected) result.push_back(path + ": " + expected + " / " + other->second);
     }
     return result;
 }
@@ -327,20 +342,22 @@ inline TBytes StoreForm(TComponent* root) {
     return b;
 }
 
-// The control AName of the form read back holds every stored value of the written form's
-// control AName, and that control left each listed default it was meant to leave (the round
-// trip proves something only for values that left their defaults).
+// The control AName of the form read back holds every published value of the written form's
+// control AName (but for what notWritten leaves out, by paths below the control), and that
+// control left each listed default it was meant to leave (the round trip proves something
+// only for values that left their defaults).
 inline void ExpectControlReadBackEqual(const std::vector<TClassList>& lists, TComponent* written,
-                                       TComponent* read, const String& name, const std::set<String>& skipped) {
+                                       TComponent* read, const String& name, const std::set<String>& skipped,
+                                       const TNotWritten& notWritten = {}) {
     SCOPED_TRACE(Utf8(name));
     TComponent* source = written->FindComponent(name);
     TComponent* copy = read->FindComponent(name);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(copy, nullptr);
     TSnapshot before, after;
-    Snapshot(source, before, true);
+    Snapshot(source, before);
     Snapshot(copy, after);
-    for (const std::string& difference : Differences(before, after)) ADD_FAILURE() << difference;
+    for (const std::string& difference : Differences(before, after, notWritten)) ADD_FAILURE() << difference;
     ExpectListedDefaultsLeft(lists, source, skipped, name + u".");
 }
 

@@ -139,4 +139,36 @@ TEST(cxCorePublished, ImagesAndARectangleComeBackFromAForm) {
     EXPECT_EQ(onChange->GetMethod(read.Bounds()).Data, &read);
 }
 
+// The rows' lists alone, as the round trip reads them.
+const std::vector<TClassList>& Lists() {
+    static const std::vector<TClassList> lists = [] {
+        std::vector<TClassList> result;
+        for (const TCoreRow& row : Rows()) result.push_back(row.List);
+        return result;
+    }();
+    return lists;
+}
+
+const bool imageListStreamable = (RegisterClass(TcxImageList::StaticClass()), true);
+
+// An image list with every published value away from its listed default, written and read
+// into a fresh form: every published value equal.
+TEST(cxCorePublished, AnImageListAwayFromItsDefaultsReadsBackEqual) {
+    ASSERT_TRUE(imageListStreamable);
+    TCoreImagesHolder written(nullptr);
+    written.SetName(u"Holder");
+    auto* list = new TcxImageList(&written);
+    list->SetName(u"Images");
+    TContext ctx;
+    ctx.Root = &written;
+    ctx.Lists = &Lists();
+    SetAwayFromDefaults(list, ctx, u"Images.");
+    TBytes bytes = StoreForm(&written);
+
+    TCoreImagesHolder read(nullptr);
+    TBytesStream in(bytes);
+    ReadComponentFromStream(in, &read);
+    ExpectControlReadBackEqual(Lists(), &written, &read, u"Images", ctx.Skip);
+}
+
 }  // namespace

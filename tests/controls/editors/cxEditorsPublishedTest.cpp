@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -346,6 +347,13 @@ std::unique_ptr<TEditorsStreamForm> MakeChangedForm(TContext& ctx) {
     ctx.Skip.insert(u"CheckListBox.OnEditValueToCheckStates");
     // A currency editor's text is its value in the display format.
     ctx.Skip.insert(u"CurrencyEdit.Text");
+    // A state style other than the normal one passes these writes on to the normal style, so a
+    // user sets them there: set again on each state they would only walk the normal style's
+    // value on (a switch back to where it was).
+    const std::vector<String> passedToTheNormalStyle = {
+        u"Edges",       u"Font",           u"HotTrack",           u"Shadow",   u"TransparentBorder",
+        u"LookAndFeel", u"StyleController", u"ButtonTransparency", u"Gradient", u"GradientDirection",
+        u"PopupBorderStyle"};
     for (const TClassList& list : Lists()) {
         if (IsStreamedComponentClass(list.Class)) {
             auto* component = list.Class->Create<TComponent>(form.get());
@@ -360,9 +368,77 @@ std::unique_ptr<TEditorsStreamForm> MakeChangedForm(TContext& ctx) {
         // A repository item's properties stand in for the editor's own, which would then not
         // be stored: the editor keeps its own here.
         ctx.Skip.insert(ControlName(list.Class) + u".RepositoryItem");
+        for (const Char* state : {u".StyleDisabled.", u".StyleFocused.", u".StyleHot."})
+            for (const String& name : passedToTheNormalStyle) ctx.Skip.insert(ControlName(list.Class) + state + name);
         SetAwayFromDefaults(control, ctx, ControlName(list.Class) + u".");
     }
     return form;
+}
+
+// The style values in their order, which is their bit in a style's assigned values: the
+// container's ten, then the editor style's six of the button and popup look.
+const std::vector<std::string> styleValueNames = {
+    "BorderColor", "BorderStyle", "Color", "Edges", "Font", "HotTrack", "Shadow", "TextColor", "TextStyle",
+    "TransparentBorder", "ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient",
+    "GradientDirection"};
+
+// The style values an editor does not publish, which its four state styles therefore never
+// write: an editor publishes none of the six of the button and popup look, but for those of
+// its own look; an assigned value not written comes back unassigned, and a state style reads
+// the normal style's.
+struct TUnpublishedStyleValues {
+    TClass Editor;
+    std::vector<std::string> Values;
+};
+const std::vector<TUnpublishedStyleValues> unpublishedStyleValues = {
+    {TcxTextEdit::StaticClass(),
+     {"ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxMaskEdit::StaticClass(),
+     {"ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxCurrencyEdit::StaticClass(),
+     {"ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxLabel::StaticClass(),
+     {"ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    // A check box keeps no border edges either.
+    {TcxCheckBox::StaticClass(),
+     {"Edges", "ButtonStyle", "ButtonTransparency", "PopupBorderStyle", "GradientButtons", "Gradient",
+      "GradientDirection"}},
+    // Editors with buttons publish the buttons' style, transparency and gradient; the buttons'
+    // gradient, though, has no style property to be written through.
+    {TcxButtonEdit::StaticClass(), {"PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxSpinEdit::StaticClass(), {"PopupBorderStyle", "GradientButtons", "Gradient", "GradientDirection"}},
+    // Drop-down editors publish their popup's border as well.
+    {TcxComboBox::StaticClass(), {"GradientButtons", "Gradient", "GradientDirection"}},
+    {TcxPopupEdit::StaticClass(), {"GradientButtons", "Gradient", "GradientDirection"}},
+};
+
+// The assigned flags of properties' values that a form holds only where the properties
+// publish a value of the same name (a value written brings its flag back with it).
+const std::vector<String> flagsOfNamedValues = {u"DisplayFormat", u"EditFormat", u"MaxValue", u"MinValue"};
+
+// What the form does not hold of an editor, by the rules above: its unpublished style values
+// on each state (their assigned bits come back clear), and the flags its properties' list
+// gives no value for (which come back clear).
+TNotWritten NotWrittenOf(TComponent* AEditor) {
+    TNotWritten result;
+    for (const TUnpublishedStyleValues& row : unpublishedStyleValues) {
+        if (row.Editor != AEditor->ClassType()) continue;
+        for (const char* state : {"Style.", "StyleDisabled.", "StyleFocused.", "StyleHot."})
+            for (const std::string& value : row.Values) {
+                result.Paths.insert(state + value);
+                auto bit = std::find(styleValueNames.begin(), styleValueNames.end(), value) - styleValueNames.begin();
+                result.ClearedBits[state + std::string("AssignedValues")] |= Int64(1) << bit;
+            }
+    }
+    const TPropInfo* properties = GetPropInfo(AEditor, u"Properties");
+    TObject* settings = properties && properties->GetObj ? properties->GetObj(AEditor) : nullptr;
+    const TClassList* list = settings ? FindList(Lists(), settings->ClassType()) : nullptr;
+    if (list)
+        for (const String& flag : flagsOfNamedValues)
+            if (std::none_of(list->Entries.begin(), list->Entries.end(),
+                             [&](const String& entry) { return SplitEntry(entry).first == flag; }))
+                result.ClearedBits["Properties.AssignedValues." + Utf8(flag)] = 1;
+    return result;
 }
 
 TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
@@ -375,7 +451,53 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
     ReadComponentFromStream(in, &read);
     for (const TClassList& list : Lists()) {
         if (!IsControlClass(list.Class) && !IsStreamedComponentClass(list.Class)) continue;
-        ExpectControlReadBackEqual(Lists(), written.get(), &read, ControlName(list.Class), ctx.Skip);
+        ExpectControlReadBackEqual(Lists(), written.get(), &read, ControlName(list.Class), ctx.Skip,
+                                   NotWrittenOf(written->FindComponent(ControlName(list.Class))));
+    }
+}
+
+// The assigned-values object of an editor's properties.
+TObject* AssignedValuesOf(TComponent* AEditor) {
+    TObject* properties = GetPropInfo(AEditor, u"Properties")->GetObj(AEditor);
+    return GetPropInfo(properties, u"AssignedValues")->GetObj(properties);
+}
+
+// A flag assigned while its value is still empty or zero is all that says that empty text or
+// that zero bound is meant: it is written where the properties publish the value, and comes
+// back clear where they do not.
+TEST(cxEditorsPublished, AssignedFlagsOfEmptyValuesComeBackWhereTheValuesArePublished) {
+    struct TFlagCase {
+        TClass Editor;
+        bool ValuesPublished;
+    };
+    const TFlagCase cases[] = {{TcxCurrencyEdit::StaticClass(), true},
+                               {TcxSpinEdit::StaticClass(), true},
+                               {TcxTextEdit::StaticClass(), false},
+                               {TcxComboBox::StaticClass(), false}};
+    for (const TFlagCase& c : cases) {
+        for (const String& flag : flagsOfNamedValues) {
+            SCOPED_TRACE(Utf8(c.Editor->ClassName() + u" " + flag));
+            TEditorsStreamForm written(nullptr);
+            auto* editor = c.Editor->Create<TControl>(&written);
+            editor->SetName(u"Editor");
+            editor->SetParent(&written);
+            GetPropInfo(AssignedValuesOf(editor), flag)->SetOrd(AssignedValuesOf(editor), 1);
+            if (c.ValuesPublished) {  // assigned, and still empty or zero
+                TObject* properties = GetPropInfo(editor, u"Properties")->GetObj(editor);
+                const TPropInfo* value = GetPropInfo(properties, flag);
+                ASSERT_NE(value, nullptr);
+                if (value->GetStr) ASSERT_EQ(value->GetStr(properties), u"");
+                if (value->GetFloat) ASSERT_EQ(value->GetFloat(properties), 0);
+            }
+            TBytes bytes = StoreForm(&written);
+
+            TEditorsStreamForm read(nullptr);
+            TBytesStream in(bytes);
+            ReadComponentFromStream(in, &read);
+            TComponent* back = read.FindComponent(u"Editor");
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(GetPropInfo(AssignedValuesOf(back), flag)->GetOrd(AssignedValuesOf(back)), c.ValuesPublished);
+        }
     }
 }
 

@@ -131,7 +131,7 @@ TEST(dxSkinsPublished, AnElementComesBackWholeFromAForm) {
         image->Margins()->SetBottom(6);
     }
     TSnapshot before;
-    Snapshot(&written, before, true);
+    Snapshot(&written, before);
     TBytes bytes = StoreForm(&written);
 
     TSkinElementHolder read(nullptr);

@@ -181,10 +181,9 @@ std::vector<TPublishedCase> ListCases(const std::string& AFolder) {
 
 // Published beside the tables: the bounds every control stores, ParentColor, which a view of
 // its own colour keeps at its default, and the touch settings every control of the library
-// publishes from its base (kept only when they differ from the control's own defaults).
-const std::vector<std::string> namesBesideTables = {"Left",        "Top",         "Width",    "Height",
-                                                    "Cursor",      "Hint",        "HelpType", "HelpKeyword",
-                                                    "HelpContext", "ParentColor", "Touch"};
+// publishes from its base (kept only when they differ from the control's own defaults). The
+// cursor, hint and help settings have their rows among the control settings.
+const std::vector<std::string> namesBesideTables = {"Left", "Top", "Width", "Height", "ParentColor", "Touch"};
 // The tree's RightClickSelect: a new tree has it on, so it is always written (a case of its
 // own below).
 const std::vector<std::string> treeNamesBesideTable = {"RightClickSelect"};
