@@ -1,7 +1,8 @@
 // What the platform's own streamed classes keep in a form stream, against tables written from
-// the host's published lists for them: the form, the standard controls and the action. Each
-// class publishes exactly its table's names; every row, set away from its default, comes back
-// from a stream read into a form that lacks the object, which is then made from its class.
+// the host's published lists for them: the form, the standard controls, the menus and the
+// action. Each class publishes exactly its table's names; every row, set away from its default,
+// comes back from a stream read into a form that lacks the object, which is then made from its
+// class. A platform class registered here without a table fails, naming it.
 
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -509,6 +512,79 @@ TEST(PublishedPlatformTest, AnActionKeepsWhatItsClientsShow) {
     auto* back = dynamic_cast<TAction*>(read.FindComponent(u"Consultar"));
     ASSERT_NE(back, nullptr);
     QvExpectValues(back, ActionCases());
+}
+
+}  // namespace
+
+namespace {
+
+// A menu keeps how its items are drawn; a pop-up menu where and on which button it opens and
+// the handlers that hear it open and close.
+std::vector<TPublishedCase> MainMenuCases() { return {{"OwnerDraw", "False", "True"}}; }
+
+std::vector<TPublishedCase> PopupMenuCases() {
+    return QvJoined({MainMenuCases(),
+                     {{"Alignment", "paLeft", "paCenter"},
+                      {"AutoPopup", "True", "False"},
+                      {"TrackButton", "tbRightButton", "tbLeftButton"},
+                      {"OnClose", "", "OnShow"},
+                      {"OnPopup", "", "OnShow"}}});
+}
+
+struct TComponentTable {
+    const char* Name;
+    TClass Class;
+    std::vector<TPublishedCase> Rows;
+};
+
+const std::vector<TComponentTable>& ComponentTables() {
+    static const std::vector<TComponentTable> tables = {
+        {"TMainMenu", TMainMenu::StaticClass(), MainMenuCases()},
+        {"TPopupMenu", TPopupMenu::StaticClass(), PopupMenuCases()},
+    };
+    return tables;
+}
+
+// A component of the platform kept in a form stream publishes exactly its table, shows its
+// defaults fresh and comes back from a stream, made from its class, with every row set.
+TEST(PublishedPlatformTest, EachPlatformComponentKeepsItsTable) {
+    for (const TComponentTable& table : ComponentTables()) {
+        SCOPED_TRACE(table.Name);
+        EXPECT_TRUE(QvPublishesExactly(table.Class, QvTopNames(table.Rows)));
+        TMemoryStream stream;
+        {
+            TPlatformForm written(nullptr);
+            TComponent* fresh = table.Class->Create<TComponent>(&written);
+            QvExpectDefaults(fresh, table.Rows);
+            fresh->SetName(u"Kept");
+            QvSetValues(fresh, table.Rows, &written);
+            WriteComponentToStream(stream, &written);
+        }
+        TPlatformForm read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        TComponent* back = read.FindComponent(u"Kept");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->ClassType(), table.Class);
+        QvExpectValues(back, table.Rows);
+    }
+}
+
+// The classes this binary's own tests register, which are not the platform's.
+const std::set<std::string> fixtureClassNames = {"TPlatformForm", "TStreamedControl", "TPlainControl"};
+
+// Every class of the platform that streams may name here has a table above: one registered
+// without a table fails, naming it.
+TEST(PublishedPlatformTest, EveryRegisteredPlatformClassHasATable) {
+    std::set<TClass> tabled;
+    for (const TControlTable& table : ControlTables()) tabled.insert(table.Class);
+    for (const TComponentTable& table : ComponentTables()) tabled.insert(table.Class);
+    tabled.insert(TAction::StaticClass());  // ActionCases
+    const std::vector<TClass> registered = QvRegisteredPlatformClasses(fixtureClassNames);
+    for (TClass cls : registered)
+        EXPECT_TRUE(tabled.count(cls)) << QvAsText(cls->ClassName()) << " is registered without a table";
+    EXPECT_EQ(registered.size(), tabled.size())
+        << "the standard controls, the menus and the action";
 }
 
 }  // namespace
