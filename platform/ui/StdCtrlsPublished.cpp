@@ -37,6 +37,13 @@ std::vector<TInheritedProperty> With(std::vector<TInheritedProperty> ASettings,
     return ASettings;
 }
 
+// A button's action, ahead of what it shows: the action gives what the stream leaves out.
+std::vector<TInheritedProperty> ActingCaptioned(std::vector<TInheritedProperty> ASettings) {
+    ASettings.insert(ASettings.begin(), u"Action");
+    ASettings.push_back(u"Caption");
+    return ASettings;
+}
+
 // A panel and a label publish their own colour already.
 std::vector<TInheritedProperty> Without(std::vector<TInheritedProperty> ASettings, const Char* AName) {
     std::erase_if(ASettings, [&](const TInheritedProperty& p) { return p.Name == AName; });
@@ -180,7 +187,7 @@ const bool comboBoxDeclared = DeclareProperties(TCustomComboBox::StaticClass(), 
 });
 
 const bool standardControlsPublished = [] {
-    PublishInherited(TButton::StaticClass(), With(WindowedSettings(), {u"Caption"}));
+    PublishInherited(TButton::StaticClass(), ActingCaptioned(WindowedSettings()));
     PublishProperties(TButton::StaticClass(), {
         PublishedPropertyOf<TButton>(u"Cancel", &TCustomButton::Cancel, &TCustomButton::SetCancel).Default(false),
         PublishedPropertyOf<TButton>(u"CommandLinkHint", &TCustomButton::CommandLinkHint,
@@ -190,7 +197,7 @@ const bool standardControlsPublished = [] {
         PublishedPropertyOf<TButton>(u"ModalResult", &TCustomButton::ModalResult, &TCustomButton::SetModalResult)
             .Default(mrNone),
     });
-    PublishInherited(TCheckBox::StaticClass(), With(WindowedSettings(), {u"Caption"}));
+    PublishInherited(TCheckBox::StaticClass(), ActingCaptioned(WindowedSettings()));
     PublishProperties(TCheckBox::StaticClass(), {
         PublishedPropertyOf<TCheckBox>(u"Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment)
             .Default(taRightJustify),
@@ -199,7 +206,7 @@ const bool standardControlsPublished = [] {
         PublishedPropertyOf<TCheckBox>(u"State", &TCustomCheckBox::State, &TCustomCheckBox::SetState)
             .Default(cbUnchecked),
     });
-    PublishInherited(TRadioButton::StaticClass(), With(WindowedSettings(), {u"Caption"}));
+    PublishInherited(TRadioButton::StaticClass(), ActingCaptioned(WindowedSettings()));
     PublishProperties(TRadioButton::StaticClass(), {
         PublishedPropertyOf<TRadioButton>(u"Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment)
             .Default(taRightJustify),

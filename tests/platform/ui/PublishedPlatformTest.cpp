@@ -104,8 +104,9 @@ struct TControlTable {
     const char* Name;
     TClass Class;
     std::vector<TPublishedCase> Rows;
-    // Published names the rows leave out: bounds every control stores, and events whose test
-    // form has no handler of their kind.
+    // Published names the rows leave out: bounds every control stores, events whose test form
+    // has no handler of their kind, and a button's action (whose values would take the rows'
+    // places; a case of its own).
     std::vector<std::string> Beside;
 };
 
@@ -258,18 +259,18 @@ const std::vector<TControlTable>& ControlTables() {
                     {"CommandLinkHint", "", "Presenta el modelo"},
                     {"Default", "False", "True"},
                     {"ModalResult", "0", "2"}}}),
-         BesideWindowed()},
+         With(BesideWindowed(), "Action")},
         {"TCheckBox", TCheckBox::StaticClass(),
          QvJoined({Captioned(WindowedSettings()),
                    {{"Alignment", "taRightJustify", "taLeftJustify"},
                     {"AllowGrayed", "False", "True"},
                     {"State", "cbUnchecked", "cbGrayed"}}}),
-         BesideWindowed()},
+         With(BesideWindowed(), "Action")},
         // A checked radio button is its group's tab stop, whatever was stored before.
         {"TRadioButton", TRadioButton::StaticClass(),
          QvJoined({Without(Captioned(WindowedSettings()), "TabStop"),
                    {{"Alignment", "taRightJustify", "taLeftJustify"}, {"Checked", "False", "True"}}}),
-         With(BesideWindowed(), "TabStop")},
+         With(With(BesideWindowed(), "TabStop"), "Action")},
         {"TGroupBox", TGroupBox::StaticClass(), Captioned(WindowedSettings(false)), BesideWindowed()},
         {"TEdit", TEdit::StaticClass(), QvJoined({WindowedSettings(), EditCases()}), BesideWindowed()},
         {"TMemo", TMemo::StaticClass(), QvJoined({WindowedSettings(), MemoCases()}), BesideWindowed()},
@@ -512,6 +513,43 @@ TEST(PublishedPlatformTest, AnActionKeepsWhatItsClientsShow) {
     auto* back = dynamic_cast<TAction*>(read.FindComponent(u"Consultar"));
     ASSERT_NE(back, nullptr);
     QvExpectValues(back, ActionCases());
+}
+
+// A button, check box and radio button linked to an action read back linked to it, showing
+// what it gives them: the action comes after them in the stream, as when it is made last.
+TEST(PublishedPlatformTest, ButtonsReadBackLinkedToTheirAction) {
+    const std::vector<TClass> buttons = {TButton::StaticClass(), TCheckBox::StaticClass(),
+                                         TRadioButton::StaticClass()};
+    TMemoryStream stream;
+    {
+        TPlatformForm written(nullptr);
+        std::vector<TControl*> controls;
+        for (TClass cls : buttons) {
+            auto* control = cls->Create<TControl>(&written);
+            control->SetName(u"Boton" + cls->ClassName());
+            control->SetParent(&written);
+            controls.push_back(control);
+        }
+        auto* action = new TAction(&written);
+        action->SetName(u"Consultar");
+        action->SetCaption(u"Consultar terceros");
+        action->SetHint(u"Consulta los terceros");
+        for (TControl* control : controls) control->SetAction(action);
+        WriteComponentToStream(stream, &written);
+    }
+    TPlatformForm read(nullptr);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, &read);
+    TComponent* action = read.FindComponent(u"Consultar");
+    ASSERT_NE(action, nullptr);
+    for (TClass cls : buttons) {
+        SCOPED_TRACE(QvAsText(cls->ClassName()));
+        auto* back = dynamic_cast<TControl*>(read.FindComponent(u"Boton" + cls->ClassName()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Action(), action);
+        EXPECT_EQ(back->Caption(), u"Consultar terceros");
+        EXPECT_EQ(back->Hint(), u"Consulta los terceros");
+    }
 }
 
 }  // namespace
