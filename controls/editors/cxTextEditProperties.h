@@ -28,7 +28,6 @@ enum TcxEditEditingStyle { esEdit, esEditList, esFixedList, esNoEdit };
 // Steps through lookup items.
 enum TcxEditLookupDataGoDirection { egdBegin, egdEnd, egdNext, egdPrev, egdPageUp, egdPageDown };
 QV_ENUM_NAMES(TcxEditEchoMode, u"eemNormal", u"eemPassword")
-QV_ENUM_NAMES(TEditCharCase, u"ecNormal", u"ecUpperCase", u"ecLowerCase")
 QV_ENUM_NAMES(TcxTextEditViewStyle, u"vsNormal", u"vsHideCursor", u"vsButtonsOnly", u"vsButtonsAutoWidth")
 
 // Characters by their 8-bit code.

@@ -875,6 +875,7 @@ TPropInfo StoredIf(TPropInfo AProp, F AStored) {
 // What a control can store beyond its bounds; each control class publishes the part of it
 // that it shows (PublishInherited).
 const bool controlDeclared = DeclareProperties(TControl::StaticClass(), {
+    PublishedPropertyOf<TControl>(u"Action", &TControl::Action, &TControl::SetAction),
     PublishedPropertyOf<TControl>(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone),
     // The anchors an alignment gives go without saying.
     StoredIf(PublishedPropertyOf<TControl>(u"Anchors", &TControl::Anchors, &TControl::SetAnchors).NoDefault(),

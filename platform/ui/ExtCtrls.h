@@ -101,6 +101,7 @@ class TPanel : public TCustomPanel {
 // the shape's pen and brush. Squares and circles take the shorter side and are centred.
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+QV_ENUM_NAMES(TShapeType, u"stRectangle", u"stSquare", u"stRoundRect", u"stRoundSquare", u"stEllipse", u"stCircle")
 
 class TShape : public TGraphicControl {
     QV_CLASS(TShape, TGraphicControl)

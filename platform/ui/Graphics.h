@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/win/Font.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GlobalMemory.h"
@@ -183,6 +184,11 @@ enum TPenMode {
     pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
     pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
 };
+QV_ENUM_NAMES(TPenStyle, u"psSolid", u"psDash", u"psDot", u"psDashDot", u"psDashDotDot", u"psClear", u"psInsideFrame",
+              u"psUserStyle", u"psAlternate")
+QV_ENUM_NAMES(TPenMode, u"pmBlack", u"pmWhite", u"pmNop", u"pmNot", u"pmCopy", u"pmNotCopy", u"pmMergePenNot",
+              u"pmMaskPenNot", u"pmMergeNotPen", u"pmMaskNotPen", u"pmMerge", u"pmNotMerge", u"pmMask", u"pmNotMask",
+              u"pmXor", u"pmNotXor")
 // The binary raster operation (R2_*) of a pen mode.
 int PenModeToRop2(TPenMode Mode);
 
@@ -215,6 +221,8 @@ private:
 };
 
 enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+QV_ENUM_NAMES(TBrushStyle, u"bsSolid", u"bsClear", u"bsHorizontal", u"bsVertical", u"bsFDiagonal", u"bsBDiagonal",
+              u"bsCross", u"bsDiagCross")
 
 class TBrush : public TGraphicsObject {
     QV_CLASS(TBrush, TGraphicsObject)

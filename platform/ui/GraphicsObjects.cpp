@@ -264,4 +264,16 @@ const bool fontPublished = PublishProperties(TFont::StaticClass(), {
     PublishedPropertyOf<TFont>(u"Name", &TFont::Name, &TFont::SetName),
 });
 
+const bool penPublished = PublishProperties(TPen::StaticClass(), {
+    PublishedPropertyOf<TPen>(u"Color", &TPen::Color, &TPen::SetColor).Default(clBlack),
+    PublishedPropertyOf<TPen>(u"Mode", &TPen::Mode, &TPen::SetMode).Default(pmCopy),
+    PublishedPropertyOf<TPen>(u"Style", &TPen::Style, &TPen::SetStyle).Default(psSolid),
+    PublishedPropertyOf<TPen>(u"Width", &TPen::Width, &TPen::SetWidth).Default(1),
+});
+
+const bool brushPublished = PublishProperties(TBrush::StaticClass(), {
+    PublishedPropertyOf<TBrush>(u"Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite),
+    PublishedPropertyOf<TBrush>(u"Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid),
+});
+
 }  // namespace

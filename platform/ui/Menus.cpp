@@ -568,3 +568,28 @@ void TMenuActionLink::SetVisible(bool Value) {
 void TMenuActionLink::SetAutoCheck(bool Value) {
     if (IsAutoCheckLinked()) item_->SetAutoCheck(Value);
 }
+
+namespace {
+
+// What a form stream keeps of a menu: how its items are drawn and, for a pop-up menu, where
+// and on which button it opens and what hears it.
+const bool menuDeclared = DeclareProperties(TMenu::StaticClass(), {
+    PublishedPropertyOf<TMenu>(u"OwnerDraw", &TMenu::OwnerDraw, &TMenu::SetOwnerDraw).Default(false),
+});
+
+const bool menusPublished = [] {
+    PublishInherited(TMainMenu::StaticClass(), {u"OwnerDraw"});
+    PublishInherited(TPopupMenu::StaticClass(), {u"OwnerDraw"});
+    return PublishProperties(TPopupMenu::StaticClass(), {
+        PublishedPropertyOf<TPopupMenu>(u"Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment)
+            .Default(paLeft),
+        PublishedPropertyOf<TPopupMenu>(u"AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup)
+            .Default(true),
+        PublishedPropertyOf<TPopupMenu>(u"TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton)
+            .Default(tbRightButton),
+        PublishedPropertyOf<TPopupMenu>(u"OnClose", &TPopupMenu::OnClose, &TPopupMenu::SetOnClose),
+        PublishedPropertyOf<TPopupMenu>(u"OnPopup", &TPopupMenu::OnPopup, &TPopupMenu::SetOnPopup),
+    });
+}();
+
+}  // namespace

@@ -33,6 +33,7 @@ enum TMenuItemAutoFlag { maAutomatic, maManual, maParent };
 enum TPopupAlignment { paLeft, paRight, paCenter };
 QV_ENUM_NAMES(TPopupAlignment, u"paLeft", u"paRight", u"paCenter")
 enum TTrackButton { tbRightButton, tbLeftButton };
+QV_ENUM_NAMES(TTrackButton, u"tbRightButton", u"tbLeftButton")
 
 class TMenuItem;
 class TMenu;

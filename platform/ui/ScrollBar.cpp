@@ -21,7 +21,8 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
 void TScrollBar::SetKind(TScrollBarKind Value) {
     if (kind_ == Value) return;
     kind_ = Value;
-    SetBounds(Left(), Top(), Height(), Width());
+    // A stream holds the bounds of the bar as it was, already turned.
+    if (!ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Height(), Width());
     Invalidate();
 }
 

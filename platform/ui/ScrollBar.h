@@ -23,7 +23,9 @@ class TScrollBar : public TWinControl {
     TScrollBarKind Kind() const { return kind_; }
     void SetKind(TScrollBarKind Value);
     Integer Min() const { return min_; }
+    void SetMin(Integer Value) { SetParams(position_, Value, max_); }
     Integer Max() const { return max_; }
+    void SetMax(Integer Value) { SetParams(position_, min_, Value); }
     Integer Position() const { return position_; }
     void SetPosition(Integer Value) { SetParams(Value, min_, max_); }
     Integer PageSize() const { return pageSize_; }

@@ -173,7 +173,9 @@ class TGroupBox : public TCustomGroupBox {
 #include "platform/win/Edit.h"
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+QV_ENUM_NAMES(TEditCharCase, u"ecNormal", u"ecUpperCase", u"ecLowerCase")
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+QV_ENUM_NAMES(TScrollStyle, u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth")
 
 class TCustomEdit : public TWinControl {
     QV_CLASS(TCustomEdit, TWinControl)
@@ -343,6 +345,8 @@ enum TOwnerDrawStateItem {
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+QV_ENUM_NAMES(TListBoxStyle, u"lbStandard", u"lbOwnerDrawFixed", u"lbOwnerDrawVariable", u"lbVirtual",
+              u"lbVirtualOwnerDraw")
 
 using TDrawItemEvent = std::function<void(TWinControl* Control, Integer Index, const TRect& Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = std::function<void(TWinControl* Control, Integer Index, Integer& Height)>;
@@ -561,6 +565,8 @@ class TLabel : public TCustomLabel {
 
 // The owner-draw styles have no edit, as the drop-down list style.
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+QV_ENUM_NAMES(TComboBoxStyle, u"csDropDown", u"csSimple", u"csDropDownList", u"csOwnerDrawFixed",
+              u"csOwnerDrawVariable")
 
 class TCustomComboBox;
 

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypeInfo.h"
@@ -310,6 +311,19 @@ inline void QvExpectSameProperties(TObject* AExpected, TObject* AActual, const s
         }
         EXPECT_EQ(QvPropText(AExpected, QvAsText(prop->Name)), QvPropText(AActual, QvAsText(prop->Name))) << path;
     }
+}
+
+// The classes registered now that are the platform's own: not a library's (their names begin
+// with Tcx, Tdx or TRz, or end in Eh) nor one of AFixtures, the test binary's own classes.
+inline std::vector<TClass> QvRegisteredPlatformClasses(const std::set<std::string>& AFixtures) {
+    std::vector<TClass> classes;
+    for (TClass cls : RegisteredClasses()) {
+        const std::string name = QvAsText(cls->ClassName());
+        const bool library = name.rfind("Tcx", 0) == 0 || name.rfind("Tdx", 0) == 0 || name.rfind("TRz", 0) == 0 ||
+                             (name.size() > 2 && name.compare(name.size() - 2, 2, "Eh") == 0);
+        if (!library && !AFixtures.count(name)) classes.push_back(cls);
+    }
+    return classes;
 }
 
 // A handler for every event type, for forms that publish one method per event they stream:

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 // A data module of a kind: the fields' owner, with a handler for each field event and a
@@ -89,6 +91,15 @@ TEST(FieldsPublishedTest, APersistentFieldComesBackWithEverySetting) {
     QvExpectValues(back, FieldCases());
     EXPECT_EQ(back->FieldName(), u"FECHA_ALTA");
     EXPECT_EQ(back->DisplayLabel(), u"Fecha de alta");
+}
+
+// Every class of the platform that streams may name here has a table: a field class
+// registered without one fails, naming it. The string field reads the field's table back; the
+// array dataset is the tests' own.
+TEST(FieldsPublishedTest, EveryRegisteredPlatformClassHasATable) {
+    const std::set<TClass> tabled = {TStringField::StaticClass()};
+    for (TClass cls : QvRegisteredPlatformClasses({"TArrayDataSet"}))
+        EXPECT_TRUE(tabled.count(cls)) << QvAsText(cls->ClassName()) << " is registered without a table";
 }
 
 }  // namespace
