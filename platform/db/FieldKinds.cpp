@@ -1254,3 +1254,102 @@ TClass DefaultFieldClass(TFieldType Type) {
         default: return nullptr;
     }
 }
+
+// --- Published settings of the kinds ------------------------------------------------------
+
+namespace {
+
+// The size a kind keeps in a form stream, left out at the size the kind starts with.
+TPropInfo SizeWithDefault(Integer ADefault) {
+    return PublishedPropertyOf<TField>(u"Size", &TField::Size, &TField::SetSize).Default(ADefault);
+}
+
+TPropInfo EditMaskProperty() { return PublishedPropertyOf<TField>(u"EditMask", &TField::EditMask, &TField::SetEditMask); }
+
+// A blob kind of a driver's own (outside the host's blob types) streams as a plain blob: its
+// class, not the stream, says what it holds.
+TFieldType StreamedBlobType(TBlobField* AField) {
+    return BlobFieldTypes.Contains(AField->BlobType()) ? AField->BlobType() : ftBlob;
+}
+
+// What a persistent field of each kind stores besides the field's settings, as the host's
+// kind of that name does, with the defaults the kind starts with.
+const bool fieldKindsPublished = [] {
+    PublishProperties(TStringField::StaticClass(),
+                      {EditMaskProperty(),
+                       PublishedPropertyOf<TStringField>(u"FixedChar", &TStringField::FixedChar, &TStringField::SetFixedChar)
+                           .Default(false),
+                       SizeWithDefault(20),
+                       PublishedPropertyOf<TStringField>(u"Transliterate", &TStringField::Transliterate,
+                                                         &TStringField::SetTransliterate)
+                           .Default(true)});
+    PublishInherited(TNumericField::StaticClass(), {TInheritedProperty(u"Alignment").Default(taRightJustify)});
+    PublishProperties(TNumericField::StaticClass(),
+                      {PublishedPropertyOf<TNumericField>(u"DisplayFormat", &TNumericField::DisplayFormat,
+                                                          &TNumericField::SetDisplayFormat),
+                       PublishedPropertyOf<TNumericField>(u"EditFormat", &TNumericField::EditFormat,
+                                                          &TNumericField::SetEditFormat)});
+    PublishProperties(TIntegerField::StaticClass(),
+                      {PublishedPropertyOf<TIntegerField>(u"MaxValue", &TIntegerField::MaxValue, &TIntegerField::SetMaxValue)
+                           .Default(0),
+                       PublishedPropertyOf<TIntegerField>(u"MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue)
+                           .Default(0)});
+    // The limits a large integer checks are its 64-bit ones.
+    PublishProperties(TLargeintField::StaticClass(),
+                      {PublishedPropertyOf<TLargeintField>(u"MaxValue", &TLargeintField::LargeMaxValue,
+                                                           &TLargeintField::SetLargeMaxValue)
+                           .Default(0),
+                       PublishedPropertyOf<TLargeintField>(u"MinValue", &TLargeintField::LargeMinValue,
+                                                           &TLargeintField::SetLargeMinValue)
+                           .Default(0)});
+    PublishProperties(TFloatField::StaticClass(),
+                      {PublishedPropertyOf<TFloatField>(u"Currency", &TFloatField::IsCurrency, &TFloatField::SetCurrency)
+                           .Default(false),
+                       PublishedPropertyOf<TFloatField>(u"MaxValue", &TFloatField::MaxValue, &TFloatField::SetMaxValue),
+                       PublishedPropertyOf<TFloatField>(u"MinValue", &TFloatField::MinValue, &TFloatField::SetMinValue),
+                       PublishedPropertyOf<TFloatField>(u"Precision", &TFloatField::Precision, &TFloatField::SetPrecision)
+                           .Default(15)});
+    PublishInherited(TCurrencyField::StaticClass(), {TInheritedProperty(u"Currency").Default(true)});
+    PublishProperties(
+        TBCDField::StaticClass(),
+        {PublishedPropertyOf<TBCDField>(u"Currency", &TBCDField::IsCurrency, &TBCDField::SetCurrency).Default(false),
+         PublishedPropertyOf<TBCDField>(
+             u"MaxValue", [](TBCDField* AField) { return AField->MaxValue().ToExtended(); },
+             [](TBCDField* AField, Extended AValue) { AField->SetMaxValue(Currency(AValue)); }),
+         PublishedPropertyOf<TBCDField>(
+             u"MinValue", [](TBCDField* AField) { return AField->MinValue().ToExtended(); },
+             [](TBCDField* AField, Extended AValue) { AField->SetMinValue(Currency(AValue)); }),
+         PublishedPropertyOf<TBCDField>(u"Precision", &TBCDField::Precision, &TBCDField::SetPrecision).Default(0),
+         SizeWithDefault(4)});
+    PublishProperties(
+        TFMTBCDField::StaticClass(),
+        {PublishedPropertyOf<TFMTBCDField>(u"Currency", &TFMTBCDField::IsCurrency, &TFMTBCDField::SetCurrency)
+             .Default(false),
+         PublishedPropertyOf<TFMTBCDField>(u"MaxValue", &TFMTBCDField::MaxValue, &TFMTBCDField::SetMaxValue),
+         PublishedPropertyOf<TFMTBCDField>(u"MinValue", &TFMTBCDField::MinValue, &TFMTBCDField::SetMinValue),
+         PublishedPropertyOf<TFMTBCDField>(u"Precision", &TFMTBCDField::Precision, &TFMTBCDField::SetPrecision)
+             .Default(15),
+         SizeWithDefault(8)});
+    PublishProperties(TBooleanField::StaticClass(), {PublishedPropertyOf<TBooleanField>(u"DisplayValues",
+                                                                                        &TBooleanField::DisplayValues,
+                                                                                        &TBooleanField::SetDisplayValues)});
+    PublishProperties(TDateTimeField::StaticClass(),
+                      {PublishedPropertyOf<TDateTimeField>(u"DisplayFormat", &TDateTimeField::DisplayFormat,
+                                                           &TDateTimeField::SetDisplayFormat),
+                       EditMaskProperty()});
+    PublishProperties(TSQLTimeStampField::StaticClass(),
+                      {PublishedPropertyOf<TSQLTimeStampField>(u"DisplayFormat", &TSQLTimeStampField::DisplayFormat,
+                                                               &TSQLTimeStampField::SetDisplayFormat),
+                       EditMaskProperty()});
+    PublishProperties(TBinaryField::StaticClass(), {SizeWithDefault(16)});
+    PublishProperties(TBlobField::StaticClass(),
+                      {PublishedPropertyOf<TBlobField>(u"BlobType", &StreamedBlobType, &TBlobField::SetBlobType)
+                           .Default(ftBlob),
+                       SizeWithDefault(0)});
+    PublishInherited(TMemoField::StaticClass(), {TInheritedProperty(u"BlobType").Default(ftMemo)});
+    PublishInherited(TWideMemoField::StaticClass(), {TInheritedProperty(u"BlobType").Default(ftWideMemo)});
+    PublishInherited(TGraphicField::StaticClass(), {TInheritedProperty(u"BlobType").Default(ftGraphic)});
+    return true;
+}();
+
+}  // namespace
