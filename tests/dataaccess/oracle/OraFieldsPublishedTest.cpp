@@ -28,7 +28,8 @@ using namespace PublishedCheck;
 const std::vector<TClassList>& OraFieldLists() {
     static const std::vector<TClassList> lists = {
         {TCursorField::StaticClass(), {QV_HOST_FIELD}},
-        {TBFileField::StaticClass(), {QV_HOST_FIELD, u"AutoRefresh=True"}},
+        // A file field is a blob field: it keeps the blob's settings, and its kind streams as a plain blob.
+        {TBFileField::StaticClass(), {QV_HOST_FIELD, u"BlobType=ftBlob", u"Size=0", u"AutoRefresh=True"}},
         {TOraDataSetField::StaticClass(), {QV_HOST_FIELD}},
         {TOraReferenceField::StaticClass(), {QV_HOST_FIELD}},
         {TOraTimeStampField::StaticClass(), {QV_HOST_FIELD, u"Format"}},

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace {
@@ -32,7 +31,16 @@ const bool fieldsModuleReady = [] {
                    {QV_ANY_HANDLER_FOR(TFieldsModule, TField, OnChange, u"FieldChanged"),
                     QV_ANY_HANDLER_FOR(TFieldsModule, TField, OnGetText, u"FieldGetText"),
                     QV_ANY_HANDLER_FOR(TFieldsModule, TField, OnSetText, u"FieldSetText")});
-    RegisterClasses({TStringField::StaticClass(), TArrayDataSet::StaticClass()});
+    RegisterClasses({TStringField::StaticClass(),     TWideStringField::StaticClass(), TGuidField::StaticClass(),
+                     TIntegerField::StaticClass(),    TSmallintField::StaticClass(),   TShortintField::StaticClass(),
+                     TByteField::StaticClass(),       TWordField::StaticClass(),       TLongWordField::StaticClass(),
+                     TAutoIncField::StaticClass(),    TLargeintField::StaticClass(),   TFloatField::StaticClass(),
+                     TCurrencyField::StaticClass(),   TBCDField::StaticClass(),        TFMTBCDField::StaticClass(),
+                     TBooleanField::StaticClass(),    TDateTimeField::StaticClass(),   TDateField::StaticClass(),
+                     TTimeField::StaticClass(),       TSQLTimeStampField::StaticClass(), TBytesField::StaticClass(),
+                     TVarBytesField::StaticClass(),   TBlobField::StaticClass(),       TMemoField::StaticClass(),
+                     TWideMemoField::StaticClass(),   TGraphicField::StaticClass(),    TVariantField::StaticClass(),
+                     TArrayDataSet::StaticClass()});
     return true;
 }();
 
@@ -193,11 +201,6 @@ const std::vector<TFieldKindTable>& FieldKindTables() {
     return tables;
 }
 
-const bool fieldKindsRegistered = [] {
-    for (const TFieldKindTable& table : FieldKindTables()) RegisterClass(table.Class);
-    return true;
-}();
-
 // The field's rows, with those of the kind in their places.
 std::vector<TPublishedCase> KindCases(const TFieldKindTable& ATable) { return WithRows(FieldCases(), ATable.Rows); }
 
@@ -231,15 +234,15 @@ TEST(FieldsPublishedTest, APersistentFieldComesBackWithEverySetting) {
 }
 
 // Each kind publishes the field's settings and its own, no more, and a fresh field of the kind
-// holds the kind's defaults.
+// holds the kind's defaults and writes none of them.
 TEST(FieldsPublishedTest, EachFieldKindPublishesItsOwnSettingsWithTheirDefaults) {
     for (const TFieldKindTable& table : FieldKindTables()) {
         SCOPED_TRACE(QvAsText(table.Class->ClassName()));
         std::vector<std::string> names = QvTopNames(KindCases(table));
         names.insert(names.end(), {"Index", "Lookup"});
         EXPECT_TRUE(QvPublishesExactly(table.Class, names));
-        std::unique_ptr<TField> fresh(table.Class->Create<TField>(nullptr));
-        QvExpectDefaults(fresh.get(), table.Rows);
+        TFieldsModule module(nullptr);
+        QvExpectDefaultsNotWritten(&module, table.Class->Create<TField>(&module), table.Rows);
     }
 }
 
