@@ -98,6 +98,7 @@ void TTNSConnection::ResetBuffers() {
     brokenHere_ = false;
     gaveUpHere_ = false;
     markerOwed_ = false;
+    breakSent_ = false;
 }
 
 void TTNSConnection::StartCall() {
@@ -112,6 +113,7 @@ void TTNSConnection::StartMessage() {
     brokenHere_ = false;
     gaveUpHere_ = false;
     markerOwed_ = false;
+    breakSent_ = false;
 }
 
 void TTNSConnection::TakeWire() {
@@ -606,7 +608,7 @@ TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::stea
             return TBreakMarker::TimedOut;
         // A call counts as waiting before its request's last packet frees the wire, so a call
         // under way is seen here: the stop came after the answer, or before the next request.
-        if (!waiting_)
+        if (!waiting_ || breakSent_.exchange(true))
             return TBreakMarker::NoCall;
         sending_ = true;
     }
@@ -636,7 +638,8 @@ TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::stea
 bool TTNSConnection::BreakWaitHere(Integer giveUpMs) {
     if (WaitingOnThisThread() != this)
         return false;
-    if (brokenHere_)
+    // Stopped already, from here or from another thread: that break ends the call.
+    if (brokenHere_ || breakSent_.exchange(true))
         return true;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(giveUpMs, 0));
     // Inside a request the marker would be read as part of it: it waits for the request's end.

@@ -316,7 +316,8 @@ private:
     void TakeWire();
     void ReleaseWire(std::optional<bool> requestGoesOn = std::nullopt);
     // The break's marker from another thread, once the request in progress is out whole and
-    // the wire free: Sent; NoCall, with nothing sent, when no call then waits for its answer;
+    // the wire free: Sent; NoCall, with nothing sent, when no call then waits for its answer
+    // or its break has gone already;
     // TimedOut, with nothing sent, when that did not come, or the marker could not go out, by
     // giveUpAt.
     enum class TBreakMarker { Sent, NoCall, TimedOut };
@@ -349,8 +350,12 @@ private:
     // Markers and empty DATA packets met since the current call's request went out.
     Integer markersThisCall_ = 0;
     Integer emptyPacketsThisCall_ = 0;
-    // Shared with a thread that breaks the call in progress.
+    // Shared with a thread that breaks the call in progress. breakSent_: the call's break has
+    // gone (or is owed), from whichever thread; a second stop sends no second marker, which the
+    // server would answer once the first one's exchange had ended the call, cancelling the
+    // session's next call.
     std::atomic<bool> waiting_{false};
+    std::atomic<bool> breakSent_{false};
     class TWaitHere;
     // A break sent from the waiting thread's own hook, and when its call gives the server up;
     // read and written by that thread alone. markerOwed_: the break came while the request was

@@ -195,8 +195,14 @@ protected:
             Integer code = 0;
             {
                 TSafetyNet net(*listener);
+                // The user stops the road once: the hook breaks the stalled call, not each call
+                // the road's own clean-up makes after it.
+                bool stopped = false;
                 TBlockingHook before = WSASetBlockingHook([&] {
-                    if (struck()) connection->BreakExec();
+                    if (!stopped && struck()) {
+                        stopped = true;
+                        connection->BreakExec();
+                    }
                 });
                 auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
                 std::atomic<bool> ended{false};
@@ -226,7 +232,10 @@ protected:
                 EXPECT_TRUE(swept->Connected());
             }
             wholeRows = true;
-            ExpectANewConnectionWorks(road.deleted);
+            // Named with the road and the reply: a stop that outlived its call would fail the
+            // session's next one.
+            if (const Integer next = Outcome([&] { ExpectANewConnectionWorks(road.deleted); }); next != 0)
+                ADD_FAILURE() << "the session's next call ended with " << next << " " << StringToUtf8(endedWith);
         }
     }
 

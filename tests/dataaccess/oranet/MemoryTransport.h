@@ -6,6 +6,7 @@
 #include "dataaccess/oranet/TNSConnection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -37,6 +38,11 @@ public:
     // Run once a Send's bytes are out: what another thread does while the caller is still
     // between its request and its receive.
     std::function<void()> AfterSend;
+    // Run once, as the client first waits for the server's bytes: what another thread does while
+    // the call waits for its answer.
+    std::function<void()> BeforeReceive;
+    // SendRaw calls so far, readable from any thread.
+    std::atomic<Integer> RawSends{0};
 
     void Feed(const TBytes& bytes) { Incoming.insert(Incoming.end(), bytes.begin(), bytes.end()); }
 
@@ -71,9 +77,12 @@ public:
             return 0;
         Sent.emplace_back(buffer, buffer + count);
         SentRaw.push_back(true);
+        ++RawSends;
         return count;
     }
     Integer ReceiveExact(Byte* buffer, Integer offset, Integer count) override {
+        if (BeforeReceive)
+            std::exchange(BeforeReceive, nullptr)();
         if (!IsConnected)
             return -1;
         std::size_t left = Incoming.size() - IncomingPos;

@@ -1,9 +1,13 @@
 #include "MemoryTransport.h"
 
 #include "dataaccess/oranet/TNSConnection.h"
+#include "tests/support/AwaitCondition.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -365,6 +369,36 @@ TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
     };
     f.C->WriteUB1(3);
     EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 0);
+}
+
+// Two stops of one call (the user's twice, or the hook's and another thread's) send one break:
+// a second marker would reach the server after the first one's exchange had ended the call,
+// and the server's answer to it would cancel the session's next call.
+TEST(TNSConnection, TwoStopsOfOneCallSendOneBreak) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    std::atomic<bool> secondReturned = false;
+    std::thread first, second;
+    f.T->BeforeReceive = [&] {
+        first = std::thread([&] { f.C->SendBreakAndWait(qv::test::HangLimitMs()); });
+        ASSERT_TRUE(qv::test::AwaitCondition("the first break to go", [&] { return f.T->RawSends == 1; }));
+        second = std::thread([&] {
+            f.C->SendBreakAndWait(qv::test::HangLimitMs());
+            secondReturned = true;
+        });
+        ASSERT_TRUE(qv::test::AwaitCondition("the second stop to send or return",
+                                             [&] { return secondReturned || f.T->RawSends > 1; }));
+    };
+    // The server answers the break: its marker, the reset, then the call's end (no data).
+    f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    f.T->Feed(TnsData({4, 0, 2, 0x05, 0x7B, 0x77}));
+    f.C->WriteUB1(3);
+    EXPECT_EQ(f.C->ReadUB1(), 4);
+    first.join();
+    second.join();
+    const TBytes breakMarker = {0, 11, 0, 0, 12, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
+    EXPECT_EQ(std::count(f.T->Sent.begin(), f.T->Sent.end(), breakMarker), 1) << "break markers sent";
 }
 
 // A server that answers a call with markers and DATA packets without payload, round after
