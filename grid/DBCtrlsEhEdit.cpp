@@ -713,11 +713,12 @@ void TCustomDBEditEh::HandleMRUDropDown(TObject*) {
     TMRUListboxEh* list = EnsureMRUListControl();
     list->Items()->BeginUpdate();
     bool complete = false;
-    {
-        auto done = Finally([list] { list->Items()->EndUpdate(); });
-        list->Items()->Clear();
-        complete = FMRUList->FilterItemsTo(list->Items(), Text());
-    }
+    ThenClosing(
+        [&] {
+            list->Items()->Clear();
+            complete = FMRUList->FilterItemsTo(list->Items(), Text());
+        },
+        [list] { list->Items()->EndUpdate(); });
     if (!complete) {
         FMRUList->CloseUp(false);
         return;

@@ -679,11 +679,7 @@ bool TCustomDBGridEh::ColumnEditable(Integer Index) {
 bool TCustomDBGridEh::EditorCanModify() { return StartCellModify(); }
 
 void TCustomDBGridEh::CreateWnd() {
-    BeginUpdate();
-    {
-        TScopeGuard end([this] { EndUpdate(); });
-        TCustomGridEh::CreateWnd();
-    }
+    WithUpdateLocked([this] { TCustomGridEh::CreateWnd(); });
     FInplaceEditorButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
     // A button as high as one and a half of its width fills a standard row.
     const Integer proportional = static_cast<Integer>(std::nearbyint(FInplaceEditorButtonWidth * 1.5));

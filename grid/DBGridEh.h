@@ -280,6 +280,13 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The last end brings the scroll bar up to date and repaints the whole grid when the
     // records scrolled while the paint was locked.
     void EndUpdate();
+    // Runs Body under the paint lock and ends it after Body however Body ended: the end
+    // repaints and reads the dataset, and its error reaches the caller (Body's wins).
+    template <typename B>
+    void WithUpdateLocked(B&& Body) {
+        BeginUpdate();
+        ThenClosing(std::forward<B>(Body), [this] { EndUpdate(); });
+    }
     void BeginLayout();
     void EndLayout();
     bool TryBeginLayout();
@@ -944,6 +951,8 @@ protected:
     void DestroyWnd() override;
     // Title, footer and column fonts and the columns' widths follow the form's scale.
     void ChangeScale(Integer M, Integer D) override;
+    // Scales the columns' fonts and widths inside the columns' update.
+    void ScaleColumns(Integer M, Integer D);
     // Heights of the title tree below Node: each child's text measured in its width
     // (word-wrapped, or upright for a vertical title), the children of one node
     // sharing the tallest total; answers and stores Node's height.

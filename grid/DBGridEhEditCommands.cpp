@@ -205,28 +205,33 @@ void TCustomDBGridEh::OptimizeColsWidth(TColumnsEhList* ColumnsList) {
         widths.push_back(OptimalTitleWidth(ColumnsList->Items(i), canvas));
     if (!FDataLink->Active()) return;
     TDataSet* dataSet = FDataLink->DataSet();
-    {
-        TDataSetControlsDisabledEh controlsDisabled(dataSet);
+    WithControlsDisabledEh(dataSet, [&] {
         const TBookmark kept = dataSet->Bookmark();
-        TScopeGuard restore([&] {
-            if (!kept.empty()) dataSet->SetBookmark(kept);
-        });
-        const bool sequenced = dataSet->IsSequenced();
-        const Integer count = sequenced ? dataSet->RecordCount() : 0;
-        for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-            for (Integer i = 0; i < ColumnsList->Count(); ++i)
-                widths[i] = std::max(widths[i], OptimalCellWidth(ColumnsList->Items(i), canvas));
-            if (sequenced && dataSet->RecNo() >= count) break;
-        }
-    }
+        ThenClosing(
+            [&] {
+                const bool sequenced = dataSet->IsSequenced();
+                const Integer count = sequenced ? dataSet->RecordCount() : 0;
+                for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+                    for (Integer i = 0; i < ColumnsList->Count(); ++i)
+                        widths[i] = std::max(widths[i], OptimalCellWidth(ColumnsList->Items(i), canvas));
+                    if (sequenced && dataSet->RecNo() >= count) break;
+                }
+            },
+            [&] {
+                if (!kept.empty()) dataSet->SetBookmark(kept);
+            });
+    });
     for (Integer i = 0; i < ColumnsList->Count(); ++i)
         widths[i] = std::max(widths[i], OptimalFootersWidth(ColumnsList->Items(i), canvas));
     const bool lock = !FAutoFitColWidths;
     if (lock) BeginLayout();
-    TScopeGuard unlock([&] {
-        if (lock) EndLayout();
-    });
-    for (Integer i = 0; i < ColumnsList->Count(); ++i) ColumnsList->Items(i)->SetWidth(widths[i]);
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < ColumnsList->Count(); ++i) ColumnsList->Items(i)->SetWidth(widths[i]);
+        },
+        [&] {
+            if (lock) EndLayout();
+        });
 }
 
 void TCustomDBGridEh::OptimizeSelectedColsWidth(TColumnEh* Clicked) {

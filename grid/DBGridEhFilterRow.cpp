@@ -90,12 +90,13 @@ void TSTColumnFilterEh::ListLinkActiveChanged() {
     // Read afresh: a list opened again does not repeat its entries.
     FList->Clear();
     FKeys->Clear();
-    TDataSetControlsDisabledEh disabled(list);
-    for (list->First(); !list->Eof(); list->Next()) {
-        FList->Add(listField->AsString());
-        FKeys->Add(keyField->AsString());
-    }
-    list->First();
+    WithControlsDisabledEh(list, [&] {
+        for (list->First(); !list->Eof(); list->Next()) {
+            FList->Add(listField->AsString());
+            FKeys->Add(keyField->AsString());
+        }
+        list->First();
+    });
 }
 
 void TSTColumnFilterEh::SetKeyListValues(const String& AText, const Variant& KeyVals) {
@@ -281,25 +282,26 @@ TInterfacePtr<IMemTableDataFieldValueListEh> TSTColumnFilterEh::MemTableFieldVal
 void TCustomDBGridEh::DefaultApplyFilter() {
     TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
     if (!center) return;
-    BeginUpdate();
-    TScopeGuard unlock([this] { EndUpdate(); });
-    center->ApplyFilter(this);
+    WithUpdateLocked([&] { center->ApplyFilter(this); });
 }
 
 void TCustomDBGridEh::ApplyFilter() {
     // What the editor shows is what is applied: a text refused on the way raises here.
     if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible()) ApplyFilterEditText(FFilterCol);
     const Integer leftCol = LeftCol();
-    TScopeGuard after([this, leftCol] {
-        if (leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
-        if (FFilterEditMode) PlaceFilterEdit(false);
-        if (FSumList->Active()) FSumList->RecalcAll();
-        Invalidate();
-    });
-    if (FOnApplyFilter)
-        FOnApplyFilter(this);
-    else
-        DefaultApplyFilter();
+    ThenClosing(
+        [this] {
+            if (FOnApplyFilter)
+                FOnApplyFilter(this);
+            else
+                DefaultApplyFilter();
+        },
+        [this, leftCol] {
+            if (leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
+            if (FFilterEditMode) PlaceFilterEdit(false);
+            if (FSumList->Active()) FSumList->RecalcAll();
+            Invalidate();
+        });
 }
 
 void TCustomDBGridEh::ClearFilter() {
@@ -316,11 +318,12 @@ std::vector<TCustomDBGridEh::TFilterListItemEh> TCustomDBGridEh::FilterListItems
     if (TInterfacePtr<IMemTableDataFieldValueListEh> list = filter->GetFieldValueList()) {
         // Reading the values walks the list: it stays where it stood.
         TDataSet* listSet = filter->ListSource()->DataSet();
-        TDataSetControlsDisabledEh disabled(listSet);
-        const TBookmark kept = listSet->Bookmark();
-        TStrings* strings = list->GetValues();
-        for (Integer i = 0; i < strings->Count(); ++i) values.push_back(strings->Strings(i));
-        if (!kept.empty()) listSet->GotoBookmark(kept);
+        WithControlsDisabledEh(listSet, [&] {
+            const TBookmark kept = listSet->Bookmark();
+            TStrings* strings = list->GetValues();
+            for (Integer i = 0; i < strings->Count(); ++i) values.push_back(strings->Strings(i));
+            if (!kept.empty()) listSet->GotoBookmark(kept);
+        });
     } else if (TInterfacePtr<IMemTableDataFieldValueListEh> tableList = filter->MemTableFieldValueList()) {
         TStrings* strings = tableList->GetValues();
         for (Integer i = 0; strings && i < strings->Count(); ++i) values.push_back(strings->Strings(i));

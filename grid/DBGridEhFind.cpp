@@ -172,8 +172,7 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
     bool found = false;
     TColumnEh* matched = nullptr;
     Grid->SaveBookmark();
-    {
-        TDataSetControlsDisabledEh disabled(dataSet);
+    WithControlsDisabledEh(dataSet, [&] {
         // Every visible column is searched, scrolled into view or not.
         TTextSearchWalkEh walk(dataSet, visible->Count(), cellByCell, Direction != ltdUpEh);
         bool more = true;
@@ -198,7 +197,7 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
             more = walk.Step();
         }
         if (!found) Grid->RestoreBookmark();
-    }
+    });
     // The matched column becomes the selected one whatever the case rule; a hidden column
     // cannot be the current one.
     if (matched && matched != hiddenNamed) Grid->SetSelectedIndex(matched->Index());

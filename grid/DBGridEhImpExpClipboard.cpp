@@ -80,16 +80,17 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) 
     TClipboard* clip = Clipboard();
     clip->Open();
     TScopeGuard close([clip] { clip->Close(); });
-    TDataSetControlsDisabledEh controlsDisabled(DBGridEh->DataSource()->DataSet());
-    TMemoryStreamEh buffer;
-    buffer.SetHalfMemoryDelta(65536);
-    const Byte zeros[2] = {0, 0};
-    for (const auto& f : formats) {
-        ExportGridToStream(f.writer, DBGridEh, &buffer, ForWholeGrid);
-        buffer.WriteBuffer(zeros, static_cast<Integer>(f.terminator));
-        PutStreamOnClipboard(clip, f.format, buffer);
-        buffer.Clear();
-    }
+    WithControlsDisabledEh(DBGridEh->DataSource()->DataSet(), [&] {
+        TMemoryStreamEh buffer;
+        buffer.SetHalfMemoryDelta(65536);
+        const Byte zeros[2] = {0, 0};
+        for (const auto& f : formats) {
+            ExportGridToStream(f.writer, DBGridEh, &buffer, ForWholeGrid);
+            buffer.WriteBuffer(zeros, static_cast<Integer>(f.terminator));
+            PutStreamOnClipboard(clip, f.format, buffer);
+            buffer.Clear();
+        }
+    });
 }
 
 void PasteGridFromClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
@@ -137,32 +138,33 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     if (!ConfirmGridDelete(DBGridEh, kind)) return;
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     DBGridEh->SaveBookmark();
-    TDataSetControlsDisabledEh controlsDisabled(dataSet);
-    TDBGridEhSelection* selection = DBGridEh->Selection();
-    switch (kind) {
-    case gstRecordBookmarks:
-        WalkGridSelectionEh(DBGridEh, kind, [dataSet] { dataSet->Delete(); });
-        selection->Clear();
-        break;
-    case gstRectangle: {
-        TColumnsEhList columns;
-        for (Integer i = selection->Rect()->LeftCol(); i <= selection->Rect()->RightCol(); ++i)
-            if (DBGridEh->Columns()->Items(i)->Visible()) columns.Add(DBGridEh->Columns()->Items(i));
-        WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, &columns); });
-        DBGridEh->RestoreBookmark();
-        break;
-    }
-    case gstColumns:
-        WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, selection->Columns()); });
-        DBGridEh->RestoreBookmark();
-        break;
-    case gstAll:
-        dataSet->First();
-        while (!dataSet->Eof() && !dataSet->IsEmpty()) dataSet->Delete();
-        break;
-    case gstNon:
-        break;
-    }
+    WithControlsDisabledEh(dataSet, [&] {
+        TDBGridEhSelection* selection = DBGridEh->Selection();
+        switch (kind) {
+        case gstRecordBookmarks:
+            WalkGridSelectionEh(DBGridEh, kind, [dataSet] { dataSet->Delete(); });
+            selection->Clear();
+            break;
+        case gstRectangle: {
+            TColumnsEhList columns;
+            for (Integer i = selection->Rect()->LeftCol(); i <= selection->Rect()->RightCol(); ++i)
+                if (DBGridEh->Columns()->Items(i)->Visible()) columns.Add(DBGridEh->Columns()->Items(i));
+            WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, &columns); });
+            DBGridEh->RestoreBookmark();
+            break;
+        }
+        case gstColumns:
+            WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, selection->Columns()); });
+            DBGridEh->RestoreBookmark();
+            break;
+        case gstAll:
+            dataSet->First();
+            while (!dataSet->Eof() && !dataSet->IsEmpty()) dataSet->Delete();
+            break;
+        case gstNon:
+            break;
+        }
+    });
 }
 
 void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {

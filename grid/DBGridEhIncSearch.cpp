@@ -34,16 +34,19 @@ void TCustomDBGridEh::StartInplaceSearch(const String& ss, Integer TimeOut, TLoc
     if (!text.empty()) {
         BeginUpdate();
         FInplaceSearchStepping = true;
-        TScopeGuard unlock([this] {
-            FInplaceSearchStepping = false;
-            EndUpdate();
-        });
-        found = LocateText(String(), text, {ltoCaseInsensitiveEh, ltoMatchFormatEh, ltoStopOnEscape}, Direction,
-                           ltmFromBegingEh, lttInAllNodesEh);
-        const Integer dataCol = SelectedIndex();
-        // The text takes the letter case of the data it matched.
-        if (found && dataCol >= 0 && dataCol < FColumns->Count())
-            text = FColumns->Items(dataCol)->DisplayText().substr(0, text.size());
+        ThenClosing(
+            [&] {
+                found = LocateText(String(), text, {ltoCaseInsensitiveEh, ltoMatchFormatEh, ltoStopOnEscape},
+                                   Direction, ltmFromBegingEh, lttInAllNodesEh);
+                const Integer dataCol = SelectedIndex();
+                // The text takes the letter case of the data it matched.
+                if (found && dataCol >= 0 && dataCol < FColumns->Count())
+                    text = FColumns->Items(dataCol)->DisplayText().substr(0, text.size());
+            },
+            [this] {
+                FInplaceSearchStepping = false;
+                EndUpdate();
+            });
     }
     // Over the whole table the found row would only just come into view at an edge; in the
     // middle the rows around it show as well.

@@ -625,13 +625,14 @@ void TDBGridInplaceEdit::DropDownPickList() {
     TStrings* picks = column->PickList();
     TStrings* keys = column->KeyList();
     list->Items()->BeginUpdate();
-    {
-        TScopeGuard end([list] { list->Items()->EndUpdate(); });
-        list->Items()->Clear();
-        // A pick list longer or shorter than its key list shows the lines both have.
-        const Integer count = keys->Count() > 0 ? std::min(keys->Count(), picks->Count()) : picks->Count();
-        for (Integer i = 0; i < count; ++i) list->Items()->AddObject(picks->Strings(i), picks->Objects(i));
-    }
+    ThenClosing(
+        [&] {
+            list->Items()->Clear();
+            // A pick list longer or shorter than its key list shows the lines both have.
+            const Integer count = keys->Count() > 0 ? std::min(keys->Count(), picks->Count()) : picks->Count();
+            for (Integer i = 0; i < count; ++i) list->Items()->AddObject(picks->Strings(i), picks->Objects(i));
+        },
+        [list] { list->Items()->EndUpdate(); });
     const Integer count = list->Items()->Count();
     list->SetRowCount(std::max(1, std::min(count, column->DropDownRows())));
     TField* field = column->Field();
@@ -826,16 +827,17 @@ void TDBGridInplaceEdit::ShowMRUList() {
         return;
     }
     list->Items()->BeginUpdate();
-    {
-        TScopeGuard end([list] { list->Items()->EndUpdate(); });
-        list->Items()->Clear();
-        for (Integer i = 0; i < filtered.Count(); ++i) {
-            bool accept = true;
-            FilterMRUItem(filtered.Strings(i), accept);
-            if (filterEvent) filterEvent(column, accept);
-            if (accept) list->Items()->Add(filtered.Strings(i));
-        }
-    }
+    ThenClosing(
+        [&] {
+            list->Items()->Clear();
+            for (Integer i = 0; i < filtered.Count(); ++i) {
+                bool accept = true;
+                FilterMRUItem(filtered.Strings(i), accept);
+                if (filterEvent) filterEvent(column, accept);
+                if (accept) list->Items()->Add(filtered.Strings(i));
+            }
+        },
+        [list] { list->Items()->EndUpdate(); });
     const Integer count = list->Items()->Count();
     const bool open = FMRUShown && DropDownShownEh(list);
     if (count == 0) {

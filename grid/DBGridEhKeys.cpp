@@ -253,26 +253,26 @@ void TCustomDBGridEh::PriorRow(TShiftState Shift, bool Select) {
 
 void TCustomDBGridEh::TabMove(bool Forward) {
     ResetSelecting();
-    BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    const Integer start = Col();
-    Integer col = start;
-    const Integer step = Forward ? 1 : -1;
-    for (;;) {
-        col += step;
-        if (col >= ColCount()) {
-            NextRow(TShiftState{}, false);
-            col = IndicatorOffset();
-        } else if (col < IndicatorOffset()) {
-            PriorRow(TShiftState{}, false);
-            col = ColCount() - 1;
+    WithUpdateLocked([&] {
+        const Integer start = Col();
+        Integer col = start;
+        const Integer step = Forward ? 1 : -1;
+        for (;;) {
+            col += step;
+            if (col >= ColCount()) {
+                NextRow(TShiftState{}, false);
+                col = IndicatorOffset();
+            } else if (col < IndicatorOffset()) {
+                PriorRow(TShiftState{}, false);
+                col = ColCount() - 1;
+            }
+            if (col == start) return;
+            if (GetTabStops(col)) {
+                MoveToColumn(col, 0, false);
+                return;
+            }
         }
-        if (col == start) return;
-        if (GetTabStops(col)) {
-            MoveToColumn(col, 0, false);
-            return;
-        }
-    }
+    });
 }
 
 // Delete clears a check-box or image cell to Null, unless its field must hold a value.
@@ -315,37 +315,38 @@ void TCustomDBGridEh::MoveBySelecting(bool Select, Integer Distance, bool ByRows
     TDataSet* dataSet = FDataLink->DataSet();
     if (ByRows || FOptions.Contains(dgRowSelect)) {
         Select = Select && SelectionTypeAllowed(gstRecordBookmarks);
-        BeginUpdate();
-        TScopeGuard end([this] { EndUpdate(); });
-        const bool multi = FOptions.Contains(dgMultiSelect);
-        if (multi && !Select) ResetSelecting();
-        if (multi && Select) {
-            MoveAndSelectRows(ToEnd ? (Distance > 0 ? 1 : -1) * std::max(1, dataSet->RecordCount()) : Distance, true);
-        } else {
-            if (ToEnd) {
-                if (Distance > 0)
-                    dataSet->Last();
-                else
-                    dataSet->First();
+        WithUpdateLocked([&] {
+            const bool multi = FOptions.Contains(dgMultiSelect);
+            if (multi && !Select) ResetSelecting();
+            if (multi && Select) {
+                MoveAndSelectRows(
+                    ToEnd ? (Distance > 0 ? 1 : -1) * std::max(1, dataSet->RecordCount()) : Distance, true);
             } else {
-                dataSet->MoveBy(Distance);
+                if (ToEnd) {
+                    if (Distance > 0)
+                        dataSet->Last();
+                    else
+                        dataSet->First();
+                } else {
+                    dataSet->MoveBy(Distance);
+                }
             }
-        }
+        });
     } else if (Select && SelectionTypeAllowed(gstRectangle)) {
-        BeginUpdate();
-        TScopeGuard end([this] { EndUpdate(); });
-        TDBGridEhSelectionRect* rect = FSelection->Rect();
-        if (FSelection->SelectionType() != gstRectangle) {
-            rect->Clear();
+        WithUpdateLocked([&] {
+            TDBGridEhSelectionRect* rect = FSelection->Rect();
+            if (FSelection->SelectionType() != gstRectangle) {
+                rect->Clear();
+                rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
+            }
+            if (!ToEnd)
+                dataSet->MoveBy(Distance);
+            else if (Distance == 1)
+                dataSet->Last();
+            else
+                dataSet->First();
             rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
-        }
-        if (!ToEnd)
-            dataSet->MoveBy(Distance);
-        else if (Distance == 1)
-            dataSet->Last();
-        else
-            dataSet->First();
-        rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
+        });
     } else if (!ToEnd) {
         dataSet->MoveBy(Distance);
     } else if (Distance > 0) {

@@ -89,27 +89,31 @@ void TCustomDBGridEh::InternalLayout() {
     const Integer leftCol = LeftCol();
     // A row-selecting grid keeps its horizontal scroll, unless the layout fixed that column
     // (the first column of a grid that had none is fixed by the indicator).
-    TScopeGuard unlock([this, leftCol] {
-        if (FOptions.Contains(dgRowSelect) && leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
-        UnlockPaint();
-    });
-    try {
-        if (FColumns->State() == csDefault) RebuildDefaultColumns();
-        ListColumns();
-        CalcRowMetrics();
-        CalcMultiTitleHeight();
-        UpdateHorzScrollBarShown();
-        UpdateColumnTabStopsAndWidths();
-        FitColumnWidths();
-        UpdateColumnTabStopsAndWidths();
-        UpdateRowCount();
-        UpdateActive();
-        Invalidate();
-        UpdateLineColors();
-    } catch (...) {
-        RelistColumnsAfterFailure();
-        throw;
-    }
+    ThenClosing(
+        [this] {
+            try {
+                if (FColumns->State() == csDefault) RebuildDefaultColumns();
+                ListColumns();
+                CalcRowMetrics();
+                CalcMultiTitleHeight();
+                UpdateHorzScrollBarShown();
+                UpdateColumnTabStopsAndWidths();
+                FitColumnWidths();
+                UpdateColumnTabStopsAndWidths();
+                UpdateRowCount();
+                UpdateActive();
+                Invalidate();
+                UpdateLineColors();
+            } catch (...) {
+                RelistColumnsAfterFailure();
+                throw;
+            }
+        },
+        [this, leftCol] {
+            if (FOptions.Contains(dgRowSelect) && leftCol >= FixedCols() && leftCol < ColCount())
+                WriteLeftCol(leftCol);
+            UnlockPaint();
+        });
 }
 
 void TCustomDBGridEh::ListColumns() {
@@ -531,6 +535,24 @@ void ScaleFontSizeEh(TFont* Font, Integer M, Integer D) { Font->SetSize(MulDiv(F
 
 // Widths scale by their running sum, so that the columns together stay within a
 // pixel of the scaled total however many there are.
+void TCustomDBGridEh::ScaleColumns(Integer M, Integer D) {
+    Integer unscaledSum = 0, scaledSum = 0;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (column->AssignedValues().Contains(cvFont)) ScaleFontSizeEh(column->Font(), M, D);
+        if (column->AssignedValues().Contains(cvTitleFont)) ScaleFontSizeEh(column->Title()->Font(), M, D);
+        if (column->Footer()->FontAssigned()) ScaleFontSizeEh(column->Footer()->Font(), M, D);
+        for (Integer f = 0; f < column->Footers()->Count(); ++f) {
+            TColumnFooterEh* footer = column->Footers()->Items(f);
+            if (footer->FontAssigned()) ScaleFontSizeEh(footer->Font(), M, D);
+        }
+        unscaledSum += column->Width();
+        const Integer scaled = MulDiv(unscaledSum, M, D);
+        column->SetWidth(scaled - scaledSum);
+        scaledSum = scaled;
+    }
+}
+
 void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
     if (M != D && D != 0) {
         if (!ParentFont()) {
@@ -540,22 +562,7 @@ void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
             ScaleFontSizeEh(FFooterFont.get(), M, D);
         }
         FColumns->BeginUpdate();
-        TScopeGuard end([this] { FColumns->EndUpdate(); });
-        Integer unscaledSum = 0, scaledSum = 0;
-        for (Integer i = 0; i < FColumns->Count(); ++i) {
-            TColumnEh* column = FColumns->Items(i);
-            if (column->AssignedValues().Contains(cvFont)) ScaleFontSizeEh(column->Font(), M, D);
-            if (column->AssignedValues().Contains(cvTitleFont)) ScaleFontSizeEh(column->Title()->Font(), M, D);
-            if (column->Footer()->FontAssigned()) ScaleFontSizeEh(column->Footer()->Font(), M, D);
-            for (Integer f = 0; f < column->Footers()->Count(); ++f) {
-                TColumnFooterEh* footer = column->Footers()->Items(f);
-                if (footer->FontAssigned()) ScaleFontSizeEh(footer->Font(), M, D);
-            }
-            unscaledSum += column->Width();
-            const Integer scaled = MulDiv(unscaledSum, M, D);
-            column->SetWidth(scaled - scaledSum);
-            scaledSum = scaled;
-        }
+        ThenClosing([&] { ScaleColumns(M, D); }, [this] { FColumns->EndUpdate(); });
     }
     TCustomGridEh::ChangeScale(M, D);
 }

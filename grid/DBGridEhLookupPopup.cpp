@@ -115,11 +115,14 @@ TDBLookupGridColumnEh::~TDBLookupGridColumnEh() = default;
 void TDBLookupGridColumnEh::Assign(TPersistent* Source) {
     TCollection* columns = Collection();
     if (columns) columns->BeginUpdate();
-    TScopeGuard end([columns] {
-        if (columns) columns->EndUpdate();
-    });
-    TColumnEh::Assign(Source);
-    if (auto* src = dynamic_cast<TDBLookupGridColumnEh*>(Source)) FSpecCell->Assign(src->SpecCell());
+    ThenClosing(
+        [&] {
+            TColumnEh::Assign(Source);
+            if (auto* src = dynamic_cast<TDBLookupGridColumnEh*>(Source)) FSpecCell->Assign(src->SpecCell());
+        },
+        [columns] {
+            if (columns) columns->EndUpdate();
+        });
 }
 
 void TDBLookupGridColumnEh::WriteWidth(Integer Value) {
@@ -150,15 +153,15 @@ void TDBLookupGridEh::LookupColumnMoved(Integer FromIndex, Integer ToIndex) {
     if (Columns()->State() != csDefault || FromIndex >= static_cast<Integer>(FListFields.size()) ||
         ToIndex >= static_cast<Integer>(FListFields.size()))
         return;
-    BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    TField* listField = ChooseListField();
-    MoveItemEh(FListFields, FromIndex, ToIndex);
-    const auto at = std::find(FListFields.begin(), FListFields.end(), listField);
-    if (at != FListFields.end()) FListFieldIndex = static_cast<Integer>(at - FListFields.begin());
-    String names;
-    for (TField* field : FListFields) names += (names.empty() ? u"" : u";") + field->FieldName();
-    FListFieldName = names;
+    WithUpdateLocked([&] {
+        TField* listField = ChooseListField();
+        MoveItemEh(FListFields, FromIndex, ToIndex);
+        const auto at = std::find(FListFields.begin(), FListFields.end(), listField);
+        if (at != FListFields.end()) FListFieldIndex = static_cast<Integer>(at - FListFields.begin());
+        String names;
+        for (TField* field : FListFields) names += (names.empty() ? u"" : u";") + field->FieldName();
+        FListFieldName = names;
+    });
 }
 
 // --- the popup ------------------------------------------------------------------------------

@@ -112,10 +112,10 @@ void TCustomDBGridEh::UpdateAllDataRowHeights() {
     const Integer top = TopDataOffset();
     const bool ownHeights = FOptionsEh.Contains(dghAutoFitRowHeight) || FOnGetRowHeight;
     if (FDataLink->Active() && FIntMemTable && !FIntMemTable->MemTableIsTreeList() && ownHeights) {
-        BeginUpdate();
-        TScopeGuard done([this] { EndUpdate(); });
-        const Integer count = FIntMemTable->MemTableRecordCount();
-        for (Integer i = 0; i < count && top + i < RowCount(); ++i) CalcDataRowHeight(i);
+        WithUpdateLocked([&] {
+            const Integer count = FIntMemTable->MemTableRecordCount();
+            for (Integer i = 0; i < count && top + i < RowCount(); ++i) CalcDataRowHeight(i);
+        });
         return;
     }
     for (Integer row = top; row < RowCount(); ++row)
@@ -129,13 +129,13 @@ void TCustomDBGridEh::RemeasureTreeRowsFrom(Integer FromRow) {
     if (!FOptionsEh.Contains(dghAutoFitRowHeight) && !FOnGetRowHeight) return;
     const Integer top = TopDataOffset();
     const Integer count = FIntMemTable->MemTableRecordCount();
-    BeginUpdate();
-    TScopeGuard done([this] { EndUpdate(); });
-    // Heights change as the rows are measured: the view's end is asked again each time.
-    for (Integer row = std::max(FromRow, top); row < RowCount() && row - top < count; ++row) {
-        if (row > TopRow() + VisibleRowCount()) break;
-        CalcDataRowHeight(row - top);
-    }
+    WithUpdateLocked([&] {
+        // Heights change as the rows are measured: the view's end is asked again each time.
+        for (Integer row = std::max(FromRow, top); row < RowCount() && row - top < count; ++row) {
+            if (row > TopRow() + VisibleRowCount()) break;
+            CalcDataRowHeight(row - top);
+        }
+    });
 }
 
 void TCustomDBGridEh::MemTableViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex) {
@@ -263,8 +263,7 @@ bool TCustomDBGridEh::CheckTreeNodeClick(Integer X, Integer Y, bool CheckOnly) {
     TDataSet* dataSet = FDataLink->DataSet();
     const Integer oldTop = TopRow();
     Integer goTo = 0;
-    {
-        TDataSetControlsDisabledEh disabled(dataSet);
+    WithControlsDisabledEh(dataSet, [&] {
         bool expanded = false;
         {
             SetDataRowActive(dataRow);
@@ -273,7 +272,7 @@ bool TCustomDBGridEh::CheckTreeNodeClick(Integer X, Integer Y, bool CheckOnly) {
         }
         goTo = FIntMemTable->MemTableSetTreeNodeExpanded(dataRow, !expanded);
         if (goTo > 0) dataSet->SetRecNo(goTo);
-    }
+    });
     SafeMoveTop(oldTop, false);
     Invalidate();
     UpdateVertScrollBar();
@@ -291,11 +290,10 @@ bool TCustomDBGridEh::MemTableTreeKey(Char Key) {
     if (wanted == expanded) return true;
     TDataSet* dataSet = FDataLink->DataSet();
     const Integer oldTop = TopRow();
-    {
-        TDataSetControlsDisabledEh disabled(dataSet);
+    WithControlsDisabledEh(dataSet, [&] {
         const Integer goTo = FIntMemTable->MemTableSetTreeNodeExpanded(current, wanted);
         if (goTo > 0) dataSet->SetRecNo(goTo);
-    }
+    });
     SafeMoveTop(oldTop, false);
     Invalidate();
     UpdateVertScrollBar();

@@ -134,73 +134,73 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
     const bool rowSelect = FOptions.Contains(dgRowSelect);
     const bool rectAllowed = SelectionTypeAllowed(gstRectangle);
     const bool clearSelection = FOptionsEh.Contains(dghClearSelection);
-    BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    FDataLink->UpdateData();
-    HideEditor();
-    const TGridCoord oldCell{Col(), Row()};
-    const Integer oldDataCol = SelectedIndex();
-    const TBookmark oldBookmark = dataSet->Bookmark();
-    const Integer distance = Cell.Y - Row();
-    const bool shiftSelects = Shift.Contains(ssShift) && multi && (indicator || rowSelect);
-    if (distance != 0 && !shiftSelects) FDataLink->MoveBy(distance);
-    if (!indicator) MoveToColumn(Cell.X, 0, false);
-    if (!indicator && SelectedCellMouseDown(Button, Shift)) return;
-    const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+    WithUpdateLocked([&] {
+        FDataLink->UpdateData();
+        HideEditor();
+        const TGridCoord oldCell{Col(), Row()};
+        const Integer oldDataCol = SelectedIndex();
+        const TBookmark oldBookmark = dataSet->Bookmark();
+        const Integer distance = Cell.Y - Row();
+        const bool shiftSelects = Shift.Contains(ssShift) && multi && (indicator || rowSelect);
+        if (distance != 0 && !shiftSelects) FDataLink->MoveBy(distance);
+        if (!indicator) MoveToColumn(Cell.X, 0, false);
+        if (!indicator && SelectedCellMouseDown(Button, Shift)) return;
+        const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
 
-    if (!indicator && !(multi && rowSelect)) {
-        FDataTracking = true;
-        SetMouseCapture(true);
-        if (!ctrl && !shift && clearSelection) {
-            // A right click on the selection, of whatever kind, is meant for the selection.
-            const bool keepsSelection =
-                Button == mbRight && FSelection->DataCellSelected(SelectedIndex(), dataSet->Bookmark());
-            if (!keepsSelection) ResetSelecting();
-        }
-        if (rectAllowed && Button == mbLeft && !dataSet->IsEmpty()) {
-            TDBGridEhSelectionRect* rect = FSelection->Rect();
-            if (shift) {
-                if (FSelection->SelectionType() != gstRectangle) {
-                    rect->Clear();
-                    rect->Select(oldDataCol, oldBookmark, false);
-                }
-                rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
-            } else {
-                rect->Clear();
-                rect->Select(SelectedIndex(), dataSet->Bookmark(), false);
-            }
-            FDBGridEhState = dgsRectSelecting;
-        }
-    }
-    if (SelectionTypeAllowed(gstRecordBookmarks) && (rowSelect || indicator || !rectAllowed)) {
-        FSelecting = false;
-        if (shift && distance != 0) {
-            // The walk continues from the anchor the previous press recorded, whose state was
-            // taken as the inverse of what that press made of it; a fresh anchor here would
-            // take the just-selected record's state and unselect every record walked over.
-            FSelecting = !FSelectionAnchor.empty() && dataSet->BookmarkValid(FSelectionAnchor);
-            FAntiSelection = true;
-            MoveBySelecting(true, distance, true, false);
-        } else if (ctrl || !clearSelection) {
-            if (Button == mbLeft) FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
-        } else if (Button == mbLeft) {
-            ResetSelecting();
-            FSelectedRows->SetCurrentRowSelected(true);
-        }
-        if (rowSelect || !rectAllowed || indicator) {
-            FIndicatorPressed = true;
+        if (!indicator && !(multi && rowSelect)) {
+            FDataTracking = true;
             SetMouseCapture(true);
-            FSelecting = true;
-            FSelectionAnchorSelected = !FSelectedRows->CurrentRowSelected();
-            FSelectionAnchor = dataSet->Bookmark();
-            FAntiSelection = ctrl || !clearSelection;
-            FDBGridEhState = dgsRowSelecting;
+            if (!ctrl && !shift && clearSelection) {
+                // A right click on the selection, of whatever kind, is meant for the selection.
+                const bool keepsSelection =
+                    Button == mbRight && FSelection->DataCellSelected(SelectedIndex(), dataSet->Bookmark());
+                if (!keepsSelection) ResetSelecting();
+            }
+            if (rectAllowed && Button == mbLeft && !dataSet->IsEmpty()) {
+                TDBGridEhSelectionRect* rect = FSelection->Rect();
+                if (shift) {
+                    if (FSelection->SelectionType() != gstRectangle) {
+                        rect->Clear();
+                        rect->Select(oldDataCol, oldBookmark, false);
+                    }
+                    rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
+                } else {
+                    rect->Clear();
+                    rect->Select(SelectedIndex(), dataSet->Bookmark(), false);
+                }
+                FDBGridEhState = dgsRectSelecting;
+            }
         }
-    }
-    TColumnEh* column = indicator ? nullptr : ColumnAtRaw(Cell.X);
-    if (Button == mbLeft && column && (Cell == oldCell || FOptions.Contains(dgAlwaysShowEditor))) ShowEditor();
-    PressEditButtonStrip(Cell, oldCell, Button);
-    FPressedCell = column && IsCyclingColumnTypeEh(column) ? Cell : TGridCoord{-1, -1};
+        if (SelectionTypeAllowed(gstRecordBookmarks) && (rowSelect || indicator || !rectAllowed)) {
+            FSelecting = false;
+            if (shift && distance != 0) {
+                // The walk continues from the anchor the previous press recorded, whose state was
+                // taken as the inverse of what that press made of it; a fresh anchor here would
+                // take the just-selected record's state and unselect every record walked over.
+                FSelecting = !FSelectionAnchor.empty() && dataSet->BookmarkValid(FSelectionAnchor);
+                FAntiSelection = true;
+                MoveBySelecting(true, distance, true, false);
+            } else if (ctrl || !clearSelection) {
+                if (Button == mbLeft) FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+            } else if (Button == mbLeft) {
+                ResetSelecting();
+                FSelectedRows->SetCurrentRowSelected(true);
+            }
+            if (rowSelect || !rectAllowed || indicator) {
+                FIndicatorPressed = true;
+                SetMouseCapture(true);
+                FSelecting = true;
+                FSelectionAnchorSelected = !FSelectedRows->CurrentRowSelected();
+                FSelectionAnchor = dataSet->Bookmark();
+                FAntiSelection = ctrl || !clearSelection;
+                FDBGridEhState = dgsRowSelecting;
+            }
+        }
+        TColumnEh* column = indicator ? nullptr : ColumnAtRaw(Cell.X);
+        if (Button == mbLeft && column && (Cell == oldCell || FOptions.Contains(dgAlwaysShowEditor))) ShowEditor();
+        PressEditButtonStrip(Cell, oldCell, Button);
+        FPressedCell = column && IsCyclingColumnTypeEh(column) ? Cell : TGridCoord{-1, -1};
+    });
 }
 
 void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {

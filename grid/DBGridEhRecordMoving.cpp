@@ -165,10 +165,11 @@ bool TCustomDBGridEh::DefaultMoveDataRows(TBMListEh* BookmarkList, Integer ToRec
     const bool moved = FCenter->MoveRecords(this, bookmarks, CheckOnly, ToRecNo);
     if (CheckOnly || !FDataLink->Active() || recNo < 1) return moved;
     // Back on the record number it had, at the same place among the shown rows.
-    TDataSetControlsDisabledEh disabled(dataSet);
-    dataSet->SetRecNo(recNo);
-    const Integer up = dataSet->MoveBy(-offset);
-    dataSet->MoveBy(-up);
+    WithControlsDisabledEh(dataSet, [&] {
+        dataSet->SetRecNo(recNo);
+        const Integer up = dataSet->MoveBy(-offset);
+        dataSet->MoveBy(-up);
+    });
     return moved;
 }
 

@@ -143,52 +143,56 @@ void TCustomDBGridEh::RestoreColumnsFrom(TLayoutStorageEh& Storage, TColumnEhRes
     BeginUpdate();
     const bool autoFit = FAutoFitColWidths;
     if (autoFit) SetAutoFitColWidths(false);
-    TScopeGuard putBack([this, autoFit] {
-        EndUpdate();
-        if (autoFit)
-            SetAutoFitColWidths(true);
-        else
-            AutoFitIfNeeded();
-    });
-    struct TRestoredEh {
-        TColumnEh* Column;
-        Integer Index;
-        Integer SortIndex;
-    };
-    const Integer count = FColumns->Count();
-    std::vector<TRestoredEh> restored;
-    for (Integer i = 0; i < count; ++i) {
-        TColumnEh* column = FColumns->Items(i);
-        TRestoredEh entry{column, column->Index(), column->Title()->SortIndex()};
-        const std::vector<String> words = LayoutWordsEh(Storage.Read(ColumnLayoutValueName(i)));
-        if (!words.empty()) {
-            entry.Index = LayoutWordEh(words, 1, entry.Index, 0, count - 1);
-            if (RestoreParams.Contains(crpColWidthsEh))
-                column->SetWidth(LayoutWordEh(words, 2, column->Width(), 0, kNoLimitEh));
-            if (RestoreParams.Contains(crpSortMarkerEh)) {
-                const Integer marker = static_cast<Integer>(column->Title()->SortMarker());
-                column->Title()->SetSortMarker(static_cast<TSortMarkerEh>(LayoutWordEh(words, 3, marker, 0, 2)));
-                entry.SortIndex = LayoutWordEh(words, 5, 0, 0, kNoLimitEh);
+    ThenClosing(
+        [&] {
+            struct TRestoredEh {
+                TColumnEh* Column;
+                Integer Index;
+                Integer SortIndex;
+            };
+            const Integer count = FColumns->Count();
+            std::vector<TRestoredEh> restored;
+            for (Integer i = 0; i < count; ++i) {
+                TColumnEh* column = FColumns->Items(i);
+                TRestoredEh entry{column, column->Index(), column->Title()->SortIndex()};
+                const std::vector<String> words = LayoutWordsEh(Storage.Read(ColumnLayoutValueName(i)));
+                if (!words.empty()) {
+                    entry.Index = LayoutWordEh(words, 1, entry.Index, 0, count - 1);
+                    if (RestoreParams.Contains(crpColWidthsEh))
+                        column->SetWidth(LayoutWordEh(words, 2, column->Width(), 0, kNoLimitEh));
+                    if (RestoreParams.Contains(crpSortMarkerEh)) {
+                        const Integer marker = static_cast<Integer>(column->Title()->SortMarker());
+                        column->Title()->SetSortMarker(
+                            static_cast<TSortMarkerEh>(LayoutWordEh(words, 3, marker, 0, 2)));
+                        entry.SortIndex = LayoutWordEh(words, 5, 0, 0, kNoLimitEh);
+                    }
+                    if (RestoreParams.Contains(crpColVisibleEh))
+                        column->SetVisible(LayoutWordEh(words, 4, column->Visible() ? 1 : 0, 0, 1) == 1);
+                    if (RestoreParams.Contains(crpDropDownRowsEh))
+                        column->SetDropDownRows(LayoutWordEh(words, 6, column->DropDownRows(), 0, kNoLimitEh));
+                    if (RestoreParams.Contains(crpDropDownWidthEh))
+                        column->SetDropDownWidth(LayoutWordEh(words, 7, column->DropDownWidth(), 0, kNoLimitEh));
+                }
+                restored.push_back(entry);
             }
-            if (RestoreParams.Contains(crpColVisibleEh))
-                column->SetVisible(LayoutWordEh(words, 4, column->Visible() ? 1 : 0, 0, 1) == 1);
-            if (RestoreParams.Contains(crpDropDownRowsEh))
-                column->SetDropDownRows(LayoutWordEh(words, 6, column->DropDownRows(), 0, kNoLimitEh));
-            if (RestoreParams.Contains(crpDropDownWidthEh))
-                column->SetDropDownWidth(LayoutWordEh(words, 7, column->DropDownWidth(), 0, kNoLimitEh));
-        }
-        restored.push_back(entry);
-    }
-    if (RestoreParams.Contains(crpSortMarkerEh))
-        for (const TRestoredEh& entry : restored) entry.Column->Title()->SetSortIndex(entry.SortIndex);
-    if (!RestoreParams.Contains(crpColIndexEh)) return;
-    // Two columns claiming one index: the one first in the old order gets it.
-    for (Integer target = 0; target < count; ++target)
-        for (const TRestoredEh& entry : restored)
-            if (entry.Index == target) {
-                entry.Column->SetIndex(target);
-                break;
-            }
+            if (RestoreParams.Contains(crpSortMarkerEh))
+                for (const TRestoredEh& entry : restored) entry.Column->Title()->SetSortIndex(entry.SortIndex);
+            if (!RestoreParams.Contains(crpColIndexEh)) return;
+            // Two columns claiming one index: the one first in the old order gets it.
+            for (Integer target = 0; target < count; ++target)
+                for (const TRestoredEh& entry : restored)
+                    if (entry.Index == target) {
+                        entry.Column->SetIndex(target);
+                        break;
+                    }
+        },
+        [this, autoFit] {
+            EndUpdate();
+            if (autoFit)
+                SetAutoFitColWidths(true);
+            else
+                AutoFitIfNeeded();
+        });
 }
 
 void TCustomDBGridEh::RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnEhRestoreParams RestoreParams) {

@@ -266,23 +266,23 @@ void TDBSumListProducer::TakeRecord(TDBSum* Sum) {
 
 void TDBSumListProducer::WalkDataSet() {
     const TBookmark kept = FDataSet->BookmarkAvailable() ? FDataSet->Bookmark() : TBookmark();
-    FDataSet->DisableControls();
-    TScopeGuard enable([this] { FDataSet->EnableControls(); });
-    FVirtualRecList->Clear();
-    Changing = true;
-    const bool listRecords = UsesVirtualList();
-    for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
-        for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-            TDBSum* sum = FSumCollection->Items(i);
-            if (sum->GroupOperation() == goCount || !sum->FieldName().empty()) TakeRecord(sum);
+    WithControlsDisabledEh(FDataSet, [&] {
+        FVirtualRecList->Clear();
+        Changing = true;
+        const bool listRecords = UsesVirtualList();
+        for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
+            for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+                TDBSum* sum = FSumCollection->Items(i);
+                if (sum->GroupOperation() == goCount || !sum->FieldName().empty()) TakeRecord(sum);
+            }
+            if (listRecords) FVirtualRecList->AppendItem(FDataSet->Bookmark());
         }
-        if (listRecords) FVirtualRecList->AppendItem(FDataSet->Bookmark());
-    }
-    if (!kept.empty())
-        FDataSet->GotoBookmark(kept);
-    else
-        FDataSet->First();
-    ForEachSum([](TDBSum* sum, TField* field) { PublishSum(sum, field); });
+        if (!kept.empty())
+            FDataSet->GotoBookmark(kept);
+        else
+            FDataSet->First();
+        ForEachSum([](TDBSum* sum, TField* field) { PublishSum(sum, field); });
+    });
 }
 
 void TDBSumListProducer::RecalcAll() {
@@ -291,21 +291,24 @@ void TDBSumListProducer::RecalcAll() {
     ClearSumValues();
     FOldRecNo = -1;
     if (FOnRecalcAll) FOnRecalcAll(this);
-    TScopeGuard finish([this] {
-        Filtered = FDataSet->Filtered();
-        Filter = FDataSet->Filter();
-        Changing = false;
-        DoSumListChanged();
-    });
-    if (!FExternalRecalc) {
-        bool walk = UsesVirtualList();
-        for (Integer i = 0; i < FSumCollection->Count() && !walk; ++i) {
-            TDBSum* sum = FSumCollection->Items(i);
-            walk = sum->GroupOperation() == goCount || !sum->FieldName().empty();
-        }
-        if (walk) WalkDataSet();
-    }
-    if (FOnAfterRecalcAll) FOnAfterRecalcAll(this);
+    ThenClosing(
+        [this] {
+            if (!FExternalRecalc) {
+                bool walk = UsesVirtualList();
+                for (Integer i = 0; i < FSumCollection->Count() && !walk; ++i) {
+                    TDBSum* sum = FSumCollection->Items(i);
+                    walk = sum->GroupOperation() == goCount || !sum->FieldName().empty();
+                }
+                if (walk) WalkDataSet();
+            }
+            if (FOnAfterRecalcAll) FOnAfterRecalcAll(this);
+        },
+        [this] {
+            Filtered = FDataSet->Filtered();
+            Filter = FDataSet->Filter();
+            Changing = false;
+            DoSumListChanged();
+        });
 }
 
 // --- incremental updates ---

@@ -6,10 +6,12 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Types.h"
 #include "platform/rtl/Variant.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Equal values: two arrays element by element along their first dimension (same
@@ -83,17 +85,15 @@ private:
     bool FLinkActive = false;
 };
 
-// Disables the dataset's controls for a scope, enabling them again on every way out.
-class TDataSetControlsDisabledEh {
-public:
-    explicit TDataSetControlsDisabledEh(TDataSet* DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
-    ~TDataSetControlsDisabledEh() { FDataSet->EnableControls(); }
-    TDataSetControlsDisabledEh(const TDataSetControlsDisabledEh&) = delete;
-    TDataSetControlsDisabledEh& operator=(const TDataSetControlsDisabledEh&) = delete;
-
-private:
-    TDataSet* FDataSet;
-};
+// Runs Body with the dataset's controls disabled and enables them after it, however Body
+// ended. The enable tells the data links what changed meanwhile, and their handlers may
+// raise: that error reaches the caller (Body's own error wins), which a destructor could not
+// let it do.
+template <typename B>
+void WithControlsDisabledEh(TDataSet* DataSet, B&& Body) {
+    DataSet->DisableControls();
+    ThenClosing(std::forward<B>(Body), [DataSet] { DataSet->EnableControls(); });
+}
 
 using TDataEventEh = std::function<void(TDataEvent Event, NativeInt Info)>;
 

@@ -137,33 +137,33 @@ bool TBMListEh::DropVanished() {
 
 void TBMListEh::Delete() {
     TDataSet* dataSet = RequireDataSet();
-    {
-        TDataSetControlsDisabledEh disabled(dataSet);
+    WithControlsDisabledEh(dataSet, [&] {
         for (Integer i = Count() - 1; i >= 0; --i) {
             dataSet->GotoBookmark(FList[static_cast<size_t>(i)]);
             dataSet->Delete();
             DeleteItem(i);
         }
-    }
+    });
     UpdateState();
 }
 
 void TBMListEh::SelectAll() {
     if (!FLinkActive) return;
     TDataSet* dataSet = RequireDataSet();
-    TDataSetControlsDisabledEh disabled(dataSet);
-    const TBookmark kept = dataSet->Bookmark();
-    try {
-        dataSet->First();
-        while (!dataSet->Eof()) {
-            SetCurrentRowSelected(true);
-            dataSet->Next();
+    WithControlsDisabledEh(dataSet, [&] {
+        const TBookmark kept = dataSet->Bookmark();
+        try {
+            dataSet->First();
+            while (!dataSet->Eof()) {
+                SetCurrentRowSelected(true);
+                dataSet->Next();
+            }
+        } catch (...) {
+            dataSet->GotoBookmark(kept);
+            throw;
         }
-    } catch (...) {
         dataSet->GotoBookmark(kept);
-        throw;
-    }
-    dataSet->GotoBookmark(kept);
+    });
 }
 
 void TBMListEh::QuickSort(TDataSet* DataSet, const TBMListSortCompare& Compare, Integer Low, Integer High) {
