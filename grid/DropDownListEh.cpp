@@ -337,24 +337,29 @@ void TMRUListEh::SetLimit(Integer Value) {
 bool TMRUListEh::FilterItemsTo(TStrings* FilteredItems, const String& MaskText) {
     FilteredItems->Clear();
     FilteredItems->BeginUpdate();
-    struct End {
-        TStrings* s;
-        ~End() { s->EndUpdate(); }
-    } end{FilteredItems};
-    for (Integer i = 0; i < FItems->Count(); ++i) {
-        const String item = FItems->Strings(i);
-        const String head = item.substr(0, MaskText.size());
-        bool accept = FCaseSensitive ? AnsiCompareStr(std::u16string_view(head), std::u16string_view(MaskText)) == 0
-                                     : AnsiCompareText(std::u16string_view(head), std::u16string_view(MaskText)) == 0;
-        if (FOnFilterItem) FOnFilterItem(this, accept);
-        if (accept) FilteredItems->Add(item);
-        if (i % FilterCheckEvery == 0 && FCancelIfKeyInQueue) {
-            // A key the typist already pressed makes this filtering stale.
-            MSG msg;
-            if (PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return false;
-        }
-    }
-    return true;
+    bool completed = true;
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < FItems->Count(); ++i) {
+                const String item = FItems->Strings(i);
+                const String head = item.substr(0, MaskText.size());
+                bool accept = FCaseSensitive
+                                  ? AnsiCompareStr(std::u16string_view(head), std::u16string_view(MaskText)) == 0
+                                  : AnsiCompareText(std::u16string_view(head), std::u16string_view(MaskText)) == 0;
+                if (FOnFilterItem) FOnFilterItem(this, accept);
+                if (accept) FilteredItems->Add(item);
+                if (i % FilterCheckEvery == 0 && FCancelIfKeyInQueue) {
+                    // A key the typist already pressed makes this filtering stale.
+                    MSG msg;
+                    if (PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
+                        completed = false;
+                        return;
+                    }
+                }
+            }
+        },
+        [FilteredItems] { FilteredItems->EndUpdate(); });
+    return completed;
 }
 
 void TMRUListEh::DropDown() {

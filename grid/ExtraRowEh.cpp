@@ -4,13 +4,9 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/TypeInfo.h"
 
-void SplitCellsText(TStrings* Strings, const String& Text) {
-    Strings->BeginUpdate();
-    struct EndUpdate {
-        TStrings* s;
-        ~EndUpdate() { s->EndUpdate(); }
-    } guard{Strings};
-    Strings->Clear();
+namespace {
+
+void AddCellsParts(TStrings* Strings, const String& Text) {
     // A NUL ends the text, as it would end the characters a caller hands over.
     const std::size_t n = std::min(Text.size(), Text.find(u'\0'));
     std::size_t p = 0;
@@ -46,6 +42,18 @@ void SplitCellsText(TStrings* Strings, const String& Text) {
             skipControls(31);
         }
     }
+}
+
+}  // namespace
+
+void SplitCellsText(TStrings* Strings, const String& Text) {
+    Strings->BeginUpdate();
+    ThenClosing(
+        [&] {
+            Strings->Clear();
+            AddCellsParts(Strings, Text);
+        },
+        [Strings] { Strings->EndUpdate(); });
 }
 
 TSpecRowEh::TSpecRowEh(TPersistent* Owner)
@@ -180,15 +188,15 @@ void TSpecRowEh::Assign(TPersistent* Source) {
         return;
     }
     BeginUpdate();
-    struct End {
-        TSpecRowEh* self;
-        ~End() { self->EndUpdate(); }
-    } end{this};
-    SetCellsText(source->CellsText());
-    SetColor(source->Color());
-    if (source->FontAssigned()) SetFont(source->Font());
-    SetShortCut(source->ShortCut());
-    SetShowIfNotInKeyList(source->ShowIfNotInKeyList());
-    SetValue(source->Value());
-    SetVisible(source->Visible());
+    ThenClosing(
+        [&] {
+            SetCellsText(source->CellsText());
+            SetColor(source->Color());
+            if (source->FontAssigned()) SetFont(source->Font());
+            SetShortCut(source->ShortCut());
+            SetShowIfNotInKeyList(source->ShowIfNotInKeyList());
+            SetValue(source->Value());
+            SetVisible(source->Visible());
+        },
+        [this] { EndUpdate(); });
 }

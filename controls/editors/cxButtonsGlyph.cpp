@@ -401,18 +401,16 @@ void TcxSpeedButtonOptions::Assign(TPersistent* Source) {
         return;
     }
     BeginUpdate();
-    {
-        struct End {
-            TcxSpeedButtonOptions* o;
-            ~End() { o->EndUpdate(); }
-        } end{this};
-        SetGroupIndex(source->FGroupIndex);
-        SetAllowAllUp(source->FAllowAllUp);
-        SetCanBeFocused(source->FCanBeFocused);
-        SetDown(source->Down());
-        SetFlat(source->FFlat);
-        SetTransparent(source->FTransparent);
-    }
+    ThenClosing(
+        [&] {
+            SetGroupIndex(source->FGroupIndex);
+            SetAllowAllUp(source->FAllowAllUp);
+            SetCanBeFocused(source->FCanBeFocused);
+            SetDown(source->Down());
+            SetFlat(source->FFlat);
+            SetTransparent(source->FTransparent);
+        },
+        [this] { EndUpdate(); });
 }
 
 bool TcxSpeedButtonOptions::Active() const { return FButton && (GroupIndex() != 0 || !CanBeFocused()); }

@@ -64,11 +64,7 @@ void TdxCustomListBoxItems::Notify(Pointer item, TListNotification action) {
 void TdxCustomListBoxItems::Clear() {
     // One recalculation for the whole list, after every item is gone.
     BeginUpdate();
-    struct End {
-        TdxCustomListBoxItems* items;
-        ~End() { items->EndUpdate(); }
-    } end{this};
-    TcxObjectList::Clear();
+    ThenClosing([this] { TcxObjectList::Clear(); }, [this] { EndUpdate(); });
 }
 
 TdxCustomListBoxItem* TdxCustomListBoxItems::Add(const String& ACaption, Integer AImageIndex, bool AHasSeparator,
@@ -129,13 +125,13 @@ Integer TdxCustomListBoxItems::IndexOfObject(TObject* AObject) const {
 
 void TdxCustomListBoxItems::LoadFromStrings(TStrings* AStrings) {
     BeginUpdate();
-    struct End {
-        TdxCustomListBoxItems* items;
-        ~End() { items->EndUpdate(); }
-    } end{this};
-    Clear();
-    if (!AStrings) return;
-    for (Integer i = 0; i < AStrings->Count(); ++i) AddObject(AStrings->Strings(i), AStrings->Objects(i));
+    ThenClosing(
+        [&] {
+            Clear();
+            if (!AStrings) return;
+            for (Integer i = 0; i < AStrings->Count(); ++i) AddObject(AStrings->Strings(i), AStrings->Objects(i));
+        },
+        [this] { EndUpdate(); });
 }
 
 void TdxCustomListBoxItems::SetSorted(bool Value) {
@@ -149,11 +145,11 @@ void TdxCustomListBoxItems::SetSorted(bool Value) {
         return CompareCaptions(a->Caption(), b->Caption()) < 0;
     });
     BeginUpdate();
-    struct End {
-        TdxCustomListBoxItems* items;
-        ~End() { items->EndUpdate(); }
-    } end{this};
-    for (Integer i = 0; i < Count(); ++i) TList::Move(IndexOf(items[static_cast<std::size_t>(i)]), i);
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < Count(); ++i) TList::Move(IndexOf(items[static_cast<std::size_t>(i)]), i);
+        },
+        [this] { EndUpdate(); });
 }
 
 // ---- TdxCustomListBoxHintHelper
@@ -208,12 +204,12 @@ Integer TdxCustomListBox::AddItem(const String& ACaption, TObject* AObject, Inte
 
 void TdxCustomListBox::Clear() {
     BeginUpdate();
-    struct End {
-        TdxCustomListBox* box;
-        ~End() { box->EndUpdate(); }
-    } end{this};
-    FItems->Clear();
-    SetItemIndex(-1);
+    ThenClosing(
+        [this] {
+            FItems->Clear();
+            SetItemIndex(-1);
+        },
+        [this] { EndUpdate(); });
 }
 
 void TdxCustomListBox::Remove(TdxCustomListBoxItem* AObject) {

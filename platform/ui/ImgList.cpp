@@ -12,6 +12,14 @@
 
 namespace {
 
+// Changes the body makes are told once, after it; a handler that raises while they are told
+// reaches the caller, and the list is unlocked either way.
+template <class B>
+void WithUpdateLocked(TCustomImageList* List, B&& Body) {
+    List->BeginUpdate();
+    ThenClosing(std::forward<B>(Body), [List] { List->EndUpdate(); });
+}
+
 COLORREF ListColour(TColor c) {
     if (c == clNone) return CLR_NONE;
     if (c == clDefault) return CLR_DEFAULT;
@@ -181,25 +189,22 @@ void TCustomImageList::Assign(TPersistent* Source) {
         inherited::Assign(Source);
         return;
     }
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    FreeHandle();
-    masked_ = source->masked_;
-    colorDepth_ = source->colorDepth_;
-    imageType_ = source->imageType_;
-    drawingStyle_ = source->drawingStyle_;
-    shareImages_ = false;
-    width_ = source->width_;
-    height_ = source->height_;
-    allocBy_ = source->allocBy_;
-    bkColor_ = source->bkColor_;
-    blendColor_ = source->blendColor_;
-    Handle();
-    AddImages(source);
-    Change();
+    WithUpdateLocked(this, [&] {
+        FreeHandle();
+        masked_ = source->masked_;
+        colorDepth_ = source->colorDepth_;
+        imageType_ = source->imageType_;
+        drawingStyle_ = source->drawingStyle_;
+        shareImages_ = false;
+        width_ = source->width_;
+        height_ = source->height_;
+        allocBy_ = source->allocBy_;
+        bkColor_ = source->bkColor_;
+        blendColor_ = source->blendColor_;
+        Handle();
+        AddImages(source);
+        Change();
+    });
 }
 
 void TCustomImageList::CheckIndex(Integer Index, bool EqualAllowed) {
@@ -279,12 +284,9 @@ Integer TCustomImageList::AddImage(TCustomImageList* Value, Integer Index) {
 
 void TCustomImageList::AddImages(TCustomImageList* Value) {
     if (!Value || Value == this) return;
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    for (Integer i = 0, n = Value->Count(); i < n; ++i) AddImage(Value, i);
+    WithUpdateLocked(this, [&] {
+        for (Integer i = 0, n = Value->Count(); i < n; ++i) AddImage(Value, i);
+    });
 }
 
 void TCustomImageList::MoveAddedTo(Integer Index, Integer first, Integer added) {
@@ -297,38 +299,29 @@ void TCustomImageList::MoveAddedTo(Integer Index, Integer first, Integer added) 
 
 void TCustomImageList::Insert(Integer Index, TBitmap* Image, TBitmap* Mask) {
     CheckIndex(Index, true);
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    Integer before = Count();
-    Integer first = Add(Image, Mask);
-    MoveAddedTo(Index, first, Count() - before);
+    WithUpdateLocked(this, [&] {
+        Integer before = Count();
+        Integer first = Add(Image, Mask);
+        MoveAddedTo(Index, first, Count() - before);
+    });
 }
 
 void TCustomImageList::InsertMasked(Integer Index, TBitmap* Image, TColor MaskColor) {
     CheckIndex(Index, true);
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    Integer before = Count();
-    Integer first = AddMasked(Image, MaskColor);
-    MoveAddedTo(Index, first, Count() - before);
+    WithUpdateLocked(this, [&] {
+        Integer before = Count();
+        Integer first = AddMasked(Image, MaskColor);
+        MoveAddedTo(Index, first, Count() - before);
+    });
 }
 
 void TCustomImageList::InsertIcon(Integer Index, TIcon* Image) {
     CheckIndex(Index, true);
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    Integer before = Count();
-    Integer first = AddIcon(Image);
-    MoveAddedTo(Index, first, Count() - before);
+    WithUpdateLocked(this, [&] {
+        Integer before = Count();
+        Integer first = AddIcon(Image);
+        MoveAddedTo(Index, first, Count() - before);
+    });
 }
 
 void TCustomImageList::Replace(Integer Index, TBitmap* Image, TBitmap* Mask) {
@@ -341,24 +334,18 @@ void TCustomImageList::Replace(Integer Index, TBitmap* Image, TBitmap* Mask) {
 
 void TCustomImageList::ReplaceMasked(Integer Index, TBitmap* NewImage, TColor MaskColor) {
     CheckIndex(Index);
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    Delete(Index);
-    InsertMasked(Index, NewImage, MaskColor);
+    WithUpdateLocked(this, [&] {
+        Delete(Index);
+        InsertMasked(Index, NewImage, MaskColor);
+    });
 }
 
 void TCustomImageList::ReplaceIcon(Integer Index, TIcon* Image) {
     CheckIndex(Index);
-    BeginUpdate();
-    struct TEnd {
-        TCustomImageList* list;
-        ~TEnd() { list->EndUpdate(); }
-    } end{this};
-    Delete(Index);
-    InsertIcon(Index, Image);
+    WithUpdateLocked(this, [&] {
+        Delete(Index);
+        InsertIcon(Index, Image);
+    });
 }
 
 void TCustomImageList::Delete(Integer Index) {

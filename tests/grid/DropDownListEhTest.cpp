@@ -3,6 +3,7 @@
 
 #include "grid/DropDownListEh.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListBox.h"
@@ -143,6 +144,26 @@ TEST(MRUListEhTest, FilterKeepsMatchingItemsInOrderAndStopsForAWaitingKey) {
     }
     EXPECT_TRUE(many.FilterItemsTo(&filtered, u"it"));
     ResetWindowSystem();
+}
+
+TEST(MRUListEhTest, AHandlerOfTheFilteredListRaisingAsItsUpdateEndsReachesTheCaller) {
+    TMRUListEh mru(nullptr);
+    for (const char16_t* s : {u"Madrid", u"Murcia", u"Toledo"}) mru.Items()->Add(s);
+    TStringList filtered;
+    bool armed = true;
+    int told = 0;
+    filtered.SetOnChange([&](TObject*) {
+        ++told;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the application");
+    });
+    EXPECT_THROW(mru.FilterItemsTo(&filtered, u"m"), Exception);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(filtered.UpdateCount(), 0);
+    EXPECT_TRUE(ItemsOf(&filtered) == (std::vector<String>{u"Madrid", u"Murcia"}));
+    filtered.Add(u"Toledo");
+    EXPECT_EQ(told, 2);
 }
 
 TEST(MRUListEhTest, EventsAndAssign) {

@@ -5,6 +5,7 @@
 #include "grid/ExtraRowEh.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/win/Windows.h"
 
@@ -41,6 +42,26 @@ TEST(SplitCellsTextTest, Table) {
         {String(u"x\0y", 3), {u"x"}},
     };
     for (const Case& c : cases) EXPECT_TRUE(Split(c.text) == c.parts) << StringToUtf8(c.text);
+}
+
+// A change handler that refuses the first change it hears after being armed; the step's
+// own changes are told once, as its update ends.
+TEST(SplitCellsTextTest, AListHandlerRaisingAsTheUpdateEndsReachesTheCallerAndTheListTellsLaterChanges) {
+    TStringList list;
+    bool armed = true;
+    int told = 0;
+    list.SetOnChange([&](TObject*) {
+        ++told;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the application");
+    });
+    EXPECT_THROW(SplitCellsText(&list, u"a;b"), Exception);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(list.UpdateCount(), 0);
+    EXPECT_EQ(list.Count(), 2);
+    list.Add(u"c");
+    EXPECT_EQ(told, 2);
 }
 
 TEST(VariantsEqualEhTest, Table) {
@@ -91,6 +112,28 @@ TEST(ExtraRowTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
     EXPECT_FALSE(row.LocateKey(Null()));
     row.SetVisible(false);
     EXPECT_FALSE(row.LocateKey(0));
+}
+
+TEST(ExtraRowTest, AHandlerRaisingAsAnAssignEndsReachesTheCallerAndTheRowTellsLaterChanges) {
+    TSpecRowEh source(nullptr);
+    source.SetCellsText(u"(todos);*");
+    source.SetVisible(true);
+    TSpecRowEh row(nullptr);
+    bool armed = true;
+    int told = 0;
+    row.SetOnChanged([&](TObject*) {
+        ++told;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the application");
+    });
+    EXPECT_THROW(row.Assign(&source), Exception);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(row.UpdateCount(), 0);
+    EXPECT_EQ(row.CellText(0), u"(todos)");
+    EXPECT_TRUE(row.Visible());
+    row.SetVisible(false);
+    EXPECT_EQ(told, 2);
 }
 
 TEST(ExtraRowTest, FollowsItsOwnersFontAndColourUntilAssigned) {

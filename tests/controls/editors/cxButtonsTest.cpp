@@ -8,6 +8,7 @@
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/DrawText.h"
@@ -72,6 +73,27 @@ class TFadingButton : public TcxButton {
     explicit TFadingButton(TComponent* AOwner) : TcxButton(AOwner) {}
     using TcxButton::CanFadeButton;
     using TcxButton::GetButtonFadingImages;
+};
+
+// A control beside a button group whose handler of the group's "a button went down" notice
+// refuses once after being armed.
+class TRefusingNeighbour : public TWinControl {
+    QV_CLASS(TRefusingNeighbour, TWinControl)
+    explicit TRefusingNeighbour(TComponent* AOwner) : TWinControl(AOwner) {}
+    bool armed = false;
+    int notices = 0;
+
+protected:
+    void Dispatch(TMessage& Message) override {
+        if (Message.Msg == CM_BUTTONPRESSED) {
+            ++notices;
+            if (armed) {
+                armed = false;
+                throw Exception(u"refused by the application");
+            }
+        }
+        inherited::Dispatch(Message);
+    }
 };
 
 class cxButtonsTest : public TControlsFormTest {
@@ -395,6 +417,26 @@ TEST_F(cxButtonsTest, TheLastPressedButtonOfAGroupStaysDown) {
     first->SetDown(true);
     first->SetDown(false);
     EXPECT_FALSE(first->Down());
+}
+
+// Copied speed options tell the group once, as the copy ends; a neighbour refusing that
+// notice reaches the caller and the options are unlocked, so the next press tells the group.
+TEST_F(cxButtonsTest, ANeighbourRaisingAsCopiedSpeedOptionsTellTheGroupReachesTheCaller) {
+    auto* neighbour = Child<TRefusingNeighbour>(form, Bounds(100, 10, 20, 20));
+    TcxButton* source = NewButton(Bounds(10, 10, 75, 25), u"Source");
+    TcxButton* target = NewButton(Bounds(10, 40, 75, 25), u"Target");
+    source->SetGroupIndex(2);
+    source->SetAllowAllUp(true);
+    source->SetDown(true);
+    neighbour->armed = true;
+    neighbour->notices = 0;
+    EXPECT_THROW(target->SpeedButtonOptions()->Assign(source->SpeedButtonOptions()), Exception);
+    EXPECT_EQ(neighbour->notices, 1);
+    EXPECT_FALSE(target->SpeedButtonOptions()->Locked());
+    EXPECT_TRUE(target->Down());
+    target->SetDown(false);
+    target->SetDown(true);
+    EXPECT_EQ(neighbour->notices, 2);
 }
 
 TEST_F(cxButtonsTest, ANonFocusableButtonTogglesAndNeverTakesTheFocus) {

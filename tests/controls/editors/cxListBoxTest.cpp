@@ -4,6 +4,7 @@
 
 #include "controls/editors/cxListBox.h"
 #include "controls/core/cxImageList.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,24 @@ class TTestListBox : public TdxCustomListBox {
     using TdxCustomListBox::IsItemTextClipped;
     using TdxCustomListBox::HandleScroll;
     using TdxCustomListBox::ProcessIncrementalSearchKey;
+};
+
+// A descendant whose layout refuses once after being armed: the first layout after that is
+// the one the list does as its update ends.
+class TRefusingLayoutListBox : public TdxCustomListBox {
+    QV_CLASS(TRefusingLayoutListBox, TdxCustomListBox)
+    explicit TRefusingLayoutListBox(TComponent* AOwner) : TdxCustomListBox(AOwner) {}
+    bool armed = false;
+    int layouts = 0;
+
+protected:
+    void CalculateLayout() override {
+        ++layouts;
+        TdxCustomListBox::CalculateLayout();
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the application");
+    }
 };
 
 class cxListBoxTest : public TControlsFormTest {
@@ -296,6 +316,31 @@ TEST_F(cxListBoxTest, SortedItemsGoWhereTheirCaptionBelongs) {
     list->Items()->LoadFromStrings(&strings);
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Items()->IndexOfObject(list), 0);
+}
+
+TEST_F(cxListBoxTest, ALayoutRaisingAsAnUpdateEndsReachesTheCallerAndLaterChangesAreLaidOut) {
+    auto* refusing = Child<TRefusingLayoutListBox>(form, Bounds(170, 10, 150, 100));
+    TStringList strings;
+    for (const char16_t* caption : {u"pear", u"apple"}) strings.Add(caption);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"load from strings", [&] { refusing->Items()->LoadFromStrings(&strings); }},
+        {"sort", [&] { refusing->SetSorted(true); }},
+        {"clear the items", [&] { refusing->Items()->Clear(); }},
+        {"clear the box", [&] { refusing->Clear(); }},
+    };
+    for (const Step& s : steps) {
+        refusing->Add(u"fig");
+        refusing->armed = true;
+        EXPECT_THROW(s.run(), Exception) << s.name;
+        EXPECT_FALSE(refusing->Items()->IsLocked()) << s.name;
+        const int before = refusing->layouts;
+        refusing->Add(u"plum");
+        EXPECT_GT(refusing->layouts, before) << s.name;
+    }
 }
 
 TEST_F(cxListBoxTest, ScrollRequestsMoveTheTopIndexWithinTheList) {

@@ -1,11 +1,13 @@
 #include "platform/ui/ImgList.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -101,6 +103,45 @@ TEST(ImgListTest, AddInsertMoveAndDeleteKeepImagesInOrder) {
     EXPECT_EQ(5, list.Count());
     list.Clear();
     EXPECT_EQ(0, list.Count());
+}
+
+// Each step's changes are told once, as its update ends; an application's handler that
+// refuses there reaches the caller and the list is unlocked, so the next change is told.
+TEST(ImgListTest, AHandlerRaisingAsAStepsChangesAreToldReachesTheCallerAndLaterChangesAreTold) {
+    TImageList source(nullptr);
+    source.Add(Cells(16, {clRed, clBlue, clNavy}).get(), nullptr);
+    TIcon noIcon;
+    TImageList list(nullptr);
+    list.Add(Cells(16, {clLime, clLime}).get(), nullptr);
+    bool armed = false;
+    int told = 0;
+    list.SetOnChange([&](TObject*) {
+        ++told;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the application");
+    });
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"assign", [&] { list.Assign(&source); }},
+        {"add images", [&] { list.AddImages(&source); }},
+        {"insert", [&] { list.Insert(0, Cells(16, {clYellow}).get(), nullptr); }},
+        {"insert masked", [&] { list.InsertMasked(0, Cells(16, {clYellow}).get(), clNone); }},
+        {"replace masked", [&] { list.ReplaceMasked(0, Cells(16, {clAqua}).get(), clNone); }},
+        {"replace by an empty icon", [&] { list.ReplaceIcon(0, &noIcon); }},
+    };
+    for (const Step& s : steps) {
+        armed = true;
+        told = 0;
+        EXPECT_THROW(s.run(), Exception) << s.name;
+        EXPECT_EQ(told, 1) << s.name;
+        ASSERT_GT(list.Count(), 1) << s.name;
+        list.Delete(list.Count() - 1);
+        EXPECT_EQ(told, 2) << s.name;
+    }
 }
 
 TEST(ImgListTest, MaskedAddAndDisabledDrawing) {
