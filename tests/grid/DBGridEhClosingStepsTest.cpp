@@ -3,7 +3,7 @@
 // raises in that hand-back reaches the caller as an error instead of ending the program;
 // the controls and the lock are handed back all the same.
 #include "DBGridEhGridFixture.h"
-#include "MemTableDoubleEh.h"
+#include "MemTableGridFixture.h"
 
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhImpExp.h"
@@ -156,21 +156,10 @@ TEST_F(GridControlsHandBackTest, AFieldHandlerRaisingAsThePaintLockEndsReachesTh
 
 // ---- the tree of a table that offers the in-memory table services
 
-class MemTableHandBackTest : public ::testing::Test {
+class MemTableHandBackTest : public TMemTableGridFixture<TMemTableDoubleEh> {
 protected:
     void SetUp() override {
-        UseTestClock(1000);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 400, 300);
-        table = new TMemTableDoubleEh(form);
-        source = new TDataSource(form);
-        source->SetDataSet(table);
-        grid = new TDBGridEh(form);
-        grid->SetBounds(0, 0, 380, 200);
-        grid->SetParent(form);
-        form->Show();
-        Application->ProcessMessages();
+        TMemTableGridFixture::SetUp();
         // 1 (2 (3), 4), 5: every node closed.
         table->Open();
         table->AddNode(1, 0, u"Europe");
@@ -179,25 +168,8 @@ protected:
         table->AddNode(4, 1, u"France");
         table->AddNode(5, 0, u"Asia");
         table->SetTreeList(true);
-        table->First();
-        grid->SetDataSource(source);
-        grid->LayoutChanged();
-        Application->ProcessMessages();
-        grid->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_NE(grid->IntMemTable(), nullptr);
+        ShowTable();
     }
-    void TearDown() override {
-        Application->SetOnException(nullptr);
-        form->Free();
-        ResetWindowSystem();
-        UseSystemClock();
-    }
-
-    TForm* form = nullptr;
-    TMemTableDoubleEh* table = nullptr;
-    TDataSource* source = nullptr;
-    TDBGridEh* grid = nullptr;
 };
 
 TEST_F(MemTableHandBackTest, AChangeHandlerRaisingAsANodeOpensReachesTheCaller) {

@@ -1,7 +1,7 @@
 // Keys of the grid over a table that offers the in-memory table services: Page Down asks
 // the table for the rows missing below the shown ones before it moves a page, and the
 // numeric pad opens and closes tree nodes where typed characters change nothing.
-#include "MemTableDoubleEh.h"
+#include "MemTableGridFixture.h"
 
 #include "grid/DBGridEh.h"
 
@@ -29,43 +29,13 @@ public:
     std::vector<Integer> Asked;
 };
 
-class DBGridEhMemTableKeysTest : public ::testing::Test {
+class DBGridEhMemTableKeysTest : public TMemTableGridFixture<TFetchCountingTableEh> {
 protected:
-    void SetUp() override {
-        UseTestClock(1000);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 400, 300);
-        table = new TFetchCountingTableEh(form);
-        source = new TDataSource(form);
-        source->SetDataSet(table);
-        grid = new TDBGridEh(form);
-        grid->SetBounds(0, 0, 380, 200);
-        grid->SetParent(form);
-        form->Show();
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        form->Free();
-        ResetWindowSystem();
-        UseSystemClock();
-    }
     void Open(Integer Count) {
         table->Open();
         for (Integer i = 1; i <= Count; ++i) table->AddNode(i, 0, u"row" + IntToStr(i), i * 1.5);
-        table->First();
-        grid->SetDataSource(source);
-        grid->LayoutChanged();
-        Application->ProcessMessages();
-        grid->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_NE(grid->IntMemTable(), nullptr);
+        ShowTable();
     }
-
-    TFetchCountingTableEh* table = nullptr;
-    TForm* form = nullptr;
-    TDataSource* source = nullptr;
-    TDBGridEh* grid = nullptr;
 };
 
 TEST_F(DBGridEhMemTableKeysTest, PageDownAsksForTheRowsMissingFromTheNextPage) {
