@@ -2,6 +2,13 @@
 
 #include "platform/rtl/Types.h"
 
+// The dialog's options publish their lists from a source no code calls into: named here, it is
+// linked with the dialog into every program.
+void LinkShellDialogOptionsPublished();
+namespace {
+[[maybe_unused]] const bool shellDialogOptionsPublishedLinked = (LinkShellDialogOptionsPublished(), true);
+}  // namespace
+
 TcxCustomShellBrowserDialog::TcxCustomShellBrowserDialog(TComponent* AOwner)
     : TComponent(AOwner),
       FShellOptions(std::make_unique<TcxDlgShellOptions>()),

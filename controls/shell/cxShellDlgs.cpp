@@ -25,3 +25,7 @@ namespace {
      PublishedProperty(u"CustomPath", &TcxDlgShellRoot::CustomPath, &TcxDlgShellRoot::SetCustomPath)});
 
 }  // namespace
+
+// Called by the folder dialog, so that a program linking the dialog links its options' lists
+// too: a linker takes a library's object only for a name some code uses.
+void LinkShellDialogOptionsPublished() {}

@@ -7,6 +7,14 @@
 
 #include <algorithm>
 
+// The standard controls' published lists stand in a source of their own that no code calls
+// into: named here, it is linked with the control base into every program, not only into
+// those whose unity batch happens to hold it.
+void LinkStandardControlsPublished();
+namespace {
+[[maybe_unused]] const bool standardControlsPublishedLinked = (LinkStandardControlsPublished(), true);
+}  // namespace
+
 // ---- Shift states
 
 TShiftState KeysToShiftState(WPARAM Keys) {

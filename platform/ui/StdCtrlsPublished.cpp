@@ -266,3 +266,8 @@ const bool standardControlsPublished = [] {
 }();
 
 }  // namespace
+
+// Called by the control base, so that a program linking any control links these lists too:
+// a linker takes a library's object only for a name some code uses, and nothing else here is
+// used by name.
+void LinkStandardControlsPublished() {}
