@@ -1294,6 +1294,9 @@ const bool fieldKindsPublished = [] {
                            .Default(0),
                        PublishedPropertyOf<TIntegerField>(u"MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue)
                            .Default(0)});
+    // A server-numbered field starts numbered by the server; only a field set away from that is
+    // written, so one set back to no numbering keeps it when read.
+    PublishInherited(TAutoIncField::StaticClass(), {TInheritedProperty(u"AutoGenerateValue").Default(arAutoInc)});
     // The limits a large integer checks are its 64-bit ones.
     PublishProperties(TLargeintField::StaticClass(),
                       {PublishedPropertyOf<TLargeintField>(u"MaxValue", &TLargeintField::LargeMaxValue,

@@ -113,6 +113,12 @@ std::vector<TPublishedCase> IntegerFieldCases() {
     return WithRows(NumericFieldCases(), {{"MaxValue", "0", "120"}, {"MinValue", "0", "-3"}});
 }
 
+// A server-numbered field starts numbered by the server: that is its default, and a field set
+// back to no numbering must say so on the form.
+std::vector<TPublishedCase> AutoIncFieldCases() {
+    return WithRows(IntegerFieldCases(), {{"AutoGenerateValue", "arAutoInc", "arNone"}});
+}
+
 // Limits beyond 32 bits.
 std::vector<TPublishedCase> LargeintFieldCases() {
     return WithRows(NumericFieldCases(), {{"MaxValue", "0", "9000000000"}, {"MinValue", "0", "-9000000000"}});
@@ -179,7 +185,7 @@ const std::vector<TFieldKindTable>& FieldKindTables() {
         {TByteField::StaticClass(), IntegerFieldCases()},
         {TWordField::StaticClass(), IntegerFieldCases()},
         {TLongWordField::StaticClass(), IntegerFieldCases()},
-        {TAutoIncField::StaticClass(), IntegerFieldCases()},
+        {TAutoIncField::StaticClass(), AutoIncFieldCases()},
         {TLargeintField::StaticClass(), LargeintFieldCases()},
         {TFloatField::StaticClass(), FloatFieldCases()},
         {TCurrencyField::StaticClass(), CurrencyFieldCases()},
