@@ -130,23 +130,43 @@ template <typename F>
     return TScopeGuard<F>(std::move(f));
 }
 
-// Runs Body, then Closing however Body ended, for a closing step that may itself raise (it
-// tells data sources whose details meet the server, or releases a connection), which a scope
-// guard's destructor cannot do. Closing's error is raised after a Body that went through, and
-// let go while Body's own error is on its way out.
-template <typename B, typename C>
-void ThenClosing(B&& Body, C&& Closing) {
+// Closing after Body raised: Body's error is the one to tell, so Closing's own is let go.
+template <typename C>
+void QvCloseAfterError(C& Closing) noexcept {
     try {
-        Body();
+        Closing();
     } catch (...) {
-        try {
-            Closing();
-        } catch (...) {
-            // Body's error is the one to tell.
-        }
-        throw;
     }
-    Closing();
+}
+
+// Runs Body, then Closing however Body ended, for a closing step that may itself raise (it
+// ends an update and so tells the listeners, tells data sources whose details meet the server,
+// or releases a connection), which a scope guard's destructor cannot do. Closing's error is
+// raised after a Body that went through, and let go while Body's own error is on its way out.
+// Gives back what Body gives.
+template <typename B, typename C>
+std::invoke_result_t<B&> ThenClosing(B&& Body, C&& Closing) {
+    using R = std::invoke_result_t<B&>;
+    if constexpr (std::is_void_v<R>) {
+        try {
+            Body();
+        } catch (...) {
+            QvCloseAfterError(Closing);
+            throw;
+        }
+        Closing();
+    } else {
+        R result = [&]() -> R {
+            try {
+                return Body();
+            } catch (...) {
+                QvCloseAfterError(Closing);
+                throw;
+            }
+        }();
+        Closing();
+        return result;
+    }
 }
 
 // Horizontal placement of text in a cell or control.

@@ -42,6 +42,45 @@ TEST(ScopeGuardTest, RunsOnExceptionAndNotWhenDismissed) {
     EXPECT_EQ(closed, 1);
 }
 
+// A closing step that raises reaches the caller after a body that went through, and gives way
+// to the body's own error; either way it runs once, and a body's value comes back.
+TEST(ThenClosingTest, ClosesOnceAndTellsTheRightError) {
+    struct TCase {
+        const char* name;
+        bool bodyRaises;
+        bool closingRaises;
+        const char16_t* expectedError;  // nullptr: none
+    };
+    const TCase cases[] = {
+        {"both go through", false, false, nullptr},
+        {"the body raises", true, false, u"body"},
+        {"the closing raises", false, true, u"closing"},
+        {"both raise", true, true, u"body"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int closed = 0;
+        String error;
+        int value = 0;
+        try {
+            value = ThenClosing(
+                [&] {
+                    if (c.bodyRaises) throw EConvertError(u"body");
+                    return 347;
+                },
+                [&] {
+                    ++closed;
+                    if (c.closingRaises) throw EConvertError(u"closing");
+                });
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(error, c.expectedError ? String(c.expectedError) : String());
+        EXPECT_EQ(value, c.expectedError ? 0 : 347);
+    }
+}
+
 TEST(Utf8Test, RoundTripsAndReplacesMalformedSequences) {
     struct Case { std::string utf8; String text; };
     const Case cases[] = {
