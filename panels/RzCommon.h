@@ -13,6 +13,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,7 @@ private:
     // After a change with the INI backend: the file is written at once.
     void Flush();
     void ReadRegistrySectionValues(const String& Section, TStrings* Strings);
+    void ReadRegistrySectionInto(const String& Section, TStrings* Strings);
 
     String path_;
     TRzPathType pathType_ = ptIniFile;
@@ -299,6 +301,8 @@ protected:
 private:
     template <typename T>
     void Change(T& field, T value, TRzFrameControllerProperty property);
+    // Runs Step inside an update; the clients hear of it once, as the update ends.
+    void RunUpdate(const std::function<void()>& Step);
 
     TColor color_ = clWindow;
     TColor focusColor_ = clWindow;

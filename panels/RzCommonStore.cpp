@@ -211,7 +211,11 @@ void TRzRegIniFile::DeleteKey(const String& Section, const String& Name) {
 void TRzRegIniFile::ReadRegistrySectionValues(const String& Section, TStrings* Strings) {
     if (!Strings) return;
     Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
+    // Ending the update tells the list's listeners, who may refuse.
+    ThenClosing([&] { ReadRegistrySectionInto(Section, Strings); }, [Strings] { Strings->EndUpdate(); });
+}
+
+void TRzRegIniFile::ReadRegistrySectionInto(const String& Section, TStrings* Strings) {
     Strings->Clear();
     TRegistry reg(KEY_READ);
     reg.SetRootKey(HKEY(0x80000000u + Cardinal(regKey_)));
@@ -390,6 +394,13 @@ void TRzFrameController::RemoveControl(TComponent* Component) {
 
 void TRzFrameController::BeginUpdate() { ++updateCount_; }
 
+void TRzFrameController::RunUpdate(const std::function<void()>& Step) {
+    BeginUpdate();
+    // Ending the update tells the clients, which may refuse: it runs after Step, not in a
+    // destructor.
+    ThenClosing(Step, [this] { EndUpdate(); });
+}
+
 void TRzFrameController::EndUpdate() {
     --updateCount_;
     if (updateCount_ <= 0) {
@@ -411,24 +422,24 @@ void TRzFrameController::Assign(TPersistent* Source) {
         inherited::Assign(Source);
         return;
     }
-    BeginUpdate();
-    auto end = Finally([&] { EndUpdate(); });
-    color_ = src->color_;
-    focusColor_ = src->focusColor_;
-    disabledColor_ = src->disabledColor_;
-    readOnlyColor_ = src->readOnlyColor_;
-    readOnlyColorOnFocus_ = src->readOnlyColorOnFocus_;
-    parentColor_ = src->parentColor_;
-    flatButtonColor_ = src->flatButtonColor_;
-    flatButtons_ = src->flatButtons_;
-    frameColor_ = src->frameColor_;
-    frameHotColor_ = src->frameHotColor_;
-    frameHotTrack_ = src->frameHotTrack_;
-    frameHotStyle_ = src->frameHotStyle_;
-    frameSides_ = src->frameSides_;
-    frameStyle_ = src->frameStyle_;
-    frameVisible_ = src->frameVisible_;
-    framingPreference_ = src->framingPreference_;
+    RunUpdate([&] {
+        color_ = src->color_;
+        focusColor_ = src->focusColor_;
+        disabledColor_ = src->disabledColor_;
+        readOnlyColor_ = src->readOnlyColor_;
+        readOnlyColorOnFocus_ = src->readOnlyColorOnFocus_;
+        parentColor_ = src->parentColor_;
+        flatButtonColor_ = src->flatButtonColor_;
+        flatButtons_ = src->flatButtons_;
+        frameColor_ = src->frameColor_;
+        frameHotColor_ = src->frameHotColor_;
+        frameHotTrack_ = src->frameHotTrack_;
+        frameHotStyle_ = src->frameHotStyle_;
+        frameSides_ = src->frameSides_;
+        frameStyle_ = src->frameStyle_;
+        frameVisible_ = src->frameVisible_;
+        framingPreference_ = src->framingPreference_;
+    });
 }
 
 void TRzFrameController::DefineProperties(TFiler* Filer) {
@@ -486,23 +497,23 @@ void TRzFrameController::Load(const String& Section) {
     if (style < fsNone || style > fsFlatBold) style = fsFlat;
     if (framing < fpCustomFraming || framing > fpXPThemes) framing = fpXPThemes;
 
-    BeginUpdate();
-    auto end = Finally([&] { EndUpdate(); });
-    SetColor(color);
-    SetFlatButtonColor(flatButtonColor);
-    SetFlatButtons(flatButtons);
-    SetDisabledColor(disabledColor);
-    SetReadOnlyColor(readOnlyColor);
-    SetReadOnlyColorOnFocus(readOnlyOnFocus);
-    SetFocusColor(focusColor);
-    SetFrameColor(frameColor);
-    SetFrameHotColor(frameHotColor);
-    SetFrameHotStyle(TFrameStyle(hotStyle));
-    SetFrameHotTrack(hotTrack);
-    SetFrameSides(sides);
-    SetFrameStyle(TFrameStyle(style));
-    SetFrameVisible(visible);
-    SetFramingPreference(TFramingPreference(framing));
+    RunUpdate([&] {
+        SetColor(color);
+        SetFlatButtonColor(flatButtonColor);
+        SetFlatButtons(flatButtons);
+        SetDisabledColor(disabledColor);
+        SetReadOnlyColor(readOnlyColor);
+        SetReadOnlyColorOnFocus(readOnlyOnFocus);
+        SetFocusColor(focusColor);
+        SetFrameColor(frameColor);
+        SetFrameHotColor(frameHotColor);
+        SetFrameHotStyle(TFrameStyle(hotStyle));
+        SetFrameHotTrack(hotTrack);
+        SetFrameSides(sides);
+        SetFrameStyle(TFrameStyle(style));
+        SetFrameVisible(visible);
+        SetFramingPreference(TFramingPreference(framing));
+    });
 }
 
 void TRzFrameController::Save(const String& Section) {

@@ -509,21 +509,23 @@ void TRzStatusBar::SetSimpleStatus(bool Value) {
     if (simpleStatus_ == Value) return;
     simpleStatus_ = Value;
     DisableAlign();
-    {
-        auto enable = Finally([&] { EnableAlign(); });
-        for (Integer i = 0; i < ControlCount(); ++i) {
-            TControl* c = Controls(i);
-            c->SetVisible(!Value);
-            if (ComponentState().Contains(csDesigning)) {
-                TControlState st = c->ControlState();
-                if (Value)
-                    st.Include(csDesignerHide);
-                else
-                    st.Exclude(csDesignerHide);
-                c->SetControlState(st);
+    // Enabling the alignment again lays the panes out, which tells them they resized.
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < ControlCount(); ++i) {
+                TControl* c = Controls(i);
+                c->SetVisible(!Value);
+                if (ComponentState().Contains(csDesigning)) {
+                    TControlState st = c->ControlState();
+                    if (Value)
+                        st.Include(csDesignerHide);
+                    else
+                        st.Exclude(csDesignerHide);
+                    c->SetControlState(st);
+                }
             }
-        }
-    }
+        },
+        [this] { EnableAlign(); });
     Realign();
     Invalidate();
 }
@@ -678,12 +680,15 @@ void TRzStatusBar::Resize() {
     }
     if (autoScalePanes_ && ControlCount() > 0 && delta_ != 0 && lastWidth_ > 0) {
         DisableAlign();
-        auto enable = Finally([&] { EnableAlign(); });
-        for (Integer i = 0; i < ControlCount(); ++i) {
-            TControl* c = Controls(i);
-            float ratio = float(c->Width()) / float(lastWidth_);
-            c->SetWidth(c->Width() + Integer(std::nearbyint(double(float(delta_ * ratio)))));
-        }
+        ThenClosing(
+            [&] {
+                for (Integer i = 0; i < ControlCount(); ++i) {
+                    TControl* c = Controls(i);
+                    float ratio = float(c->Width()) / float(lastWidth_);
+                    c->SetWidth(c->Width() + Integer(std::nearbyint(double(float(delta_ * ratio)))));
+                }
+            },
+            [this] { EnableAlign(); });
     }
     lastWidth_ = Width();
 }

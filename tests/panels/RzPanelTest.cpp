@@ -5,6 +5,9 @@
 
 #include "PanelsFixture.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class RzPanelTest : public PanelsFormTest {
@@ -250,6 +253,67 @@ TEST_F(RzPanelTest, AutoScalePanesShareTheBarsGrowth) {
     EXPECT_EQ(b->Width(), 75);
     bar->SetWidth(40);  // too narrow: ignored
     EXPECT_EQ(a->Width(), 150);
+}
+
+// The status bar lays its panes out again as it ends a change of them, after the change and
+// not in a destructor: a pane whose resize handler refuses reaches the caller, with the
+// change kept and the bar's alignment on again.
+TEST_F(RzPanelTest, APaneRefusingTheLayoutAtTheEndOfAChangeReachesTheCaller) {
+    struct Case {
+        const char* name;
+        TAlign paneAlign;
+        std::function<void(TRzStatusBar*)> prepare;
+        std::function<void(TRzStatusBar*)> change;
+        // Whether the pane refuses a resize from the width it had.
+        std::function<bool(Integer, TControl*)> refuses;
+        std::function<void(TRzStatusBar*, TControl*)> expectKept;
+    } cases[] = {
+        // The bar grew while it showed its simple text: its panes come back to the new height.
+        {"simple status off", alLeft,
+         [](TRzStatusBar* bar) {
+             bar->SetSimpleStatus(true);
+             bar->SetHeight(30);
+         },
+         [](TRzStatusBar* bar) { bar->SetSimpleStatus(false); }, [](Integer, TControl*) { return true; },
+         [](TRzStatusBar*, TControl* pane) { EXPECT_TRUE(pane->Visible()); }},
+        // The panes share the bar's growth, then the pane that fills the rest is narrowed to it.
+        {"panes scaled", alClient,
+         [](TRzStatusBar* bar) {
+             bar->SetAlign(alNone);
+             bar->SetBounds(0, 0, 200, 19);
+             bar->SetAutoScalePanes(true);
+         },
+         [](TRzStatusBar* bar) { bar->SetWidth(300); },
+         [](Integer Before, TControl* pane) { return pane->Width() < Before; },
+         [](TRzStatusBar* bar, TControl*) { EXPECT_EQ(bar->Controls(0)->Width(), 150); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bar = Make<TRzStatusBar>(form, Bounds(0, 0, 400, 19));
+        Make<TRzPanel>(bar, Bounds(0, 0, 100, 10))->SetAlign(alLeft);
+        auto* pane = Make<TRzPanel>(bar, Bounds(100, 0, 50, 10));
+        pane->SetAlign(c.paneAlign);
+        c.prepare(bar);
+        bool armed = true;
+        Integer width = pane->Width();
+        pane->SetOnResize([&](TObject*) {
+            const Integer before = std::exchange(width, pane->Width());
+            if (!armed || !c.refuses(before, pane)) return;
+            armed = false;
+            throw Exception(u"refused by the pane");
+        });
+        try {
+            c.change(bar);
+            ADD_FAILURE() << "the refusal did not reach the caller";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"refused by the pane");
+        }
+        EXPECT_FALSE(armed) << "the pane was laid out";
+        EXPECT_FALSE(bar->AlignDisabled()) << "the bar aligns its panes again";
+        c.expectKept(bar, pane);
+        pane->SetOnResize(nullptr);
+        bar->Free();
+    }
 }
 
 }  // namespace

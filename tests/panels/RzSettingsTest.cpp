@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -197,6 +198,82 @@ TEST_F(RzSettingsTest, FrameControllerPushesOncePerUpdateAndFollowsColourRules) 
     client->Free();
     EXPECT_EQ(fc.ClientCount(), 0);
     fc.SetFrameStyle(fsBump);
+}
+
+// A client that refuses the controller's push once it is armed.
+class TRefusingClient : public TControl, public IRzFrameControllerClient {
+    QV_CLASS(TRefusingClient, TControl)
+    explicit TRefusingClient(TComponent* AOwner) : TControl(AOwner) {}
+    void ApplyFrameController() override {
+        ++applied;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"refused by the client");
+    }
+    int applied = 0;
+    bool armed = false;
+};
+
+// The push that ends an update runs after the update's work, not in a destructor: a client
+// that refuses it reaches the caller, the work is kept and the next change is pushed again.
+TEST_F(RzSettingsTest, AClientRefusingThePushAtAnUpdatesEndReachesTheCaller) {
+    TRzRegIniFile store(nullptr);
+    store.SetPath(TempFolder() + u"refused.ini");
+    store.WriteInteger(u"Frame", u"FrameStyle", fsGroove);
+    TRzFrameController source(nullptr);
+    source.SetFrameStyle(fsGroove);
+    struct Case {
+        const char* name;
+        std::function<void(TRzFrameController&)> update;
+    } cases[] = {
+        {"assign", [&](TRzFrameController& fc) { fc.Assign(&source); }},
+        {"load", [&](TRzFrameController& fc) { fc.Load(u"Frame"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRzFrameController fc(nullptr);
+        fc.SetRegIniFile(&store);
+        auto* client = new TRefusingClient(nullptr);
+        fc.AddControl(client);
+        client->armed = true;
+        try {
+            c.update(fc);
+            ADD_FAILURE() << "the refusal did not reach the caller";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"refused by the client");
+        }
+        EXPECT_EQ(client->applied, 2) << "pushed once, as the update ended";
+        EXPECT_EQ(fc.FrameStyle(), fsGroove) << "the update's work is kept";
+        fc.SetFrameColor(clRed);
+        EXPECT_EQ(client->applied, 3) << "the update is over: a change is pushed at once";
+        client->Free();
+    }
+}
+
+// Reading a registry section into a list ends the list's update after the reading: a list
+// handler that refuses the change reaches the caller, with the values read and the list's
+// update over.
+TEST_F(RzSettingsTest, AListHandlerRefusingTheSectionsValuesReachesTheCaller) {
+    Application->SetTitle(u"Demo");
+    TRzRegIniFile store(nullptr);
+    store.SetPathType(ptRegistry);
+    store.WriteString(u"Listed", u"Text", u"hola");
+    TStringList lines;
+    Integer changes = 0;
+    lines.SetOnChange([&](TObject*) {
+        if (++changes == 1) throw Exception(u"refused by the list's owner");
+    });
+    try {
+        store.ReadSectionValues(u"Listed", &lines);
+        ADD_FAILURE() << "the refusal did not reach the caller";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"refused by the list's owner");
+    }
+    EXPECT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines.Strings(0), u"Text=hola");
+    EXPECT_EQ(lines.UpdateCount(), 0);
+    lines.Add(u"more");
+    EXPECT_EQ(changes, 2) << "the list tells its changes again";
 }
 
 TEST_F(RzSettingsTest, FrameControllerLoadAndSaveNeedAStore) {
