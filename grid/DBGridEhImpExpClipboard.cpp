@@ -50,6 +50,15 @@ void GetClipboardToStream(TClipboard* Clip, UINT Format, TStream& Stream) {
     Stream.WriteBuffer(data, static_cast<Integer>(GlobalSize(block)));
 }
 
+// Closing the clipboard offers its text to the display's clipboard, which may fail: the close
+// runs after the work, not in a destructor, and its error reaches the caller.
+template <typename F>
+void WithClipboardOpenEh(F&& Work) {
+    TClipboard* clip = Clipboard();
+    clip->Open();
+    ThenClosing([&] { Work(clip); }, [clip] { clip->Close(); });
+}
+
 bool ConfirmGridDelete(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind) {
     String message;
     if (Kind == gstRecordBookmarks)
@@ -77,40 +86,38 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) 
                    {TDBGridEhExportAsCSV::StaticClass(), 1, CF_CSV()},
                    {TDBGridEhExportAsRTF::StaticClass(), 1, CF_RICHTEXT()},
                    {TDBGridEhExportAsVCLDBIF::StaticClass(), 0, CF_VCLDBIF()}};
-    TClipboard* clip = Clipboard();
-    clip->Open();
-    TScopeGuard close([clip] { clip->Close(); });
-    WithControlsDisabledEh(DBGridEh->DataSource()->DataSet(), [&] {
-        TMemoryStreamEh buffer;
-        buffer.SetHalfMemoryDelta(65536);
-        const Byte zeros[2] = {0, 0};
-        for (const auto& f : formats) {
-            ExportGridToStream(f.writer, DBGridEh, &buffer, ForWholeGrid);
-            buffer.WriteBuffer(zeros, static_cast<Integer>(f.terminator));
-            PutStreamOnClipboard(clip, f.format, buffer);
-            buffer.Clear();
-        }
+    WithClipboardOpenEh([&](TClipboard* clip) {
+        WithControlsDisabledEh(DBGridEh->DataSource()->DataSet(), [&] {
+            TMemoryStreamEh buffer;
+            buffer.SetHalfMemoryDelta(65536);
+            const Byte zeros[2] = {0, 0};
+            for (const auto& f : formats) {
+                ExportGridToStream(f.writer, DBGridEh, &buffer, ForWholeGrid);
+                buffer.WriteBuffer(zeros, static_cast<Integer>(f.terminator));
+                PutStreamOnClipboard(clip, f.format, buffer);
+                buffer.Clear();
+            }
+        });
     });
 }
 
 void PasteGridFromClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
-    TClipboard* clip = Clipboard();
-    clip->Open();
-    TScopeGuard close([clip] { clip->Close(); });
     const struct {
         UINT format;
         TDBGridEhImportClass reader;
     } preferred[] = {{CF_VCLDBIF(), TDBGridEhImportAsVCLDBIF::StaticClass()},
                      {CF_UNICODETEXT, TDBGridEhImportAsUnicodeText::StaticClass()},
                      {CF_TEXT, TDBGridEhImportAsText::StaticClass()}};
-    for (const auto& p : preferred) {
-        if (!clip->HasFormat(static_cast<Word>(p.format))) continue;
-        TMemoryStream stream;
-        GetClipboardToStream(clip, p.format, stream);
-        stream.SetPosition(0);
-        ImportGridFromStream(p.reader, DBGridEh, &stream, ForWholeGrid);
-        return;
-    }
+    WithClipboardOpenEh([&](TClipboard* clip) {
+        for (const auto& p : preferred) {
+            if (!clip->HasFormat(static_cast<Word>(p.format))) continue;
+            TMemoryStream stream;
+            GetClipboardToStream(clip, p.format, stream);
+            stream.SetPosition(0);
+            ImportGridFromStream(p.reader, DBGridEh, &stream, ForWholeGrid);
+            return;
+        }
+    });
 }
 
 void ClearGridRecordCells(TCustomDBGridEh* /*DBGridEh*/, TColumnsEhList* Columns) {

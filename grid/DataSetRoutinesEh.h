@@ -146,9 +146,10 @@ public:
     // -1 for a bookmark of no record.
     virtual Integer MemTableRecordIndexOfBookmark(const TBookmark& Bookmark) = 0;
     // Record RecIndex reads as the current one (fields, bookmark, record number) until the
-    // matching leave; pairs nest.
+    // matching leave; pairs nest. The leave only puts back what its enter kept, and never
+    // raises: the grid leaves while an error of the reading may be on its way out.
     virtual void InstantReadEnter(Integer RecIndex) = 0;
-    virtual void InstantReadLeave() = 0;
+    virtual void InstantReadLeave() noexcept = 0;
     virtual bool MemTableIsTreeList() = 0;
     // Tree facts of the current record: its level (1 for a root), its children, whether
     // they show, and whether the node at Level of its ancestor line (its own level

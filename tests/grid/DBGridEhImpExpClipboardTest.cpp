@@ -7,6 +7,7 @@
 #include "platform/win/GlobalMemory.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -218,6 +219,65 @@ TEST_F(ClipboardTest, AStaleSelectedBookmarkTouchesNoOtherRecord) {
             if (command != DeleteIt) EXPECT_EQ(CurrentId(), 1) << c.what << ": the current record stays";
             EXPECT_EQ(table->State(), dsBrowse) << c.what;
         }
+    }
+}
+
+// The display's clipboard refuses the text offered to it as the clipboard closes.
+class TRefusingDisplayClipboard : public TClipboardBridge {
+public:
+    void OfferText(const String&) override {
+        ++Offers;
+        throw Exception(u"the display refused the text");
+    }
+    bool TakeText(String&) override { return false; }
+    Integer Offers = 0;
+};
+
+// The clipboard closes after the command's work, not in a destructor: a close that fails
+// reaches the caller as an error, with the clipboard closed and the work kept.
+TEST_F(ClipboardTest, AClipboardCloseThatFailsReachesTheCallerWithTheWorkKept) {
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        std::function<void()> command;
+        std::function<void()> expectKept;
+    };
+    const Case cases[] = {
+        {"copy", [this] { SelectRecords({2}); }, [this] { CopyGridSelectionToClipboard(grid, false); },
+         [this] { EXPECT_EQ(Block(CF_TEXT), std::string("ID\tNAME\tAMOUNT\r\n2\trow2\t3") + '\0'); }},
+        // The application notes each stored record on the clipboard: what it set there while
+        // the paste held the clipboard open is offered to the display when the paste closes it.
+        {"paste", [this] { SelectRect(1, 2, 2, 2); },
+         [this] {
+             table->SetAfterPost([](TDataSet*) { Clipboard()->SetAsText(u"stored"); });
+             PasteGridFromClipboard(grid, false);
+         },
+         [this] {
+             EXPECT_EQ(Cell(2, u"NAME"), u"pasted");
+             EXPECT_EQ(Block(CF_TEXT), std::string("stored") + '\0');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->Clear();
+        Open(3);
+        grid->Selection()->Clear();
+        c.select();
+        Put({{CF_TEXT, std::string("pasted") + '\0'}});
+        TRefusingDisplayClipboard display;
+        SetClipboardBridge(&display);
+        try {
+            c.command();
+            ADD_FAILURE() << "the failed close did not reach the caller";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"the display refused the text");
+        }
+        SetClipboardBridge(nullptr);
+        table->SetAfterPost(nullptr);
+        EXPECT_EQ(display.Offers, 1);
+        EXPECT_EQ(GetOpenClipboardWindow(), nullptr) << "the clipboard is closed";
+        EXPECT_FALSE(table->ControlsDisabled());
+        c.expectKept();
     }
 }
 

@@ -84,7 +84,7 @@ public:
         std::memcpy(active, TempBuffer(), static_cast<size_t>(RecBufSize()));
         CursorPosChanged();
     }
-    void InstantReadLeave() override {
+    void InstantReadLeave() noexcept override {
         if (FSavedActive.empty()) return;
         std::memcpy(ActiveBuffer(), FSavedActive.back().data(), FSavedActive.back().size());
         FSavedActive.pop_back();
