@@ -479,8 +479,11 @@ void TcxOwnedInterfacedCollection::SortCollectionItems() {
     });
     list.Sort();
     BeginUpdate();
-    auto updateDone = Finally([this] { EndUpdate(); });
-    for (Integer i = 0; i < list.Count(); ++i) static_cast<TCollectionItem*>(list.Objects(i))->SetIndex(i);
+    ThenClosing(
+        [&] {
+            for (Integer i = 0; i < list.Count(); ++i) static_cast<TCollectionItem*>(list.Objects(i))->SetIndex(i);
+        },
+        [this] { EndUpdate(); });
 }
 
 void TcxOwnedInterfacedCollection::SetSorted(bool AValue) {

@@ -132,10 +132,13 @@ void SkinReadImageData(TStream* AStream, TdxPNGImage* AImage) {
     }
     SkinCheckBytesLeft(AStream, count);
     Int64 start = AStream->Position();
-    TScopeGuard skip([&] { AStream->SetPosition(start + count); });
-    TdxSkinPartStream part(AStream, start, start + count);
-    AImage->LoadFromStream(&part);
-    (void)AImage->Width();  // decoded now, so damaged data fails the load
+    ThenClosing(
+        [&] {
+            TdxSkinPartStream part(AStream, start, start + count);
+            AImage->LoadFromStream(&part);
+            (void)AImage->Width();  // decoded now, so damaged data fails the load
+        },
+        [&] { AStream->SetPosition(start + count); });
 }
 
 void SkinWriteImageData(TStream* AStream, TdxPNGImage* AImage) {
@@ -335,15 +338,18 @@ void TdxSkinControlGroup::WriteSkinData(TStream* AStream) {
 
 void TdxSkinDetails::ReadData(TStream* AStream) {
     BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    FName = SkinReadString(AStream);
-    FDisplayName = SkinReadString(AStream);
-    FGroupName = SkinReadString(AStream);
-    FNotes = SkinReadWideString(AStream);
-    SkinReadImageData(AStream, FIcons[sis16].get());
-    SkinReadImageData(AStream, FIcons[sis48].get());
-    for (auto size : {sis16, sis48})
-        if (FIcons[size]->Empty()) ResetIcon(size);
+    ThenClosing(
+        [&] {
+            FName = SkinReadString(AStream);
+            FDisplayName = SkinReadString(AStream);
+            FGroupName = SkinReadString(AStream);
+            FNotes = SkinReadWideString(AStream);
+            SkinReadImageData(AStream, FIcons[sis16].get());
+            SkinReadImageData(AStream, FIcons[sis48].get());
+            for (auto size : {sis16, sis48})
+                if (FIcons[size]->Empty()) ResetIcon(size);
+        },
+        [this] { EndUpdate(); });
 }
 
 void TdxSkinDetails::WriteData(TStream* AStream) {
@@ -378,41 +384,47 @@ void TdxSkin::ReadFromStream(TStream* AStream) {
     double version;
     if (!dxSkinCheckHeader(AStream, version)) throw EdxSkin(LoadResString(&sdxSkinInvalidStreamFormat));
     BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    Clear();
-    if (version >= 1.04)
-        FDetails->ReadData(AStream);
-    else
-        FDetails->SetName(SkinReadString(AStream));
-    SkinReadProperties(AStream, version, FColors.get());
-    SkinReadProperties(AStream, version, PropertyList());
-    Integer count = SkinReadCount(AStream, skinMinGroupRecord);
-    for (Integer i = 0; i < count; ++i) AddGroup(SkinReadString(AStream))->ReadSkinData(AStream, version);
-    if (version < 1.04) ConvertFromOldVersion();
+    ThenClosing(
+        [&] {
+            Clear();
+            if (version >= 1.04)
+                FDetails->ReadData(AStream);
+            else
+                FDetails->SetName(SkinReadString(AStream));
+            SkinReadProperties(AStream, version, FColors.get());
+            SkinReadProperties(AStream, version, PropertyList());
+            Integer count = SkinReadCount(AStream, skinMinGroupRecord);
+            for (Integer i = 0; i < count; ++i) AddGroup(SkinReadString(AStream))->ReadSkinData(AStream, version);
+            if (version < 1.04) ConvertFromOldVersion();
+        },
+        [this] { EndUpdate(); });
 }
 
 void TdxSkin::ConvertFromOldVersion() {
     BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    auto takeString = [this](const String& AName, const String& ADefault) {
-        auto* property = dynamic_cast<TdxSkinStringProperty*>(GetPropertyByName(AName));
-        if (!property) return ADefault;
-        String value = property->Value();
-        DeleteProperty(property);
-        return value;
-    };
-    FDetails->SetDisplayName(takeString(u"DisplayName", Name()));
-    FDetails->SetGroupName(takeString(u"SkinGroupName", LoadResString(&sdxSkinDefaultGroupName)));
-    TdxSkinControlGroup* common = GetGroupByName(u"Common");
-    const std::pair<const Char*, TdxSkinIconSize> icons[] = {{u"SkinIcon", sis16}, {u"SkinIconLarge", sis48}};
-    for (auto [name, size] : icons) {
-        TdxSkinElement* element = common ? common->GetElementByName(name) : nullptr;
-        if (element && !element->Image()->Texture()->Empty())
-            FDetails->Icons(size)->Assign(element->Image()->Texture());
-        else
-            FDetails->ResetIcon(size);
-        if (element) common->RemoveElement(element);
-    }
+    ThenClosing(
+        [&] {
+            auto takeString = [this](const String& AName, const String& ADefault) {
+                auto* property = dynamic_cast<TdxSkinStringProperty*>(GetPropertyByName(AName));
+                if (!property) return ADefault;
+                String value = property->Value();
+                DeleteProperty(property);
+                return value;
+            };
+            FDetails->SetDisplayName(takeString(u"DisplayName", Name()));
+            FDetails->SetGroupName(takeString(u"SkinGroupName", LoadResString(&sdxSkinDefaultGroupName)));
+            TdxSkinControlGroup* common = GetGroupByName(u"Common");
+            const std::pair<const Char*, TdxSkinIconSize> icons[] = {{u"SkinIcon", sis16}, {u"SkinIconLarge", sis48}};
+            for (auto [name, size] : icons) {
+                TdxSkinElement* element = common ? common->GetElementByName(name) : nullptr;
+                if (element && !element->Image()->Texture()->Empty())
+                    FDetails->Icons(size)->Assign(element->Image()->Texture());
+                else
+                    FDetails->ResetIcon(size);
+                if (element) common->RemoveElement(element);
+            }
+        },
+        [this] { EndUpdate(); });
 }
 
 void TdxSkin::LoadFromStream(TStream* AStream) {
@@ -421,8 +433,7 @@ void TdxSkin::LoadFromStream(TStream* AStream) {
     TdxSkin loaded;
     loaded.ReadFromStream(AStream);
     BeginUpdate();
-    TScopeGuard end([this] { EndUpdate(); });
-    Assign(&loaded);
+    ThenClosing([&] { Assign(&loaded); }, [this] { EndUpdate(); });
 }
 
 void TdxSkin::SaveToStream(TStream* AStream) {

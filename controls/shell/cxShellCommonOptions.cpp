@@ -32,14 +32,17 @@ void TcxShellOptions::Assign(TPersistent* Source) {
     }
     // The source is held, while this side is told of each change through its setters.
     source->BeginUpdate();
-    auto endUpdate = Finally([&] { source->EndUpdate(); });
-    FContextMenus = source->ContextMenus();
-    SetFileMask(source->FileMask());
-    SetShowFolders(source->ShowFolders());
-    SetShowHidden(source->ShowHidden());
-    SetShowNonFolders(source->ShowNonFolders());
-    SetShowToolTip(source->ShowToolTip());
-    FTrackShellChanges = source->TrackShellChanges();
+    ThenClosing(
+        [&] {
+            FContextMenus = source->ContextMenus();
+            SetFileMask(source->FileMask());
+            SetShowFolders(source->ShowFolders());
+            SetShowHidden(source->ShowHidden());
+            SetShowNonFolders(source->ShowNonFolders());
+            SetShowToolTip(source->ShowToolTip());
+            FTrackShellChanges = source->TrackShellChanges();
+        },
+        [&] { source->EndUpdate(); });
 }
 
 void TcxShellOptions::EndUpdate() {
@@ -141,10 +144,13 @@ void TcxShellThumbnailOptions::Assign(TPersistent* Source) {
         return;
     }
     source->BeginUpdate();
-    auto endUpdate = Finally([&] { source->EndUpdate(); });
-    SetHeight(source->Height());
-    SetWidth(source->Width());
-    SetShowThumbnails(source->ShowThumbnails());
+    ThenClosing(
+        [&] {
+            SetHeight(source->Height());
+            SetWidth(source->Width());
+            SetShowThumbnails(source->ShowThumbnails());
+        },
+        [&] { source->EndUpdate(); });
 }
 
 void TcxShellThumbnailOptions::EndUpdate() {

@@ -668,13 +668,13 @@ void TcxCustomInnerShellTreeView::HandleShellChanges(const std::vector<TcxShellC
     for (const TcxShellChange& change : AChanges)
         if (IsTreeChange(change.Event, change.Pidl1)) handled.push_back(&change);
     if (handled.empty()) return;
-    auto notify = Finally([&] {
-        if (FOnShellChange)
-            for (const TcxShellChange* change : handled)
-                FOnShellChange(this, static_cast<Cardinal>(change->Event), change->Pidl1, change->Pidl2);
-    });
     // One rebuild answers every change of the batch.
-    RebuildTree(AChanges);
+    ThenClosing([&] { RebuildTree(AChanges); },
+                [&] {
+                    if (FOnShellChange)
+                        for (const TcxShellChange* change : handled)
+                            FOnShellChange(this, static_cast<Cardinal>(change->Event), change->Pidl1, change->Pidl2);
+                });
 }
 
 void TcxCustomInnerShellTreeView::RebuildTree(const std::vector<TcxShellChange>& AChanges) {

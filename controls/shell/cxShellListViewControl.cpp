@@ -90,10 +90,13 @@ void TcxInnerShellListView::DestroyWnd() {
 
 void TcxInnerShellListView::Change(TListItem* Item, TItemChange AChange) {
     TcxCustomInnerShellListView::Change(Item, AChange);
-    auto done = Finally([&] {
-        if (FContainer && Item) FContainer->InnerScrollBarsChanged();
-    });
-    if (FOnChange) FOnChange(this, Item, AChange);
+    ThenClosing(
+        [&] {
+            if (FOnChange) FOnChange(this, Item, AChange);
+        },
+        [&] {
+            if (FContainer && Item) FContainer->InnerScrollBarsChanged();
+        });
 }
 
 bool TcxInnerShellListView::IsScrollBarsUpdateMessage(const TMessage& Message) {
@@ -166,8 +169,11 @@ void TcxCustomShellListView::WireInnerEvents() {
         if (FOnEditing) FOnEditing(this, Item, Allow);
     });
     inner->SetOnEdited([this](TObject*, TListItem* Item, String& S) {
-        auto done = Finally([this] { InnerScrollBarsChanged(); });
-        if (FOnEdited) FOnEdited(this, Item, S);
+        ThenClosing(
+            [&] {
+                if (FOnEdited) FOnEdited(this, Item, S);
+            },
+            [this] { InnerScrollBarsChanged(); });
     });
     inner->SetOnExecuteItem([this](TObject*, PItemIDList APidl, bool& AHandled) {
         if (FOnExecuteItem) FOnExecuteItem(this, APidl, AHandled);
@@ -195,8 +201,11 @@ void TcxCustomShellListView::SetOnCompare(TcxShellCompareEvent Value) {
 }
 
 void TcxCustomShellListView::FolderChanged() {
-    auto done = Finally([this] { InnerScrollBarsChanged(); });
-    if (FOnCurrentFolderChanged) FOnCurrentFolderChanged(this);
+    ThenClosing(
+        [this] {
+            if (FOnCurrentFolderChanged) FOnCurrentFolderChanged(this);
+        },
+        [this] { InnerScrollBarsChanged(); });
 }
 
 PItemIDList TcxCustomShellListView::GetItemAbsolutePIDL(Integer AIndex) {

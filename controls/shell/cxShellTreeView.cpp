@@ -118,8 +118,7 @@ TcxCustomShellTreeView::TcxCustomShellTreeView(TComponent* AOwner)
 TcxCustomShellTreeView::~TcxCustomShellTreeView() { FDataBinding.reset(); }
 
 void TcxCustomShellTreeView::ScrollBarsAfter(const std::function<void()>& AEvent) {
-    auto done = Finally([this] { InnerScrollBarsChanged(); });
-    AEvent();
+    ThenClosing(AEvent, [this] { InnerScrollBarsChanged(); });
 }
 
 void TcxCustomShellTreeView::WireInnerEvents() {

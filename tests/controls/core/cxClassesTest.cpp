@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -310,6 +311,35 @@ TEST(OwnedInterfacedCollection, KeepsItselfSortedAndReports) {
     EXPECT_EQ(static_cast<TSortItem*>(c.Items(0))->Key, -1);
     IInterface* intf = &c;
     EXPECT_EQ(intf->_AddRef(), -1);
+}
+
+// The change handler is told after the items are put in order; its error reaches the caller
+// and leaves the collection sorted, out of its update and ready to sort and report again.
+TEST(OwnedInterfacedCollection, AChangeHandlerThatRaisesAfterSortingLeavesItReady) {
+    TcxOwnedInterfacedCollection c(nullptr, TSortItem::StaticClass());
+    c.SetOnCompare([](TcxOwnedInterfacedCollection*, TCollectionItem* a, TCollectionItem* b) {
+        return KeyOf(a) - KeyOf(b);
+    });
+    for (int k : {3, 1, 2}) static_cast<TSortItem*>(c.Add())->Key = k;
+    bool raise = true;
+    int changes = 0;
+    c.SetOnChange([&](TObject*, TCollectionItem*) {
+        ++changes;
+        if (raise) throw std::runtime_error("change refused");
+    });
+    EXPECT_THROW(c.SetSorted(true), std::runtime_error);
+    EXPECT_EQ(c.UpdateCount(), 0);
+    auto keys = [&c] {
+        std::vector<int> result;
+        for (int i = 0; i < c.Count(); ++i) result.push_back(static_cast<TSortItem*>(c.Items(i))->Key);
+        return result;
+    };
+    EXPECT_EQ(keys(), (std::vector<int>{1, 2, 3}));
+    raise = false;
+    changes = 0;
+    static_cast<TSortItem*>(c.Add())->SetKey(0);
+    EXPECT_EQ(keys(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_GT(changes, 0);
 }
 
 TEST(SmallRoutines, RangeCentreSignAndTextElements) {

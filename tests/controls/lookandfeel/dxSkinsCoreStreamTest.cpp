@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdlib.h>
@@ -254,6 +255,82 @@ TEST(SkinStream, AnImageBlockLongerThanItsPngStillEndsWhereItSays) {
     auto* after = dynamic_cast<TdxSkinIntegerProperty*>(group->GetPropertyByName(u"After"));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->Value(), 42);
+}
+
+// A stream that refuses to be placed at one position, as a failing disk or socket would.
+class TSeekRefusingStream : public TBytesStream {
+public:
+    TSeekRefusingStream(TBytes ABytes, Int64 ARefused) : TBytesStream(std::move(ABytes)), FRefused(ARefused) {}
+    Int64 Seek(Int64 AOffset, TSeekOrigin AOrigin) override {
+        if (AOrigin == soBeginning && AOffset == FRefused) throw Exception(u"seek refused");
+        return TBytesStream::Seek(AOffset, AOrigin);
+    }
+
+private:
+    Int64 FRefused;
+};
+
+// A load ends its update by telling the listeners, and ends an image block by placing the stream
+// after it; either may fail. The error reaches the caller, and the object is out of its update:
+// its next change is told again.
+TEST(SkinStream, AFailingListenerOrStreamAtTheEndOfALoadReachesTheCaller) {
+    std::unique_ptr<TdxSkin> source(MakeSkinTestSkin());
+    const TBytes saved = SavedSkin(source.get());
+    TSkinBytes padded;
+    padded.Header(1.1).Details("Padded").Int(0).Int(0);
+    TBytes png = PngOf(MakeSkinTestTexture(6, 6, {0xFFC0C0C0}));
+    png.insert(png.end(), {'p', 'a', 'd', 'd', 'i', 'n', 'g'});
+    padded.Int(1).Str("G").Int(1).Str("E").Element(png).Int(0);
+    const Int64 afterImageBlock =
+        std::search(padded.bytes.begin(), padded.bytes.end(), png.begin(), png.end()) - padded.bytes.begin() +
+        Int64(png.size());
+
+    bool raise = true;
+    int told = 0;
+    auto listen = [&] {
+        ++told;
+        if (raise) throw Exception(u"listener failed");
+    };
+    TdxSkin skin(u"Kept");
+    skin.SetOnChange([&](TObject*, TdxSkinChanges) { listen(); });
+    TdxSkinDetails details;
+    details.SetOnChange([&](TObject*) { listen(); });
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        std::function<void()> changeAgain;
+        const Char* nameAfter;
+    };
+    const Case cases[] = {
+        {"the skin's listener", [&] { LoadBytes(&skin, saved); }, [&] { skin.AddColor(u"Again", clRed); },
+         u"Harbour"},
+        {"the details' listener",
+         [&] {
+             TBytesStream stream(saved);
+             details.LoadFromStream(&stream);
+         },
+         [&] { details.SetName(u"Again"); }, nullptr},
+        {"the stream placed after an image",
+         [&] {
+             raise = false;
+             TSeekRefusingStream stream(padded.bytes, afterImageBlock);
+             skin.LoadFromStream(&stream);
+         },
+         [&] { skin.AddColor(u"Once more", clBlue); }, u"Harbour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        raise = true;
+        EXPECT_THROW(c.load(), Exception);
+        raise = false;
+        told = 0;
+        c.changeAgain();
+        EXPECT_EQ(told, 1);
+        if (c.nameAfter) {
+            EXPECT_EQ(skin.Name(), c.nameAfter) << "the load is whole or none";
+        }
+    }
+    EXPECT_EQ(details.Name(), u"Again");
 }
 
 TEST(SkinStream, PlainStringsAreAnsiAndWideStringsKeepEverything) {

@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/time.h>
 
 namespace {
@@ -35,10 +36,11 @@ protected:
         for (const char* name : {"abc.txt", "ABD.TXT", "zz.txt"}) ShellTree::Write(ShellTree::Path(std::string("work/") + name), "w");
         form_ = new TForm(nullptr);
         form_->SetBounds(0, 0, 700, 500);
-        list_ = new TcxShellListView(form_);
+        list_ = NewList();
         list_->SetParent(form_);
         list_->SetBounds(0, 0, 640, 460);
     }
+    virtual TcxShellListView* NewList() { return new TcxShellListView(form_); }
     void TearDown() override {
         SetShellLauncher(nullptr);
         delete form_;
@@ -171,6 +173,99 @@ TEST_F(ShellListViewTest, RowsSortByEachColumnBothWaysWithFoldersFirstWhenAscend
     Inner()->ItemProducer()->SetSortDescending(false);
     Inner()->Resort();
     EXPECT_EQ(cases[0].ascending, RowNames(Inner()));
+}
+
+// A list whose scroll bars fail to follow its content once, when a test asks.
+class TLayoutFailingList : public TcxShellListView {
+public:
+    using TcxShellListView::TcxShellListView;
+    bool failNextLayout = false;
+
+protected:
+    void SetScrollBarsParameters(bool AIsScrolling) override {
+        if (failNextLayout) {
+            failNextLayout = false;
+            throw Exception(u"layout failed");
+        }
+        TcxShellListView::SetScrollBarsParameters(AIsScrolling);
+    }
+};
+
+class ShellListFailingStepTest : public ShellListViewTest {
+protected:
+    TcxShellListView* NewList() override { return new TLayoutFailingList(form_); }
+    TLayoutFailingList* List() const { return static_cast<TLayoutFailingList*>(list_); }
+};
+
+// The scroll bars follow the content after an event's handler, and may fail doing it. The
+// failure is raised or reported once, and the list goes on: the next event is handled and told.
+TEST_F(ShellListFailingStepTest, AFailingLayoutAfterAnEventIsReportedAndTheListGoesOn) {
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    int reported = 0;
+    Application->SetOnException([&](TObject*, const std::exception&) { ++reported; });
+    // The event whose handler arms the failure, for its first call only: one action may tell
+    // several events.
+    std::string armedBy;
+    int told = 0;
+    auto layoutAfter = [&](const std::string& AEvent) {
+        ++told;
+        if (armedBy != AEvent) return;
+        List()->failNextLayout = true;
+        armedBy.clear();
+    };
+    list_->SetOnCurrentFolderChanged([&](TcxCustomShellListView*) { layoutAfter("folder"); });
+    list_->SetOnChange([&](TObject*, TListItem*, TItemChange) { layoutAfter("item"); });
+    list_->SetOnEdited([&](TObject*, TListItem*, String&) { layoutAfter("edited"); });
+    auto rename = [&](const String& AFrom, WORD ATyped) {
+        SelectRow(RowOf(AFrom));
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
+        InjectKeyStroke(ATyped);
+        InjectKeyStroke(VK_RETURN);
+    };
+    struct Case {
+        std::string event;
+        std::function<void()> act;
+        std::function<void()> actAgain;
+    };
+    const Case cases[] = {
+        {"folder", [&] { list_->SetAbsolutePath(TreeText("work/folder")); },
+         [&] { list_->SetAbsolutePath(TreeText("work")); }},
+        {"item", [&] { SelectRow(RowOf(u"abc.txt")); }, [&] { SelectRow(RowOf(u"zz.txt")); }},
+        // The failure comes before the rename, which is then not done: the file is renamed
+        // again, now through.
+        {"edited", [&] { rename(u"zz.txt", 'Y'); }, [&] { rename(u"zz.txt", 'X'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        reported = 0;
+        armedBy = c.event;
+        int raised = 0;
+        try {
+            c.act();
+            Application->ProcessMessages();
+        } catch (const Exception&) {
+            ++raised;
+        }
+        EXPECT_EQ(1, raised + reported);
+        EXPECT_TRUE(armedBy.empty()) << "the handler was told";
+        armedBy.clear();
+        List()->failNextLayout = false;
+        told = 0;
+        reported = 0;
+        c.actAgain();
+        Application->ProcessMessages();
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(0, reported);
+    }
+    Application->SetOnException(nullptr);
+    list_->SetOnCurrentFolderChanged(nullptr);
+    list_->SetOnChange(nullptr);
+    list_->SetOnEdited(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/y")));
+    EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/x"))) << "the list still renames";
 }
 
 TEST_F(ShellListViewTest, TheReportShowsTheFolderColumnsWithTheRowDetails) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -169,6 +170,69 @@ TEST(ShellThumbnailOptionsTest, ChangesAreToldOnceAnUpdateEnds) {
     EXPECT_EQ(40, copy.Width());
     EXPECT_EQ(40, copy.Height());
     EXPECT_TRUE(copy.ShowThumbnails());
+}
+
+// Options whose owner's rebuild fails, as a tree view's does when its folder cannot be read.
+class TRebuildFailingOptions : public TcxShellOptions {
+public:
+    using TcxShellOptions::TcxShellOptions;
+    bool fail = false;
+    int told = 0;
+
+protected:
+    void NotifyChanged() override {
+        ++told;
+        if (fail) throw Exception(u"rebuild failed");
+    }
+};
+
+// Assigning holds the source in an update, and the update's end tells the source's listeners.
+// Their error reaches the caller after every setting was taken, and the source is out of its
+// update: its next change is told.
+TEST_F(ShellOptionsTest, AFailingListenerOfTheSourceRaisesFromAssignAfterEverySettingIsTaken) {
+    TRebuildFailingOptions options(view_);
+    options.SetFileMask(u"*.doc");
+    TcxShellThumbnailOptions thumbnails(nullptr);
+    thumbnails.SetWidth(40);
+    bool failThumbnails = false;
+    int thumbnailsTold = 0;
+    thumbnails.SetOnChange([&](TObject*) {
+        ++thumbnailsTold;
+        if (failThumbnails) throw Exception(u"listener failed");
+    });
+    TcxShellOptions optionsCopy(nullptr);
+    TcxShellThumbnailOptions thumbnailsCopy(nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(bool)> fail;
+        std::function<void()> assign;
+        std::function<bool()> taken;
+        std::function<int()> toldAfterAChange;
+    };
+    const Case cases[] = {
+        {"shell options", [&](bool f) { options.fail = f; }, [&] { optionsCopy.Assign(&options); },
+         [&] { return optionsCopy.FileMask() == u"*.doc"; },
+         [&] {
+             options.told = 0;
+             options.SetShowHidden(true);
+             return options.told;
+         }},
+        {"thumbnail options", [&](bool f) { failThumbnails = f; }, [&] { thumbnailsCopy.Assign(&thumbnails); },
+         [&] { return thumbnailsCopy.Width() == 40; },
+         [&] {
+             thumbnailsTold = 0;
+             thumbnails.SetHeight(50);
+             return thumbnailsTold;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fail(true);
+        EXPECT_THROW(c.assign(), Exception);
+        EXPECT_TRUE(c.taken());
+        c.fail(false);
+        EXPECT_EQ(1, c.toldAfterAChange());
+    }
 }
 
 TEST(ShellDialogSettingsTest, DefaultsOfThePlainDialogSettings) {

@@ -46,7 +46,7 @@ protected:
         std::filesystem::create_directories(ShellTree::Path("work/c"));
         form_ = new TForm(nullptr);
         form_->SetBounds(0, 0, 400, 700);
-        tree_ = new TcxShellTreeView(form_);
+        tree_ = NewTree();
         tree_->SetParent(form_);
         tree_->SetBounds(0, 0, 320, 660);
         tree_->Options()->SetShowNonFolders(false);
@@ -59,6 +59,7 @@ protected:
         std::filesystem::remove_all(ShellTree::Path("work"));
         ShellTreeTest::TearDown();
     }
+    virtual TcxShellTreeView* NewTree() { return new TcxShellTreeView(form_); }
     void Show() {
         form_->Show();
         Application->ProcessMessages();
@@ -386,6 +387,94 @@ protected:
     }
     std::vector<Change> changes_;
 };
+
+// A tree whose scroll bars fail to follow its content once, when a test asks.
+class TLayoutFailingTree : public TcxShellTreeView {
+public:
+    using TcxShellTreeView::TcxShellTreeView;
+    bool failNextLayout = false;
+
+protected:
+    void SetScrollBarsParameters(bool AIsScrolling) override {
+        if (failNextLayout) {
+            failNextLayout = false;
+            throw Exception(u"layout failed");
+        }
+        TcxShellTreeView::SetScrollBarsParameters(AIsScrolling);
+    }
+};
+
+class ShellTreeFailingStepTest : public ShellTreeChangeTest {
+protected:
+    TcxShellTreeView* NewTree() override { return new TLayoutFailingTree(form_); }
+    TLayoutFailingTree* Tree() const { return static_cast<TLayoutFailingTree*>(tree_); }
+};
+
+// The steps after an event's handler (the scroll bars following the content, the shell change
+// handler after a rebuild) may fail. The failure is raised or reported once, and the tree goes on:
+// the next event is handled and told.
+TEST_F(ShellTreeFailingStepTest, AFailingStepAfterAnEventIsReportedAndTheTreeGoesOn) {
+    Show();
+    int reported = 0;
+    Application->SetOnException([&](TObject*, const std::exception&) { ++reported; });
+    bool failShellChange = false;
+    int told = 0;
+    tree_->SetOnShellChange([&](TObject*, Cardinal, PItemIDList, PItemIDList) {
+        ++told;
+        if (failShellChange) throw Exception(u"handler failed");
+    });
+    bool armLayout = false;
+    // Armed for the first handler of an action only: one action may tell several events.
+    auto layoutAfterHandler = [&] {
+        ++told;
+        if (armLayout) Tree()->failNextLayout = true;
+        armLayout = false;
+    };
+    tree_->SetOnExpanded([&](TObject*, TTreeNode*) { layoutAfterHandler(); });
+    tree_->SetOnChange([&](TObject*, TTreeNode*) { layoutAfterHandler(); });
+    struct Case {
+        const char* what;
+        std::function<void(bool)> arm;
+        std::function<void()> act;
+        std::function<void()> actAgain;
+    };
+    const Case cases[] = {
+        {"the shell change handler after a rebuild", [&](bool a) { failShellChange = a; },
+         [&] { Inner()->UpdateContent(); }, [&] { Inner()->UpdateContent(); }},
+        {"the scroll bars after an expansion", [&](bool a) { armLayout = a; }, [&] { Node("work")->Expand(false); },
+         [&] { Node("work/a")->Expand(false); }},
+        {"the scroll bars after a selection", [&](bool a) { armLayout = a; },
+         [&] { Inner()->SetSelected(Node("work/c")); }, [&] { Inner()->SetSelected(Node("work/a")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reported = 0;
+        told = 0;
+        c.arm(true);
+        int raised = 0;
+        try {
+            c.act();
+            Application->ProcessMessages();
+        } catch (const Exception&) {
+            ++raised;
+        }
+        EXPECT_EQ(1, raised + reported);
+        EXPECT_GT(told, 0);
+        c.arm(false);
+        Tree()->failNextLayout = false;
+        told = 0;
+        reported = 0;
+        c.actAgain();
+        Application->ProcessMessages();
+        EXPECT_GT(told, 0);
+        EXPECT_EQ(0, reported);
+    }
+    Application->SetOnException(nullptr);
+    tree_->SetOnShellChange(nullptr);
+    tree_->SetOnExpanded(nullptr);
+    tree_->SetOnChange(nullptr);
+    EXPECT_NE(nullptr, Node("work/a/b")) << "the tree still reads its folders";
+}
 
 TEST_F(ShellTreeChangeTest, AFolderMadeBelowTheSelectionAppearsWithTheExpansionKept) {
     Record();
