@@ -215,11 +215,11 @@ void TMemDataSet::CreateFieldDefs() {
     if (FieldDefs()->Updated()) return;
     TFieldDefs* defs = FieldDefs();
     defs->BeginUpdate();
-    {
-        auto guard = Finally([&] { defs->EndUpdate(); });
-        // Closing marks the definitions stale, but a prepared statement keeps its descriptors:
-        // definitions that already say what they say are kept rather than made again.
-        if (!FieldDefsMatchDescs()) {
+    ThenClosing(
+        [&] {
+            // Closing marks the definitions stale, but a prepared statement keeps its descriptors:
+            // definitions that already say what they say are kept rather than made again.
+            if (FieldDefsMatchDescs()) return;
             defs->Clear();
             for (Integer i = 0; i < FData->Fields().Count(); ++i) {
                 TFieldDesc* desc = FData->Fields().Items(i);
@@ -227,8 +227,8 @@ void TMemDataSet::CreateFieldDefs() {
                 const TFieldType type = FieldDefTypeOfDesc(desc);
                 FillFieldDef(defs->AddFieldDef(), desc, type);
             }
-        }
-    }
+        },
+        [defs] { defs->EndUpdate(); });
     defs->SetUpdated(FData->Fields().Count() > 0);
 }
 
@@ -785,26 +785,26 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
         InstallFilter();
         FData->FilterUpdated();
     }
-    bool found = false;
-    {
-        auto restore = Finally([&] {
+    const bool found = ThenClosing(
+        [&] {
+            if (Restart) {
+                if (GoForward)
+                    FData->SetToBegin();
+                else
+                    FData->SetToEnd();
+            }
+            if (GoForward)
+                FData->GetNextRecord(nullptr);
+            else
+                FData->GetPriorRecord(nullptr);
+            return !FData->Eof() && !FData->Bof();
+        },
+        [&] {
             if (!temporary) return;
             FData->SetFilterFunc(nullptr);
             FData->SetFilterText(String());
             FData->FilterUpdated();
         });
-        if (Restart) {
-            if (GoForward)
-                FData->SetToBegin();
-            else
-                FData->SetToEnd();
-        }
-        if (GoForward)
-            FData->GetNextRecord(nullptr);
-        else
-            FData->GetPriorRecord(nullptr);
-        found = !FData->Eof() && !FData->Bof();
-    }
     if (found) {
         Resync(TResyncMode{rmExact, rmCenter});
         DoAfterScroll();

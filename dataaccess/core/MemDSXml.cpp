@@ -270,82 +270,85 @@ void TDataSetService::SaveToXML(TStream* Destination) {
     const bool wasActive = ds->Active();
     ds->DisableControls();
     TBookmark mark;
-    auto restore = Finally([&] {
-        // Giving the dataset back must not hide the failure that brought us here.
-        try {
-            if (!wasActive)
-                ds->Close();
-            else if (!mark.empty() && ds->BookmarkValid(mark))
-                ds->GotoBookmark(mark);
-        } catch (...) {
-        }
-        ds->EnableControls();
-    });
-    ds->Open();
-    mark = ds->GetBookmark();
+    ThenClosing(
+        [&] {
+            ds->Open();
+            mark = ds->GetBookmark();
 
-    StreamWriter text(Destination, Encoding::UTF8());
-    XmlTextWriter xml(&text);
-    xml.SetQuoteChar(u'\'');
-    xml.SetFormatting(fmtIndented);
-    xml.SetIndentation(2);
+            StreamWriter text(Destination, Encoding::UTF8());
+            XmlTextWriter xml(&text);
+            xml.SetQuoteChar(u'\'');
+            xml.SetFormatting(fmtIndented);
+            xml.SetIndentation(2);
 
-    // The columns and the attribute names their rows use. An alias never repeats the name of
-    // another column: a row would otherwise carry two values under one attribute name.
-    std::vector<TXmlColumn> columns;
-    std::set<String> taken;
-    for (Integer i = 0; i < ds->FieldCount(); ++i) {
-        TField* field = ds->Fields()->Fields(i);
-        if (field->Calculated() || field->Lookup()) continue;
-        TFieldDesc* desc = ds->GetFieldDesc(field);
-        if (!desc) continue;
-        columns.push_back({field, desc, String()});
-        taken.insert(UpperCase(field->FieldName()));
-    }
-    Integer aliasNo = 0;
-    for (auto& c : columns) {
-        if (IsPlainXmlName(c.Field->FieldName())) continue;
-        do
-            c.Alias = u"c" + IntToStr(++aliasNo);
-        while (taken.count(UpperCase(c.Alias)));
-        taken.insert(UpperCase(c.Alias));
-    }
+            // The columns and the attribute names their rows use. An alias never repeats the name of
+            // another column: a row would otherwise carry two values under one attribute name.
+            std::vector<TXmlColumn> columns;
+            std::set<String> taken;
+            for (Integer i = 0; i < ds->FieldCount(); ++i) {
+                TField* field = ds->Fields()->Fields(i);
+                if (field->Calculated() || field->Lookup()) continue;
+                TFieldDesc* desc = ds->GetFieldDesc(field);
+                if (!desc) continue;
+                columns.push_back({field, desc, String()});
+                taken.insert(UpperCase(field->FieldName()));
+            }
+            Integer aliasNo = 0;
+            for (auto& c : columns) {
+                if (IsPlainXmlName(c.Field->FieldName())) continue;
+                do
+                    c.Alias = u"c" + IntToStr(++aliasNo);
+                while (taken.count(UpperCase(c.Alias)));
+                taken.insert(UpperCase(c.Alias));
+            }
 
-    xml.WriteStartElement(u"xml");
-    xml.WriteAttributeString(u"xmlns:s", u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
-    xml.WriteAttributeString(u"xmlns:dt", u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
-    xml.WriteAttributeString(u"xmlns:rs", u"urn:schemas-microsoft-com:rowset");
-    xml.WriteAttributeString(u"xmlns:z", u"#RowsetSchema");
-    xml.WriteStartElement(u"s:Schema");
-    xml.WriteAttributeString(u"id", u"RowsetSchema");
-    xml.WriteStartElement(u"s:ElementType");
-    xml.WriteAttributeString(u"name", u"row");
-    xml.WriteAttributeString(u"content", u"eltOnly");
-    xml.WriteAttributeString(u"rs:updatable", u"true");
-    for (const auto& c : columns) {
-        xml.WriteStartElement(u"s:AttributeType");
-        WriteFieldXMLAttributeType(c.Field, c.Desc, &xml, c.Alias);
-        xml.WriteStartElement(u"s:datatype");
-        WriteFieldXMLDataType(c.Field, c.Desc, &xml, c.Alias);
-        xml.WriteEndElement();
-        xml.WriteFullEndElement();
-    }
-    xml.WriteStartElement(u"s:extends");
-    xml.WriteAttributeString(u"type", u"rs:rowbase");
-    xml.WriteEndElement();
-    xml.WriteFullEndElement();
-    xml.WriteFullEndElement();
+            xml.WriteStartElement(u"xml");
+            xml.WriteAttributeString(u"xmlns:s", u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+            xml.WriteAttributeString(u"xmlns:dt", u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+            xml.WriteAttributeString(u"xmlns:rs", u"urn:schemas-microsoft-com:rowset");
+            xml.WriteAttributeString(u"xmlns:z", u"#RowsetSchema");
+            xml.WriteStartElement(u"s:Schema");
+            xml.WriteAttributeString(u"id", u"RowsetSchema");
+            xml.WriteStartElement(u"s:ElementType");
+            xml.WriteAttributeString(u"name", u"row");
+            xml.WriteAttributeString(u"content", u"eltOnly");
+            xml.WriteAttributeString(u"rs:updatable", u"true");
+            for (const auto& c : columns) {
+                xml.WriteStartElement(u"s:AttributeType");
+                WriteFieldXMLAttributeType(c.Field, c.Desc, &xml, c.Alias);
+                xml.WriteStartElement(u"s:datatype");
+                WriteFieldXMLDataType(c.Field, c.Desc, &xml, c.Alias);
+                xml.WriteEndElement();
+                xml.WriteFullEndElement();
+            }
+            xml.WriteStartElement(u"s:extends");
+            xml.WriteAttributeString(u"type", u"rs:rowbase");
+            xml.WriteEndElement();
+            xml.WriteFullEndElement();
+            xml.WriteFullEndElement();
 
-    xml.WriteStartElement(u"rs:data");
-    ds->First();
-    while (!ds->Eof()) {
-        xml.WriteStartElement(u"z:row");
-        for (const auto& c : columns)
-            if (!c.Field->IsNull()) xml.WriteAttributeString(c.AttrName(), GetFieldXMLValue(c.Field, c.Desc));
-        xml.WriteEndElement();
-        ds->Next();
-    }
-    xml.WriteFullEndElement();
-    xml.WriteFullEndElement();
-    xml.Close();
+            xml.WriteStartElement(u"rs:data");
+            ds->First();
+            while (!ds->Eof()) {
+                xml.WriteStartElement(u"z:row");
+                for (const auto& c : columns)
+                    if (!c.Field->IsNull()) xml.WriteAttributeString(c.AttrName(), GetFieldXMLValue(c.Field, c.Desc));
+                xml.WriteEndElement();
+                ds->Next();
+            }
+            xml.WriteFullEndElement();
+            xml.WriteFullEndElement();
+            xml.Close();
+        },
+        [&] {
+            // Giving the dataset back must not hide the failure that brought us here.
+            try {
+                if (!wasActive)
+                    ds->Close();
+                else if (!mark.empty() && ds->BookmarkValid(mark))
+                    ds->GotoBookmark(mark);
+            } catch (...) {
+            }
+            ds->EnableControls();
+        });
 }

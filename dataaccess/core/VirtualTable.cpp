@@ -369,36 +369,43 @@ void TVirtualTable::AssignDataSet(TDataSet* Source) {
         DisableControls();
         std::vector<std::pair<TField*, bool>> readOnly;
         TBookmark mark = Source->GetBookmark();
-        auto restore = Finally([&] {
-            for (auto& [f, ro] : readOnly) f->SetReadOnly(ro);
-            if (Active()) First();
-            if (!Source->IsEmpty() && !mark.empty() && Source->BookmarkValid(mark)) Source->GotoBookmark(mark);
-            else if (Source->Active()) Source->First();
-            EnableControls();
-            Source->EnableControls();
-        });
-        Source->First();
-        Open();
-        for (Integer i = 0; i < FieldCount(); ++i) {
-            TField* f = Fields()->Fields(i);
-            readOnly.emplace_back(f, f->ReadOnly());
-            f->SetReadOnly(false);
-        }
-        while (!Source->Eof()) {
-            Append();
-            for (Integer i = 0; i < Source->FieldCount(); ++i) {
-                TField* from = Source->Fields()->Fields(i);
-                if (from->FieldKind() != fkData || from->IsNull()) continue;
-                TField* to = FindField(from->FieldName());
-                if (!to) continue;
-                if (from->DataType() == ftLargeint)
-                    to->SetAsLargeInt(from->AsLargeInt());
-                else
-                    to->SetAsVariant(from->AsVariant());
-            }
-            Post();
-            Source->Next();
-        }
+        ThenClosing(
+            [&] {
+                Source->First();
+                Open();
+                for (Integer i = 0; i < FieldCount(); ++i) {
+                    TField* f = Fields()->Fields(i);
+                    readOnly.emplace_back(f, f->ReadOnly());
+                    f->SetReadOnly(false);
+                }
+                while (!Source->Eof()) {
+                    Append();
+                    for (Integer i = 0; i < Source->FieldCount(); ++i) {
+                        TField* from = Source->Fields()->Fields(i);
+                        if (from->FieldKind() != fkData || from->IsNull()) continue;
+                        TField* to = FindField(from->FieldName());
+                        if (!to) continue;
+                        if (from->DataType() == ftLargeint)
+                            to->SetAsLargeInt(from->AsLargeInt());
+                        else
+                            to->SetAsVariant(from->AsVariant());
+                    }
+                    Post();
+                    Source->Next();
+                }
+            },
+            [&] {
+                ThenClosing(
+                    [&] {
+                        for (auto& [f, ro] : readOnly) f->SetReadOnly(ro);
+                        if (Active()) First();
+                        if (!Source->IsEmpty() && !mark.empty() && Source->BookmarkValid(mark))
+                            Source->GotoBookmark(mark);
+                        else if (Source->Active())
+                            Source->First();
+                    },
+                    [&] { ThenClosing([&] { EnableControls(); }, [&] { Source->EnableControls(); }); });
+            });
     }
     if (Active() != wasActive) SetActive(wasActive);
 }

@@ -572,13 +572,19 @@ void TVirtualTable::LoadFromStream(TStream* Stream, bool LoadFields) {
     if (count < 0) ReadError();
     if (count > 0 && defs->Count() > 0) {
         DisableControls();
-        auto enable = Finally([&] {
-            if (Active()) First();
-            EnableControls();
-        });
-        Open();
-        ReadRows(Stream, version, count, defs);
-        if (!wasActive && FOptions.Contains(voPersistentData)) Close();
+        ThenClosing(
+            [&] {
+                Open();
+                ReadRows(Stream, version, count, defs);
+                if (!wasActive && FOptions.Contains(voPersistentData)) Close();
+            },
+            [&] {
+                ThenClosing(
+                    [&] {
+                        if (Active()) First();
+                    },
+                    [&] { EnableControls(); });
+            });
     } else if (wasActive) {
         Open();
     }

@@ -357,45 +357,48 @@ void TVirtualTable::LoadFromXML(const AnsiString& Text, TFieldDefs* Defs, bool W
 
         // --- rows -----------------------------------------------------------------------
         DisableControls();
-        auto enable = Finally([&] {
-            try {
-                if (Active()) First();
-            } catch (...) {
-            }
-            EnableControls();
-        });
-        Open();
-        // Attribute name to field; nil for a declared column the table has no field for
-        // (loading without fields), whose values are dropped.
-        std::map<String, TField*> targets;
-        auto target = [&](const String& name) -> TField* {
-            auto at = targets.find(name);
-            if (at != targets.end()) return at->second;
-            const auto alias = aliases.find(name);
-            TField* field = FindField(alias != aliases.end() ? alias->second : name);
-            if (field && (field->FieldKind() != fkData || !GetFieldDesc(field))) field = nullptr;
-            if (!field && !declared.count(name)) invalid();  // a value of no column
-            targets.emplace(name, field);
-            return field;
-        };
-        while (reader.Read()) {
-            if (reader.NodeType() != ntElement || UpperCase(reader.Name()) != u"Z:ROW") continue;
-            std::vector<std::pair<String, String>> values;
-            for (Integer i = 0; i < reader.AttributeCount(); ++i) {
-                reader.MoveToAttribute(i);
-                values.emplace_back(reader.Name(), reader.Value());
-            }
-            Append();
-            try {
-                for (const auto& v : values)
-                    if (TField* field = target(v.first)) putValue(field, GetFieldDesc(field), v.second);
-                Post();
-            } catch (...) {
-                Cancel();
-                throw;
-            }
-        }
-        if (!WasActive && FOptions.Contains(voPersistentData)) Close();
+        ThenClosing(
+            [&] {
+                Open();
+                // Attribute name to field; nil for a declared column the table has no field for
+                // (loading without fields), whose values are dropped.
+                std::map<String, TField*> targets;
+                auto target = [&](const String& name) -> TField* {
+                    auto at = targets.find(name);
+                    if (at != targets.end()) return at->second;
+                    const auto alias = aliases.find(name);
+                    TField* field = FindField(alias != aliases.end() ? alias->second : name);
+                    if (field && (field->FieldKind() != fkData || !GetFieldDesc(field))) field = nullptr;
+                    if (!field && !declared.count(name)) invalid();  // a value of no column
+                    targets.emplace(name, field);
+                    return field;
+                };
+                while (reader.Read()) {
+                    if (reader.NodeType() != ntElement || UpperCase(reader.Name()) != u"Z:ROW") continue;
+                    std::vector<std::pair<String, String>> values;
+                    for (Integer i = 0; i < reader.AttributeCount(); ++i) {
+                        reader.MoveToAttribute(i);
+                        values.emplace_back(reader.Name(), reader.Value());
+                    }
+                    Append();
+                    try {
+                        for (const auto& v : values)
+                            if (TField* field = target(v.first)) putValue(field, GetFieldDesc(field), v.second);
+                        Post();
+                    } catch (...) {
+                        Cancel();
+                        throw;
+                    }
+                }
+                if (!WasActive && FOptions.Contains(voPersistentData)) Close();
+            },
+            [&] {
+                try {
+                    if (Active()) First();
+                } catch (...) {
+                }
+                EnableControls();
+            });
     } catch (XmlException&) {
         invalid();
     }

@@ -544,16 +544,19 @@ void TCustomDASQL::Prepare() {
     if (Prepared()) return;
     BeginConnection(true);
     bool prepared = false;
-    auto release = Finally([&] {
-        if (!prepared) EndConnection();
-    });
-    SendSQL();
-    Integer messageID = 0;
-    Trace(true, true, messageID);
-    InternalPrepare();
-    prepared = true;
-    ApplyDescribedParams();
-    Trace(true, false, messageID);
+    ThenClosing(
+        [&] {
+            SendSQL();
+            Integer messageID = 0;
+            Trace(true, true, messageID);
+            InternalPrepare();
+            prepared = true;
+            ApplyDescribedParams();
+            Trace(true, false, messageID);
+        },
+        [&] {
+            if (!prepared) EndConnection();
+        });
 }
 
 void TCustomDASQL::InternalPrepare() {
@@ -569,8 +572,7 @@ void TCustomDASQL::UnPrepare() {
         return;
     }
     if (!Prepared()) return;
-    auto release = Finally([this] { EndConnection(); });
-    InternalUnPrepare();
+    ThenClosing([this] { InternalUnPrepare(); }, [this] { EndConnection(); });
 }
 
 bool TCustomDASQL::Executing() {
@@ -603,39 +605,42 @@ void TCustomDASQL::Execute(Integer Iters) {
     const bool wasPrepared = Prepared();
     // A statement prepared only for this run is not left prepared: a prepared command keeps
     // its connection from being re-established after a loss.
-    auto unprepare = Finally([&] {
-        if (!wasPrepared && FICommand && FICommand->GetPrepared() && !Executing()) FICommand->Unprepare();
-    });
-    try {
-        Integer messageID = 0;
-        Trace(false, true, messageID);
-        if (FChangeCursor) {
-            if (FNonBlocking)
-                CallChangeCursorHook(NonBlockingCursor);
-            else
-                CallStartWaitHook();
-        }
-        SendSQL();
-        WriteParams(true);
-        CheckSQL(Iters);
-        ExecuteWithRetry(Iters);
-        Trace(false, false, messageID);
-    } catch (...) {
-        if (FConnectionHeld) {
-            FConnectionHeld = false;
-            EndConnection();
-        }
-        throw;
-    }
-    // A driver that never reported the end still gives the use back; one still executing
-    // gives it back when its end arrives.
-    if (FConnectionHeld && !Executing()) {
-        FConnectionHeld = false;
-        FLostAtExecuteEnd = EndConnectionFindingLoss();
-    }
-    // A run that went through and lost the session as it gave the connection back would seem
-    // done on a session that is gone.
-    if (std::exception_ptr lost = std::exchange(FLostAtExecuteEnd, nullptr)) std::rethrow_exception(lost);
+    ThenClosing(
+        [&] {
+            try {
+                Integer messageID = 0;
+                Trace(false, true, messageID);
+                if (FChangeCursor) {
+                    if (FNonBlocking)
+                        CallChangeCursorHook(NonBlockingCursor);
+                    else
+                        CallStartWaitHook();
+                }
+                SendSQL();
+                WriteParams(true);
+                CheckSQL(Iters);
+                ExecuteWithRetry(Iters);
+                Trace(false, false, messageID);
+            } catch (...) {
+                if (FConnectionHeld) {
+                    FConnectionHeld = false;
+                    EndConnection();
+                }
+                throw;
+            }
+            // A driver that never reported the end still gives the use back; one still executing
+            // gives it back when its end arrives.
+            if (FConnectionHeld && !Executing()) {
+                FConnectionHeld = false;
+                FLostAtExecuteEnd = EndConnectionFindingLoss();
+            }
+            // A run that went through and lost the session as it gave the connection back would seem
+            // done on a session that is gone.
+            if (std::exception_ptr lost = std::exchange(FLostAtExecuteEnd, nullptr)) std::rethrow_exception(lost);
+        },
+        [&] {
+            if (!wasPrepared && FICommand && FICommand->GetPrepared() && !Executing()) FICommand->Unprepare();
+        });
 }
 
 void TCustomDASQL::ExecuteWithRetry(Integer Iters) {

@@ -136,10 +136,13 @@ void TCustomConnectDialog::LoadServerListFromRegistry(TStrings* List) {
     if (!OpenConnectDialogKeyReadOnly(registry, GetServerListKeyPath())) return;
     const String store = GetServerStoreName();
     List->BeginUpdate();
-    auto done = Finally([List] { List->EndUpdate(); });
-    List->Clear();
-    for (Integer n = 1; registry.ValueExists(ConnectDialogHistoryValue(store, n)); ++n)
-        List->Add(registry.ReadString(ConnectDialogHistoryValue(store, n)));
+    ThenClosing(
+        [&] {
+            List->Clear();
+            for (Integer n = 1; registry.ValueExists(ConnectDialogHistoryValue(store, n)); ++n)
+                List->Add(registry.ReadString(ConnectDialogHistoryValue(store, n)));
+        },
+        [List] { List->EndUpdate(); });
 }
 
 void TCustomConnectDialog::SaveServerListToRegistry() {
@@ -184,26 +187,28 @@ bool TCustomConnectDialog::Execute() {
     const String password = FConnection->Password();
     const String server = FConnection->Server();
     bool confirmed = false;
-    {
-        // Whatever happens in the dialog, a refusal leaves the credentials as they were.
-        auto restore = Finally([&] {
+    // Whatever happens in the dialog, a refusal leaves the credentials as they were.
+    ThenClosing(
+        [&] {
+            if (FStoreLogInfo) {
+                const bool design = IsDesignEnvironment();
+                TRegistry registry(KEY_READ);
+                if (OpenConnectDialogKeyReadOnly(registry, GetLoginKeyPath()) &&
+                    (!design || FConnection->Username().empty()))
+                    LoadInfoFromRegistry(&registry);
+                if (!FSavePassword && !design)
+                    FConnection->SetPassword(String());
+                else if (!SameText(FConnection->Username(), username))
+                    FConnection->SetPassword(String());
+            }
+            confirmed = ShowConnectDialog ? ShowConnectDialog(this) : false;
+        },
+        [&] {
             if (confirmed || !FConnection) return;
             FConnection->SetUsername(username);
             FConnection->SetPassword(password);
             FConnection->SetServer(server);
         });
-        if (FStoreLogInfo) {
-            const bool design = IsDesignEnvironment();
-            TRegistry registry(KEY_READ);
-            if (OpenConnectDialogKeyReadOnly(registry, GetLoginKeyPath()) && (!design || FConnection->Username().empty()))
-                LoadInfoFromRegistry(&registry);
-            if (!FSavePassword && !design)
-                FConnection->SetPassword(String());
-            else if (!SameText(FConnection->Username(), username))
-                FConnection->SetPassword(String());
-        }
-        confirmed = ShowConnectDialog ? ShowConnectDialog(this) : false;
-    }
     if (confirmed && FStoreLogInfo && FConnection) {
         SaveServerListToRegistry();
         TRegistry registry;

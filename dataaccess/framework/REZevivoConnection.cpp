@@ -243,17 +243,15 @@ void TCustomDAConnection::DoConnect() {
     Assert(FIConnection != nullptr, u"No driver connection");
     BeginFailoverOperation(clConnect, true);
     CallStartWaitHook();
-    {
-        auto done = Finally([this] {
-            CallStopWaitHook();
-            EndFailoverOperation();
-        });
-        InternalTransaction()->CheckITransaction();
-        FIConnection->SetUsername(FUsername);
-        FIConnection->SetPassword(FPassword);
-        FIConnection->SetServer(GetServer());
-        FIConnection->Connect(String());
-    }
+    ThenClosing(
+        [this] {
+            InternalTransaction()->CheckITransaction();
+            FIConnection->SetUsername(FUsername);
+            FIConnection->SetPassword(FPassword);
+            FIConnection->SetServer(GetServer());
+            FIConnection->Connect(String());
+        },
+        [this] { ThenClosing([] { CallStopWaitHook(); }, [this] { EndFailoverOperation(); }); });
     TCustomDASQLMonitor::DBConnect(monitor, this, messageID, false);
 }
 

@@ -543,31 +543,32 @@ void TCustomDADataSet::Prepare() {
     if (Prepared() || Active()) return;
     BeginConnection(true);
     bool prepared = false;
-    auto release = Finally([&] {
-        if (!prepared) EndConnection();
-    });
-    TakeMasterParams();
-    SendSQLToDriver();
-    Integer messageID = 0;
-    TraceSQL(tkPrepare, true, messageID);
-    CallStartWaitHook();
-    FCommand->WriteParams(DADataSetService()->NeedParamValuesOnPrepare());
-    TMemDataSet::Prepare();
-    prepared = Prepared();
-    if (prepared) FCommand->ApplyDescribedParams();
-    TraceSQL(tkPrepare, false, messageID);
+    ThenClosing(
+        [&] {
+            TakeMasterParams();
+            SendSQLToDriver();
+            Integer messageID = 0;
+            TraceSQL(tkPrepare, true, messageID);
+            CallStartWaitHook();
+            FCommand->WriteParams(DADataSetService()->NeedParamValuesOnPrepare());
+            TMemDataSet::Prepare();
+            prepared = Prepared();
+            if (prepared) FCommand->ApplyDescribedParams();
+            TraceSQL(tkPrepare, false, messageID);
+        },
+        [&] {
+            if (!prepared) EndConnection();
+        });
 }
 
 void TCustomDADataSet::UnPrepare() {
     const bool wasPrepared = Prepared();
     Integer messageID = 0;
     if (wasPrepared) TraceSQL(tkUnprepare, true, messageID);
-    {
-        auto release = Finally([&] {
-            if (wasPrepared) EndConnection();
-        });
-        TMemDataSet::UnPrepare();
-    }
+    ThenClosing([this] { TMemDataSet::UnPrepare(); },
+                [&] {
+                    if (wasPrepared) EndConnection();
+                });
     if (wasPrepared) TraceSQL(tkUnprepare, false, messageID);
     if (FIRecordSet) FIRecordSet->TablesInfo()->Clear();
     DADataSetService()->ClearFieldDescRefs();
@@ -719,15 +720,18 @@ void TCustomDADataSet::CloseCursor() {
         if (FControlsDisabledForWorker) EndWorkerWait();
         return lost;
     };
-    auto release = Finally([&finish] { (void)finish(); });
-    TMemDataSet::CloseCursor();
-    FieldDefs()->SetUpdated(false);
-    if (!Prepared()) {
-        if (FIRecordSet) FIRecordSet->TablesInfo()->Clear();
-        DADataSetService()->ClearFieldDescRefs();
-    }
-    release.Dismiss();
-    if (std::exception_ptr lost = finish()) std::rethrow_exception(lost);
+    ThenClosing(
+        [this] {
+            TMemDataSet::CloseCursor();
+            FieldDefs()->SetUpdated(false);
+            if (!Prepared()) {
+                if (FIRecordSet) FIRecordSet->TablesInfo()->Clear();
+                DADataSetService()->ClearFieldDescRefs();
+            }
+        },
+        [&finish] {
+            if (std::exception_ptr lost = finish()) std::rethrow_exception(lost);
+        });
 }
 
 void TCustomDADataSet::DoBeforeFetch(bool& Cancel) {

@@ -173,6 +173,21 @@ bool IsNumericField(TField* Field) {
     }
 }
 
+// Fields[i] takes the value of column i + 1 of the open query's first row, if it has one.
+void SetFromFirstRow(TCRRecordSet* Query, const std::vector<TField*>& Fields) {
+    void* buf = nullptr;
+    Query->AllocRecBuf(buf);
+    auto freeBuf = Finally([&] { Query->FreeRecBuf(buf); });
+    Query->SetToBegin();
+    Query->GetNextRecord(buf);
+    if (Query->Eof()) return;
+    for (std::size_t i = 0; i < Fields.size() && static_cast<Integer>(i) < Query->Fields().Count(); ++i) {
+        Variant value;
+        Query->GetFieldAsVariant(static_cast<Word>(i + 1), buf, value);
+        Fields[i]->SetValue(value);
+    }
+}
+
 }  // namespace
 
 void TCustomDADataSet::ApplyDefaultExpressions() {
@@ -208,33 +223,29 @@ void TCustomDADataSet::ApplyDefaultExpressions() {
     if (serverFields.empty()) return;
     // One query for all expressions the client cannot evaluate.
     BeginConnection(true);
-    auto release = Finally([this] { EndConnection(); });
-    std::unique_ptr<TCRRecordSet, TFreeDeleter> query(CreateIRecordSet());
-    TDATransaction* transaction = UsedTransaction();
-    query->SetConnection(TREZevivoUtils::GetIConnection(UsedConnection()));
-    query->SetTransaction(transaction ? transaction->ITransaction() : nullptr);
-    query->SetProp(prFetchRows, 1);
-    const String sql = DADataSetService()->SelectValuesSQL(expressions);
-    query->SetSQL(sql);
-    Integer messageID = 0;
-    if (CanTrace())
-        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this, sql, nullptr,
-                                        u"Select default values", messageID, true);
-    query->Open();
-    auto close = Finally([&] { query->Close(); });
-    void* buf = nullptr;
-    query->AllocRecBuf(buf);
-    auto freeBuf = Finally([&] { query->FreeRecBuf(buf); });
-    query->SetToBegin();
-    query->GetNextRecord(buf);
-    if (!query->Eof())
-        for (std::size_t i = 0; i < serverFields.size() && static_cast<Integer>(i) < query->Fields().Count(); ++i) {
-            Variant value;
-            query->GetFieldAsVariant(static_cast<Word>(i + 1), buf, value);
-            serverFields[i]->SetValue(value);
-        }
-    if (CanTrace())
-        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this, sql, nullptr,
-                                        u"Select default values", messageID, false);
+    ThenClosing(
+        [&] {
+            std::unique_ptr<TCRRecordSet, TFreeDeleter> query(CreateIRecordSet());
+            TDATransaction* transaction = UsedTransaction();
+            query->SetConnection(TREZevivoUtils::GetIConnection(UsedConnection()));
+            query->SetTransaction(transaction ? transaction->ITransaction() : nullptr);
+            query->SetProp(prFetchRows, 1);
+            const String sql = DADataSetService()->SelectValuesSQL(expressions);
+            query->SetSQL(sql);
+            Integer messageID = 0;
+            if (CanTrace())
+                TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this, sql, nullptr,
+                                                u"Select default values", messageID, true);
+            query->Open();
+            ThenClosing(
+                [&] {
+                    SetFromFirstRow(query.get(), serverFields);
+                    if (CanTrace())
+                        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this,
+                                                        sql, nullptr, u"Select default values", messageID, false);
+                },
+                [&] { query->Close(); });
+        },
+        [this] { EndConnection(); });
 }
 

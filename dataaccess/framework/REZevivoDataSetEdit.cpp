@@ -100,13 +100,14 @@ void TCustomDADataSet::InternalCancel() {
 
 void TCustomDADataSet::InternalPost() {
     const bool connected = Updater()->NeedConnectionForState();
-    {
-        auto release = Finally([&] {
+    ThenClosing(
+        [this] {
+            TMemDataSet::InternalPost();
+            DropDetailOfOtherMaster();
+        },
+        [&] {
             if (connected) EndConnection();
         });
-        TMemDataSet::InternalPost();
-        DropDetailOfOtherMaster();
-    }
     // Only a record that was stored is done with the connection: one that failed is still
     // being entered.
     TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
@@ -251,8 +252,7 @@ void TCustomDADataSet::SetUpdateSQL(TStatementType StatementType, TStrings* Valu
     TStringList* list = FUpdateSQL[StatementType].get();
     if (!list) return;
     list->BeginUpdate();
-    auto end = Finally([list] { list->EndUpdate(); });
-    list->Assign(Value);
+    ThenClosing([&] { list->Assign(Value); }, [list] { list->EndUpdate(); });
 }
 
 void TCustomDADataSet::SetUpdateObject(TCustomDAUpdateSQL* Value) {

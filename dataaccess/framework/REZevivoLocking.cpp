@@ -199,23 +199,29 @@ bool TDADataSetUpdater::PerformRefreshQuick(bool CheckDeleted) {
     Variant keyValues;
     FDataSet->GetCurrentKeys(keyDescs, keyValues);
     const bool hadRecord = !FDataSet->IsEmpty();
-    auto restore = Finally([&] {
-        options->SetStrictUpdate(oldStrict);
-        if (FDataSet->Filtered() != oldFiltered) FDataSet->TMemDataSet::SetFiltered(oldFiltered);
-        FDataSet->EnableControls();
-        FDataSet->DoAfterScroll();
-    });
-    if (oldFiltered) FDataSet->TMemDataSet::SetFiltered(false);
-    options->SetStrictUpdate(false);
-    if (CheckDeleted && !FDataSet->IsEmpty()) PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
-    PerformSQL(String(), TStatementTypes{stRefreshQuick});
-    bool found = false;
-    if (hadRecord && !keyDescs.empty()) {
-        std::vector<TField*> fields;
-        for (TFieldDesc* desc : keyDescs)
-            if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
-        if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
-    }
-    if (!found) FDataSet->First();
-    return true;
+    return ThenClosing(
+        [&] {
+            if (oldFiltered) FDataSet->TMemDataSet::SetFiltered(false);
+            options->SetStrictUpdate(false);
+            if (CheckDeleted && !FDataSet->IsEmpty()) PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
+            PerformSQL(String(), TStatementTypes{stRefreshQuick});
+            bool found = false;
+            if (hadRecord && !keyDescs.empty()) {
+                std::vector<TField*> fields;
+                for (TFieldDesc* desc : keyDescs)
+                    if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
+                if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
+            }
+            if (!found) FDataSet->First();
+            return true;
+        },
+        [&] {
+            ThenClosing(
+                [&] {
+                    options->SetStrictUpdate(oldStrict);
+                    if (FDataSet->Filtered() != oldFiltered) FDataSet->TMemDataSet::SetFiltered(oldFiltered);
+                },
+                [this] { FDataSet->EnableControls(); });
+            FDataSet->DoAfterScroll();
+        });
 }

@@ -188,20 +188,23 @@ void TCustomDADataSet::Refetch() {
         BeginConnection(true);
         FFetchConnectionHeld = true;
     }
-    auto release = Finally([this] {
-        if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
-    });
-    const Integer recordSize = FData->RecordSize();
-    {
-        FRefetching = true;
-        auto refetched = Finally([this] { FRefetching = false; });
-        TMemDataSet::InternalRefresh();
-    }
-    if (FData->RecordSize() != recordSize) {
-        // Another row shape needs other buffers: a full reopen.
-        Close();
-        Open();
-    }
+    ThenClosing(
+        [this] {
+            const Integer recordSize = FData->RecordSize();
+            {
+                FRefetching = true;
+                auto refetched = Finally([this] { FRefetching = false; });
+                TMemDataSet::InternalRefresh();
+            }
+            if (FData->RecordSize() != recordSize) {
+                // Another row shape needs other buffers: a full reopen.
+                Close();
+                Open();
+            }
+        },
+        [this] {
+            if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
+        });
 }
 
 void TCustomDADataSet::RefreshDetail(TObject* Sender) {

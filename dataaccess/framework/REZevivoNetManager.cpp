@@ -253,38 +253,42 @@ void TCRNetManager::GetServerList(TStrings* List, const String& Keywords, Cardin
     List->Clear();
     if (Timeout == 0) return;
     CallStartWaitHook();
-    auto stopWait = Finally([] { CallStopWaitHook(); });
-    ReapFinishedThreads();
-    TStringList found;
-    found.SetSorted(true);
-    found.SetCaseSensitive(false);
-    const Cardinal now = GetTickCount();
-    const bool due = !FScanned || now < FLastTickCount || UInt64(FLastTickCount) + UInt64(CacheTimeout) * 1000 < now;
-    if (due) {
-        GetServerList(&found);
-        found.Add(u"localhost");
-        auto* thread = new TCRServicesThread(this, &found, Keywords);
-        std::shared_ptr<TEvent> done = thread->Done();
-        {
-            std::lock_guard<std::mutex> guard(FThreadsLock);
-            FServicesThreads.push_back(thread);
-        }
-        thread->Start();
-        done->WaitFor(static_cast<Cardinal>(std::min<UInt64>(UInt64(Timeout) * 1000, INFINITE - 1)));
-        FLastTickCount = GetTickCount();
-        FScanned = true;
-    }
-    {
-        TLockGuard guard(FServicesCS);
-        if (FCachedServerList) {
-            const Integer index = FCachedServerList->IndexOf(Keywords);
-            if (index >= 0)
-                found.Assign(static_cast<TStringList*>(FCachedServerList->Objects(index)));
-            else
-                found.Clear();
-        }
-    }
-    List->Assign(&found);
+    ThenClosing(
+        [&] {
+            ReapFinishedThreads();
+            TStringList found;
+            found.SetSorted(true);
+            found.SetCaseSensitive(false);
+            const Cardinal now = GetTickCount();
+            const bool due = !FScanned || now < FLastTickCount ||
+                             UInt64(FLastTickCount) + UInt64(CacheTimeout) * 1000 < now;
+            if (due) {
+                GetServerList(&found);
+                found.Add(u"localhost");
+                auto* thread = new TCRServicesThread(this, &found, Keywords);
+                std::shared_ptr<TEvent> done = thread->Done();
+                {
+                    std::lock_guard<std::mutex> guard(FThreadsLock);
+                    FServicesThreads.push_back(thread);
+                }
+                thread->Start();
+                done->WaitFor(static_cast<Cardinal>(std::min<UInt64>(UInt64(Timeout) * 1000, INFINITE - 1)));
+                FLastTickCount = GetTickCount();
+                FScanned = true;
+            }
+            {
+                TLockGuard guard(FServicesCS);
+                if (FCachedServerList) {
+                    const Integer index = FCachedServerList->IndexOf(Keywords);
+                    if (index >= 0)
+                        found.Assign(static_cast<TStringList*>(FCachedServerList->Objects(index)));
+                    else
+                        found.Clear();
+                }
+            }
+            List->Assign(&found);
+        },
+        [] { CallStopWaitHook(); });
 }
 
 void TCRNetManager::AddCachedServer(const String& Keywords, const String& Server) {

@@ -423,34 +423,37 @@ String TDADataSetService::GetDBKeyList(const String& TableName) {
     GeneratorSQLInfo()->SplitObjectName(TableName, name);
     if (name.Schema.empty()) name.Schema = GetCurrentSchema();
     dataSet->BeginConnection(true);
-    auto release = Finally([dataSet] { dataSet->EndConnection(); });
-    std::unique_ptr<TDAMetaData> metaData(new TDAMetaData(nullptr));
-    metaData->SetConnection(dataSet->UsedConnection());
-    metaData->SetTransaction(dataSet->Transaction());
-    metaData->SetMetaDataKind(u"indexcolumns");
-    const String unquote = GeneratorSQLInfo()->NormalizeName(name.Table, false, true);
-    metaData->Restrictions()->SetText(u"table_catalog=" + name.Catalog + u"\r\ntable_schema=" + name.Schema +
-                                      u"\r\ntable_name=" + unquote + u"\r\nunique=1");
-    metaData->Open();
-    String list;
-    String firstIndex, firstSchema;
-    bool first = true;
-    while (!metaData->Eof()) {
-        const String index = metaData->FieldByName(u"INDEX_NAME")->AsString();
-        const String schema = metaData->FieldByName(u"INDEX_SCHEMA")->AsString();
-        if (first) {
-            firstIndex = index;
-            firstSchema = schema;
-            first = false;
-        } else if (index != firstIndex || schema != firstSchema) {
-            break;
-        }
-        if (!list.empty()) list += u';';
-        list += metaData->FieldByName(u"COLUMN_NAME")->AsString();
-        metaData->Next();
-    }
-    metaData->Close();
-    return list;
+    return ThenClosing(
+        [&] {
+            std::unique_ptr<TDAMetaData> metaData(new TDAMetaData(nullptr));
+            metaData->SetConnection(dataSet->UsedConnection());
+            metaData->SetTransaction(dataSet->Transaction());
+            metaData->SetMetaDataKind(u"indexcolumns");
+            const String unquote = GeneratorSQLInfo()->NormalizeName(name.Table, false, true);
+            metaData->Restrictions()->SetText(u"table_catalog=" + name.Catalog + u"\r\ntable_schema=" + name.Schema +
+                                              u"\r\ntable_name=" + unquote + u"\r\nunique=1");
+            metaData->Open();
+            String list;
+            String firstIndex, firstSchema;
+            bool first = true;
+            while (!metaData->Eof()) {
+                const String index = metaData->FieldByName(u"INDEX_NAME")->AsString();
+                const String schema = metaData->FieldByName(u"INDEX_SCHEMA")->AsString();
+                if (first) {
+                    firstIndex = index;
+                    firstSchema = schema;
+                    first = false;
+                } else if (index != firstIndex || schema != firstSchema) {
+                    break;
+                }
+                if (!list.empty()) list += u';';
+                list += metaData->FieldByName(u"COLUMN_NAME")->AsString();
+                metaData->Next();
+            }
+            metaData->Close();
+            return list;
+        },
+        [dataSet] { dataSet->EndConnection(); });
 }
 
 String TDADataSetService::QuoteName(const String& Name) {

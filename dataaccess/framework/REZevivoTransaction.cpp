@@ -250,25 +250,27 @@ void TDATransaction::StartTransaction() {
     TCustomDASQLMonitor::TRStart(SQLMonitorClass(), this, messageID, true);
 
     TCustomDAConnection* single = FConnections.size() == 1 ? FConnections.front() : nullptr;
-    {
-        auto releaseWhenNotStarted = Finally([this] {
+    ThenClosing(
+        [&] {
+            RunFailoverOperation(
+                [single] {
+                    if (single) single->BeginFailoverOperation(clTransStart, single->CanFailover());
+                },
+                [single] {
+                    if (single) single->EndFailoverOperation();
+                },
+                RepeatOnCause(clTransStart),
+                [this] {
+                    for (TCustomDAConnection* connection : FConnections)
+                        connection->RestoreTransactionsAfterReconnect();
+                },
+                [this] { FITransaction->StartTransaction(); });
+        },
+        [this] {
             if (FITransaction && FITransaction->GetInTransaction()) return;
             FPrepared = false;
             for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
         });
-        RunFailoverOperation(
-            [single] {
-                if (single) single->BeginFailoverOperation(clTransStart, single->CanFailover());
-            },
-            [single] {
-                if (single) single->EndFailoverOperation();
-            },
-            RepeatOnCause(clTransStart),
-            [this] {
-                for (TCustomDAConnection* connection : FConnections) connection->RestoreTransactionsAfterReconnect();
-            },
-            [this] { FITransaction->StartTransaction(); });
-    }
 
     for (TCustomDAConnection* connection : FConnections)
         if (!connection->IsMultipleTransactionsSupported()) connection->SuppressAutoCommit();
@@ -287,15 +289,16 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
     else
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, true);
     NotifyClients();
-    {
-        auto reset = Finally([this] {
+    ThenClosing(
+        [&] {
+            if (Action == taCommit)
+                FITransaction->Commit();
+            else
+                FITransaction->Rollback();
+        },
+        [this] {
             if (!FITransaction || !FITransaction->GetInTransaction()) ResetAfterEnd();
         });
-        if (Action == taCommit)
-            FITransaction->Commit();
-        else
-            FITransaction->Rollback();
-    }
     if (Action == taCommit) {
         TCustomDASQLMonitor::TRCommit(monitor, this, messageID, false);
         if (FOnCommit) FOnCommit(this);

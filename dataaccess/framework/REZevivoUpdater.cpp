@@ -934,12 +934,16 @@ Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const Stri
         TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
                                         OperationName, messageID, true);
     command->Open();
-    auto close = Finally([command] { command->Close(); });
-    const Variant value = command->Eof() || command->FieldCount() == 0 ? Variant(Null()) : command->Fields()->Fields(0)->Value();
-    if (trace)
-        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
-                                        OperationName, messageID, false);
-    return value;
+    return ThenClosing(
+        [&] {
+            const Variant value = command->Eof() || command->FieldCount() == 0 ? Variant(Null())
+                                                                                : command->Fields()->Fields(0)->Value();
+            if (trace)
+                TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL,
+                                                command->Params(), OperationName, messageID, false);
+            return value;
+        },
+        [command] { command->Close(); });
 }
 
 bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {

@@ -346,6 +346,26 @@ TEST_F(ConnectDialogTest, HistoryReadingStopsAtAGapAndAMissingKeyLeavesTheList) 
     EXPECT_EQ(list.Text(), u"N\r\n");
 }
 
+// A list whose change handler raises when the history is in: the error reaches the caller and
+// the list, out of its update, tells the next change.
+TEST_F(ConnectDialogTest, HistoryListWhoseHandlerRaisesTellsTheCallerAndTheNextChange) {
+    WriteValues(HistoryKey, {{u"Server 1", u"A"}, {u"Server 2", u"B"}});
+    TStringList list;
+    Integer changes = 0;
+    bool armed = true;
+    list.SetOnChange([&](TObject*) {
+        ++changes;
+        if (!armed) return;
+        armed = false;
+        throw Exception(u"listener failed");
+    });
+    EXPECT_THROW(Dialog.LoadServerListFromRegistry(&list), Exception);
+    EXPECT_EQ(list.Text(), u"A\r\nB\r\n");
+    changes = 0;
+    list.Add(u"C");
+    EXPECT_EQ(changes, 1);
+}
+
 // --- The server list -----------------------------------------------------------------------------
 
 TEST_F(ConnectDialogTest, ServerHistoryAloneWhileInUse) {

@@ -312,6 +312,41 @@ TEST_P(DataSetLock, QuickRefreshOfChangedAndDeletedRecords) {
     }
 }
 
+// A grid's link that raises as the quick refresh gives the controls back: the error reaches
+// the caller after the refresh, and the controls hear the next scroll.
+TEST_P(DataSetLock, QuickRefreshWhoseListenerRaisesGivesTheControlsBack) {
+    struct TRaisingLink : TDataLink {
+        bool Armed = false;
+        Integer Heard = 0;
+        void DataEvent(TDataEvent Event, NativeInt Info) override {
+            ++Heard;
+            if (Armed && (Event == deDataSetChange || Event == deLayoutChange)) {
+                Armed = false;
+                DatabaseError(u"listener failed");
+            }
+            TDataLink::DataEvent(Event, Info);
+        }
+    };
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+    ds->Open();
+    ds->Next();
+    TDataSource source(nullptr);
+    source.SetDataSet(ds);
+    TRaisingLink link;
+    link.SetDataSource(&source);
+    F->ExecRaw(u"UPDATE T SET NAME = 'dos' WHERE ID = 2");
+    link.Armed = true;
+    EXPECT_THROW(ds->RefreshChangedRecords(), EDatabaseError);
+    EXPECT_FALSE(link.Armed);
+    EXPECT_FALSE(ds->ControlsDisabled());
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 2);
+    EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"dos");
+    link.Heard = 0;
+    ds->Next();
+    EXPECT_GT(link.Heard, 0);
+    link.SetDataSource(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetLock, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace

@@ -357,6 +357,21 @@ TEST_F(NetManagerTest, HostSearchFindsTheMachinesByKeywordAndAnswersFromTheCache
     EXPECT_EQ(network_.Browses, 4);
 }
 
+// A stop-wait hook that raises as a search ends: the error reaches the caller, and the next
+// search answers from what the first one found.
+TEST_F(NetManagerTest, RaisingStopWaitHookReachesTheCallerOfTheSearch) {
+    FillNetwork();
+    StopWaitProc = [this] {
+        ++stops_;
+        throw Exception(u"listener failed");
+    };
+    EXPECT_THROW(Search(u"oracle\r\ntns"), Exception);
+    EXPECT_EQ(stops_, 1);
+    StopWaitProc = [this] { ++stops_; };
+    EXPECT_EQ(Search(u"oracle\r\ntns"), (std::vector<String>{u"db1", u"DB2", u"localhost"}));
+    EXPECT_EQ(network_.Browses, 1);
+}
+
 TEST_F(NetManagerTest, BlankKeywordLinesMatchNothing) {
     FillNetwork();
     EXPECT_EQ(Search(u"\r\n\r\nlistener\r\n"), (std::vector<String>{u"DB2"}));

@@ -1,0 +1,167 @@
+// Steps whose last act may raise: giving back a connection in disconnected mode (the
+// connection's BeforeDisconnect handler raises), the wait hook a connect ends with, an update
+// list's change handler. The error reaches the caller and the components go on working.
+#include "tests/dataaccess/framework/ComponentSuite.h"
+
+#include "dataaccess/core/MemData.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Types.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const Char* const ListenerFailed = u"listener failed";
+
+class RaisingRelease : public TComponentSuite {
+protected:
+    void SetUp() override {
+        TComponentSuite::SetUp();
+        F->ExecRaw(u"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        F->ExecRaw(u"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 60) "
+                   u"INSERT INTO T SELECT I, 'name ' || I FROM N");
+    }
+    // A connection in disconnected mode whose next disconnect raises once armed.
+    TCustomDAConnection* NewRaisingConnection() {
+        TCustomDAConnection* connection = NewConnection();
+        connection->Options()->SetDisconnectedMode(true);
+        connection->SetBeforeDisconnect([this](TObject*) {
+            if (!Armed) return;
+            Armed = false;
+            DatabaseError(ListenerFailed);
+        });
+        return connection;
+    }
+    TCustomDADataSet* NewDataSet(TCustomDAConnection* Connection, const String& SQL) {
+        TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
+        ds->SetConnection(Connection);
+        ds->SQL()->SetText(SQL);
+        ds->SetFetchRows(10);
+        return ds;
+    }
+    TCustomDASQL* NewCommand(TCustomDAConnection* Connection, const String& SQL) {
+        auto* command = new TCustomDASQL(Owner.get());
+        command->SetConnection(Connection);
+        command->SQL()->SetText(SQL);
+        return command;
+    }
+
+    bool Armed = false;
+};
+
+struct TComponents {
+    TCustomDAConnection* Connection;
+    TCustomDADataSet* DataSet;
+    TCustomDASQL* Command;
+};
+
+struct TReleaseCase {
+    const char* Name;
+    std::function<void(TComponents&)> Prepare;
+    std::function<void(TComponents&)> Run;
+    // The error the caller sees: the step's own when the step failed, else the listener's.
+    const Char* Error;
+};
+
+TEST_P(RaisingRelease, RaisingDisconnectReachesTheCallerAndLeavesNoUseBehind) {
+    const TReleaseCase cases[] = {
+        {"dataset unprepare", [](TComponents& c) { c.DataSet->Prepare(); },
+         [](TComponents& c) { c.DataSet->UnPrepare(); }, ListenerFailed},
+        {"dataset prepare that fails", [](TComponents& c) { c.DataSet->SQL()->SetText(u"SELECT * FROM MISSING"); },
+         [](TComponents& c) { c.DataSet->Prepare(); }, u"no such table"},
+        {"command unprepare", [](TComponents& c) { c.Command->Prepare(); },
+         [](TComponents& c) { c.Command->UnPrepare(); }, ListenerFailed},
+        {"command prepare that fails", [](TComponents& c) { c.Command->SQL()->SetText(u"UPDATE MISSING SET A = 1"); },
+         [](TComponents& c) { c.Command->Prepare(); }, u"no such table"},
+        {"commit", [](TComponents& c) { c.Connection->StartTransaction(); },
+         [](TComponents& c) { c.Connection->Commit(); }, ListenerFailed},
+    };
+    for (const TReleaseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomDAConnection* connection = NewRaisingConnection();
+        TComponents components{connection, NewDataSet(connection, u"SELECT * FROM T"),
+                               NewCommand(connection, u"UPDATE T SET NAME = 'run' WHERE ID = 1")};
+        c.Prepare(components);
+        Armed = true;
+        try {
+            c.Run(components);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& E) {
+            EXPECT_TRUE(Pos(c.Error, E.Message()) > 0) << StringToUtf8(E.Message());
+        }
+        EXPECT_EQ(connection->ConnectCount(), 0);
+        // The components work on: a query reads every row, a command runs, and the session
+        // they take is given back.
+        Armed = false;
+        components.DataSet->Close();
+        components.DataSet->SQL()->SetText(u"SELECT * FROM T");
+        components.DataSet->SetFetchAll(true);
+        components.DataSet->Open();
+        components.DataSet->Last();
+        EXPECT_EQ(components.DataSet->RecordCount(), 60);
+        components.Command->SQL()->SetText(u"UPDATE T SET NAME = 'again' WHERE ID = 2");
+        components.Command->Execute();
+        EXPECT_EQ(components.Command->RowsAffected(), 1);
+        components.DataSet->Close();
+        connection->Disconnect();
+        EXPECT_EQ(connection->ConnectCount(), 0);
+        EXPECT_FALSE(connection->Connected());
+    }
+}
+
+// The stop-wait hook ends every connect; one that raises is told, and the failover stack the
+// connect pushed is popped all the same.
+TEST_P(RaisingRelease, RaisingStopWaitHookReachesTheCallerOfAConnect) {
+    bool armed = true;
+    StopWaitProc = [&] {
+        if (!armed) return;
+        armed = false;
+        DatabaseError(ListenerFailed);
+    };
+    auto restore = Finally([] { StopWaitProc = nullptr; });
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetLocalFailover(true);
+    try {
+        connection->Connect();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), ListenerFailed);
+    }
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    connection->Disconnect();
+    connection->Connect();
+    EXPECT_TRUE(connection->Connected());
+}
+
+// An update statement list whose change handler raises: the assignment's error reaches the
+// caller and the list tells the next change again.
+TEST_P(RaisingRelease, RaisingUpdateListHandlerReachesTheCallerOfTheAssignment) {
+    TCustomDADataSet* ds = NewDataSet(NewConnection(), u"SELECT * FROM T");
+    auto* list = static_cast<TStringList*>(ds->UpdateSQL(stUpdate));
+    Integer changes = 0;
+    bool armed = true;
+    list->SetOnChange([&](TObject*) {
+        ++changes;
+        if (!armed) return;
+        armed = false;
+        DatabaseError(ListenerFailed);
+    });
+    TStringList text;
+    text.SetText(u"UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID");
+    EXPECT_THROW(ds->SetUpdateSQL(stUpdate, &text), EDatabaseError);
+    EXPECT_EQ(list->Text(), text.Text());
+    changes = 0;
+    list->Add(u"");
+    EXPECT_EQ(changes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, RaisingRelease, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
+
+}  // namespace
