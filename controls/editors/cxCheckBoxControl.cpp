@@ -288,14 +288,14 @@ class TcxFilterCheckBoxHelper : public TcxFilterComboBoxHelper {
         auto* combo = dynamic_cast<TcxCustomComboBoxProperties*>(AProperties);
         auto* checkBox = dynamic_cast<TcxCustomCheckBoxProperties*>(AEditProperties);
         if (!combo || !checkBox) return;
-        combo->BeginUpdate();
-        TScopeGuard end([combo] { combo->EndUpdate(); });
-        combo->Items()->Clear();
-        combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueChecked()));
-        combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueUnchecked()));
-        combo->SetDropDownListStyle(lsFixedList);
-        combo->SetIDefaultValuesProvider(nullptr);
-        ClearPropertiesEvents(combo);
+        combo->WithinUpdate([this, combo, checkBox] {
+            combo->Items()->Clear();
+            combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueChecked()));
+            combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueUnchecked()));
+            combo->SetDropDownListStyle(lsFixedList);
+            combo->SetIDefaultValuesProvider(nullptr);
+            ClearPropertiesEvents(combo);
+        });
     }
 
     void GetFilterValue(TcxCustomEdit* AEdit, TcxCustomEditProperties* AEditProperties, Variant& V,

@@ -263,12 +263,10 @@ void TcxContainer::CMFontChanged(TMessage& Message) {
     const bool wasAssigned = normal->HasOwnAssignedValue(svFont);
     // One change for the style: a font taken from the parent must not look assigned while
     // the style applies it, or the control would stop following its parent's font.
-    normal->BeginUpdate();
-    {
-        TScopeGuard endUpdate([normal] { normal->EndUpdate(); });
+    normal->WithinUpdate([this, normal, wasAssigned] {
         normal->SetFont(Font());
         if (!wasAssigned) normal->ExcludeOwnAssignedValue(svFont);
-    }
+    });
     TcxControl::CMFontChanged(Message);
 }
 

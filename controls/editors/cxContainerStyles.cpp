@@ -453,21 +453,21 @@ void TcxContainerStyle::ContainerParentColorDefaults() {
 }
 
 void TcxContainerStyle::RestoreDefaults() {
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    SetAssignedValues({});
-    if (IsBaseStyle()) {
-        FLookAndFeel->Reset();
-        if (TcxContainer* container = Container()) {
-            container->SetParentColor(false);
-            container->SetParentFont(true);
-        } else if (!FDirectAccessMode && FOwnFont) {
-            ++FFontAssignedValueLockCount;
-            ResetOwnFont();
-            --FFontAssignedValueLockCount;
+    WithinUpdate([this] {
+        SetAssignedValues({});
+        if (IsBaseStyle()) {
+            FLookAndFeel->Reset();
+            if (TcxContainer* container = Container()) {
+                container->SetParentColor(false);
+                container->SetParentFont(true);
+            } else if (!FDirectAccessMode && FOwnFont) {
+                ++FFontAssignedValueLockCount;
+                ResetOwnFont();
+                --FFontAssignedValueLockCount;
+            }
         }
-    }
-    ContainerParentColorDefaults();
+        ContainerParentColorDefaults();
+    });
 }
 
 void TcxContainerStyle::Assign(TPersistent* Source) {
@@ -476,34 +476,34 @@ void TcxContainerStyle::Assign(TPersistent* Source) {
         TcxInterfacedPersistent::Assign(Source);
         return;
     }
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    if (IsBaseStyle()) {
-        SetStyleController(source->StyleController());
-        FLookAndFeel->Assign(source->LookAndFeel());
-    }
-    FBorderColor = source->FBorderColor;
-    FBorderStyle = source->FBorderStyle;
-    FEdges = source->FEdges;
-    FHotTrack = source->FHotTrack;
-    FShadow = source->FShadow;
-    FTransparentBorder = source->FTransparentBorder;
-    StyleData.Color = source->StyleData.Color;
-    if (FDirectAccessMode) {
-        StyleData.Font = source->Font();
-        StyleData.FontColor = source->TextColor();
-    } else {
-        if (FOwnFont) {
-            ++FFontAssignedValueLockCount;
-            if (TFont* font = source->Font()) FOwnFont->Assign(font);
-            if (source->FDirectAccessMode) FOwnFont->SetColor(source->TextColor());
-            --FFontAssignedValueLockCount;
+    WithinUpdate([this, source] {
+        if (IsBaseStyle()) {
+            SetStyleController(source->StyleController());
+            FLookAndFeel->Assign(source->LookAndFeel());
         }
-        StyleData.FontColor = source->TextColor();
-        FTextStyle = source->TextStyle();
-    }
-    FAssignedValues = source->FAssignedValues;
-    SignalChanged();
+        FBorderColor = source->FBorderColor;
+        FBorderStyle = source->FBorderStyle;
+        FEdges = source->FEdges;
+        FHotTrack = source->FHotTrack;
+        FShadow = source->FShadow;
+        FTransparentBorder = source->FTransparentBorder;
+        StyleData.Color = source->StyleData.Color;
+        if (FDirectAccessMode) {
+            StyleData.Font = source->Font();
+            StyleData.FontColor = source->TextColor();
+        } else {
+            if (FOwnFont) {
+                ++FFontAssignedValueLockCount;
+                if (TFont* font = source->Font()) FOwnFont->Assign(font);
+                if (source->FDirectAccessMode) FOwnFont->SetColor(source->TextColor());
+                --FFontAssignedValueLockCount;
+            }
+            StyleData.FontColor = source->TextColor();
+            FTextStyle = source->TextStyle();
+        }
+        FAssignedValues = source->FAssignedValues;
+        SignalChanged();
+    });
 }
 
 void TcxContainerStyle::DefineProperties(TFiler* Filer) {

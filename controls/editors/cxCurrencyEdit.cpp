@@ -25,23 +25,17 @@ void TcxCurrencyEditPropertiesValues::Assign(TPersistent* Source) {
         TcxTextEditPropertiesValues::Assign(Source);
         return;
     }
-    auto* owner = dynamic_cast<TcxCustomEditProperties*>(GetOwner());
-    if (owner) owner->BeginUpdate();
-    TScopeGuard done([owner] {
-        if (owner) owner->EndUpdate();
+    WithinUpdateOf(dynamic_cast<TcxCustomEditProperties*>(GetOwner()), [&] {
+        TcxTextEditPropertiesValues::Assign(Source);
+        SetDecimalPlaces(source->FDecimalPlaces);
     });
-    TcxTextEditPropertiesValues::Assign(Source);
-    SetDecimalPlaces(source->FDecimalPlaces);
 }
 
 void TcxCurrencyEditPropertiesValues::RestoreDefaults() {
-    auto* owner = dynamic_cast<TcxCustomEditProperties*>(GetOwner());
-    if (owner) owner->BeginUpdate();
-    TScopeGuard done([owner] {
-        if (owner) owner->EndUpdate();
+    WithinUpdateOf(dynamic_cast<TcxCustomEditProperties*>(GetOwner()), [this] {
+        TcxTextEditPropertiesValues::RestoreDefaults();
+        SetDecimalPlaces(false);
     });
-    TcxTextEditPropertiesValues::RestoreDefaults();
-    SetDecimalPlaces(false);
 }
 
 void TcxCurrencyEditPropertiesValues::SetDecimalPlaces(bool Value) {
@@ -87,11 +81,11 @@ Integer TcxCustomCurrencyEditProperties::DecimalPlaces() {
 
 void TcxCustomCurrencyEditProperties::SetDecimalPlaces(Integer Value) {
     if (AssignedValues()->DecimalPlaces() && FDecimalPlaces == Value) return;
-    BeginUpdate();
-    TScopeGuard done([this] { EndUpdate(); });
-    AssignedValues()->SetDecimalPlaces(true);
-    FDecimalPlaces = Value;
-    Changed();
+    WithinUpdate([this, Value] {
+        AssignedValues()->SetDecimalPlaces(true);
+        FDecimalPlaces = Value;
+        Changed();
+    });
 }
 
 void TcxCustomCurrencyEditProperties::SetNullable(bool Value) {

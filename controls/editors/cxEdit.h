@@ -118,6 +118,8 @@ protected:
 private:
     friend class TcxEditButtonActionLink;
     TcxCustomEditButtons* Buttons();
+    // Takes every setting of ASource.
+    void CopyFrom(TcxCustomEditButton* ASource);
     template <typename T>
     void WriteValue(T& AField, const T& AValue);
     // A value pushed by the action: the hint without a change notification.
@@ -624,6 +626,13 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
 
     void BeginUpdate();
     void EndUpdate(bool AInvokeChanged = true);
+    // AStep inside one update: its changes are told once after it, and a handler's error
+    // then reaches the caller with the update already ended.
+    template <typename F>
+    void WithinUpdate(F AStep) {
+        BeginUpdate();
+        ThenClosing(AStep, [this] { EndUpdate(); });
+    }
     void Changed();
     bool ChangedLocked() const { return FChangedLocked || FUpdateCount > 0; }
     // Suppresses notification without keeping it for later.
@@ -814,6 +823,15 @@ private:
     TInterfacePtr<IcxEditDefaultValuesProvider> FIDefaultValuesProvider;
     TPersistent* FOwner;
 };
+
+// AStep inside one update of AProperties when there are any, else just AStep.
+template <typename F>
+void WithinUpdateOf(TcxCustomEditProperties* AProperties, F AStep) {
+    if (AProperties)
+        AProperties->WithinUpdate(AStep);
+    else
+        AStep();
+}
 
 // The live properties objects, in the order they were made.
 const std::vector<TcxCustomEditProperties*>& EditPropertiesList();

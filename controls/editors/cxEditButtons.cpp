@@ -154,26 +154,28 @@ void TcxCustomEditButton::Assign(TPersistent* Source) {
         return;
     }
     TCollection* collection = Collection();
-    if (collection) collection->BeginUpdate();
-    TScopeGuard endUpdate([collection] {
-        if (collection) collection->EndUpdate();
-    });
-    SetCaption(source->Caption());
-    SetAction(source->Action());
-    SetImageIndex(source->ImageIndex());
-    FVisibleCaption = source->VisibleCaption();
-    SetContentAlignment(source->ContentAlignment());
-    SetDefault(source->Default());
-    SetEnabled(source->Enabled());
-    SetGlyph(source->HasGlyph() ? source->FGlyph.get() : nullptr);
-    SetKind(source->Kind());
-    SetLeftAlignment(source->LeftAlignment());
-    SetStretchable(source->Stretchable());
-    SetTag(source->Tag());
-    SetTextColor(source->TextColor());
-    SetVisible(source->Visible());
-    SetWidth(source->Width());
-    SetHint(source->Hint());
+    if (!collection) return CopyFrom(source);
+    collection->BeginUpdate();
+    ThenClosing([this, source] { CopyFrom(source); }, [collection] { collection->EndUpdate(); });
+}
+
+void TcxCustomEditButton::CopyFrom(TcxCustomEditButton* ASource) {
+    SetCaption(ASource->Caption());
+    SetAction(ASource->Action());
+    SetImageIndex(ASource->ImageIndex());
+    FVisibleCaption = ASource->VisibleCaption();
+    SetContentAlignment(ASource->ContentAlignment());
+    SetDefault(ASource->Default());
+    SetEnabled(ASource->Enabled());
+    SetGlyph(ASource->HasGlyph() ? ASource->FGlyph.get() : nullptr);
+    SetKind(ASource->Kind());
+    SetLeftAlignment(ASource->LeftAlignment());
+    SetStretchable(ASource->Stretchable());
+    SetTag(ASource->Tag());
+    SetTextColor(ASource->TextColor());
+    SetVisible(ASource->Visible());
+    SetWidth(ASource->Width());
+    SetHint(ASource->Hint());
 }
 
 // ---- Actions

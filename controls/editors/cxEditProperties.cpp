@@ -118,14 +118,11 @@ bool TcxCustomEditPropertiesValues::IsMinValueStored() {
 void TcxCustomEditPropertiesValues::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TcxCustomEditPropertiesValues*>(Source);
     if (!source) return TPersistent::Assign(Source);
-    TcxCustomEditProperties* properties = Properties();
-    if (properties) properties->BeginUpdate();
-    TScopeGuard endUpdate([properties] {
-        if (properties) properties->EndUpdate();
+    WithinUpdateOf(Properties(), [&] {
+        SetMaxValue(source->FMaxValue);
+        SetMinValue(source->FMinValue);
+        SetReadOnly(source->FReadOnly);
     });
-    SetMaxValue(source->FMaxValue);
-    SetMinValue(source->FMinValue);
-    SetReadOnly(source->FReadOnly);
 }
 
 // ---- TcxCustomEditProperties: life
@@ -221,9 +218,7 @@ void TcxCustomEditProperties::EndUpdate(bool AInvokeChanged) {
 void TcxCustomEditProperties::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TcxCustomEditProperties*>(Source);
     if (!source) return TcxInterfacedPersistent::Assign(Source);
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(true); });
-    CopyFromProperties(source);
+    WithinUpdate([&] { CopyFromProperties(source); });
 }
 
 void TcxCustomEditProperties::CopyFromProperties(TcxCustomEditProperties* AProperties) {
@@ -255,10 +250,10 @@ void TcxCustomEditProperties::CopyFromProperties(TcxCustomEditProperties* APrope
 }
 
 void TcxCustomEditProperties::RestoreDefaults() {
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    FInnerAlignment->Reset();
-    FAssignedValues->RestoreDefaults();
+    WithinUpdate([this] {
+        FInnerAlignment->Reset();
+        FAssignedValues->RestoreDefaults();
+    });
 }
 
 // ---- Alignment

@@ -223,26 +223,29 @@ void TcxCustomEditStyle::Assign(TPersistent* Source) {
         return;
     }
     BeginUpdate();
-    TScopeGuard endUpdate([this] {
-        SignalChanged();
-        EndUpdate();
-    });
-    FButtonStyle = source->FButtonStyle;
-    FButtonTransparency = source->FButtonTransparency;
-    FGradient = source->FGradient;
-    FGradientButtons = source->FGradientButtons;
-    FGradientDirection = source->FGradientDirection;
-    FPopupBorderStyle = source->FPopupBorderStyle;
-    FPopupCloseButton = source->FPopupCloseButton;
-    TcxContainerStyle::Assign(Source);
+    ThenClosing(
+        [this, source] {
+            FButtonStyle = source->FButtonStyle;
+            FButtonTransparency = source->FButtonTransparency;
+            FGradient = source->FGradient;
+            FGradientButtons = source->FGradientButtons;
+            FGradientDirection = source->FGradientDirection;
+            FPopupBorderStyle = source->FPopupBorderStyle;
+            FPopupCloseButton = source->FPopupCloseButton;
+            TcxContainerStyle::Assign(source);
+        },
+        [this] {
+            SignalChanged();
+            EndUpdate();
+        });
 }
 
 void TcxCustomEditStyle::Init(const TcxViewParams& AParams) {
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    SetColor(AParams.Color);
-    SetFont(AParams.Font);
-    SetTextColor(AParams.TextColor);
+    WithinUpdate([this, &AParams] {
+        SetColor(AParams.Color);
+        SetFont(AParams.Font);
+        SetTextColor(AParams.TextColor);
+    });
 }
 
 // ---- Published properties

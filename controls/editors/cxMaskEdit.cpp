@@ -136,10 +136,10 @@ void TcxCustomMaskEditProperties::HandleMaxLengthChanged() {
     if (FMaxLengthSetting) return;
     FMaxLengthSetting = true;
     TScopeGuard done([this] { FMaxLengthSetting = false; });
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    SetMaxLength(0);
-    Changed();
+    WithinUpdate([this] {
+        SetMaxLength(0);
+        Changed();
+    });
 }
 
 TcxMaskEditCustomMode* TcxCustomMaskEditProperties::TempMode() {

@@ -275,8 +275,8 @@ void TcxMaskEditStandardMode::BlankSelection() {
 bool TcxMaskEditStandardMode::PressDelete() {
     if (SelLength() == 0) return false;
     LockEditChangeEvents(true);
-    TScopeGuard unlock([this] { LockEditChangeEvents(false); });
-    BlankSelection();
+    // Unlocking tells the change the blanking made, which the application may refuse.
+    ThenClosing([this] { BlankSelection(); }, [this] { LockEditChangeEvents(false); });
     return false;
 }
 

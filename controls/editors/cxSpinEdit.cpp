@@ -84,13 +84,11 @@ void TcxSpinEditButtons::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    if (FOwner) FOwner->BeginUpdate();
-    TScopeGuard done([this] {
-        if (FOwner) FOwner->EndUpdate();
+    WithinUpdateOf(FOwner, [&] {
+        SetPosition(source->FPosition);
+        SetShowFastButtons(source->FShowFastButtons);
+        SetVisible(source->FVisible);
     });
-    SetPosition(source->FPosition);
-    SetShowFastButtons(source->FShowFastButtons);
-    SetVisible(source->FVisible);
 }
 
 void TcxSpinEditButtons::SetPosition(TcxSpinEditButtonsPosition Value) {
@@ -114,13 +112,10 @@ void TcxSpinEditButtons::SetVisible(bool Value) {
 // ==== Assigned values
 
 void TcxSpinEditPropertiesValues::Assign(TPersistent* Source) {
-    auto* owner = dynamic_cast<TcxCustomEditProperties*>(GetOwner());
-    if (owner) owner->BeginUpdate();
-    TScopeGuard done([owner] {
-        if (owner) owner->EndUpdate();
+    WithinUpdateOf(dynamic_cast<TcxCustomEditProperties*>(GetOwner()), [&] {
+        TcxTextEditPropertiesValues::Assign(Source);
+        if (auto* source = dynamic_cast<TcxSpinEditPropertiesValues*>(Source)) SetValueType(source->FValueType);
     });
-    TcxTextEditPropertiesValues::Assign(Source);
-    if (auto* source = dynamic_cast<TcxSpinEditPropertiesValues*>(Source)) SetValueType(source->FValueType);
 }
 
 void TcxSpinEditPropertiesValues::RestoreDefaults() {
@@ -177,11 +172,11 @@ TcxSpinEditValueType TcxCustomSpinEditProperties::ValueType() {
 
 void TcxCustomSpinEditProperties::SetValueType(TcxSpinEditValueType Value) {
     if (AssignedValues()->ValueType() && FValueType == Value) return;
-    BeginUpdate();
-    TScopeGuard done([this] { EndUpdate(); });
-    AssignedValues()->SetValueType(true);
-    FValueType = Value;
-    Changed();
+    WithinUpdate([this, Value] {
+        AssignedValues()->SetValueType(true);
+        FValueType = Value;
+        Changed();
+    });
 }
 
 void TcxCustomSpinEditProperties::SetSpinButtons(TcxSpinEditButtons* Value) {

@@ -112,27 +112,21 @@ void TcxTextEditPropertiesValues::SetMaxLength(bool Value) {
 void TcxTextEditPropertiesValues::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TcxTextEditPropertiesValues*>(Source);
     if (!source) return TcxCustomEditPropertiesValues::Assign(Source);
-    TcxCustomTextEditProperties* properties = TextProperties();
-    if (properties) properties->BeginUpdate();
-    TScopeGuard endUpdate([properties] {
-        if (properties) properties->EndUpdate();
+    WithinUpdateOf(TextProperties(), [&] {
+        TcxCustomEditPropertiesValues::Assign(Source);
+        SetDisplayFormat(source->FDisplayFormat);
+        SetEditFormat(source->FEditFormat);
+        SetMaxLength(source->FMaxLength);
     });
-    TcxCustomEditPropertiesValues::Assign(Source);
-    SetDisplayFormat(source->FDisplayFormat);
-    SetEditFormat(source->FEditFormat);
-    SetMaxLength(source->FMaxLength);
 }
 
 void TcxTextEditPropertiesValues::RestoreDefaults() {
-    TcxCustomTextEditProperties* properties = TextProperties();
-    if (properties) properties->BeginUpdate();
-    TScopeGuard endUpdate([properties] {
-        if (properties) properties->EndUpdate();
+    WithinUpdateOf(TextProperties(), [this] {
+        TcxCustomEditPropertiesValues::RestoreDefaults();
+        SetDisplayFormat(false);
+        SetEditFormat(false);
+        SetMaxLength(false);
     });
-    TcxCustomEditPropertiesValues::RestoreDefaults();
-    SetDisplayFormat(false);
-    SetEditFormat(false);
-    SetMaxLength(false);
 }
 
 bool TcxTextEditPropertiesValues::IsDisplayFormatStored() {
@@ -200,15 +194,11 @@ String TcxCustomTextEditProperties::GetDefaultValidationErrorText(Integer AError
 
 // One change for the alignment, whatever the base reports on the way.
 void TcxCustomTextEditProperties::HandleAlignmentChanged(TObject* Sender) {
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    TcxCustomEditProperties::HandleAlignmentChanged(Sender);
+    WithinUpdate([&] { TcxCustomEditProperties::HandleAlignmentChanged(Sender); });
 }
 
 void TcxCustomTextEditProperties::WriteAlignment(TcxEditAlignment* Value) {
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    TcxCustomEditProperties::WriteAlignment(Value);
+    WithinUpdate([&] { TcxCustomEditProperties::WriteAlignment(Value); });
 }
 
 // ---- Settings
@@ -278,20 +268,20 @@ TcxTextEditViewStyle TcxCustomTextEditProperties::ViewStyle() {
 
 void TcxCustomTextEditProperties::SetViewStyle(TcxTextEditViewStyle Value) {
     if (Value == ViewStyle()) return;
-    BeginUpdate();
-    TScopeGuard endUpdate([this] { EndUpdate(); });
-    switch (Value) {
-        case vsButtonsOnly:
-            SetButtonsViewStyle(bvsButtonsOnly);
-            break;
-        case vsButtonsAutoWidth:
-            SetButtonsViewStyle(bvsButtonsAutoWidth);
-            break;
-        default:
-            SetButtonsViewStyle(bvsNormal);
-            break;
-    }
-    SetHideCursor(Value != vsNormal);
+    WithinUpdate([this, Value] {
+        switch (Value) {
+            case vsButtonsOnly:
+                SetButtonsViewStyle(bvsButtonsOnly);
+                break;
+            case vsButtonsAutoWidth:
+                SetButtonsViewStyle(bvsButtonsAutoWidth);
+                break;
+            default:
+                SetButtonsViewStyle(bvsNormal);
+                break;
+        }
+        SetHideCursor(Value != vsNormal);
+    });
 }
 
 // ---- Copying

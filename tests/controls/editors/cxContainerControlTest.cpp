@@ -5,6 +5,7 @@
 #include "controls/editors/cxContainer.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Region.h"
 
@@ -27,8 +28,19 @@ class TTestContainer : public TcxContainer {
         }
         return TcxContainer::RefreshViewState(P, AButton, AIsMouseEvent, AShift);
     }
+    // Refuses once after being armed, as an application's reaction to a style change may.
+    void ApplyContainerStyle(TObject* AStyle) override {
+        ++stylesApplied;
+        if (refuseStyle) {
+            refuseStyle = false;
+            throw Exception(u"refused by the application");
+        }
+        TcxContainer::ApplyContainerStyle(AStyle);
+    }
     using TcxContainer::SetDesigning;
 
+    bool refuseStyle = false;
+    Integer stylesApplied = 0;
     bool forceFocused = false;
     bool handlesTab = true;
     bool requestDuringRefresh = false;
@@ -269,6 +281,22 @@ TEST_F(cxContainerTest, AFontSetFromCodeLandsInTheNormalStyleWithItsFontBitUncha
     container->Font()->SetName(u"DejaVu Sans");
     EXPECT_EQ(container->Style()->Font()->Name(), u"DejaVu Sans");
     EXPECT_TRUE(container->Style()->AssignedValues().Contains(svFont));
+}
+
+// The style tells the font it took from the control once its update is over: a refusal
+// reaches the code that set the font, and the style tells its next change again.
+TEST_F(cxContainerTest, ARefusedStyleChangeAfterAFontSetFromCodeReachesTheCallerAndLaterChangesApply) {
+    auto* container = AddContainer(Bounds(10, 10, 100, 30));
+    ShowForm();
+    container->refuseStyle = true;
+    EXPECT_THROW(container->Font()->SetName(u"Courier New"), Exception);
+    EXPECT_FALSE(container->refuseStyle);
+    EXPECT_EQ(container->Style()->Font()->Name(), u"Courier New");
+    EXPECT_FALSE(container->Style()->AssignedValues().Contains(svFont));
+    const Integer before = container->stylesApplied;
+    container->Style()->SetColor(clYellow);
+    EXPECT_EQ(container->stylesApplied, before + 1);
+    EXPECT_EQ(container->Color(), clYellow);
 }
 
 TEST_F(cxContainerTest, AColourSetFromCodeIsTheNormalStyleColour) {

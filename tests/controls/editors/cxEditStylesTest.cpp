@@ -4,6 +4,7 @@
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "tests/controls/editors/FormStreamBytes.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 
@@ -196,6 +197,60 @@ TEST(cxEditStyleTest, AssignCopiesTheEditValuesAsTheyAreInOneChange) {
     EXPECT_EQ(target.normal->Color(), clYellow);
     EXPECT_EQ(target.normal->TextColor(), clBlue);
     EXPECT_EQ(target.normal->Font()->Size(), 14);
+}
+
+// A style tells the changes of a copy, a reset or an initialisation once, as its update ends.
+// A listener refusing that change has its error reach the caller with the update over, so the
+// next change is told again.
+TEST(cxEditStyleTest, AListenerRefusingTheChangeAnUpdateTellsReachesTheCallerAndLaterChangesAreTold) {
+    struct TStyleUpdateCase {
+        const char* name;
+        bool editStyle;
+        std::function<void(TcxContainerStyle*)> step;
+    };
+    const TStyleUpdateCase cases[] = {
+        {"plain style: restore defaults", false, [](TcxContainerStyle* s) { s->RestoreDefaults(); }},
+        {"plain style: copy", false,
+         [](TcxContainerStyle* s) {
+             TcxStyleController source(nullptr);
+             source.Style()->SetBorderColor(clRed);
+             s->Assign(source.Style());
+         }},
+        {"edit style: copy", true,
+         [](TcxContainerStyle* s) {
+             TEditStyles source;
+             source.normal->SetGradient(true);
+             s->Assign(source.normal);
+         }},
+        {"edit style: initialisation", true,
+         [](TcxContainerStyle* s) {
+             TFont font;
+             TcxViewParams params;
+             params.Color = clYellow;
+             params.Font = &font;
+             params.TextColor = clBlue;
+             static_cast<TcxEditStyle*>(s)->Init(params);
+         }},
+    };
+    for (const TStyleUpdateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Integer changes = 0;
+        bool refuse = true;
+        TcxStyleController plain(nullptr);
+        TEditStyles edit;
+        TcxContainerStyle* style = c.editStyle ? edit.normal : plain.Style();
+        style->SetColor(clGreen);
+        style->SetOnChanged([&](TObject*) {
+            ++changes;
+            if (!refuse) return;
+            refuse = false;
+            throw Exception(u"refused by the application");
+        });
+        EXPECT_THROW(c.step(style), Exception);
+        EXPECT_EQ(changes, 1);
+        style->SetColor(clRed);
+        EXPECT_EQ(changes, 2);
+    }
 }
 
 TEST(cxEditStyleTest, AFormStreamKeepsOnlyAssignedPublishedValues) {

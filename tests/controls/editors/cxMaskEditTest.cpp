@@ -9,6 +9,7 @@
 #include "controls/editors/cxEditConsts.h"
 #include "tests/controls/editors/MaskEditTestSupport.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Filer.h"
 #include "tests/controls/editors/FormStreamBytes.h"
 
@@ -101,6 +102,30 @@ TEST_F(cxMaskEditStandardTest, DeleteBlanksInputPositionsAndLeavesLiterals) {
     edit->SetSelLength(3);
     Keys(edit, u"{Delete}");
     EXPECT_EQ(edit->Text(), u"(__5)___-____");
+}
+
+// Delete tells its blanking as one change once it is done; an OnChange that refuses it is
+// reported, the blanking stays, and the next change is told again.
+TEST_F(cxMaskEditStandardTest, AnOnChangeRefusingDeleteIsReportedAndLaterChangesAreTold) {
+    Start(u"000");
+    Keys(edit, u"{Home}123");
+    edit->SetSelStart(0);
+    edit->SetSelLength(2);
+    Integer changes = 0;
+    bool refuse = true;
+    edit->Properties()->SetOnChange([&](TObject*) {
+        ++changes;
+        if (!refuse) return;
+        refuse = false;
+        throw Exception(u"refused by the application");
+    });
+    Keys(edit, u"{Delete}");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(reported, std::vector<String>{u"refused by the application"});
+    EXPECT_EQ(edit->Text(), u"__3");
+    Keys(edit, u"{Home}4");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(edit->Text(), u"4_3");
 }
 
 TEST_F(cxMaskEditStandardTest, TypingOverASelectionBlanksItFirst) {
