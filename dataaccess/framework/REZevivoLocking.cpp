@@ -199,27 +199,38 @@ bool TDADataSetUpdater::PerformRefreshQuick(bool CheckDeleted) {
     Variant keyValues;
     FDataSet->GetCurrentKeys(keyDescs, keyValues);
     const bool hadRecord = !FDataSet->IsEmpty();
+    // Back to the record that was current. Switching the filter moves to the first record, and
+    // the quick refresh's condition is read from the current record.
+    auto backToCurrent = [&] {
+        bool found = false;
+        if (hadRecord && !keyDescs.empty()) {
+            std::vector<TField*> fields;
+            for (TFieldDesc* desc : keyDescs)
+                if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
+            if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
+        }
+        if (!found) FDataSet->First();
+    };
     return ThenClosing(
         [&] {
-            if (oldFiltered) FDataSet->TMemDataSet::SetFiltered(false);
+            if (oldFiltered) {
+                FDataSet->TMemDataSet::SetFiltered(false);
+                backToCurrent();
+            }
             options->SetStrictUpdate(false);
             if (CheckDeleted && !FDataSet->IsEmpty()) PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
             PerformSQL(String(), TStatementTypes{stRefreshQuick});
-            bool found = false;
-            if (hadRecord && !keyDescs.empty()) {
-                std::vector<TField*> fields;
-                for (TFieldDesc* desc : keyDescs)
-                    if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
-                if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
-            }
-            if (!found) FDataSet->First();
+            backToCurrent();
             return true;
         },
         [&] {
             ThenClosing(
                 [&] {
                     options->SetStrictUpdate(oldStrict);
-                    if (FDataSet->Filtered() != oldFiltered) FDataSet->TMemDataSet::SetFiltered(oldFiltered);
+                    if (FDataSet->Filtered() != oldFiltered) {
+                        FDataSet->TMemDataSet::SetFiltered(oldFiltered);
+                        backToCurrent();
+                    }
                 },
                 [this] { FDataSet->EnableControls(); });
             FDataSet->DoAfterScroll();

@@ -312,6 +312,28 @@ TEST_P(DataSetLock, QuickRefreshOfChangedAndDeletedRecords) {
     }
 }
 
+// A quick refresh brings the current row's change on the server into the dataset and stays
+// on it, whether the dataset shows every row or only those a filter lets through (the refresh
+// looks past the filter, which puts the dataset on its first row).
+TEST_P(DataSetLock, QuickRefreshUnderAFilterRefreshesAndKeepsTheCurrentRow) {
+    const char16_t* filters[] = {u"", u"ID > 1"};
+    for (const char16_t* filter : filters) {
+        SCOPED_TRACE(*filter ? "filtered" : "every row");
+        F->ExecRaw(u"UPDATE T SET NAME = 'three' WHERE ID = 3");
+        TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+        ds->SetFilter(filter);
+        ds->SetFiltered(*filter != 0);
+        ds->Open();
+        ds->Last();
+        F->ExecRaw(u"UPDATE T SET NAME = 'tres' WHERE ID = 3");
+        ds->RefreshChangedRecords();
+        EXPECT_EQ(ds->Filtered(), *filter != 0);
+        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+        EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"tres");
+        ds->Close();
+    }
+}
+
 // A grid's link that raises as the quick refresh gives the controls back: the error reaches
 // the caller after the refresh, and the controls hear the next scroll.
 TEST_P(DataSetLock, QuickRefreshWhoseListenerRaisesGivesTheControlsBack) {
