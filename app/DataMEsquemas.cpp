@@ -382,3 +382,8 @@ void TDMEsquema::ControlErrores(TObject* Sender, const std::exception& E, const 
         Action = eaContinue;
     }
 }
+
+void VuelveAlPrincipio(TDataSet* datos) {
+    datos->EnableControls();
+    datos->First();
+}

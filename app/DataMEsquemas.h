@@ -176,3 +176,7 @@ extern TDMEsquema* DMEsquema;
 // The statement texts of the aggregation per counterpart, as the queries hold them.
 String SQLConsulta();
 String SQLConsultaImp();
+
+// Ends a walk over the rows made with the dataset's controls disabled: they show again, on
+// the first row. Both steps tell the grid and the dataset's events, which may raise.
+void VuelveAlPrincipio(TDataSet* datos);

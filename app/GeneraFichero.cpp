@@ -257,13 +257,13 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
 
 void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {
     datos->DisableControls();
-    auto restaura = Finally([&] {
-        datos->EnableControls();
-        datos->First();
-    });
-    std::vector<TDatosDeclarado> declarados;
-    for (datos->First(); !datos->Eof(); datos->Next()) declarados.push_back(FilaActual(datos));
-    EscribeRegistros(directorio + u"347.TXT", RegistrosDeclaracion(declarante, declarados));
+    ThenClosing(
+        [&] {
+            std::vector<TDatosDeclarado> declarados;
+            for (datos->First(); !datos->Eof(); datos->Next()) declarados.push_back(FilaActual(datos));
+            EscribeRegistros(directorio + u"347.TXT", RegistrosDeclaracion(declarante, declarados));
+        },
+        [datos] { VuelveAlPrincipio(datos); });
 }
 
 bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {

@@ -161,11 +161,8 @@ void TEstadoMainEsquemas::Valida() {
     ValidaDeclarante();
     TVirtualTable* tabla = datos_->DATOS;
     tabla->DisableControls();
-    auto restaura = Finally([&] {
-        tabla->EnableControls();
-        tabla->First();
-    });
-    for (tabla->First(); !tabla->Eof(); tabla->Next()) ValidaFila();
+    ThenClosing([&] { for (tabla->First(); !tabla->Eof(); tabla->Next()) ValidaFila(); },
+                [tabla] { VuelveAlPrincipio(tabla); });
 }
 
 void TEstadoMainEsquemas::ValidaDeclarante() {

@@ -72,9 +72,13 @@ void CopiaItems(TcxComboBox* Combo, const TStringList& Lista) {
     TStrings* items = Combo->Properties()->Items();
     if (Iguales(items, Lista)) return;
     items->BeginUpdate();
-    auto fin = Finally([items] { items->EndUpdate(); });
-    items->Clear();
-    for (Integer i = 0; i < Lista.Count(); ++i) items->Add(Lista.Get(i));
+    // The end of the update tells the combo and its change events, which may raise.
+    ThenClosing(
+        [&] {
+            items->Clear();
+            for (Integer i = 0; i < Lista.Count(); ++i) items->Add(Lista.Get(i));
+        },
+        [items] { items->EndUpdate(); });
 }
 
 bool MismosTipos(TcxCheckListBox* Lista, const std::vector<TTipoIva>& Tipos) {
@@ -312,8 +316,8 @@ void TFrmMainEsquemas::LeeParametros() {
 
 void TFrmMainEsquemas::Opera(const std::function<void()>& Operacion) {
     LeeParametros();
-    auto muestra = Finally([this] { MuestraEstado(); });
-    estado_->Ejecuta(Operacion);
+    // Showing the state sets the controls, whose change events may raise.
+    ThenClosing([&] { estado_->Ejecuta(Operacion); }, [this] { MuestraEstado(); });
 }
 
 // ---- Handlers
@@ -338,12 +342,13 @@ bool TFrmMainEsquemas::PideConexion() {
     TFrmConexion* anterior = FrmConexion;
     auto* form = new TFrmConexion(Application);
     FrmConexion = form;
-    auto libera = Finally([form, anterior] {
-        form->Free();
-        FrmConexion = anterior;
-    });
-    form->SetCaption(u"Conectar");
-    return form->ShowModal() == mrOk;
+    // Freeing the form runs its OnDestroy, which may raise.
+    return ThenClosing(
+        [form] {
+            form->SetCaption(u"Conectar");
+            return form->ShowModal() == mrOk;
+        },
+        [form, anterior] { ThenClosing([form] { form->Free(); }, [anterior] { FrmConexion = anterior; }); });
 }
 
 void TFrmMainEsquemas::BtnConectarClick(TObject*) {

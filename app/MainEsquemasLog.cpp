@@ -14,9 +14,13 @@ void TFrmMainEsquemas::CreaTextoLog(TWinControl* Padre) {
 void TFrmMainEsquemas::MuestraLog() {
     TStrings* lineas = Log->Lines();
     lineas->BeginUpdate();
-    auto fin = Finally([lineas] { lineas->EndUpdate(); });
-    lineas->Clear();
-    // Findings are written in the window text's colour.
-    Log->SelAttributes()->SetColor(clWindowText);
-    for (Integer i = 0; i < Estado().Log.Count(); ++i) lineas->Add(Estado().Log.Get(i));
+    // The end of the update tells the editor and its change events, which may raise.
+    ThenClosing(
+        [&] {
+            lineas->Clear();
+            // Findings are written in the window text's colour.
+            Log->SelAttributes()->SetColor(clWindowText);
+            for (Integer i = 0; i < Estado().Log.Count(); ++i) lineas->Add(Estado().Log.Get(i));
+        },
+        [lineas] { lineas->EndUpdate(); });
 }

@@ -52,14 +52,18 @@ void TFrmMainEsquemas::cxButton1Click(TObject*) {
     Opera([&] { hayFilas = Estado().DatosFichero(declarante); });
     if (!hayFilas) return;
     auto* form = new TFrmGeneraFichero(Application);
-    auto libera = Finally([form] { form->Free(); });
-    form->nPERIODO = declarante.nPERIODO;
-    form->CIF = declarante.CIF;
-    form->DESEMP = declarante.DESEMP;
-    form->SetCaption(u"Generar soporte magnético 347");
-    if (form->ShowModal() != mrOk) return;
-    const String telefono = form->Declarante().Telefono;
-    Opera([&] { Estado().AnotaTelefono(telefono); });
+    // Freeing the form runs its OnDestroy, which may raise.
+    ThenClosing(
+        [&] {
+            form->nPERIODO = declarante.nPERIODO;
+            form->CIF = declarante.CIF;
+            form->DESEMP = declarante.DESEMP;
+            form->SetCaption(u"Generar soporte magnético 347");
+            if (form->ShowModal() != mrOk) return;
+            const String telefono = form->Declarante().Telefono;
+            Opera([&] { Estado().AnotaTelefono(telefono); });
+        },
+        [form] { form->Free(); });
 }
 
 void TFrmMainEsquemas::Exportar1Click(TObject*) {

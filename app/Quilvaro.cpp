@@ -26,23 +26,37 @@ void FinalizaUnidades() {
     cxEditorsShutDown();
 }
 
+namespace {
+
+// The global is cleared also when the free raises.
+template <typename T>
+void Libera(T*& global) {
+    ThenClosing(
+        [&] {
+            if (global) global->Free();
+        },
+        [&] { global = nullptr; });
+}
+
+}  // namespace
+
 void Programa() {
     // The forms and the module go before the units they use stop, also when making one of
-    // them fails, in the reverse of their making.
-    auto libera = Finally([] {
-        if (FrmConexion) FrmConexion->Free();
-        FrmConexion = nullptr;
-        if (FrmMainEsquemas) FrmMainEsquemas->Free();
-        FrmMainEsquemas = nullptr;
-        if (DMEsquema) DMEsquema->Free();
-        DMEsquema = nullptr;
-    });
-    Application->Initialize();
-    Application->SetTitle(TituloAplicacion);
-    Application->CreateForm(DMEsquema);
-    Application->CreateForm(FrmMainEsquemas);
-    Application->CreateForm(FrmConexion);
-    Application->Run();
+    // them fails, in the reverse of their making. Freeing one runs its OnDestroy, which may
+    // raise: the others go all the same.
+    ThenClosing(
+        [] {
+            Application->Initialize();
+            Application->SetTitle(TituloAplicacion);
+            Application->CreateForm(DMEsquema);
+            Application->CreateForm(FrmMainEsquemas);
+            Application->CreateForm(FrmConexion);
+            Application->Run();
+        },
+        [] {
+            ThenClosing([] { Libera(FrmConexion); },
+                        [] { ThenClosing([] { Libera(FrmMainEsquemas); }, [] { Libera(DMEsquema); }); });
+        });
 }
 
 int EjecutaQuilvaro() {
@@ -54,7 +68,7 @@ int EjecutaQuilvaro() {
         return 1;
     }
     IniciaUnidades();
-    auto fin = Finally([] { FinalizaUnidades(); });
-    Programa();
+    // The units' ends run hooks of the application, which may raise.
+    ThenClosing([] { Programa(); }, [] { FinalizaUnidades(); });
     return 0;
 }

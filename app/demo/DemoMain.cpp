@@ -56,19 +56,23 @@ int Run(const std::string& folder, int seconds, int times = 0) {
     TDemoDriver driver(std::filesystem::absolute(folder).string(), std::chrono::seconds(seconds));
     driver.Note(AttachDisplay() ? std::string("display ") + std::getenv("DISPLAY") : "no display: headless");
     IniciaUnidades();
-    auto fin = Finally([] { FinalizaUnidades(); });
-    if (times > 0) driver.PlanDesconexiones(times);
-    else driver.PlanDeclaration();
-    driver.Install();
-    try {
-        Programa();
-    } catch (const std::exception& e) {
-        driver.Uninstall();
-        std::cerr << "quilvaro-demo: the application failed: " << e.what() << '\n';
-        return 1;
-    }
-    driver.Uninstall();
-    return driver.Result();
+    // The units' ends run hooks of the application, which may raise.
+    return ThenClosing(
+        [&] {
+            if (times > 0) driver.PlanDesconexiones(times);
+            else driver.PlanDeclaration();
+            driver.Install();
+            try {
+                Programa();
+            } catch (const std::exception& e) {
+                driver.Uninstall();
+                std::cerr << "quilvaro-demo: the application failed: " << e.what() << '\n';
+                return 1;
+            }
+            driver.Uninstall();
+            return driver.Result();
+        },
+        [] { FinalizaUnidades(); });
 }
 
 }  // namespace

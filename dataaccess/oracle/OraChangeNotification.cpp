@@ -101,8 +101,9 @@ void TOraChangeNotification::RemoveRegistration(TOraSession* Session) {
     if (!used && UseDefaultSession) used = DefaultSession;
     if (!used) DatabaseError(u"Session is not defined", this);
     TREZevivoUtils::InternalConnect(used);
-    auto disconnect = Finally([used] { TREZevivoUtils::InternalDisconnect(used); });
-    FChangeNotification->Unregister(used->OCIConnection());
+    // The disconnect tells the session's listeners and may meet the server: either may raise.
+    ThenClosing([&] { FChangeNotification->Unregister(used->OCIConnection()); },
+                [used] { TREZevivoUtils::InternalDisconnect(used); });
 }
 
 void TOraChangeNotification::AttachToSession(TOraSession* Value) {

@@ -1756,6 +1756,9 @@ protected:
     // that fetch took go back before their blocks do, and the fetch finds none left to give back.
     void FreeData() override;
     void InternalInitFields() override;
+    // The describe of InternalInitFields, and the cursors and state it puts back after.
+    void DescribeFields(TCursorState Before, bool& ExecutedHere, bool& Switched);
+    void EndDescribeFields(TCursorState Before, bool ExecutedHere, bool Switched);
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
     // Held back while a worker fetches and applied when it ends.
     void WriteFilterText(const String& value) override;

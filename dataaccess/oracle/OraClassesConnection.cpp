@@ -679,16 +679,8 @@ void FreeKeyListQuery(std::unique_ptr<TOCIRecordSet, TFreeDeleter> Query) {
     }
 }
 
-// The rows of the key-list statement: each constraint's columns joined with ";".
-std::vector<String> KeyListRows(TOCIRecordSet* Query, const String& Owner, const String& Name,
-                                TCRTransaction* Transaction) {
-    Query->Close();
-    Query->SetTransaction(Transaction);
-    SetKeyListName(Query->OraCommand()->FindParam(u"Owner"), Owner);
-    SetKeyListName(Query->OraCommand()->FindParam(u"Name"), Name);
-    if (!Query->Prepared()) Query->Prepare();
-    Query->Open();
-    auto close = Finally([Query] { Query->Close(); });
+// The open key-list statement's rows: each constraint's columns joined with ";".
+std::vector<String> ReadKeyListRows(TOCIRecordSet* Query) {
     void* row = nullptr;
     Query->AllocRecBuf(row);
     auto freeRow = Finally([&] { Query->FreeRecBuf(row); });
@@ -712,6 +704,18 @@ std::vector<String> KeyListRows(TOCIRecordSet* Query, const String& Owner, const
     }
     flush();
     return keys;
+}
+
+std::vector<String> KeyListRows(TOCIRecordSet* Query, const String& Owner, const String& Name,
+                                TCRTransaction* Transaction) {
+    Query->Close();
+    Query->SetTransaction(Transaction);
+    SetKeyListName(Query->OraCommand()->FindParam(u"Owner"), Owner);
+    SetKeyListName(Query->OraCommand()->FindParam(u"Name"), Name);
+    if (!Query->Prepared()) Query->Prepare();
+    Query->Open();
+    // Closing frees the cursor on the server, which may fail.
+    return ThenClosing([Query] { return ReadKeyListRows(Query); }, [Query] { Query->Close(); });
 }
 
 }  // namespace

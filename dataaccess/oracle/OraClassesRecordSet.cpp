@@ -221,33 +221,43 @@ void TOCIRecordSet::InternalInitFields() {
     const TCursorState before = command->GetCursorState();
     bool executedHere = false;
     bool switched = false;
-    auto restore = Finally([&] {
-        if (switched) command->SetCursor(nullptr);
-        if (executedHere) {
-            // The cursors this describe opened go with it.
-            for (Integer k = 0; k < command->GetParamCount(); ++k)
-                if (TOraCursor* cursor = command->GetParam(k)->GetDataType() == dcCursor
-                                             ? command->GetParam(k)->GetAsCursor()
-                                             : nullptr) {
-                    {
-                        TOCIBusyGuard busy(command->Connection());
-                        cursor->FreeCursor();
-                    }
-                    cursor->SetState(csInactive);
+    // Freeing the cursors the describe opened and finishing the statement are calls on the
+    // server, which may fail.
+    ThenClosing([&] { DescribeFields(before, executedHere, switched); },
+                [&] { EndDescribeFields(before, executedHere, switched); });
+}
+
+void TOCIRecordSet::EndDescribeFields(TCursorState Before, bool ExecutedHere, bool Switched) {
+    TOCICommand* command = OraCommand();
+    if (Switched) command->SetCursor(nullptr);
+    if (ExecutedHere) {
+        // The cursors this describe opened go with it.
+        for (Integer k = 0; k < command->GetParamCount(); ++k)
+            if (TOraCursor* cursor = command->GetParam(k)->GetDataType() == dcCursor
+                                         ? command->GetParam(k)->GetAsCursor()
+                                         : nullptr) {
+                {
+                    TOCIBusyGuard busy(command->Connection());
+                    cursor->FreeCursor();
                 }
-            FFetchCursor = nullptr;
-        }
-        if (before == csInactive && command->GetCursorState() != csInactive)
-            command->Finish();
-        else if (executedHere)
-            command->SetCursorState(before);
-    });
+                cursor->SetState(csInactive);
+            }
+        FFetchCursor = nullptr;
+    }
+    if (Before == csInactive && command->GetCursorState() != csInactive)
+        command->Finish();
+    else if (ExecutedHere)
+        command->SetCursorState(Before);
+}
+
+void TOCIRecordSet::DescribeFields(TCursorState Before, bool& ExecutedHere, bool& Switched) {
+    TOCICommand* command = OraCommand();
     if (!command->NativeCursor()) {
         // A cursor handed in from outside is described as it stands.
         FFetchCursor = ChooseFetchCursor();
         if (!FFetchCursor || FFetchCursor->State() < csExecuted) command->RaiseError(u"Cursor must be opened");
     } else {
-        if (before == csInactive) command->Prepare();
+        if (Before == csInactive) command->Prepare();
         FFetchCursor = ChooseFetchCursor();
         if (command->GetSQLType() == SQL_PLSQL) {
             if (!FFetchCursor) {
@@ -257,7 +267,7 @@ void TOCIRecordSet::InternalInitFields() {
             if (command->GetCursorState() < csBound) command->BindParams();
             if (command->GetCursorState() < csExecuted) {
                 command->Exec();
-                executedHere = true;
+                ExecutedHere = true;
                 FFetchCursor = ChooseFetchCursor();
                 if (!FFetchCursor) {
                     FCommandType = ctStatement;
@@ -265,7 +275,7 @@ void TOCIRecordSet::InternalInitFields() {
                 }
             }
             command->SetCursor(FFetchCursor);
-            switched = true;
+            Switched = true;
         } else if (command->GetSQLType() != SQL_SELECT) {
             return;
         } else if (command->OCICallStyle() == OCI80 && command->GetCursorState() < csExecuted) {
@@ -815,11 +825,15 @@ bool TOCIRecordSet::ReadEof() {
 
 void TOCIRecordSet::SetToEnd() {
     CallStartWaitHook();
-    auto stop = Finally([] { CallStopWaitHook(); });
-    if (CanFetchBack() && !FUniDirectional && CommandStillFetching()) ScrollToLastRow();
-    if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
-    if (hFetchAllThread) AwaitFetchAllWorker();
-    TCRRecordSet::SetToEnd();
+    // The stop hook is the application's own, and may raise.
+    ThenClosing(
+        [this] {
+            if (CanFetchBack() && !FUniDirectional && CommandStillFetching()) ScrollToLastRow();
+            if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
+            if (hFetchAllThread) AwaitFetchAllWorker();
+            TCRRecordSet::SetToEnd();
+        },
+        [] { CallStopWaitHook(); });
     // The window behind the last row is empty, and the rows before it are there to fetch.
     if (CanFetchBack()) FBOF = false;
 }

@@ -243,8 +243,8 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob* Lob, bool IsFile, PPieceHeader& Shar
         auto* file = static_cast<TOraFile*>(Lob);
         if (!file->Exists()) return;
         file->Open();
-        auto close = Finally([file] { file->Close(); });
-        file->ReadLob();
+        // Closing the file is a call on the server, which may fail.
+        ThenClosing([file] { file->ReadLob(); }, [file] { file->Close(); });
         return;
     }
     // One piece serves the whole block; a LOB that keeps it leaves a new one to be made.

@@ -78,12 +78,16 @@ void CompleteWorker(Cardinal handle, bool ReportFailure = true) {
     }
     const std::exception_ptr failure = thread->Exception();
     try {
-        auto finish = Finally([thread] {
-            thread->Terminate();
-            thread->WaitFor();
-            thread->Free();
-        });
-        if (thread->MethodDesc()->EndMethod) thread->MethodDesc()->EndMethod(failure);
+        // The wait runs the calls queued for this thread, which may raise; the thread is freed
+        // all the same.
+        ThenClosing(
+            [&] {
+                if (thread->MethodDesc()->EndMethod) thread->MethodDesc()->EndMethod(failure);
+            },
+            [thread] {
+                thread->Terminate();
+                ThenClosing([thread] { thread->WaitFor(); }, [thread] { thread->Free(); });
+            });
     } catch (...) {
         if (ReportFailure) ReportToApplication();
     }

@@ -110,14 +110,19 @@ void TOraConnectionParameters::ApplyTo(TOCIConnection* Connection) {
 TCRConnection* TOraLocalConnectionPool::CreateNewConnector() {
     auto* parameters = static_cast<TOraConnectionParameters*>(FConnectionParameters.get());
     CallStartWaitHook();
-    auto stop = Finally([] { CallStopWaitHook(); });
-    TOCIConnectionPtr connection(new TOCIConnection());
-    connection->SetUsername(parameters->Username);
-    connection->SetPassword(parameters->Password);
-    connection->SetServer(parameters->Server);
-    parameters->ApplyTo(connection.get());
-    connection->Connect(String());
-    return connection.release();
+    // The stop hook is the application's own, and may raise.
+    return ThenClosing(
+        [parameters] {
+            TOCIConnectionPtr connection(new TOCIConnection());
+            connection->SetUsername(parameters->Username);
+            connection->SetPassword(parameters->Password);
+            connection->SetServer(parameters->Server);
+            parameters->ApplyTo(connection.get());
+            connection->Connect(String());
+            return connection;
+        },
+        [] { CallStopWaitHook(); })
+        .release();
 }
 
 // --- Pools of the client library ------------------------------------------------------------

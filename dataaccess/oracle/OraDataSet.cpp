@@ -586,12 +586,13 @@ void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
             // A row changed again since the event was sent may be gone: it leaves the cache.
             const bool strict = Options()->StrictUpdate();
             Options()->SetStrictUpdate(false);
-            auto restore = Finally([&] {
-                Options()->SetStrictUpdate(strict);
-                if (!position.empty() && BookmarkValid(position)) GotoBookmark(position);
-                Resync({});
-            });
-            for (const TOraChangedRow& row : change.Rows) ReflectChangedRow(row);
+            // Going back to the row and showing the rows again tell the links, which may raise.
+            ThenClosing([&] { for (const TOraChangedRow& row : change.Rows) ReflectChangedRow(row); },
+                        [&] {
+                            Options()->SetStrictUpdate(strict);
+                            if (!position.empty() && BookmarkValid(position)) GotoBookmark(position);
+                            Resync({});
+                        });
         }
     }
 }

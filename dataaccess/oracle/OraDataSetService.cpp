@@ -216,12 +216,18 @@ Integer TCustomOraDataSetService::GetRecCount() {
     TCustomDADataSet* dataSet = DADataSet();
     const String sql = RecordCountSQL(dataSet->FinalSQL());
     dataSet->BeginConnection(true);
-    auto release = Finally([dataSet] { dataSet->EndConnection(); });
+    // Letting go of a connection opened for the count closes it, which tells the session's
+    // listeners and may meet the server.
+    return ThenClosing([&] { return CountRecords(sql); }, [dataSet] { dataSet->EndConnection(); });
+}
+
+Integer TCustomOraDataSetService::CountRecords(const String& SQL) {
+    TCustomDADataSet* dataSet = DADataSet();
     std::unique_ptr<TOraQuery> count(new TOraQuery(nullptr));
     count->SetConnection(dataSet->UsedConnection());
     count->SetTransaction(dataSet->UsedTransaction());
     count->SetLockDebug(true);
-    count->SQL()->SetText(sql);
+    count->SQL()->SetText(SQL);
     for (Integer i = 0; i < dataSet->Params()->Count(); ++i)
         if (TDAParam* target = count->FindParam(dataSet->Params()->Items(i)->Name()))
             target->Assign(dataSet->Params()->Items(i));
@@ -235,10 +241,10 @@ Integer TCustomOraDataSetService::GetRecCount() {
     const bool trace = TCustomDASQLMonitor::HasMonitor(monitor) || dataSet->Debug();
     Integer messageID = 0;
     if (trace)
-        TCustomDASQLMonitor::SQLExecute(monitor, dataSet, sql, count->Params(), u"Get RecordCount", messageID, true);
+        TCustomDASQLMonitor::SQLExecute(monitor, dataSet, SQL, count->Params(), u"Get RecordCount", messageID, true);
     count->Open();
     if (trace)
-        TCustomDASQLMonitor::SQLExecute(monitor, dataSet, sql, count->Params(), u"Get RecordCount", messageID, false);
+        TCustomDASQLMonitor::SQLExecute(monitor, dataSet, SQL, count->Params(), u"Get RecordCount", messageID, false);
     return count->Eof() ? 0 : count->Fields()->Fields(0)->AsInteger();
 }
 

@@ -59,6 +59,8 @@ class TCustomOraDataSetService : public TDADataSetService {
     void DescribeColumns(TExtTablesInfo& Tables, TColumnsInfo* Columns);
     // The statement GetRecCount runs for a SELECT text.
     static String RecordCountSQL(const String& SQL);
+    // Runs the count of RecordCountSQL on the dataset's connection, which is held.
+    Integer CountRecords(const String& SQL);
 
     TCustomOraDataSetUpdater* OraUpdater() const { return FOraUpdater; }
     const String& KeySequence() const { return FKeySequence; }

@@ -382,8 +382,8 @@ bool TCustomOraDataSetUpdater::PerformSQL(const String& SQL, TStatementTypes Sta
             if (TField* field = FDataSet->GetField(identity)) {
                 const bool readOnly = field->ReadOnly();
                 field->SetReadOnly(false);
-                auto back = Finally([&] { field->SetReadOnly(readOnly); });
-                field->SetValue(rowId);
+                // Putting the flag back tells the dataset's links, which may raise.
+                ThenClosing([&] { field->SetValue(rowId); }, [&] { field->SetReadOnly(readOnly); });
             }
     }
     return result;

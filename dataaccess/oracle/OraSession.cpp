@@ -672,13 +672,18 @@ void TOraSession::StartTransaction(TOraIsolationLevel IsolationLevel, const Stri
 
 void TOraSession::Ping() {
     InternalConnect();
-    auto release = Finally([this] { InternalDisconnect(); });
-    TOCIConnection* driver = OCIConnection();
-    if (IsDirectMode() || OCIVersion < SessionPingMinVersion || driver->GetOracleVersion() < SessionPingMinVersion) {
-        ExecSQL(u"Begin Null; End;");
-        return;
-    }
-    CheckOCIStatus(OCIPing(driver->GetSvcCtx(), driver->OCIError(), 0), driver->OCIError());
+    // The disconnect tells the session's listeners and may meet the server: either may raise.
+    ThenClosing(
+        [this] {
+            TOCIConnection* driver = OCIConnection();
+            if (IsDirectMode() || OCIVersion < SessionPingMinVersion ||
+                driver->GetOracleVersion() < SessionPingMinVersion) {
+                ExecSQL(u"Begin Null; End;");
+                return;
+            }
+            CheckOCIStatus(OCIPing(driver->GetSvcCtx(), driver->OCIError(), 0), driver->OCIError());
+        },
+        [this] { InternalDisconnect(); });
 }
 
 void TOraSession::ClearStatementCache() {

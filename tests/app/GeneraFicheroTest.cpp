@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -370,6 +371,41 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
 
     // A folder that does not exist: the system's input/output error, nothing left open.
     EXPECT_THROW(EscribeFichero(u"/nonexistent-folder/", Declarante(), &datos), EInOutError);
+}
+
+// Showing the rows again after the walk tells the dataset's links, whose error reaches the
+// caller once the file is written: the controls are enabled again, so the next walk shows the
+// rows and ends on the first one.
+TEST_F(GeneraFicheroTest, ALinksErrorOnShowingTheRowsAgainReachesTheCaller) {
+    TArrayDataSet datos;
+    AbreResultado(datos);
+    for (const Char* cif : {u"12345678Z", u"B12345674"}) {
+        datos.Append();
+        datos.FieldByName(u"CIF")->SetAsString(cif);
+        datos.FieldByName(u"DESCRIPCION")->SetAsString(u"Nombre");
+        datos.FieldByName(u"CP")->SetAsString(u"28001");
+        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+        datos.FieldByName(u"SUMA")->SetAsFloat(3005.06);
+        datos.Post();
+    }
+    datos.Last();
+    TDataSource fuente(nullptr);
+    fuente.SetDataSet(&datos);
+    bool falla = true;
+    fuente.SetOnDataChange([&](TObject*, TField*) {
+        if (std::exchange(falla, false)) throw EDatabaseError(u"el enlace falla");
+    });
+    auto dir = std::filesystem::temp_directory_path() / "qv_escribe_fichero_enlace";
+    std::filesystem::create_directories(dir);
+    const String carpeta = Utf8ToString(dir.string()) + u"/";
+
+    EXPECT_THROW(EscribeFichero(carpeta, Declarante(), &datos), EDatabaseError);
+    EXPECT_FALSE(datos.ControlsDisabled());
+    EXPECT_EQ(std::filesystem::file_size(dir / "347.TXT"), 3u * 502u);
+    datos.Last();
+    EscribeFichero(carpeta, Declarante(), &datos);
+    EXPECT_EQ(datos.RecNo(), 1);
+    std::filesystem::remove_all(dir);
 }
 
 // A declarant total too wide for its field, though every row's amount fits: nothing is

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -226,6 +227,35 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
             }
         }
     }
+}
+
+// Showing the rows again after the validation tells the result's links, whose error reaches
+// the caller once every row was validated: the controls are enabled again, and the next
+// validation finds the same and ends on the first row.
+TEST_F(MainEsquemasConsultaTest, ALinksErrorOnShowingTheRowsAfterValidatingReachesTheCaller) {
+    Conecta(erp->Layout("BELMIRA"));
+    estado->SetEmpresaIndex(0);
+    Choose(EveryType);
+    estado->CompruebaTiposIva();
+    estado->Consulta();
+    TVirtualTable* tabla = datos->DATOS;
+    ASSERT_GT(tabla->RecordCount(), 1);
+    tabla->Last();
+    TDataSource fuente(nullptr);
+    fuente.SetDataSet(tabla);
+    bool falla = true;
+    fuente.SetOnDataChange([&](TObject*, TField*) {
+        if (std::exchange(falla, false)) throw EDatabaseError(u"el enlace falla");
+    });
+
+    EXPECT_THROW(estado->Valida(), EDatabaseError);
+    EXPECT_FALSE(tabla->ControlsDisabled());
+    const Integer hallazgos = estado->Log.Count();
+    EXPECT_GT(hallazgos, 0);
+    tabla->Last();
+    estado->Valida();
+    EXPECT_EQ(tabla->RecNo(), 1);
+    EXPECT_EQ(estado->Log.Count(), hallazgos);
 }
 
 TEST_F(MainEsquemasConsultaTest, ConsultaFollowsTheChoices) {

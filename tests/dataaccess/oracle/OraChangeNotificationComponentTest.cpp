@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -195,6 +196,24 @@ TEST_F(OraChangeNotificationComponentTest, RemovingTheRegistrationNeedsASession)
     Double().ClearCallLog();
     notification->RemoveRegistration();
     EXPECT_TRUE(Double().LogHasInOrder({"OCIServerAttach srv 0"})) << Double().CallLog();
+}
+
+// A session that closes when it is done, connected for the removal, tells BeforeDisconnect,
+// which may raise: the error reaches the caller and the session's use is counted back, so the
+// next removal closes it.
+TEST_F(OraChangeNotificationComponentTest, RemovingTheRegistrationLetsTheDisconnectEventsErrorThrough) {
+    TOraSession* session = NewSession();
+    session->Options()->SetDisconnectedMode(true);
+    bool raising = true;
+    Integer told = 0;
+    session->SetBeforeDisconnect([&](TObject*) {
+        ++told;
+        if (std::exchange(raising, false)) throw EDatabaseError(u"refused by the application");
+    });
+    EXPECT_THROW(notification->RemoveRegistration(session), EDatabaseError);
+    notification->RemoveRegistration(session);
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(session->Connected());
 }
 
 TEST_F(OraChangeNotificationComponentTest, SettingThePortDisconnectsEverySession) {

@@ -959,6 +959,51 @@ TEST_F(OraDataSetTest, TableChangesReachTheCachedRowsByRowId) {
     }
 }
 
+// Showing the rows again after the changes tells the links, whose error reaches the caller
+// however many times they raise: the strict update option is back, the row stands where it
+// stood, and the next change is told to the links again.
+TEST_F(OraDataSetTest, ALinksErrorOnShowingTheChangedRowsReachesTheCaller) {
+    class TRaisingLink : public TDataLink {
+    public:
+        bool raising = false;
+        Integer changes = 0;
+
+    protected:
+        void DataEvent(TDataEvent Event, NativeInt Info) override {
+            if (Event == deDataSetChange) {
+                ++changes;
+                if (raising) throw EDatabaseError(u"the grid failed");
+            }
+            TDataLink::DataEvent(Event, Info);
+        }
+    };
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Options()->SetReflectChangeNotify(true);
+    q->Open();
+    ASSERT_TRUE(q->Locate(u"ID", Variant(Integer(2)), {}));
+    TDataSource source(nullptr);
+    source.SetDataSet(q);
+    TRaisingLink link;
+    link.SetDataSource(&source);
+    TOraSession* other = ConnectedSession();
+    const String second = QueryTexts(other->OCIConnection(), u"SELECT ROWID FROM ITEMS WHERE ID = 2").at(0);
+    other->ExecSQL(u"UPDATE ITEMS SET NAME = 'dos' WHERE ID = 2");
+    other->Commit();
+    const bool strict = q->Options()->StrictUpdate();
+    const std::vector<TOraTableChange> changes = {{u"SCOTT.ITEMS", false, {{second, rcUpdate}}}};
+
+    link.raising = true;
+    EXPECT_THROW(q->ReflectChanges(changes), EDatabaseError);
+    link.raising = false;
+    EXPECT_EQ(q->Options()->StrictUpdate(), strict);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 2);
+    const Integer told = link.changes;
+    q->ReflectChanges(changes);
+    EXPECT_GT(link.changes, told);
+    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 2);
+    EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"dos");
+}
+
 // A row another session changed is read again by its ROWID: the ROWID goes to the server
 // whole, also when the refresh statement is prepared before its parameters get their values.
 TEST_F(OraDataSetTest, RefreshRecordReadsTheRowByItsRowId) {
