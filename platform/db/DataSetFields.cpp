@@ -4,6 +4,7 @@
 #include "platform/db/DB.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,27 +24,27 @@ void TDataSet::InitFieldDefs() {
 
 void TDataSet::InitFieldDefsFromFields() {
     if (fieldDefs_->Count() != 0) return;
-    fieldDefs_->BeginUpdate();
-    auto guard = Finally([&] { fieldDefs_->EndUpdate(); });
-    struct Walker {
-        static void Add(TFieldDefs* defs, TFields* fields) {
-            for (Integer i = 0; i < fields->Count(); ++i) {
-                TField* f = fields->Fields(i);
-                if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc) continue;
-                TFieldDef* def = defs->AddFieldDef();
-                def->SetName(f->FieldName());
-                def->SetDataType(f->DataType());
-                if (f->DataType() != ftGuid) def->SetSize(f->Size());
-                def->SetRequired(f->Required());
-                if (f->ReadOnly()) def->SetAttributes(def->Attributes() + TFieldAttributes{faReadonly});
-                if (f->FieldKind() == fkInternalCalc) def->SetInternalCalcField(true);
-                if (auto* bcd = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bcd->Precision());
-                else if (auto* fmt = dynamic_cast<TFMTBCDField*>(f)) def->SetPrecision(fmt->Precision());
-                if (auto* obj = f->ObjectFieldOrNull()) Add(def->ChildDefs(), obj->Fields());
+    WhileUpdating(fieldDefs_.get(), [&] {
+        struct Walker {
+            static void Add(TFieldDefs* defs, TFields* fields) {
+                for (Integer i = 0; i < fields->Count(); ++i) {
+                    TField* f = fields->Fields(i);
+                    if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc) continue;
+                    TFieldDef* def = defs->AddFieldDef();
+                    def->SetName(f->FieldName());
+                    def->SetDataType(f->DataType());
+                    if (f->DataType() != ftGuid) def->SetSize(f->Size());
+                    def->SetRequired(f->Required());
+                    if (f->ReadOnly()) def->SetAttributes(def->Attributes() + TFieldAttributes{faReadonly});
+                    if (f->FieldKind() == fkInternalCalc) def->SetInternalCalcField(true);
+                    if (auto* bcd = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bcd->Precision());
+                    else if (auto* fmt = dynamic_cast<TFMTBCDField*>(f)) def->SetPrecision(fmt->Precision());
+                    if (auto* obj = f->ObjectFieldOrNull()) Add(def->ChildDefs(), obj->Fields());
+                }
             }
-        }
-    };
-    Walker::Add(fieldDefs_.get(), fields_.get());
+        };
+        Walker::Add(fieldDefs_.get(), fields_.get());
+    });
 }
 
 TClass TDataSet::GetFieldClass(TFieldType FieldType) { return DefaultFieldClass(FieldType); }

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 // --- TNamedItem ---------------------------------------------------------------------------
 
@@ -41,10 +42,10 @@ Integer TDefCollection::IndexOf(const String& AName) const {
 }
 
 void TDefCollection::GetItemNames(TStrings* List) const {
-    List->BeginUpdate();
-    auto guard = Finally([&] { List->EndUpdate(); });
-    List->Clear();
-    for (Integer i = 0; i < Count(); ++i) List->Add(static_cast<TNamedItem*>(Items(i))->Name());
+    WhileUpdating(List, [&] {
+        List->Clear();
+        for (Integer i = 0; i < Count(); ++i) List->Add(static_cast<TNamedItem*>(Items(i))->Name());
+    });
 }
 
 void TDefCollection::Update(TCollectionItem* /*Item*/) {
@@ -83,17 +84,20 @@ void TFieldDef::Assign(TPersistent* Source) {
         return;
     }
     if (Collection()) Collection()->BeginUpdate();
-    auto guard = Finally([&] {
-        if (Collection()) Collection()->EndUpdate();
-    });
-    SetName(src->Name());
-    dataType_ = src->dataType_;
-    size_ = src->size_;
-    precision_ = src->precision_;
-    attributes_ = src->attributes_;
-    internalCalcField_ = src->internalCalcField_;
-    if (src->HasChildDefs()) ChildDefs()->Assign(src->ChildDefs());
-    else if (childDefs_) childDefs_->Clear();
+    ThenClosing(
+        [&] {
+            SetName(src->Name());
+            dataType_ = src->dataType_;
+            size_ = src->size_;
+            precision_ = src->precision_;
+            attributes_ = src->attributes_;
+            internalCalcField_ = src->internalCalcField_;
+            if (src->HasChildDefs()) ChildDefs()->Assign(src->ChildDefs());
+            else if (childDefs_) childDefs_->Clear();
+        },
+        [&] {
+            if (Collection()) Collection()->EndUpdate();
+        });
 }
 
 TFieldDefs* TFieldDef::ChildDefs() {
@@ -226,21 +230,21 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 
 TFieldDef* TFieldDefs::Add(const String& Name, TFieldType DataType, Integer Size, bool Required) {
     if (Name.empty()) DatabaseError(SFieldNameMissing, DataSet());
-    BeginUpdate();
-    auto guard = Finally([&] { EndUpdate(); });
-    TFieldDef* def = AddFieldDef();
-    try {
-        def->SetName(Name);
-        def->SetDataType(DataType);
-        if (Size != 0 || !StringFieldTypes.Contains(DataType)) {
-            if (DataType != ftGuid) def->SetSize(Size);
+    return WhileUpdating(this, [&] {
+        TFieldDef* def = AddFieldDef();
+        try {
+            def->SetName(Name);
+            def->SetDataType(DataType);
+            if (Size != 0 || !StringFieldTypes.Contains(DataType)) {
+                if (DataType != ftGuid) def->SetSize(Size);
+            }
+            def->SetRequired(Required);
+        } catch (...) {
+            delete def;
+            throw;
         }
-        def->SetRequired(Required);
-    } catch (...) {
-        delete def;
-        throw;
-    }
-    return def;
+        return def;
+    });
 }
 
 TFieldDef* TFieldDefs::Find(const String& Name) const {

@@ -5,6 +5,7 @@
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 #include <cstring>
@@ -399,20 +400,28 @@ void TField::RefreshLookupList() {
     TField* result = lookupDataSet_->FieldByName(lookupResultField_);
     TBookmark mark = lookupDataSet_->GetBookmark();
     lookupDataSet_->DisableControls();
-    auto guard = Finally([&] {
-        if (!mark.empty() && lookupDataSet_->BookmarkValid(mark)) lookupDataSet_->GotoBookmark(mark);
-        lookupDataSet_->EnableControls();
-    });
-    for (lookupDataSet_->First(); !lookupDataSet_->Eof(); lookupDataSet_->Next()) {
-        Variant key;
-        if (keys.size() == 1) key = keys[0]->Value();
-        else {
-            std::vector<Variant> parts;
-            for (TField* k : keys) parts.push_back(k->Value());
-            key = VarArrayOf(parts);
-        }
-        list->Add(key, result->Value());
-    }
+    // Going back and enabling the controls both tell the dataset's listeners, which may raise:
+    // the controls are enabled again even when going back failed.
+    ThenClosing(
+        [&] {
+            for (lookupDataSet_->First(); !lookupDataSet_->Eof(); lookupDataSet_->Next()) {
+                Variant key;
+                if (keys.size() == 1) key = keys[0]->Value();
+                else {
+                    std::vector<Variant> parts;
+                    for (TField* k : keys) parts.push_back(k->Value());
+                    key = VarArrayOf(parts);
+                }
+                list->Add(key, result->Value());
+            }
+        },
+        [&] {
+            ThenClosing(
+                [&] {
+                    if (!mark.empty() && lookupDataSet_->BookmarkValid(mark)) lookupDataSet_->GotoBookmark(mark);
+                },
+                [&] { lookupDataSet_->EnableControls(); });
+        });
 }
 
 void TField::CalcLookupValue() {
@@ -539,10 +548,10 @@ void TFields::CheckFieldNames(const String& FieldNames) const {
 }
 
 void TFields::GetFieldNames(TStrings* List) const {
-    List->BeginUpdate();
-    auto guard = Finally([&] { List->EndUpdate(); });
-    List->Clear();
-    for (TField* f : list_) List->Add(f->FieldName());
+    WhileUpdating(List, [&] {
+        List->Clear();
+        for (TField* f : list_) List->Add(f->FieldName());
+    });
 }
 
 void TFields::Changed() {

@@ -33,6 +33,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 #include <cstring>
@@ -650,11 +651,11 @@ void TReader::ReadProperty(TPersistent* Instance) {
 
 void TReader::ReadStrings(TStrings* Strings) {
     ReadListBegin();
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    while (!EndOfList()) Strings->Add(ReadString());
-    ReadListEnd();
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        while (!EndOfList()) Strings->Add(ReadString());
+        ReadListEnd();
+    });
 }
 
 void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* Prop) {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,14 +155,14 @@ void TMemIniFile::SetStrings(TStrings* List) {
 }
 
 void TMemIniFile::GetStrings(TStrings* List) {
-    List->BeginUpdate();
-    auto end = Finally([&] { List->EndUpdate(); });
-    List->Clear();
-    for (const auto& section : sections_) {
-        List->Add(u"[" + section.name + u"]");
-        for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : StoredLine(e.name, e.value));
-        List->Add(u"");
-    }
+    WhileUpdating(List, [&] {
+        List->Clear();
+        for (const auto& section : sections_) {
+            List->Add(u"[" + section.name + u"]");
+            for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : StoredLine(e.name, e.value));
+            List->Add(u"");
+        }
+    });
 }
 
 TMemIniFile::Section* TMemIniFile::FindSection(const String& name) {
@@ -198,27 +199,27 @@ void TMemIniFile::WriteString(const String& Section, const String& Ident, const 
 }
 
 void TMemIniFile::ReadSection(const String& Section, TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    if (struct Section* s = FindSection(Section))
-        for (const auto& e : s->entries)
-            if (!e.name.empty()) Strings->Add(e.name);
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        if (struct Section* s = FindSection(Section))
+            for (const auto& e : s->entries)
+                if (!e.name.empty()) Strings->Add(e.name);
+    });
 }
 
 void TMemIniFile::ReadSections(TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    for (const auto& s : sections_) Strings->Add(s.name);
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        for (const auto& s : sections_) Strings->Add(s.name);
+    });
 }
 
 void TMemIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    if (struct Section* s = FindSection(Section))
-        for (const auto& e : s->entries) Strings->Add(e.name.empty() ? e.value : e.name + u"=" + e.value);
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        if (struct Section* s = FindSection(Section))
+            for (const auto& e : s->entries) Strings->Add(e.name.empty() ? e.value : e.name + u"=" + e.value);
+    });
 }
 
 void TMemIniFile::EraseSection(const String& Section) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/PathBytes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1125,39 +1126,39 @@ void TRegIniFile::WriteBool(const String& Section, const String& Ident, bool Val
 }
 
 void TRegIniFile::ReadSection(const String& Section, TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    WithSection(Section, false, [&] { GetValueNames(Strings); });
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        WithSection(Section, false, [&] { GetValueNames(Strings); });
+    });
 }
 
 void TRegIniFile::ReadSections(TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    GetKeyNames(Strings);
+    WhileUpdating(Strings, [&] {
+        GetKeyNames(Strings);
+    });
 }
 
 void TRegIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
-    Strings->BeginUpdate();
-    auto end = Finally([&] { Strings->EndUpdate(); });
-    Strings->Clear();
-    WithSection(Section, false, [&] {
-        TStringList names;
-        GetValueNames(&names);
-        for (Integer i = 0; i < names.Count(); ++i) {
-            String name = names.Get(i);
-            String text;
-            switch (GetDataType(name)) {
-                case rdString:
-                case rdExpandString: text = TRegistry::ReadString(name); break;
-                case rdInteger: text = IntToStr(TRegistry::ReadInteger(name)); break;
-                default:
-                    // Binary and other data: two hexadecimal digits and a space per byte.
-                    for (Byte b : ReadBinary(name)) text += IntToHex(Integer(b), 2) + u" ";
-                    break;
+    WhileUpdating(Strings, [&] {
+        Strings->Clear();
+        WithSection(Section, false, [&] {
+            TStringList names;
+            GetValueNames(&names);
+            for (Integer i = 0; i < names.Count(); ++i) {
+                String name = names.Get(i);
+                String text;
+                switch (GetDataType(name)) {
+                    case rdString:
+                    case rdExpandString: text = TRegistry::ReadString(name); break;
+                    case rdInteger: text = IntToStr(TRegistry::ReadInteger(name)); break;
+                    default:
+                        // Binary and other data: two hexadecimal digits and a space per byte.
+                        for (Byte b : ReadBinary(name)) text += IntToHex(Integer(b), 2) + u" ";
+                        break;
+                }
+                Strings->Add(name + Strings->NameValueSeparator() + text);
             }
-            Strings->Add(name + Strings->NameValueSeparator() + text);
-        }
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 #include <numeric>
@@ -31,10 +32,10 @@ void TStrings::PutObject(Integer /*Index*/, TObject* /*AObject*/) {}
 
 void TStrings::Put(Integer Index, const String& S) {
     TObject* obj = GetObject(Index);
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    Delete(Index);
-    InsertObject(Index, S, obj);
+    WhileUpdating(this, [&] {
+        Delete(Index);
+        InsertObject(Index, S, obj);
+    });
 }
 
 void TStrings::InsertObject(Integer Index, const String& S, TObject* AObject) {
@@ -56,57 +57,57 @@ Integer TStrings::AddObject(const String& S, TObject* AObject) {
 
 void TStrings::AddStrings(TStrings* Strings) {
     if (!Strings) return;
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    // Count first: adding a list to itself must not run forever.
-    Integer n = Strings->Count();
-    for (Integer i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+    WhileUpdating(this, [&] {
+        // Count first: adding a list to itself must not run forever.
+        Integer n = Strings->Count();
+        for (Integer i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+    });
 }
 
 void TStrings::AddStrings(const std::vector<String>& Strings) {
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    for (const auto& s : Strings) Add(s);
+    WhileUpdating(this, [&] {
+        for (const auto& s : Strings) Add(s);
+    });
 }
 
 void TStrings::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TStrings*>(Source)) {
         if (src == this) return;
-        BeginUpdate();
-        auto end = Finally([this] { EndUpdate(); });
-        Clear();
-        delimiter_ = src->delimiter_;
-        quoteChar_ = src->quoteChar_;
-        nameValueSeparator_ = src->nameValueSeparator_;
-        strictDelimiter_ = src->strictDelimiter_;
-        AddStrings(src);
+        WhileUpdating(this, [&] {
+            Clear();
+            delimiter_ = src->delimiter_;
+            quoteChar_ = src->quoteChar_;
+            nameValueSeparator_ = src->nameValueSeparator_;
+            strictDelimiter_ = src->strictDelimiter_;
+            AddStrings(src);
+        });
         return;
     }
     TPersistent::Assign(Source);
 }
 
 void TStrings::Exchange(Integer Index1, Integer Index2) {
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    String s1 = Get(Index1), s2 = Get(Index2);
-    TObject* o1 = GetObject(Index1);
-    TObject* o2 = GetObject(Index2);
-    Put(Index1, s2);
-    Put(Index2, s1);
-    PutObject(Index1, o2);
-    PutObject(Index2, o1);
+    WhileUpdating(this, [&] {
+        String s1 = Get(Index1), s2 = Get(Index2);
+        TObject* o1 = GetObject(Index1);
+        TObject* o2 = GetObject(Index2);
+        Put(Index1, s2);
+        Put(Index2, s1);
+        PutObject(Index1, o2);
+        PutObject(Index2, o1);
+    });
 }
 
 void TStrings::Move(Integer CurIndex, Integer NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    String s = Get(CurIndex);
-    TObject* obj = GetObject(CurIndex);
-    // Take the object out first so an owning list does not free it on the way.
-    PutObject(CurIndex, nullptr);
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, obj);
+    WhileUpdating(this, [&] {
+        String s = Get(CurIndex);
+        TObject* obj = GetObject(CurIndex);
+        // Take the object out first so an owning list does not free it on the way.
+        PutObject(CurIndex, nullptr);
+        Delete(CurIndex);
+        InsertObject(NewIndex, s, obj);
+    });
 }
 
 bool TStrings::Equals(TStrings* Strings) const {
@@ -183,17 +184,17 @@ String TStrings::Text() const {
 }
 
 void TStrings::SetText(const String& Value) {
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    Clear();
-    std::size_t i = 0;
-    while (i < Value.size()) {
-        std::size_t start = i;
-        while (i < Value.size() && Value[i] != u'\r' && Value[i] != u'\n') ++i;
-        Add(Value.substr(start, i - start));
-        if (i < Value.size() && Value[i] == u'\r') ++i;
-        if (i < Value.size() && Value[i] == u'\n') ++i;
-    }
+    WhileUpdating(this, [&] {
+        Clear();
+        std::size_t i = 0;
+        while (i < Value.size()) {
+            std::size_t start = i;
+            while (i < Value.size() && Value[i] != u'\r' && Value[i] != u'\n') ++i;
+            Add(Value.substr(start, i - start));
+            if (i < Value.size() && Value[i] == u'\r') ++i;
+            if (i < Value.size() && Value[i] == u'\n') ++i;
+        }
+    });
 }
 
 String TStrings::DelimitedTextWith(Char delimiter, Char quote, bool strict) const {
@@ -212,38 +213,38 @@ String TStrings::DelimitedTextWith(Char delimiter, Char quote, bool strict) cons
 }
 
 void TStrings::SetDelimitedTextWith(const String& value, Char delimiter, Char quote, bool strict) {
-    BeginUpdate();
-    auto end = Finally([this] { EndUpdate(); });
-    Clear();
-    std::size_t p = 0;
-    const std::size_t n = value.size();
-    auto skipBlanks = [&] {
-        if (!strict)
-            while (p < n && IsInnerBlank(value[p])) ++p;
-    };
-    skipBlanks();
-    while (p < n) {
-        // Outside quotes a zero character ends the text, as it ends the host's; taken as an
-        // item it would be an empty one that never moves on.
-        if (!strict && value[p] == 0) break;
-        String s;
-        if (value[p] == quote) {
-            std::u16string_view rest(value.data() + p, n - p);
-            s = AnsiExtractQuotedStr(rest, quote);
-            p = n - rest.size();
-        } else {
-            std::size_t start = p;
-            while (p < n && (strict || value[p] > u' ') && value[p] != delimiter) ++p;
-            s = value.substr(start, p - start);
-        }
-        Add(s);
+    WhileUpdating(this, [&] {
+        Clear();
+        std::size_t p = 0;
+        const std::size_t n = value.size();
+        auto skipBlanks = [&] {
+            if (!strict)
+                while (p < n && IsInnerBlank(value[p])) ++p;
+        };
         skipBlanks();
-        if (p < n && value[p] == delimiter) {
-            if (p + 1 == n) Add(u"");  // a trailing delimiter ends with an empty item
-            ++p;
+        while (p < n) {
+            // Outside quotes a zero character ends the text, as it ends the host's; taken as an
+            // item it would be an empty one that never moves on.
+            if (!strict && value[p] == 0) break;
+            String s;
+            if (value[p] == quote) {
+                std::u16string_view rest(value.data() + p, n - p);
+                s = AnsiExtractQuotedStr(rest, quote);
+                p = n - rest.size();
+            } else {
+                std::size_t start = p;
+                while (p < n && (strict || value[p] > u' ') && value[p] != delimiter) ++p;
+                s = value.substr(start, p - start);
+            }
+            Add(s);
             skipBlanks();
+            if (p < n && value[p] == delimiter) {
+                if (p + 1 == n) Add(u"");  // a trailing delimiter ends with an empty item
+                ++p;
+                skipBlanks();
+            }
         }
-    }
+    });
 }
 
 String TStrings::CommaText() const { return DelimitedTextWith(u',', u'"', false); }
@@ -254,7 +255,14 @@ void TStrings::SetDelimitedText(const String& Value) {
 }
 
 void TStrings::BeginUpdate() {
-    if (updateCount_++ == 0) SetUpdateState(true);
+    if (updateCount_++ != 0) return;
+    // A listener that refuses the batch leaves the list out of it, so its changes are told.
+    try {
+        SetUpdateState(true);
+    } catch (...) {
+        --updateCount_;
+        throw;
+    }
 }
 
 void TStrings::EndUpdate() {

@@ -36,10 +36,16 @@ void TClipboard::Open() {
         // The clipboard wants an owner window: a hidden one of our own.
         window_ = AllocateHWnd(TWndMethod());
         allocated_ = window_ != nullptr;
-        if (!OpenClipboard(window_)) {
-            if (allocated_) DeallocateHWnd(window_);
-            window_ = nullptr;
-            allocated_ = false;
+        bool opened = false;
+        // Opening takes the text other programs offer, which may fail: the window goes then too.
+        try {
+            opened = OpenClipboard(window_);
+        } catch (...) {
+            ReleaseOwnerWindow();
+            throw;
+        }
+        if (!opened) {
+            ReleaseOwnerWindow();
             throw Exception(u"Cannot open clipboard");
         }
         emptied_ = false;
@@ -50,17 +56,22 @@ void TClipboard::Open() {
 void TClipboard::Close() {
     if (openRefCount_ == 0) return;
     if (--openRefCount_ > 0) return;
-    CloseClipboard();
+    // Closing offers the text to the clipboard shared with other programs, which may raise:
+    // the owner window goes all the same.
+    ThenClosing([] { CloseClipboard(); }, [this] { ReleaseOwnerWindow(); });
+}
+
+void TClipboard::ReleaseOwnerWindow() {
     if (allocated_) DeallocateHWnd(window_);
     window_ = nullptr;
     allocated_ = false;
 }
 
 void TClipboard::Clear() {
-    Open();
-    auto done = Finally([this] { Close(); });
-    EmptyClipboard();
-    emptied_ = true;
+    WhileOpen([this] {
+        EmptyClipboard();
+        emptied_ = true;
+    });
 }
 
 void TClipboard::Adding() {
@@ -73,37 +84,35 @@ void TClipboard::Adding() {
 bool TClipboard::HasFormat(Word Format) { return IsClipboardFormatAvailable(Format) != FALSE; }
 
 Integer TClipboard::FormatCount() {
-    Open();
-    auto done = Finally([this] { Close(); });
-    return CountClipboardFormats();
+    return WhileOpen([] { return static_cast<Integer>(CountClipboardFormats()); });
 }
 
 Word TClipboard::Formats(Integer Index) {
-    Open();
-    auto done = Finally([this] { Close(); });
-    if (Index < 0) return 0;
-    UINT format = 0;
-    for (Integer i = 0; i <= Index; ++i) {
-        format = EnumClipboardFormats(format);
-        if (format == 0) return 0;
-    }
-    return static_cast<Word>(format);
+    return WhileOpen([&]() -> Word {
+        if (Index < 0) return 0;
+        UINT format = 0;
+        for (Integer i = 0; i <= Index; ++i) {
+            format = EnumClipboardFormats(format);
+            if (format == 0) return 0;
+        }
+        return static_cast<Word>(format);
+    });
 }
 
 String TClipboard::AsText() {
-    Open();
-    auto done = Finally([this] { Close(); });
-    HGLOBAL block = GetClipboardData(CF_UNICODETEXT);
-    if (!block) return String();
-    auto* p = static_cast<const Char*>(GlobalLock(block));
-    if (!p) return String();
-    // The block may be larger than its text: it ends at the first terminator.
-    std::size_t units = GlobalSize(block) / sizeof(Char);
-    std::size_t n = 0;
-    while (n < units && p[n]) ++n;
-    String text(p, n);
-    GlobalUnlock(block);
-    return text;
+    return WhileOpen([]() -> String {
+        HGLOBAL block = GetClipboardData(CF_UNICODETEXT);
+        if (!block) return String();
+        auto* p = static_cast<const Char*>(GlobalLock(block));
+        if (!p) return String();
+        // The block may be larger than its text: it ends at the first terminator.
+        std::size_t units = GlobalSize(block) / sizeof(Char);
+        std::size_t n = 0;
+        while (n < units && p[n]) ++n;
+        String text(p, n);
+        GlobalUnlock(block);
+        return text;
+    });
 }
 
 void TClipboard::SetAsText(const String& Value) { SetBuffer(CF_UNICODETEXT, Value.c_str(), (Value.size() + 1) * sizeof(Char)); }
@@ -120,14 +129,14 @@ Integer TClipboard::GetTextBuf(Char* Buffer, Integer BufSize) {
 void TClipboard::SetTextBuf(const Char* Buffer) { SetAsText(Buffer ? String(Buffer) : String()); }
 
 HGLOBAL TClipboard::GetAsHandle(Word Format) {
-    Open();
-    auto done = Finally([this] { Close(); });
-    return GetClipboardData(Format);
+    return WhileOpen([&] { return GetClipboardData(Format); });
 }
 
 void TClipboard::SetAsHandle(Word Format, HGLOBAL Value) {
-    Open();
-    auto done = Finally([this] { Close(); });
+    WhileOpen([&] { HandOver(Format, Value); });
+}
+
+void TClipboard::HandOver(Word Format, HGLOBAL Value) {
     Adding();
     if (!SetClipboardData(Format, Value)) throw Exception(u"Cannot open clipboard");
 }
@@ -138,10 +147,16 @@ void TClipboard::SetBuffer(Word Format, const void* Buffer, std::size_t Size) {
     void* p = GlobalLock(block);
     if (Size && Buffer) std::memcpy(p, Buffer, Size);
     GlobalUnlock(block);
+    // The block is freed here only while it is still ours: once handed over it is the
+    // clipboard's, even when closing the clipboard then fails.
+    bool handedOver = false;
     try {
-        SetAsHandle(Format, block);
+        WhileOpen([&] {
+            HandOver(Format, block);
+            handedOver = true;
+        });
     } catch (...) {
-        GlobalFree(block);
+        if (!handedOver) GlobalFree(block);
         throw;
     }
 }

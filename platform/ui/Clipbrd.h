@@ -5,8 +5,11 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Types.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Windows.h"
+
+#include <utility>
 
 class TClipboard : public TPersistent {
     QV_CLASS(TClipboard, TPersistent)
@@ -15,6 +18,8 @@ class TClipboard : public TPersistent {
 
     // Raises Exception "Cannot open clipboard" when another window holds it.
     void Open();
+    // The last Close offers text put on the clipboard to the clipboard it shares with other
+    // programs: that may raise, with the clipboard closed all the same.
     void Close();
     void Clear();
     bool HasFormat(Word Format);
@@ -35,7 +40,17 @@ class TClipboard : public TPersistent {
     void SetBuffer(Word Format, const void* Buffer, std::size_t Size);
 
 private:
+    // Runs Body with the clipboard open, closing it however Body ended; gives back what Body
+    // gives. Closing may raise (see Close).
+    template <typename B>
+    decltype(auto) WhileOpen(B&& Body) {
+        Open();
+        return ThenClosing(std::forward<B>(Body), [this] { Close(); });
+    }
     void Adding();
+    // Puts Value on the open clipboard, which takes it.
+    void HandOver(Word Format, HGLOBAL Value);
+    void ReleaseOwnerWindow();
 
     Integer openRefCount_ = 0;
     HWND window_ = nullptr;

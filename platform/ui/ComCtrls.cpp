@@ -153,23 +153,27 @@ void TCustomRichEdit::Print(const String& Caption) {
     LRESULT lastChar = 0;
     range.chrg.cpMax = -1;
     int oldMap = SetMapMode(dc, MM_TEXT);
-    auto restore = Finally([&] {
-        SendMessage(Handle(), EM_FORMATRANGE, 0, 0);
-        SetMapMode(dc, oldMap);
-    });
-    SendMessage(Handle(), EM_FORMATRANGE, 0, 0);
-    try {
-        do {
-            range.rc = page;
-            range.chrg.cpMin = static_cast<LONG>(lastChar);
-            lastChar = SendMessage(Handle(), EM_FORMATRANGE, 1, reinterpret_cast<LPARAM>(&range));
-            // A page that took nothing would be followed by endless empty ones.
-            if (lastChar <= range.chrg.cpMin) break;
-            if (lastChar < maxLength && lastChar != -1) printer->NewPage();
-        } while (lastChar < maxLength && lastChar != -1);
-    } catch (...) {
-        if (printer->Printing()) printer->Abort();
-        throw;
-    }
-    printer->EndDoc();
+    // Releasing the control's formatting is a message to it, which its handlers may fail:
+    // the device's mapping is put back all the same.
+    ThenClosing(
+        [&] {
+            SendMessage(Handle(), EM_FORMATRANGE, 0, 0);
+            try {
+                do {
+                    range.rc = page;
+                    range.chrg.cpMin = static_cast<LONG>(lastChar);
+                    lastChar = SendMessage(Handle(), EM_FORMATRANGE, 1, reinterpret_cast<LPARAM>(&range));
+                    // A page that took nothing would be followed by endless empty ones.
+                    if (lastChar <= range.chrg.cpMin) break;
+                    if (lastChar < maxLength && lastChar != -1) printer->NewPage();
+                } while (lastChar < maxLength && lastChar != -1);
+            } catch (...) {
+                if (printer->Printing()) printer->Abort();
+                throw;
+            }
+            printer->EndDoc();
+        },
+        [&] {
+            ThenClosing([&] { SendMessage(Handle(), EM_FORMATRANGE, 0, 0); }, [&] { SetMapMode(dc, oldMap); });
+        });
 }

@@ -1183,8 +1183,8 @@ void TWinControl::SetTabOrder(Integer Value) {
 
 void TWinControl::ReadState(TReader* Reader) {
     DisableAlign();
-    auto enable = Finally([this] { EnableAlign(); });
-    inherited::ReadState(Reader);
+    // The controls read are aligned when it is enabled again: their handlers may raise.
+    ThenClosing([&] { inherited::ReadState(Reader); }, [this] { EnableAlign(); });
 }
 
 void TWinControl::Loaded() {

@@ -166,9 +166,13 @@ private:
 
 Integer ShowDialog(const TMessageBoxRequest& request) {
     auto* form = new TMessageForm(nullptr);
-    auto release = Finally([&] { form->Free(); });
-    form->Build(request);
-    return form->ShowModal();
+    // Freeing the form tells the screen and the form's controls, which may raise.
+    return ThenClosing(
+        [&] {
+            form->Build(request);
+            return form->ShowModal();
+        },
+        [&] { form->Free(); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/Updating.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <algorithm>
@@ -177,10 +178,10 @@ private:
         std::vector<String> masks = wildcard_.empty() ? filters_[static_cast<std::size_t>(index)].Masks
                                                       : std::vector<String>{wildcard_};
         entries_ = ListFolder(folder_, masks);
-        list_->Items()->BeginUpdate();
-        auto done = Finally([this] { list_->Items()->EndUpdate(); });
-        list_->Items()->Clear();
-        for (const TFolderEntry& e : entries_) list_->Items()->Add(e.folder ? u"[" + e.name + u"]" : e.name);
+        WhileUpdating(list_->Items(), [&] {
+            list_->Items()->Clear();
+            for (const TFolderEntry& e : entries_) list_->Items()->Add(e.folder ? u"[" + e.name + u"]" : e.name);
+        });
     }
 
     void OpenSelected() {
@@ -300,14 +301,18 @@ TSaveDialogAnswer SetSaveDialogAnswer(TSaveDialogAnswer NewAnswer) {
 bool TSaveDialog::Execute() {
     if (SaveAnswer()) return SaveAnswer()(*this);
     auto* form = new TSaveForm(nullptr);
-    auto release = Finally([&] { form->Free(); });
-    form->Build(*this);
-    DoShow();
-    bool ok = form->ShowModal() == mrOk;
-    if (ok) {
-        fileName_ = form->Chosen();
-        filterIndex_ = form->ChosenFilterIndex();
-    }
-    DoClose();
-    return ok;
+    // Freeing the form tells the screen and the form's controls, which may raise.
+    return ThenClosing(
+        [&] {
+            form->Build(*this);
+            DoShow();
+            bool ok = form->ShowModal() == mrOk;
+            if (ok) {
+                fileName_ = form->Chosen();
+                filterIndex_ = form->ChosenFilterIndex();
+            }
+            DoClose();
+            return ok;
+        },
+        [&] { form->Free(); });
 }

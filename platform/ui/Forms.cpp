@@ -394,23 +394,8 @@ Integer TCustomForm::ShowModal() {
     }
     Application->modalForms_.push_back(this);
     bool alive = true;
-    // The form may be freed inside its loop (caFree); nothing of it is touched afterwards.
-    auto restore = Finally([&] {
-        for (HWND h : disabled)
-            if (IsWindow(h)) EnableWindow(h, TRUE);
-        if (previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive)) SetActiveWindow(previousActive);
-        if (alive) {
-            std::erase(Application->modalForms_, this);
-            formState_.Exclude(fsModal);
-        }
-    });
-    Integer result = mrNone;
-    {
-        auto hide = Finally([&] {
-            if (alive && std::find(Application->modalForms_.begin(), Application->modalForms_.end(), this) !=
-                             Application->modalForms_.end())
-                Hide();
-        });
+    // Shows the form and runs messages until it has a modal result, or until it is freed.
+    auto runLoop = [&]() -> Integer {
         Show();
         SendMessage(Handle(), CM_ACTIVATE, 0, 0);
         modalResult_ = mrNone;
@@ -420,20 +405,44 @@ Integer TCustomForm::ShowModal() {
                 Application->modalForms_.end()) {
                 // Freed while modal: the loop ends as if cancelled.
                 alive = false;
-                result = mrCancel;
-                break;
+                return mrCancel;
             }
             if (Application->Terminated())
                 modalResult_ = mrCancel;
             else if (modalResult_ != mrNone)
                 CloseModal();
         } while (modalResult_ == mrNone);
-        if (alive) {
-            result = modalResult_;
-            SendMessage(Handle(), CM_DEACTIVATE, 0, 0);
-        }
-    }
-    return result;
+        Integer answer = modalResult_;
+        SendMessage(Handle(), CM_DEACTIVATE, 0, 0);
+        return answer;
+    };
+    // Hiding the form, enabling the other windows and activating the previous one all tell
+    // handlers that may raise: each step runs however the one before it ended, and the form
+    // leaves its modal state last. It may have been freed inside its loop (caFree): nothing
+    // of it is touched afterwards.
+    return ThenClosing(
+        [&] {
+            return ThenClosing(runLoop, [&] {
+                if (alive && std::find(Application->modalForms_.begin(), Application->modalForms_.end(), this) !=
+                                 Application->modalForms_.end())
+                    Hide();
+            });
+        },
+        [&] {
+            ThenClosing(
+                [&] {
+                    for (HWND h : disabled)
+                        if (IsWindow(h)) EnableWindow(h, TRUE);
+                    if (previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive))
+                        SetActiveWindow(previousActive);
+                },
+                [&] {
+                    if (alive) {
+                        std::erase(Application->modalForms_, this);
+                        formState_.Exclude(fsModal);
+                    }
+                });
+        });
 }
 
 void TCustomForm::CloseModal() {

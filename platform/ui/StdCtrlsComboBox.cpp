@@ -11,6 +11,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/Updating.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/Timers.h"
 
@@ -134,14 +135,14 @@ void TCustomComboBox::CreateWnd() {
     if (saved_) {
         // The edit's text survives refilling the list.
         String text = HasEdit() ? Text() : String();
-        items_->BeginUpdate();
-        auto done = Finally([this] { items_->EndUpdate(); });
-        for (Integer i = 0; i < saved_->Count(); ++i) items_->AddObject(saved_->Get(i), saved_->GetObject(i));
-        // A sorted list places the items anew: the selection follows its item, not its place.
-        if (savedItemIndex_ >= 0 && savedItemIndex_ < saved_->Count())
-            selected = FindItem(items_.get(), saved_->Get(savedItemIndex_), saved_->GetObject(savedItemIndex_));
-        if (selected >= 0) SetItemIndex(selected);
-        if (HasEdit()) Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        WhileUpdating(items_.get(), [&] {
+            for (Integer i = 0; i < saved_->Count(); ++i) items_->AddObject(saved_->Get(i), saved_->GetObject(i));
+            // A sorted list places the items anew: the selection follows its item, not its place.
+            if (savedItemIndex_ >= 0 && savedItemIndex_ < saved_->Count())
+                selected = FindItem(items_.get(), saved_->Get(savedItemIndex_), saved_->GetObject(savedItemIndex_));
+            if (selected >= 0) SetItemIndex(selected);
+            if (HasEdit()) Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        });
     }
     saved_.reset();
     savedItemIndex_ = -1;

@@ -10,6 +10,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/Updating.h"
 #include "platform/win/DrawControls.h"
 
 // ---- TListBoxStrings
@@ -76,25 +77,25 @@ void TListBoxStrings::Exchange(Integer Index1, Integer Index2) {
     Integer count = Count();
     if (Index1 < 0 || Index1 >= count) RaiseListIndexError(Index1);
     if (Index2 < 0 || Index2 >= count) RaiseListIndexError(Index2);
-    BeginUpdate();
-    auto done = Finally([this] { EndUpdate(); });
-    String s1 = Get(Index1), s2 = Get(Index2);
-    TObject* o1 = GetObject(Index1);
-    TObject* o2 = GetObject(Index2);
-    Put(Index1, s2);
-    PutObject(Index1, o2);
-    Put(Index2, s1);
-    PutObject(Index2, o1);
+    WhileUpdating(this, [&] {
+        String s1 = Get(Index1), s2 = Get(Index2);
+        TObject* o1 = GetObject(Index1);
+        TObject* o2 = GetObject(Index2);
+        Put(Index1, s2);
+        PutObject(Index1, o2);
+        Put(Index2, s1);
+        PutObject(Index2, o1);
+    });
 }
 
 void TListBoxStrings::Move(Integer CurIndex, Integer NewIndex) {
     if (listBox_->IsVirtual() || CurIndex == NewIndex) return;
-    BeginUpdate();
-    auto done = Finally([this] { EndUpdate(); });
-    String s = Get(CurIndex);
-    TObject* object = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, object);
+    WhileUpdating(this, [&] {
+        String s = Get(CurIndex);
+        TObject* object = GetObject(CurIndex);
+        Delete(CurIndex);
+        InsertObject(NewIndex, s, object);
+    });
 }
 
 void TListBoxStrings::SetUpdateState(bool Updating) {
@@ -142,21 +143,27 @@ void TCustomListBox::CreateWnd() {
         Send(LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
     }
     if (scrollWidth_ > 0) Send(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(scrollWidth_));
-    if (IsVirtual()) {
-        Send(LB_SETCOUNT, static_cast<WPARAM>(savedCount_));
-    } else if (saved_) {
-        items_->BeginUpdate();
-        auto done = Finally([this] { items_->EndUpdate(); });
-        for (Integer i = 0; i < saved_->Count(); ++i) items_->AddObject(saved_->Get(i), saved_->GetObject(i));
-        // A sorted list places the items anew: the selection follows its item, not its place.
-        if (savedItemIndex_ >= 0 && savedItemIndex_ < saved_->Count())
-            savedItemIndex_ = FindItem(items_.get(), saved_->Get(savedItemIndex_), saved_->GetObject(savedItemIndex_));
-    }
-    saved_.reset();
-    if (savedItemIndex_ >= 0) SetItemIndex(savedItemIndex_);
-    if (savedTopIndex_ > 0) SetTopIndex(savedTopIndex_);
-    savedItemIndex_ = -1;
-    savedTopIndex_ = 0;
+    if (IsVirtual()) Send(LB_SETCOUNT, static_cast<WPARAM>(savedCount_));
+    // The items are told to the window once they are all back, which may raise: the selection
+    // and scroll position come back all the same.
+    ThenClosing(
+        [&] {
+            if (IsVirtual() || !saved_) return;
+            WhileUpdating(items_.get(), [&] {
+                for (Integer i = 0; i < saved_->Count(); ++i) items_->AddObject(saved_->Get(i), saved_->GetObject(i));
+                // A sorted list places the items anew: the selection follows its item, not its place.
+                if (savedItemIndex_ >= 0 && savedItemIndex_ < saved_->Count())
+                    savedItemIndex_ =
+                        FindItem(items_.get(), saved_->Get(savedItemIndex_), saved_->GetObject(savedItemIndex_));
+            });
+        },
+        [&] {
+            saved_.reset();
+            if (savedItemIndex_ >= 0) SetItemIndex(savedItemIndex_);
+            if (savedTopIndex_ > 0) SetTopIndex(savedTopIndex_);
+            savedItemIndex_ = -1;
+            savedTopIndex_ = 0;
+        });
 }
 
 void TCustomListBox::DestroyWnd() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace WinInternal;
 
@@ -134,7 +135,14 @@ BOOL OpenClipboard(HWND owner) {
     b.open = true;
     b.opener = owner;
     b.changedWhileOpen = false;
-    TakeBridgedText();
+    // Another program's text that cannot be had leaves the clipboard as it was, not held.
+    try {
+        TakeBridgedText();
+    } catch (...) {
+        b.open = false;
+        b.opener = nullptr;
+        throw;
+    }
     return TRUE;
 }
 
@@ -149,8 +157,7 @@ BOOL CloseClipboard() {
     if (NotOpen()) return FALSE;
     b.open = false;
     b.opener = nullptr;
-    if (b.changedWhileOpen) OfferBridgedText();
-    b.changedWhileOpen = false;
+    if (std::exchange(b.changedWhileOpen, false)) OfferBridgedText();
     return TRUE;
 }
 

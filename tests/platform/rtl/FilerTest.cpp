@@ -239,6 +239,29 @@ TEST(FilerTest, ComponentRoundTripsThroughTheFormStream) {
     EXPECT_EQ(child->Peer(), nullptr);
 }
 
+// A list read whole tells its listener once; a listener that raises then reaches the reader's
+// caller, with the list filled and out of its update.
+TEST(FilerTest, AReadListWhoseListenerRaisesReachesTheCallerFilled) {
+    struct Refused {};
+    auto form = MakeForm();
+    TBytes bytes = Store(form.get());
+    TFilerComp target(nullptr);
+    int told = 0;
+    bool refuse = true;
+    target.Lines()->SetOnChange([&](TObject*) {
+        ++told;
+        if (refuse) throw Refused{};
+    });
+    TBytesStream in(bytes);
+    EXPECT_THROW(ReadComponentFromStream(in, &target), Refused);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(target.Lines()->UpdateCount(), 0);
+    EXPECT_EQ(target.Lines()->Count(), 3);
+    refuse = false;
+    target.Lines()->Add(u"z");
+    EXPECT_EQ(told, 2);
+}
+
 // A name's length byte is where the reader looks for the end of a property list;
 // names longer than the highest value type must not read as a corrupt stream.
 TEST(FilerTest, LongPropertyNamesInsideAListReadBack) {

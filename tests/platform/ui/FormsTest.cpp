@@ -155,6 +155,56 @@ TEST_F(FormsTest, AFailingKeyHandlerIsReportedAndTheModalLoopGoesOn) {
     EXPECT_EQ(reported, std::vector<String>{u"refused"});
 }
 
+// Leaving the modal loop hides the form and gives the other forms back, telling handlers that
+// may raise (the owner hears of its activation through its window, whose errors go to an
+// application that passes them on here): the error reaches the caller of ShowModal, and every
+// step of leaving still runs.
+TEST_F(FormsTest, AHandlerThatRaisesWhileTheModalLoopIsLeftReachesTheCallerAndTheFormsComeBack) {
+    Application->SetOnException([](TObject*, const std::exception&) { throw; });
+    struct Case {
+        const char* name;
+        bool hideRaises;
+        bool ownerActivateRaises;
+        const char16_t* error;
+    };
+    const Case cases[] = {
+        {"the modal form's OnHide", true, false, u"hide refused"},
+        {"the owner's OnActivate", false, true, u"activate refused"},
+        {"both: the first error is told", true, true, u"hide refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new TForm(nullptr);
+        forms.push_back(owner);
+        owner->SetBounds(400, 0, 200, 100);
+        owner->Show();
+        TForm* f = Dialog();
+        bool armed = true;
+        if (c.hideRaises)
+            f->SetOnHide([&](TObject*) {
+                if (armed) throw EInvalidOperation(u"hide refused");
+            });
+        if (c.ownerActivateRaises)
+            owner->SetOnActivate([&](TObject*) {
+                if (armed) throw EInvalidOperation(u"activate refused");
+            });
+        f->SetOnActivate([&](TObject*) { InjectKeyStroke(VK_ESCAPE); });
+        String error;
+        try {
+            f->ShowModal();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, String(c.error));
+        EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+        EXPECT_FALSE(f->FormState().Contains(fsModal));
+        armed = false;
+        f->Hide();
+        EXPECT_EQ(f->ShowModal(), mrCancel);  // a modal form again, as any other
+    }
+    Application->SetOnException(nullptr);
+}
+
 TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
     TForm* f = Dialog();
     int asks = 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,61 @@ TEST_F(ListBoxControl, ItemsLiveInTheWindowAndSurviveANewOne) {
     list->Clear();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+// A batch of item changes ends by letting the window draw again; a window procedure that raises
+// there, in an application that passes such errors on, reaches the caller with the batch made
+// and the items out of their update.
+TEST_F(ListBoxControl, AWindowThatRaisesAtTheEndOfABatchReachesTheCallerAndTheItemsGoOn) {
+    Application->SetOnException([](TObject*, const std::exception&) { throw; });
+    struct Op {
+        const char* name;
+        std::function<void()> run;
+        const char16_t* after;
+    };
+    const Op ops[] = {
+        {"Exchange", [&] { list->Items()->Exchange(0, 2); }, u"c,b,a"},
+        {"Move", [&] { list->Items()->Move(0, 2); }, u"b,c,a"},
+        {"SetCommaText", [&] { list->Items()->SetCommaText(u"x,y"); }, u"x,y"},
+        {"a new window for Sorted", [&] { list->SetSorted(true); }, u"a,b,c"},
+    };
+    TWndMethod plain = list->WindowProc();
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        list->SetSorted(false);
+        list->Items()->SetCommaText(u"b,c,a");
+        list->Items()->Move(2, 0);  // a,b,c
+        list->SetItemIndex(1);
+        bool refuse = true;
+        int redraws = 0;
+        list->SetWindowProc([&](TMessage& m) {
+            if (m.Msg == WM_SETREDRAW && m.WParam) {
+                ++redraws;
+                if (refuse) throw EInvalidOperation(u"refused");
+            }
+            plain(m);
+        });
+        EXPECT_THROW(op.run(), EInvalidOperation);
+        EXPECT_EQ(list->Items()->UpdateCount(), 0);
+        EXPECT_EQ(Joined(), op.after);
+        refuse = false;
+        redraws = 0;
+        list->Items()->AddStrings(std::vector<String>{u"z"});  // the next batch ends as any other
+        EXPECT_EQ(redraws, 1);
+        list->SetWindowProc(plain);
+    }
+    // The new window got its selection back although telling its items failed.
+    list->SetSorted(false);
+    list->Items()->SetCommaText(u"b,a");
+    list->SetItemIndex(0);
+    list->SetWindowProc([&](TMessage& m) {
+        if (m.Msg == WM_SETREDRAW && m.WParam) throw EInvalidOperation(u"refused");
+        plain(m);
+    });
+    EXPECT_THROW(list->SetSorted(true), EInvalidOperation);
+    list->SetWindowProc(plain);
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(list->ItemIndex(), 1);
 }
 
 TEST_F(ListBoxControl, UserSelectionClicksAndMultiSelectKeepsSelection) {
