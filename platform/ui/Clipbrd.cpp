@@ -28,7 +28,14 @@ TClipboard* SetClipboard(TClipboard* NewClipboard) {
 }
 
 TClipboard::~TClipboard() {
-    while (openRefCount_ > 0) Close();
+    // Freed while still open, it gives the clipboard up. An offer of its text refused then has
+    // nobody to be told to; each Close counts down before it offers, so this ends.
+    while (openRefCount_ > 0) {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
 }
 
 void TClipboard::Open() {

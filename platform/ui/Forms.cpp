@@ -10,6 +10,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// A form or data module tells OnDestroy while it is being freed, and the freeing must go on
+// whatever the handler does: its failure is the application's to report, as a message
+// handler's is, instead of leaving the object half taken down and never freed.
+void TellDestroying(TObject* Sender, const TNotifyEvent& OnDestroy) {
+    if (!OnDestroy) return;
+    try {
+        OnDestroy(Sender);
+    } catch (...) {
+        if (!Application) throw;
+        Application->HandleException(Sender);
+    }
+}
+
+}  // namespace
+
 TCustomForm* GetParentForm(TControl* Control) {
     if (!Control) return nullptr;
     TControl* top = Control;
@@ -92,9 +109,7 @@ void TCustomForm::DoCreate() {
     if (onCreate_) onCreate_(this);
 }
 
-void TCustomForm::DoDestroy() {
-    if (onDestroy_) onDestroy_(this);
-}
+void TCustomForm::DoDestroy() { TellDestroying(this, onDestroy_); }
 
 void TCustomForm::DoShow() {
     if (onShow_) onShow_(this);
@@ -657,7 +672,7 @@ void TDataModule::AfterConstruction() {
 
 void TDataModule::BeforeDestruction() {
     inherited::BeforeDestruction();
-    if (created_ && onDestroy_) onDestroy_(this);
+    if (created_) TellDestroying(this, onDestroy_);
     if (Screen) std::erase(Screen->dataModules_, this);
 }
 

@@ -89,6 +89,20 @@ TEST_F(ClipboardErrors, TextRefusedByTheOtherProgramsStaysOnTheClipboardAndItIsC
     }
 }
 
+// A clipboard object freed while it still holds the clipboard gives it up, though the offer
+// of its text is refused then: there is nobody left to tell, and the program goes on.
+TEST_F(ClipboardErrors, AClipboardFreedWhileOpenGivesItUpThoughTheOfferIsRefused) {
+    {
+        TClipboard cb;
+        cb.Open();
+        cb.Open();
+        cb.SetAsText(u"347");
+        bridge.RefuseOffer = true;
+    }
+    bridge.RefuseOffer = false;
+    EXPECT_TRUE(Free());
+}
+
 TEST_F(ClipboardErrors, TextTheOtherProgramsCannotGiveFailsTheOpeningAndLeavesTheClipboardFree) {
     TClipboard cb;
     bridge.RefuseTake = true;

@@ -240,6 +240,31 @@ TEST_F(FormsTest, ClosingAModelessFormFollowsItsCloseAction) {
     EXPECT_TRUE(destroyed);
 }
 
+// A form or data module whose OnDestroy raises is freed all the same, and the error goes to the
+// application's report instead of leaving the object half taken down.
+TEST_F(FormsTest, AnOnDestroyThatRaisesIsReportedAndTheObjectIsFreed) {
+    std::vector<String> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const Exception*>(&e);
+        reported.push_back(error ? error->Message() : String(u"?"));
+    });
+    const Integer forms0 = Screen->FormCount();
+    const Integer modules0 = Screen->DataModuleCount();
+    // Constructed as streams and the application construct them, so that they tell OnDestroy.
+    auto* form = new TForm(nullptr);
+    form->AfterConstruction();
+    form->SetOnDestroy([](TObject*) { throw EConvertError(u"form"); });
+    auto* module = new TDataModule(nullptr);
+    module->AfterConstruction();
+    module->SetOnDestroy([](TObject*) { throw EConvertError(u"module"); });
+    EXPECT_NO_THROW(form->Free());
+    EXPECT_NO_THROW(module->Free());
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(reported, (std::vector<String>{u"form", u"module"}));
+    EXPECT_EQ(Screen->FormCount(), forms0);
+    EXPECT_EQ(Screen->DataModuleCount(), modules0);
+}
+
 TEST_F(FormsTest, HandleExceptionShowsTheErrorBoxOrCallsOnException) {
     Application->SetTitle(u"Quilvaro");
     try {
