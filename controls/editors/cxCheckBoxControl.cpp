@@ -12,6 +12,7 @@
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Windows.h"
+#include "platform/rtl/Updating.h"
 
 TcxCustomCheckBox::TcxCustomCheckBox(TComponent* AOwner) : TcxCustomEdit(AOwner) {
     RecreateStyles();
@@ -288,7 +289,7 @@ class TcxFilterCheckBoxHelper : public TcxFilterComboBoxHelper {
         auto* combo = dynamic_cast<TcxCustomComboBoxProperties*>(AProperties);
         auto* checkBox = dynamic_cast<TcxCustomCheckBoxProperties*>(AEditProperties);
         if (!combo || !checkBox) return;
-        combo->WithinUpdate([this, combo, checkBox] {
+        WhileUpdating(combo, [this, combo, checkBox] {
             combo->Items()->Clear();
             combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueChecked()));
             combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueUnchecked()));

@@ -61,13 +61,6 @@ class TcxContainerStyle : public TcxInterfacedPersistent {
     void Assign(TPersistent* Source) override;
     void BeginUpdate();
     void EndUpdate();
-    // AStep inside one update: the style tells its change once after it, and a handler's
-    // error then reaches the caller with the update already ended.
-    template <typename F>
-    void WithinUpdate(F AStep) {
-        BeginUpdate();
-        ThenClosing(AStep, [this] { EndUpdate(); });
-    }
     bool GetStyleValue(const String& APropertyName, TcxContainerStyleValue& StyleValue);
     virtual Integer GetStyleValueCount();
     virtual bool GetStyleValueName(TcxContainerStyleValue AStyleValue, String& StyleValueName);

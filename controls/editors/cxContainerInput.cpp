@@ -6,6 +6,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/win/Windows.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 
@@ -263,7 +264,7 @@ void TcxContainer::CMFontChanged(TMessage& Message) {
     const bool wasAssigned = normal->HasOwnAssignedValue(svFont);
     // One change for the style: a font taken from the parent must not look assigned while
     // the style applies it, or the control would stop following its parent's font.
-    normal->WithinUpdate([this, normal, wasAssigned] {
+    WhileUpdating(normal, [this, normal, wasAssigned] {
         normal->SetFont(Font());
         if (!wasAssigned) normal->ExcludeOwnAssignedValue(svFont);
     });

@@ -6,6 +6,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 
@@ -453,7 +454,7 @@ void TcxContainerStyle::ContainerParentColorDefaults() {
 }
 
 void TcxContainerStyle::RestoreDefaults() {
-    WithinUpdate([this] {
+    WhileUpdating(this, [this] {
         SetAssignedValues({});
         if (IsBaseStyle()) {
             FLookAndFeel->Reset();
@@ -476,7 +477,7 @@ void TcxContainerStyle::Assign(TPersistent* Source) {
         TcxInterfacedPersistent::Assign(Source);
         return;
     }
-    WithinUpdate([this, source] {
+    WhileUpdating(this, [this, source] {
         if (IsBaseStyle()) {
             SetStyleController(source->StyleController());
             FLookAndFeel->Assign(source->LookAndFeel());

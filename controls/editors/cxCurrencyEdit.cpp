@@ -8,6 +8,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/rtl/Updating.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ Integer TcxCustomCurrencyEditProperties::DecimalPlaces() {
 
 void TcxCustomCurrencyEditProperties::SetDecimalPlaces(Integer Value) {
     if (AssignedValues()->DecimalPlaces() && FDecimalPlaces == Value) return;
-    WithinUpdate([this, Value] {
+    WhileUpdating(this, [this, Value] {
         AssignedValues()->SetDecimalPlaces(true);
         FDecimalPlaces = Value;
         Changed();

@@ -15,6 +15,7 @@
 #include "platform/rtl/Collection.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
+#include "platform/rtl/Updating.h"
 
 #include <limits>
 #include <memory>
@@ -626,13 +627,6 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
 
     void BeginUpdate();
     void EndUpdate(bool AInvokeChanged = true);
-    // AStep inside one update: its changes are told once after it, and a handler's error
-    // then reaches the caller with the update already ended.
-    template <typename F>
-    void WithinUpdate(F AStep) {
-        BeginUpdate();
-        ThenClosing(AStep, [this] { EndUpdate(); });
-    }
     void Changed();
     bool ChangedLocked() const { return FChangedLocked || FUpdateCount > 0; }
     // Suppresses notification without keeping it for later.
@@ -828,7 +822,7 @@ private:
 template <typename F>
 void WithinUpdateOf(TcxCustomEditProperties* AProperties, F AStep) {
     if (AProperties)
-        AProperties->WithinUpdate(AStep);
+        WhileUpdating(AProperties, AStep);
     else
         AStep();
 }

@@ -7,6 +7,7 @@
 #include "controls/editors/cxEditConsts.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 
@@ -218,7 +219,7 @@ void TcxCustomEditProperties::EndUpdate(bool AInvokeChanged) {
 void TcxCustomEditProperties::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TcxCustomEditProperties*>(Source);
     if (!source) return TcxInterfacedPersistent::Assign(Source);
-    WithinUpdate([&] { CopyFromProperties(source); });
+    WhileUpdating(this, [&] { CopyFromProperties(source); });
 }
 
 void TcxCustomEditProperties::CopyFromProperties(TcxCustomEditProperties* AProperties) {
@@ -250,7 +251,7 @@ void TcxCustomEditProperties::CopyFromProperties(TcxCustomEditProperties* APrope
 }
 
 void TcxCustomEditProperties::RestoreDefaults() {
-    WithinUpdate([this] {
+    WhileUpdating(this, [this] {
         FInnerAlignment->Reset();
         FAssignedValues->RestoreDefaults();
     });

@@ -5,6 +5,7 @@
 #include "controls/editors/cxEdit.h"
 
 #include "platform/rtl/TypeInfo.h"
+#include "platform/rtl/Updating.h"
 
 #include <array>
 
@@ -241,7 +242,7 @@ void TcxCustomEditStyle::Assign(TPersistent* Source) {
 }
 
 void TcxCustomEditStyle::Init(const TcxViewParams& AParams) {
-    WithinUpdate([this, &AParams] {
+    WhileUpdating(this, [this, &AParams] {
         SetColor(AParams.Color);
         SetFont(AParams.Font);
         SetTextColor(AParams.TextColor);

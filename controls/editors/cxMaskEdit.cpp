@@ -12,6 +12,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 
@@ -136,7 +137,7 @@ void TcxCustomMaskEditProperties::HandleMaxLengthChanged() {
     if (FMaxLengthSetting) return;
     FMaxLengthSetting = true;
     TScopeGuard done([this] { FMaxLengthSetting = false; });
-    WithinUpdate([this] {
+    WhileUpdating(this, [this] {
         SetMaxLength(0);
         Changed();
     });

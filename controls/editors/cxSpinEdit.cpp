@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/win/Input.h"
+#include "platform/rtl/Updating.h"
 
 #include <cmath>
 #include <limits>
@@ -172,7 +173,7 @@ TcxSpinEditValueType TcxCustomSpinEditProperties::ValueType() {
 
 void TcxCustomSpinEditProperties::SetValueType(TcxSpinEditValueType Value) {
     if (AssignedValues()->ValueType() && FValueType == Value) return;
-    WithinUpdate([this, Value] {
+    WhileUpdating(this, [this, Value] {
         AssignedValues()->SetValueType(true);
         FValueType = Value;
         Changed();

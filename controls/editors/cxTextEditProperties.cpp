@@ -15,6 +15,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Updating.h"
 
 #include <algorithm>
 
@@ -194,11 +195,11 @@ String TcxCustomTextEditProperties::GetDefaultValidationErrorText(Integer AError
 
 // One change for the alignment, whatever the base reports on the way.
 void TcxCustomTextEditProperties::HandleAlignmentChanged(TObject* Sender) {
-    WithinUpdate([&] { TcxCustomEditProperties::HandleAlignmentChanged(Sender); });
+    WhileUpdating(this, [&] { TcxCustomEditProperties::HandleAlignmentChanged(Sender); });
 }
 
 void TcxCustomTextEditProperties::WriteAlignment(TcxEditAlignment* Value) {
-    WithinUpdate([&] { TcxCustomEditProperties::WriteAlignment(Value); });
+    WhileUpdating(this, [&] { TcxCustomEditProperties::WriteAlignment(Value); });
 }
 
 // ---- Settings
@@ -268,7 +269,7 @@ TcxTextEditViewStyle TcxCustomTextEditProperties::ViewStyle() {
 
 void TcxCustomTextEditProperties::SetViewStyle(TcxTextEditViewStyle Value) {
     if (Value == ViewStyle()) return;
-    WithinUpdate([this, Value] {
+    WhileUpdating(this, [this, Value] {
         switch (Value) {
             case vsButtonsOnly:
                 SetButtonsViewStyle(bvsButtonsOnly);
