@@ -286,3 +286,21 @@ private:
     TWndMethod former_;
     std::function<void(const TMessage&)> after_;
 };
+
+// A shell view whose scroll bars fail to follow its content once, when a test asks: the step
+// the views run after an event's handler.
+template <typename TView>
+class TLayoutFailingView : public TView {
+public:
+    using TView::TView;
+    bool failNextLayout = false;
+
+protected:
+    void SetScrollBarsParameters(bool AIsScrolling) override {
+        if (failNextLayout) {
+            failNextLayout = false;
+            throw Exception(u"layout failed");
+        }
+        TView::SetScrollBarsParameters(AIsScrolling);
+    }
+};

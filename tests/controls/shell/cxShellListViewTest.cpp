@@ -175,21 +175,7 @@ TEST_F(ShellListViewTest, RowsSortByEachColumnBothWaysWithFoldersFirstWhenAscend
     EXPECT_EQ(cases[0].ascending, RowNames(Inner()));
 }
 
-// A list whose scroll bars fail to follow its content once, when a test asks.
-class TLayoutFailingList : public TcxShellListView {
-public:
-    using TcxShellListView::TcxShellListView;
-    bool failNextLayout = false;
-
-protected:
-    void SetScrollBarsParameters(bool AIsScrolling) override {
-        if (failNextLayout) {
-            failNextLayout = false;
-            throw Exception(u"layout failed");
-        }
-        TcxShellListView::SetScrollBarsParameters(AIsScrolling);
-    }
-};
+using TLayoutFailingList = TLayoutFailingView<TcxShellListView>;
 
 class ShellListFailingStepTest : public ShellListViewTest {
 protected:

@@ -388,21 +388,7 @@ protected:
     std::vector<Change> changes_;
 };
 
-// A tree whose scroll bars fail to follow its content once, when a test asks.
-class TLayoutFailingTree : public TcxShellTreeView {
-public:
-    using TcxShellTreeView::TcxShellTreeView;
-    bool failNextLayout = false;
-
-protected:
-    void SetScrollBarsParameters(bool AIsScrolling) override {
-        if (failNextLayout) {
-            failNextLayout = false;
-            throw Exception(u"layout failed");
-        }
-        TcxShellTreeView::SetScrollBarsParameters(AIsScrolling);
-    }
-};
+using TLayoutFailingTree = TLayoutFailingView<TcxShellTreeView>;
 
 class ShellTreeFailingStepTest : public ShellTreeChangeTest {
 protected:

@@ -6,6 +6,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/rtl/Strings.h"
+#include "tests/support/RaisingDataLink.h"
 #include "tests/support/TestDataSet.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,6 @@
 
 namespace {
 
-// Raises on the first of the given events it hears once armed; counts every event after that.
-struct RaisingLink : TDataLink {
-    std::set<TDataEvent> FailOn;
-    bool Armed = false;
-    Integer Heard = 0;
-    void DataEvent(TDataEvent Event, NativeInt Info) override {
-        ++Heard;
-        if (Armed && FailOn.count(Event)) {
-            Armed = false;
-            DatabaseError(u"listener failed");
-        }
-        TDataLink::DataEvent(Event, Info);
-    }
-};
 
 // The events a table tells its listeners as its controls are enabled again.
 const std::set<TDataEvent> ControlsBack = {deDataSetChange, deLayoutChange, deUpdateState};
@@ -115,7 +102,7 @@ TEST(RaisingListener, ErrorReachesCallerAndTableKeepsTelling) {
         TVirtualTable& table = t.table;
         TDataSource tableSource(nullptr);
         tableSource.SetDataSet(&table);
-        RaisingLink link;
+        TRaisingDataLink link({});
         link.SetDataSource(&tableSource);
         op.prepare(t);
         link.FailOn = op.failOn;

@@ -10,6 +10,7 @@
 #include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
+#include "tests/support/RaisingDataLink.h"
 
 #include <gtest/gtest.h>
 
@@ -337,24 +338,12 @@ TEST_P(DataSetLock, QuickRefreshUnderAFilterRefreshesAndKeepsTheCurrentRow) {
 // A grid's link that raises as the quick refresh gives the controls back: the error reaches
 // the caller after the refresh, and the controls hear the next scroll.
 TEST_P(DataSetLock, QuickRefreshWhoseListenerRaisesGivesTheControlsBack) {
-    struct TRaisingLink : TDataLink {
-        bool Armed = false;
-        Integer Heard = 0;
-        void DataEvent(TDataEvent Event, NativeInt Info) override {
-            ++Heard;
-            if (Armed && (Event == deDataSetChange || Event == deLayoutChange)) {
-                Armed = false;
-                DatabaseError(u"listener failed");
-            }
-            TDataLink::DataEvent(Event, Info);
-        }
-    };
     TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
     ds->Open();
     ds->Next();
     TDataSource source(nullptr);
     source.SetDataSet(ds);
-    TRaisingLink link;
+    TRaisingDataLink link({deDataSetChange, deLayoutChange});
     link.SetDataSource(&source);
     F->ExecRaw(u"UPDATE T SET NAME = 'dos' WHERE ID = 2");
     link.Armed = true;

@@ -10,6 +10,7 @@
 #include "dataaccess/oracle/OraSQL.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 #include "platform/rtl/Strings.h"
+#include "tests/support/RaisingDataLink.h"
 
 #include <gtest/gtest.h>
 
@@ -963,27 +964,15 @@ TEST_F(OraDataSetTest, TableChangesReachTheCachedRowsByRowId) {
 // however many times they raise: the strict update option is back, the row stands where it
 // stood, and the next change is told to the links again.
 TEST_F(OraDataSetTest, ALinksErrorOnShowingTheChangedRowsReachesTheCaller) {
-    class TRaisingLink : public TDataLink {
-    public:
-        bool raising = false;
-        Integer changes = 0;
-
-    protected:
-        void DataEvent(TDataEvent Event, NativeInt Info) override {
-            if (Event == deDataSetChange) {
-                ++changes;
-                if (raising) throw EDatabaseError(u"the grid failed");
-            }
-            TDataLink::DataEvent(Event, Info);
-        }
-    };
     TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
     q->Options()->SetReflectChangeNotify(true);
     q->Open();
     ASSERT_TRUE(q->Locate(u"ID", Variant(Integer(2)), {}));
     TDataSource source(nullptr);
     source.SetDataSet(q);
-    TRaisingLink link;
+    // Raising however many times it is told.
+    TRaisingDataLink link({deDataSetChange}, [] { throw EDatabaseError(u"the grid failed"); });
+    link.StayArmed = true;
     link.SetDataSource(&source);
     TOraSession* other = ConnectedSession();
     const String second = QueryTexts(other->OCIConnection(), u"SELECT ROWID FROM ITEMS WHERE ID = 2").at(0);
@@ -992,14 +981,14 @@ TEST_F(OraDataSetTest, ALinksErrorOnShowingTheChangedRowsReachesTheCaller) {
     const bool strict = q->Options()->StrictUpdate();
     const std::vector<TOraTableChange> changes = {{u"SCOTT.ITEMS", false, {{second, rcUpdate}}}};
 
-    link.raising = true;
+    link.Armed = true;
     EXPECT_THROW(q->ReflectChanges(changes), EDatabaseError);
-    link.raising = false;
+    link.Armed = false;
     EXPECT_EQ(q->Options()->StrictUpdate(), strict);
     EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 2);
-    const Integer told = link.changes;
+    const int told = link.HeardFailOn;
     q->ReflectChanges(changes);
-    EXPECT_GT(link.changes, told);
+    EXPECT_GT(link.HeardFailOn, told);
     EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 2);
     EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"dos");
 }

@@ -1,6 +1,8 @@
 // The steps that change a dataset's definitions or walk it for a lookup tell its listeners
 // once they are done; a listener that raises there reaches the caller, and the dataset is left
 // as the finished step left it (out of its update, controls enabled), so it goes on telling.
+#include "tests/support/RaisingDataLink.h"
+#include "tests/support/RaisingStringList.h"
 #include "tests/support/TestDataSet.h"
 
 #include "platform/rtl/StringList.h"
@@ -14,33 +16,14 @@ namespace {
 
 struct Refused {};
 
-// A link that raises when told of one kind of event while armed, and counts them.
-class RefusingLink : public TDataLink {
-public:
-    explicit RefusingLink(TDataEvent Refused) : refused_(Refused) {}
-    bool Refuse = false;
-    int Told = 0;
-
-protected:
-    void DataEvent(TDataEvent Event, NativeInt Info) override {
-        if (Event == refused_) {
-            ++Told;
-            if (Refuse) throw Refused{};
-        }
-        TDataLink::DataEvent(Event, Info);
-    }
-
-private:
-    TDataEvent refused_;
-};
-
 struct Watched {
     std::unique_ptr<TComponent> owner = std::make_unique<TComponent>(nullptr);
     TArrayDataSet* ds = new TArrayDataSet(owner.get());
     TDataSource* source = new TDataSource(owner.get());
-    RefusingLink link;
+    TRaisingDataLink link;
 
-    explicit Watched(TDataEvent Refused) : link(Refused) {
+    explicit Watched(TDataEvent AEvent) : link({AEvent}, [] { throw Refused{}; }) {
+        link.StayArmed = true;
         ds->FieldDefs()->Add(u"A", ftInteger);
         ds->FieldDefs()->Add(u"NAME", ftString, 10);
         ds->Open();
@@ -71,17 +54,17 @@ TEST(ChangeNoticeErrors, ADefinitionsChangeWhoseListenerRaisesReachesTheCallerAn
         SCOPED_TRACE(op.name);
         Watched w(dePropertyChange);
         if (op.prepare) op.prepare(*w.ds);
-        w.link.Refuse = true;
-        w.link.Told = 0;
+        w.link.Armed = true;
+        w.link.HeardFailOn = 0;
         EXPECT_THROW(op.run(*w.ds), Refused);
-        EXPECT_EQ(w.link.Told, 1);
+        EXPECT_EQ(w.link.HeardFailOn, 1);
         EXPECT_EQ(w.ds->FieldDefs()->UpdateCount(), 0);
         TStringList names;
         w.ds->FieldDefs()->GetItemNames(&names);
         EXPECT_EQ(names.CommaText(), op.names);  // the change is made whole
-        w.link.Refuse = false;
+        w.link.Armed = false;
         w.ds->FieldDefs()->Add(u"LAST", ftInteger);
-        EXPECT_EQ(w.link.Told, 2);
+        EXPECT_EQ(w.link.HeardFailOn, 2);
     }
 }
 
@@ -94,16 +77,16 @@ TEST(ChangeNoticeErrors, ALookupWalkWhoseListenerRaisesEnablesTheControlsAgain) 
     lookup->SetLookupDataSet(w.ds);
     lookup->SetLookupKeyFields(u"A");
     lookup->SetLookupResultField(u"NAME");
-    w.link.Refuse = true;
-    w.link.Told = 0;
+    w.link.Armed = true;
+    w.link.HeardFailOn = 0;
     EXPECT_THROW(lookup->RefreshLookupList(), Refused);
-    EXPECT_EQ(w.link.Told, 1);
+    EXPECT_EQ(w.link.HeardFailOn, 1);
     EXPECT_FALSE(w.ds->ControlsDisabled());
     EXPECT_EQ(lookup->LookupList()->Count(), 2);
     EXPECT_EQ(w.ds->FieldByName(u"A")->AsInteger(), 2);  // back on the record it was on
-    w.link.Refuse = false;
+    w.link.Armed = false;
     w.ds->First();
-    EXPECT_EQ(w.link.Told, 2);
+    EXPECT_EQ(w.link.HeardFailOn, 2);
 }
 
 TEST(ChangeNoticeErrors, ANamesListWhoseListenerRaisesReachesTheCallerFilled) {
@@ -118,20 +101,14 @@ TEST(ChangeNoticeErrors, ANamesListWhoseListenerRaisesReachesTheCallerFilled) {
     };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.name);
-        TStringList list;
-        int told = 0;
-        bool refuse = true;
-        list.SetOnChange([&](TObject*) {
-            ++told;
-            if (refuse) throw Refused{};
-        });
+        TRaisingStringList list([] { throw Refused{}; });
         EXPECT_THROW(op.run(&list), Refused);
-        EXPECT_EQ(told, 1);
+        EXPECT_EQ(list.Told, 1);
         EXPECT_EQ(list.UpdateCount(), 0);
         EXPECT_EQ(list.CommaText(), u"A,NAME");
-        refuse = false;
+        list.Refuse = false;
         list.Add(u"z");
-        EXPECT_EQ(told, 2);
+        EXPECT_EQ(list.Told, 2);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/RaisingStringList.h"
 
 #include <gtest/gtest.h>
 
@@ -154,20 +155,14 @@ TEST_F(ListFillerErrorsTest, AListFilledInOneBatchTellsItsListenerOnceAndItsErro
     };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.name);
-        TStringList list;
-        int told = 0;
-        bool refuse = true;
-        list.SetOnChange([&](TObject*) {
-            ++told;
-            if (refuse) throw Refused{};
-        });
+        TRaisingStringList list([] { throw Refused{}; });
         EXPECT_THROW(op.run(&list), Refused);
-        EXPECT_EQ(told, 1);
+        EXPECT_EQ(list.Told, 1);
         EXPECT_EQ(list.UpdateCount(), 0);
         EXPECT_EQ(Joined(list), op.after);
-        refuse = false;
+        list.Refuse = false;
         list.Add(u"z");
-        EXPECT_EQ(told, 2);
+        EXPECT_EQ(list.Told, 2);
     }
 }
 
