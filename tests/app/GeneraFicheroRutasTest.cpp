@@ -27,13 +27,7 @@ protected:
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_);
         AbreResultado(datos_);
-        datos_.Append();
-        datos_.FieldByName(u"CIF")->SetAsString(u"12345678Z");
-        datos_.FieldByName(u"DESCRIPCION")->SetAsString(u"Peña");
-        datos_.FieldByName(u"CP")->SetAsString(u"28001");
-        datos_.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
-        datos_.FieldByName(u"SUMA")->SetAsFloat(3005.06);
-        datos_.Post();
+        AnadeFila(datos_, u"12345678Z", 3005.06, u"Peña");
     }
     void TearDown() override {
         FormatSettings() = saved_;

@@ -347,15 +347,7 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
     TArrayDataSet datos;
     AbreResultado(datos);
     const Char* cifs[] = {u"12345678Z", u"B12345674", u"X1234567L"};
-    for (const Char* cif : cifs) {
-        datos.Append();
-        datos.FieldByName(u"CIF")->SetAsString(cif);
-        datos.FieldByName(u"DESCRIPCION")->SetAsString(u"Nombre");
-        datos.FieldByName(u"CP")->SetAsString(u"28001");
-        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
-        datos.FieldByName(u"SUMA")->SetAsFloat(3005.06);
-        datos.Post();
-    }
+    for (const Char* cif : cifs) AnadeFila(datos, cif, 3005.06, u"Nombre");
     datos.Last();
     auto dir = std::filesystem::temp_directory_path() / "qv_escribe_fichero";
     std::filesystem::create_directories(dir);
@@ -379,15 +371,7 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
 TEST_F(GeneraFicheroTest, ALinksErrorOnShowingTheRowsAgainReachesTheCaller) {
     TArrayDataSet datos;
     AbreResultado(datos);
-    for (const Char* cif : {u"12345678Z", u"B12345674"}) {
-        datos.Append();
-        datos.FieldByName(u"CIF")->SetAsString(cif);
-        datos.FieldByName(u"DESCRIPCION")->SetAsString(u"Nombre");
-        datos.FieldByName(u"CP")->SetAsString(u"28001");
-        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
-        datos.FieldByName(u"SUMA")->SetAsFloat(3005.06);
-        datos.Post();
-    }
+    for (const Char* cif : {u"12345678Z", u"B12345674"}) AnadeFila(datos, cif, 3005.06, u"Nombre");
     datos.Last();
     TDataSource fuente(nullptr);
     fuente.SetDataSet(&datos);
@@ -413,14 +397,8 @@ TEST_F(GeneraFicheroTest, ALinksErrorOnShowingTheRowsAgainReachesTheCaller) {
 TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
     TArrayDataSet datos;
     AbreResultado(datos);
-    for (const Char* cif : {u"12345678Z", u"B12345674"}) {
-        datos.Append();
-        datos.FieldByName(u"CIF")->SetAsString(cif);
-        datos.FieldByName(u"CP")->SetAsString(u"28001");
-        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
-        datos.FieldByName(u"SUMA")->SetAsFloat(9e12);  // fits its field; the two together do not
-        datos.Post();
-    }
+    // Each sum fits its field; the two together do not.
+    for (const Char* cif : {u"12345678Z", u"B12345674"}) AnadeFila(datos, cif, 9e12);
     auto dir = std::filesystem::temp_directory_path() / "qv_fichero_anterior";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -448,12 +426,7 @@ TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
 TEST_F(GeneraFicheroTest, RewritingKeepsTheFilesModeAndLinks) {
     TArrayDataSet datos;
     AbreResultado(datos);
-    datos.Append();
-    datos.FieldByName(u"CIF")->SetAsString(u"12345678Z");
-    datos.FieldByName(u"CP")->SetAsString(u"28001");
-    datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
-    datos.FieldByName(u"SUMA")->SetAsFloat(3005.07);
-    datos.Post();
+    AnadeFila(datos, u"12345678Z", 3005.07);
     auto dir = std::filesystem::temp_directory_path() / "qv_fichero_identidad";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

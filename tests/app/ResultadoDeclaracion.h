@@ -14,3 +14,15 @@ inline void AbreResultado(TArrayDataSet& datos) {
         datos.FieldDefs()->Add(name, ftFloat);
     datos.Open();
 }
+
+// Appends a counterpart of Madrid ("28001") declared by invoices ("R") with its yearly sum; a
+// name only where one is given.
+inline void AnadeFila(TArrayDataSet& datos, const Char* cif, Double suma, const Char* descripcion = nullptr) {
+    datos.Append();
+    datos.FieldByName(u"CIF")->SetAsString(cif);
+    if (descripcion) datos.FieldByName(u"DESCRIPCION")->SetAsString(descripcion);
+    datos.FieldByName(u"CP")->SetAsString(u"28001");
+    datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+    datos.FieldByName(u"SUMA")->SetAsFloat(suma);
+    datos.Post();
+}
