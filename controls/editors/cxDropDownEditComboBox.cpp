@@ -448,10 +448,13 @@ bool TcxCustomComboBox::PassesTextChangeToLookupData() {
 }
 
 // The opening that waits in the queue focuses the editor, and the focus shows the edit value:
-// a free-text editor that is not focused takes a text changed meanwhile as its value, so the
-// list opens on the text's item and the text stays.
+// an editor that is not focused takes a text that reached its list meanwhile as its value, so
+// the list opens on the text's item and the text stays. A list style takes only a text its
+// list holds; any other leaves the value as it was.
 bool TcxCustomComboBox::TakesTextForQueuedOpening() {
-    return EditingStyle() == esEdit && !Focused() && !DroppedDown() && !AllowsIncrementalSearch() && IsShowQueued();
+    if (Focused() || DroppedDown() || !IsShowQueued()) return false;
+    Variant text(Text());
+    return ActiveProperties()->IsDisplayValueValid(text, false);
 }
 
 void TcxCustomComboBox::DblClick() {

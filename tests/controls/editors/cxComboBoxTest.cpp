@@ -679,25 +679,49 @@ TEST_F(cxComboBoxTest, TypingBackspaceAndDeleteMoveItemIndexToTheMatchingItem) {
 // Without incremental search, a text that changes while the list's opening still waits in
 // the queue reaches the list, which moves to the item the text names; the editor does not
 // have the focus, so nothing else would pass the text on in free-text style. The opening,
-// when it comes, shows that item and that text, and Enter keeps them.
+// when it comes, focuses the editor: it shows that item and that text, in every style, and
+// Enter keeps them.
 TEST_F(cxComboBoxTest, TextChangedWhileTheOpeningIsQueuedReachesTheList) {
-    combo->Properties()->SetDropDownListStyle(lsEditList);
-    combo->Properties()->SetIncrementalSearch(false);
-    combo->SetItemIndex(2);
-    Focus(other);
-    combo->SetDroppedDown(true);
-    ASSERT_FALSE(combo->DroppedDown()) << "the opening waits in the queue";
-    ASSERT_FALSE(combo->Focused());
-    combo->InnerTextEdit()->SetEditValue(Variant(String(u"Month 7")));
-    EXPECT_EQ(combo->ItemIndex(), 6) << "the list follows the text";
-    Pump();
-    ASSERT_TRUE(combo->DroppedDown());
-    EXPECT_EQ(combo->SelectedItem(), 6) << "the list shows the text's item";
-    EXPECT_EQ(combo->Text(), u"Month 7");
-    Stroke(VK_RETURN);
-    EXPECT_FALSE(combo->DroppedDown());
-    EXPECT_EQ(combo->ItemIndex(), 6);
-    EXPECT_EQ(combo->Text(), u"Month 7");
+    for (TcxEditDropDownListStyle style : {lsEditList, lsEditFixedList, lsFixedList}) {
+        SCOPED_TRACE(style);
+        combo->Properties()->SetDropDownListStyle(style);
+        combo->Properties()->SetIncrementalSearch(false);
+        combo->SetItemIndex(2);
+        Focus(other);
+        combo->SetDroppedDown(true);
+        ASSERT_FALSE(combo->DroppedDown()) << "the opening waits in the queue";
+        ASSERT_FALSE(combo->Focused());
+        combo->InnerTextEdit()->SetEditValue(Variant(String(u"Month 7")));
+        EXPECT_EQ(combo->ItemIndex(), 6) << "the list follows the text";
+        Pump();
+        ASSERT_TRUE(combo->DroppedDown());
+        EXPECT_EQ(combo->SelectedItem(), 6) << "the list shows the text's item";
+        EXPECT_EQ(combo->Text(), u"Month 7");
+        Stroke(VK_RETURN);
+        EXPECT_FALSE(combo->DroppedDown());
+        EXPECT_EQ(combo->ItemIndex(), 6);
+        EXPECT_EQ(combo->Text(), u"Month 7");
+    }
+}
+
+// A list style takes no text its list lacks: the opening shows the value the editor had.
+TEST_F(cxComboBoxTest, ATextTheListLacksSetWhileTheOpeningIsQueuedLeavesTheValue) {
+    for (TcxEditDropDownListStyle style : {lsEditFixedList, lsFixedList}) {
+        SCOPED_TRACE(style);
+        combo->Properties()->SetDropDownListStyle(style);
+        combo->SetItemIndex(2);
+        Focus(other);
+        combo->SetDroppedDown(true);
+        ASSERT_FALSE(combo->DroppedDown()) << "the opening waits in the queue";
+        combo->InnerTextEdit()->SetEditValue(Variant(String(u"Month 13")));
+        Pump();
+        ASSERT_TRUE(combo->DroppedDown());
+        EXPECT_EQ(combo->Text(), u"Month 3");
+        EXPECT_EQ(VarToStr(combo->EditValue()), u"Month 3");
+        Stroke(VK_ESCAPE);
+        EXPECT_FALSE(combo->DroppedDown());
+        EXPECT_EQ(combo->ItemIndex(), 2);
+    }
 }
 
 TEST_F(cxComboBoxTest, OwnerDrawnListItemsAreDrawnByTheEvent) {
