@@ -14,6 +14,7 @@
 #include "dataaccess/core/MemData.h"
 #include "platform/db/DB.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -204,6 +205,9 @@ class TMemDataSet : public TDataSet {
     // --- editing ---
     // Writes the record being edited through the updater while it stays in edit or insert.
     void DeferredPost();
+    // An error the record cache met after it stored the record (ChangeStored) ends a post that
+    // was made: the dataset browses the stored record, and then the error is told.
+    void Post() override;
     void SetFiltered(bool Value) override;
     void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
@@ -367,6 +371,8 @@ protected:
     bool FInEditing = false;
     bool FInCacheProcessing = false;
     bool FInDeferredPost = false;
+    // The error of a post whose record was stored, told once the post has ended.
+    std::exception_ptr FErrorAfterStore;
     bool FNeedAddRef = false;
     bool FCacheCalcFields = false;
     bool FCreateCalcFieldDescs = true;

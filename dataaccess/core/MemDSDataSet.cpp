@@ -780,13 +780,15 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
     SetFound(false);
     UpdateCursorPos();
     CursorPosChanged();
+    // The temporary filter goes however the search ends: one that raises while it judges the
+    // records (a text it cannot convert) would otherwise stay, hiding every row.
     const bool temporary = !Filtered();
-    if (temporary) {
-        InstallFilter();
-        FData->FilterUpdated();
-    }
     const bool found = ThenClosing(
         [&] {
+            if (temporary) {
+                InstallFilter();
+                FData->FilterUpdated();
+            }
             if (Restart) {
                 if (GoForward)
                     FData->SetToBegin();
@@ -856,13 +858,31 @@ void TMemDataSet::InternalPost() {
         TBlob* blob = GetBlob(field);
         if (blob && blob->CanRollback()) blobField->SetModified(true);
     });
-    if (State() == dsEdit)
-        FData->PostRecord(ActiveBuffer());
-    else
-        FData->InsertRecord(ActiveBuffer());
+    try {
+        if (State() == dsEdit)
+            FData->PostRecord(ActiveBuffer());
+        else
+            FData->InsertRecord(ActiveBuffer());
+    } catch (...) {
+        // Stored, the record is done with: left in edit or insert, it would be posted (and
+        // stored at the server) again.
+        if (!FData->ChangeStored()) throw;
+        FErrorAfterStore = std::current_exception();
+    }
     FInDeferredPost = false;
     FreeDeferredBuf();
     FInInserting = FInEditing = false;
+}
+
+void TMemDataSet::Post() {
+    try {
+        TDataSet::Post();
+    } catch (...) {
+        // A later step of the post (its resync, AfterPost) raised: its error is the one told.
+        FErrorAfterStore = nullptr;
+        throw;
+    }
+    if (std::exception_ptr error = std::exchange(FErrorAfterStore, nullptr)) std::rethrow_exception(error);
 }
 
 void TMemDataSet::InternalCancel() {

@@ -1213,6 +1213,11 @@ class TData : public TObject {
     virtual void AppendRecord(void* recBuf) = 0;
     virtual void InsertRecord(void* recBuf) = 0;
     virtual void UpdateRecord(void* recBuf) = 0;
+    // Whether the last InsertRecord or UpdateRecord stored its record, also when it raised:
+    // an error met after the record stands whole (a verdict on the values the server
+    // completed) ends a change that was made, and its caller finishes the change before the
+    // error is told.
+    bool ChangeStored() const { return FChangeStored; }
     virtual void DeleteRecord() = 0;
     virtual void SetToBegin();
     virtual void SetToEnd();
@@ -1343,6 +1348,7 @@ protected:
     TExpressionNode* FFilterExpression = nullptr;
     TExpressionNode* FFirstAlloc = nullptr;
     void* FFilterRecBuf = nullptr;
+    bool FChangeStored = false;
 };
 
 // --- TMemData ------------------------------------------------------------------------------------
@@ -1536,6 +1542,9 @@ protected:
     void ReorderItems(PItemHeader item, Integer mode);
     // The parts of the changes that hand out, link and free items (see InsertRecord).
     void StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit);
+    // The verdict that decides whether a stored record shows, given on the values the server
+    // step left in RecBuf; AddRecord or StoreUpdatedRecord with it (see InsertRecord).
+    void StoreJudged(void* recBuf, TItemStatus status, const std::function<void(bool omit)>& store);
     // The status an edit leaves the current record with.
     TItemStatus StatusAfterUpdate(PItemHeader item) const;
     void RevertCachedItems();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 TWaitProc StartWaitProc;
 TWaitProc StopWaitProc;
@@ -829,7 +830,15 @@ void TData::PostRecord(void* recBuf) {
     AllocRecBuf(old);
     auto release = Finally([&] { FreeRecBuf(old); });
     GetRecord(old);
-    UpdateRecord(recBuf);
+    // A record stored before an error (ChangeStored) is finished like any other before the
+    // error goes on: its blobs keep the new content.
+    std::exception_ptr afterStored;
+    try {
+        UpdateRecord(recBuf);
+    } catch (...) {
+        if (!ChangeStored()) throw;
+        afterStored = std::current_exception();
+    }
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsBlobFieldType(field->DataType()))
@@ -837,6 +846,7 @@ void TData::PostRecord(void* recBuf) {
         if (auto* blob = static_cast<TBlob*>(Load<Pointer>(FieldPtr(recBuf, field)))) blob->Commit();
     }
     FreeComplexFields(old, false);
+    if (afterStored) std::rethrow_exception(afterStored);
 }
 
 void TData::CancelRecord(void* recBuf) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -697,6 +698,7 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
     }
     // A record a filter hides is stored but not counted.
     if (!omit) AddToRecordCount(1);
+    FChangeStored = true;
     if (!sorted) {
         ReorderItems(item, 0);
         return;
@@ -715,15 +717,22 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
 
 // The changes below take their turn with a thread that links rows meanwhile (a fetch worker):
 // both hand out and link items. What goes to the server waits outside the turn, so that the
-// worker is never held up for a round trip. The verdict on the new values comes before
+// worker is never held up for a round trip. A first verdict on the new values comes before
 // anything is told or changed: a filter that raises on them (a text it cannot convert, say)
-// leaves no record behind, here or at the server.
+// leaves no record behind, here or at the server. The server may complete the values it
+// stores (a key from a sequence, an identity, a refresh after the change), so the verdict that
+// decides whether the record shows is given again on what it is stored with (StoreJudged).
 void TMemData::InsertRecord(void* recBuf) {
+    FChangeStored = false;
     const TItemStatus status = FCachedUpdates && !FLocalUpdate ? isAppended : isUnmodified;
     bool omit = false;
     StepOverSharedItems([&] { omit = JudgeValues(recBuf, status); });
-    if (!FCachedUpdates && !FLocalUpdate) DoOnAppend();
-    StepOverSharedItems([&] { AddRecord(recBuf, status, omit); });
+    if (FCachedUpdates || FLocalUpdate) {
+        StepOverSharedItems([&] { AddRecord(recBuf, status, omit); });
+        return;
+    }
+    DoOnAppend();
+    StoreJudged(recBuf, status, [&](bool judged) { AddRecord(recBuf, status, judged); });
 }
 
 void TMemData::AppendRecord(void* recBuf) {
@@ -732,12 +741,34 @@ void TMemData::AppendRecord(void* recBuf) {
 }
 
 void TMemData::UpdateRecord(void* recBuf) {
+    FChangeStored = false;
     Assert(FCurrentItem != nullptr, u"UpdateRecord without a current record");
     PItemHeader item = FCurrentItem;
     bool omit = false;
     StepOverSharedItems([&] { omit = JudgeValues(recBuf, StatusAfterUpdate(item)); });
-    if (!FCachedUpdates && !FLocalUpdate) DoOnUpdate();
-    StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf, omit); });
+    if (FCachedUpdates || FLocalUpdate) {
+        StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf, omit); });
+        return;
+    }
+    DoOnUpdate();
+    StoreJudged(recBuf, item->Status, [&](bool judged) { StoreUpdatedRecord(item, recBuf, judged); });
+}
+
+// A filter that raises only on the values the server completed meets a record the server
+// holds: the record is stored whole all the same, shown and counted (no verdict hides it),
+// and the error is told after (ChangeStored says so to the caller).
+void TMemData::StoreJudged(void* recBuf, TItemStatus status, const std::function<void(bool omit)>& store) {
+    std::exception_ptr verdictError;
+    StepOverSharedItems([&] {
+        bool omit = false;
+        try {
+            omit = JudgeValues(recBuf, status);
+        } catch (...) {
+            verdictError = std::current_exception();
+        }
+        store(omit);
+    });
+    if (verdictError) std::rethrow_exception(verdictError);
 }
 
 TItemStatus TMemData::StatusAfterUpdate(PItemHeader item) const {
@@ -757,6 +788,7 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit) {
         const Integer direction = CompareRecords(recBuf, TBlockManager::GetRecordPtr(item));
         PutRecord(recBuf);
         item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+        FChangeStored = true;
         MoveToSortedPlace(direction);
         ReorderItems(nullptr, 2);
         return;
@@ -764,6 +796,7 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit) {
     const bool wasVisible = item->FilterResult != fsOmitted;
     PutRecord(recBuf);
     item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+    FChangeStored = true;
     if (wasVisible && omit) {
         // The record leaves the visible ones: the numbers after it close up.
         AddToRecordCount(-1);

@@ -212,6 +212,40 @@ TEST_F(MemDataSetTest, FiltersByTextAndByEvent) {
     EXPECT_EQ(t->RecordCount(), 6);
 }
 
+// A search whose temporary filter cannot judge a row (NAME > 5 with a NAME of 'abc') reports the
+// error and takes the filter away: every row shows and is counted again, and a search the filter
+// can judge finds its row.
+TEST_F(MemDataSetTest, ASearchWhoseTemporaryFilterRaisesLeavesNoFilterBehind) {
+    const struct {
+        const char* Name;
+        bool (TDataSet::*Find)();
+        bool FromLast;
+    } cases[] = {
+        {"FindFirst", &TDataSet::FindFirst, false},
+        {"FindLast", &TDataSet::FindLast, false},
+        {"FindNext", &TDataSet::FindNext, false},
+        {"FindPrior", &TDataSet::FindPrior, true},
+    };
+    const char16_t* const names[] = {u"7", u"abc", u"9", u"1"};
+    for (Integer i = 0; i < 4; ++i) Add(i + 1, names[i], i);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        t->SetFilter(u"NAME > 5");
+        c.FromLast ? t->Last() : t->First();
+        EXPECT_THROW((t.get()->*c.Find)(), Exception);
+        EXPECT_FALSE(t->Filtered());
+        EXPECT_EQ(t->RecordCount(), 4);
+        EXPECT_EQ(Ids(), (std::vector<Integer>{1, 2, 3, 4}));
+        t->Last();
+        EXPECT_EQ(t->RecNo(), 4);
+        t->SetFilter(u"NAME = '9'");
+        c.FromLast ? t->Last() : t->First();
+        EXPECT_TRUE((t.get()->*c.Find)());
+        EXPECT_EQ(t->FieldByName(u"ID")->AsInteger(), 3);
+        EXPECT_EQ(t->RecordCount(), 4);
+    }
+}
+
 TEST_F(MemDataSetTest, CachedUpdatesSurface) {
     Add(1, u"a", 1);
     EXPECT_EQ(t->UpdateStatus(), usUnmodified);

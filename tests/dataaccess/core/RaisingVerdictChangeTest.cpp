@@ -197,4 +197,84 @@ TEST_F(RaisingVerdictChange, AnApplyWhoseVerdictRaisesHandsNoChangeOverTwice) {
     t->SetOnUpdateRecord(nullptr);
 }
 
+// The server's side of a post outside cached updates: what it stores completes the values
+// posted (a key it gives, a refresh), here by writing CODE into the record being posted.
+class TCompletingUpdater : public TDataSetUpdater {
+public:
+    TCompletingUpdater(TDataSetService* Service, const String& Code) : TDataSetUpdater(Service), FCode(Code) {}
+    bool PerformAppend() override { return Complete(); }
+    bool PerformUpdate() override { return Complete(); }
+
+private:
+    bool Complete() {
+        FDataSet->FieldByName(u"CODE")->SetAsString(FCode);
+        return true;
+    }
+    String FCode;
+};
+
+// Whether a posted record shows is decided on the values it is stored with, those the server
+// completed. A verdict that raises only on those meets a record the server holds: the post ends
+// (the table browses), the record stands whole, shown and counted, and the error is told.
+TEST_F(RaisingVerdictChange, AChangeIsJudgedOnTheValuesTheServerCompleted) {
+    const struct {
+        const char* Name;
+        bool Insert;  // else an edit of row 3
+        const char16_t* Posted;
+        const char16_t* Stored;
+        bool Sorted;
+        bool Shown;
+    } cases[] = {
+        {"an insert the server's values hide", true, u"30", u"1", false, false},
+        {"an insert the server's values show", true, u"1", u"30", false, true},
+        {"a sorted insert the server's values show", true, u"1", u"30", true, true},
+        {"an edit the server's values hide", false, u"30", u"1", false, false},
+        {"a sorted edit the server's values hide", false, u"30", u"1", true, false},
+        {"an edit the server's values show", false, u"1", u"30", false, true},
+        {"an insert the filter cannot judge as stored", true, u"30", u"abc", false, true},
+        {"a sorted insert the filter cannot judge as stored", true, u"30", u"abc", true, true},
+        {"an edit the filter cannot judge as stored", false, u"30", u"abc", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build(false);
+        t->DataSetService()->WriteDataSetUpdater(new TCompletingUpdater(t->DataSetService(), c.Stored));
+        if (c.Sorted) t->SetIndexFieldNames(u"CODE DESC");
+        const Integer id = c.Insert ? VerdictNewId : 3;
+        if (c.Insert) {
+            t->Append();
+            SetRow(id, c.Posted);
+        } else {
+            ASSERT_TRUE(t->Locate(u"ID", Variant(id), TLocateOptions{}));
+            t->Edit();
+            SetCode(c.Posted);
+        }
+        const bool raises = String(c.Stored) == u"abc";
+        EXPECT_EQ(Raises([&] { t->Post(); }), raises);
+        EXPECT_EQ(t->State(), dsBrowse);
+        if (raises) {
+            EXPECT_EQ(Id(), id);
+            EXPECT_EQ(t->FieldByName(u"CODE")->AsString(), u"abc");
+        }
+        std::vector<Integer> shown = Shown();
+        if (c.Sorted) {
+            // The stored CODE places the record: 'abc' before the digits, '30' before '20'.
+            if (c.Shown) EXPECT_EQ(shown.front(), id);
+        }
+        std::sort(shown.begin(), shown.end());
+        std::vector<Integer> expected;
+        for (Integer row = 1; row <= VerdictRows; ++row)
+            if (row != id || c.Shown) expected.push_back(row);
+        if (c.Insert && c.Shown) expected.push_back(id);
+        EXPECT_EQ(shown, expected);
+        // Judged afresh (as far as the filter can), the same rows show.
+        if (raises) continue;
+        t->SetFiltered(false);
+        t->SetFiltered(true);
+        shown = Shown();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 }  // namespace
