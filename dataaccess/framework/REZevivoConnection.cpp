@@ -419,7 +419,17 @@ void TCustomDAConnection::InternalConnect() {
     } catch (EFailOver&) {
         // The session was re-established while connecting.
     } catch (...) {
-        if (!GetConnected()) --kept;
+        // The use this connect was for never starts, so its count goes back even when the
+        // session opened and only a step after it raised (the stop-wait hook); in disconnected
+        // mode a session no use holds any more is closed again.
+        --kept;
+        if (kept == 0 && GetConnected() && Options()->DisconnectedMode() && !CheckInTransaction(false)) {
+            try {
+                Disconnect();
+            } catch (...) {
+                // The connect's own error is the one told.
+            }
+        }
         throw;
     }
 }

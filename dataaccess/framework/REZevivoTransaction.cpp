@@ -47,6 +47,22 @@ TTransactionClients ClientsUsing(TCustomDAConnection* Connection, TDATransaction
     return clients;
 }
 
+// Gives back the counted connect of every connection, the ones after a connection whose
+// disconnect raised too (each would otherwise stay connected for good); the first error is
+// raised once all of them are given back.
+void InternalDisconnectEach(const TDAConnections& Connections) {
+    const TDAConnections connections = Connections;
+    std::exception_ptr first;
+    for (TCustomDAConnection* connection : connections) {
+        try {
+            connection->InternalDisconnect();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
 }  // namespace
 
 TDATransaction::TDATransaction(TComponent* Owner) : TComponent(Owner) {
@@ -269,7 +285,7 @@ void TDATransaction::StartTransaction() {
         [this] {
             if (FITransaction && FITransaction->GetInTransaction()) return;
             FPrepared = false;
-            for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
+            InternalDisconnectEach(FConnections);
         });
 
     for (TCustomDAConnection* connection : FConnections)
@@ -289,6 +305,10 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
     else
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, true);
     NotifyClients();
+    // Giving back the connects once the server ended the transaction may raise (a disconnect
+    // event, a logoff): the transaction is ended all the same, so the step finishes, traced and
+    // told to OnCommit or OnRollback, before that error is raised.
+    std::exception_ptr released;
     ThenClosing(
         [&] {
             if (Action == taCommit)
@@ -296,8 +316,13 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
             else
                 FITransaction->Rollback();
         },
-        [this] {
-            if (!FITransaction || !FITransaction->GetInTransaction()) ResetAfterEnd();
+        [&] {
+            if (FITransaction && FITransaction->GetInTransaction()) return;
+            try {
+                ResetAfterEnd();
+            } catch (...) {
+                released = std::current_exception();
+            }
         });
     if (Action == taCommit) {
         TCustomDASQLMonitor::TRCommit(monitor, this, messageID, false);
@@ -306,6 +331,7 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, false);
         if (FOnRollback) FOnRollback(this);
     }
+    if (released) std::rethrow_exception(released);
 }
 
 void TDATransaction::NotifyClients() {
@@ -353,7 +379,7 @@ void TDATransaction::ResetAfterEnd() {
     FUnCommitedStatementCount = 0;
     for (TCustomDAConnection* connection : FConnections)
         if (!connection->IsMultipleTransactionsSupported()) connection->RestoreAutoCommit();
-    for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
+    InternalDisconnectEach(FConnections);
 }
 
 void TDATransaction::CommitRetaining() {
@@ -465,7 +491,11 @@ void TDATransaction::DoError(Exception& E, bool& Fail) {
 }
 
 void TDATransaction::ResetOnLoss() {
-    if (Active()) {
+    // The transaction's own counted connects go once it is reset, each connection's even when
+    // one before it raises.
+    const bool active = Active();
+    const bool counted = active && FTrStartCount == 1;
+    if (active) {
         FFailOverSatus = FITransaction->CanRestoreAfterFailover() ? FTrStartCount : 0;
         DisconnectClients();
         try {
@@ -476,8 +506,6 @@ void TDATransaction::ResetOnLoss() {
         } catch (...) {
             FITransaction->Reset();
         }
-        if (FTrStartCount == 1)
-            for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
     } else {
         FFailOverSatus = 0;
     }
@@ -485,6 +513,7 @@ void TDATransaction::ResetOnLoss() {
     FUnCommitedStatementCount = 0;
     FExplicitlyStarted = false;
     FPrepared = false;
+    if (counted) InternalDisconnectEach(FConnections);
 }
 
 void TDATransaction::RestoreAfterReconnect() {

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,77 @@ TEST_P(RaisingRelease, RaisingStopWaitHookReachesTheCallerOfAConnect) {
     connection->Disconnect();
     connection->Connect();
     EXPECT_TRUE(connection->Connected());
+}
+
+// A connect that a step counts (a dataset's open in disconnected mode) and whose stop-wait hook
+// raises after the session opened: the step never starts, so the count it took goes back and
+// the session it opened is closed again, instead of staying open for good.
+TEST_P(RaisingRelease, RaisingStopWaitHookLeavesNoCountedConnectBehind) {
+    bool armed = false;
+    StopWaitProc = [&] {
+        if (!armed) return;
+        armed = false;
+        DatabaseError(ListenerFailed);
+    };
+    auto restore = Finally([] { StopWaitProc = nullptr; });
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetDisconnectedMode(true);
+    TCustomDADataSet* ds = NewDataSet(connection, u"SELECT * FROM T");
+    ds->SetFetchAll(true);
+    armed = true;
+    try {
+        ds->Open();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), ListenerFailed);
+    }
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(connection->ConnectCount(), 0);
+    EXPECT_FALSE(connection->Connected());
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 60);
+    EXPECT_FALSE(connection->Connected());
+    ds->Close();
+}
+
+// A commit over two connections in disconnected mode whose first connection's disconnect
+// raises as the commit gives back the connects: the commit went through, so it is done whole
+// (traced after, OnCommit run, the transaction ended) before the error is told, and the second
+// connection is given back too instead of staying connected for good.
+TEST_P(RaisingRelease, ACommitWhoseReleaseRaisesIsDoneAndGivesBackEveryConnection) {
+    F->ExecRaw(u"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))", 1);
+    TCustomDAConnection* first = NewRaisingConnection();
+    TCustomDAConnection* second = NewConnection(1);
+    second->Options()->SetDisconnectedMode(true);
+    TDATransaction* transaction = F->CreateTransaction(Owner.get());
+    first->AddTransaction(transaction);
+    second->AddTransaction(transaction);
+    Integer commits = 0;
+    transaction->SetOnCommit([&](TObject*) { ++commits; });
+    transaction->StartTransaction();
+    ASSERT_TRUE(first->Connected());
+    ASSERT_TRUE(second->Connected());
+    TDAComponentFixture::ExecThrough(first, u"UPDATE T SET NAME = 'committed' WHERE ID = 1");
+    TDAComponentFixture::ExecThrough(second, u"INSERT INTO T VALUES (1, 'committed')");
+    F->ClearMonitorEvents();
+    Armed = true;
+    try {
+        transaction->Commit();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), ListenerFailed);
+    }
+    EXPECT_EQ(commits, 1);
+    const std::vector<String> events = F->MonitorEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), String(u"TRCommit after")), events.end());
+    EXPECT_FALSE(transaction->Active());
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 1").AsString(), u"committed");
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T", 1).AsInteger(), 1);
+    EXPECT_EQ(first->ConnectCount(), 0);
+    EXPECT_EQ(second->ConnectCount(), 0);
+    EXPECT_FALSE(second->Connected()) << "the second connection kept its connect";
+    first->Disconnect();
+    EXPECT_FALSE(first->Connected());
 }
 
 // An update statement list whose change handler raises: the assignment's error reaches the
