@@ -26,16 +26,19 @@
 
 namespace {
 
+// The agency's alphabet: its letters include "Ñ" and "Ç" (bytes D1 and C7 of the ANSI code
+// page 1252 the file is written in).
 bool Conservado(Char c) {
     return c == u' ' || c == u'&' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') ||
-           (c >= u'A' && c <= u'Z') || c == u'Ñ';
+           (c >= u'A' && c <= u'Z') || c == u'Ñ' || c == u'Ç';
 }
 
-// The agency's layout takes upper case only: a lower-case "ñ" becomes "Ñ" and an accented
-// vowel its plain capital, instead of being dropped from the name.
+// The agency's layout takes upper case only: a lower-case "ñ" or "ç" becomes its capital and
+// an accented vowel its plain capital, instead of being dropped from the name.
 Char MayusculaSinAcento(Char c) {
     if (c >= u'a' && c <= u'z') return static_cast<Char>(c - u'a' + u'A');
     if (c == u'ñ') return u'Ñ';
+    if (c == u'ç') return u'Ç';
     static const std::pair<const Char*, Char> vocales[] = {
         {u"áàäÁÀÄ", u'A'}, {u"éèëÉÈË", u'E'}, {u"íìïÍÌÏ", u'I'}, {u"óòöÓÒÖ", u'O'}, {u"úùüÚÙÜ", u'U'}};
     for (const auto& [acentuadas, vocal] : vocales)
@@ -151,7 +154,7 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
 }
 
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
-    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
+    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO);
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
     String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +

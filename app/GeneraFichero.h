@@ -40,9 +40,9 @@ struct TDatosDeclarado {
 
 constexpr Integer LongitudRegistro = 500;
 
-// Upper-cases a to z and "ñ", writes accented vowels as their plain capital, keeps only
-// space, "&", ",", "-", ".", digits, A to Z and "Ñ" (the text closes up) and pads or cuts to
-// the width.
+// Upper-cases a to z, "ñ" and "ç", writes accented vowels as their plain capital, keeps only
+// space, "&", ",", "-", ".", digits, A to Z, "Ñ" and "Ç" (the text closes up) and pads or cuts
+// to the width.
 String LimpiaTexto(const String& texto, Integer ancho);
 // The amount rounded to two decimals in cents, zero-padded: signed fields start with "N" for
 // a negative amount or a space. An amount whose digits do not fit raises EConvertError rather
@@ -55,9 +55,9 @@ Currency RedondeaImporte(Integer decimales, Double importe);
 // The declarant record carries the number of declared-party records and the signed total of
 // their amounts; the contact name is cleaned like the names.
 String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados, Currency importeTotal);
-// The counterpart is identified as IdentificaDeclarado decides, each one on its own: a Spanish
-// one by its upper-case tax id and its province, a foreign one by "99" and its country (and an
-// EU operator by its VAT number). The amount received in cash, and its year, are declared
+// The counterpart is identified as IdentificaDeclarado decides for the declared year, each one
+// on its own: a Spanish one by its upper-case tax id and its province, a foreign one by "99" and
+// its country (and an EU operator by its VAT number). The amount received in cash, and its year, are declared
 // only by the seller: a purchase record (key "A") carries zeros there.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 

@@ -1,9 +1,12 @@
 #include "app/IdentificacionDeclarado.h"
 
 #include "app/FuncGeneral.h"
+#include "app/PaisesIso.h"
 #include "app/ValidacionNif.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -19,71 +22,63 @@ constexpr Texto CodigosIso =
     u"NFNGNINLNONPNRNUNZOMPAPEPFPGPHPKPLPMPNPRPSPTPWPYQARERORSRURWSASBSCSDSESGSHSISJSKSLSMSNSOSRSSSTSVSXSYSZTCTDTF"
     u"TGTHTJTKTLTMTNTOTRTTTVTWTZUAUGUMUSUYUZVAVCVEVGVIVNVUWFWSYEYTZAZMZW";
 
-// The VAT numbers of the EU member states but Spain (and of Northern Ireland's traders, "XI"): the
-// prefix, the ISO country it stands for, and the forms of the number after the prefix,
-// separated by "|": "9" a decimal digit, "L" a letter, "X" a digit or a letter, any other
-// character itself.
+// The VAT numbers of the EU member states but Spain: the prefix, the ISO country it stands for,
+// the forms of the number after the prefix, separated by "|" ("9" a decimal digit, "L" a letter,
+// "X" a digit or a letter, any other character itself), and the years the state was a member
+// (the United Kingdom until 2020; Northern Ireland's traders keep an EU number, "XI", after).
 struct TNumeroIva {
     Texto prefijo;
     Texto iso;
     Texto formas;
+    Integer desde;
+    Integer hasta;
 };
+constexpr Integer Siempre = 9999;
 constexpr TNumeroIva NumerosIva[] = {
-    {u"AT", u"AT", u"U99999999"},
-    {u"BE", u"BE", u"0999999999|1999999999"},
-    {u"BG", u"BG", u"999999999|9999999999"},
-    {u"CY", u"CY", u"99999999L"},
-    {u"CZ", u"CZ", u"99999999|999999999|9999999999"},
-    {u"DE", u"DE", u"999999999"},
-    {u"DK", u"DK", u"99999999"},
-    {u"EE", u"EE", u"999999999"},
-    {u"EL", u"GR", u"999999999"},
-    {u"FI", u"FI", u"99999999"},
-    {u"FR", u"FR", u"XX999999999"},
-    {u"HR", u"HR", u"99999999999"},
-    {u"HU", u"HU", u"99999999"},
-    {u"IE", u"IE", u"9999999L|9999999LL|9X99999L"},
-    {u"IT", u"IT", u"99999999999"},
-    {u"LT", u"LT", u"999999999|999999999999"},
-    {u"LU", u"LU", u"99999999"},
-    {u"LV", u"LV", u"99999999999"},
-    {u"MT", u"MT", u"99999999"},
-    {u"NL", u"NL", u"999999999B99"},
-    {u"PL", u"PL", u"9999999999"},
-    {u"PT", u"PT", u"999999999"},
-    {u"RO", u"RO", u"99|999|9999|99999|999999|9999999|99999999|999999999|9999999999"},
-    {u"SE", u"SE", u"999999999901"},
-    {u"SI", u"SI", u"99999999"},
-    {u"SK", u"SK", u"9999999999"},
-    {u"XI", u"GB", u"999999999|999999999999|GD999|HA999"},
+    {u"AT", u"AT", u"U99999999", 1995, Siempre},
+    {u"BE", u"BE", u"0999999999|1999999999", 1958, Siempre},
+    {u"BG", u"BG", u"999999999|9999999999", 2007, Siempre},
+    {u"CY", u"CY", u"99999999L", 2004, Siempre},
+    {u"CZ", u"CZ", u"99999999|999999999|9999999999", 2004, Siempre},
+    {u"DE", u"DE", u"999999999", 1958, Siempre},
+    {u"DK", u"DK", u"99999999", 1973, Siempre},
+    {u"EE", u"EE", u"999999999", 2004, Siempre},
+    {u"EL", u"GR", u"999999999", 1981, Siempre},
+    {u"FI", u"FI", u"99999999", 1995, Siempre},
+    {u"FR", u"FR", u"XX999999999", 1958, Siempre},
+    {u"GB", u"GB", u"999999999|999999999999|GD999|HA999", 1973, 2020},
+    {u"HR", u"HR", u"99999999999", 2013, Siempre},
+    {u"HU", u"HU", u"99999999", 2004, Siempre},
+    {u"IE", u"IE", u"9999999L|9999999LL|9X99999L", 1973, Siempre},
+    {u"IT", u"IT", u"99999999999", 1958, Siempre},
+    {u"LT", u"LT", u"999999999|999999999999", 2004, Siempre},
+    {u"LU", u"LU", u"99999999", 1958, Siempre},
+    {u"LV", u"LV", u"99999999999", 2004, Siempre},
+    {u"MT", u"MT", u"99999999", 2004, Siempre},
+    {u"NL", u"NL", u"999999999B99", 1958, Siempre},
+    {u"PL", u"PL", u"9999999999", 2004, Siempre},
+    {u"PT", u"PT", u"999999999", 1986, Siempre},
+    {u"RO", u"RO", u"99|999|9999|99999|999999|9999999|99999999|999999999|9999999999", 2007, Siempre},
+    {u"SE", u"SE", u"999999999901", 1995, Siempre},
+    {u"SI", u"SI", u"99999999", 2004, Siempre},
+    {u"SK", u"SK", u"9999999999", 2004, Siempre},
+    {u"XI", u"GB", u"999999999|999999999999|GD999|HA999", 2021, Siempre},
 };
 
-// Countries as an address names them in Spanish, in the form NombreComparable gives: upper
-// case, no accents, no signs. Every EU member state is here; other countries are also known
-// by their ISO code.
-constexpr std::pair<Texto, Texto> NombresPais[] = {
-    {u"ESPAÑA", u"ES"},
-    {u"ALEMANIA", u"DE"}, {u"AUSTRIA", u"AT"}, {u"BELGICA", u"BE"}, {u"BULGARIA", u"BG"}, {u"CHIPRE", u"CY"},
-    {u"CROACIA", u"HR"}, {u"DINAMARCA", u"DK"}, {u"ESLOVAQUIA", u"SK"}, {u"REPUBLICA ESLOVACA", u"SK"},
-    {u"ESLOVENIA", u"SI"}, {u"ESTONIA", u"EE"}, {u"FINLANDIA", u"FI"}, {u"FRANCIA", u"FR"}, {u"GRECIA", u"GR"},
-    {u"HOLANDA", u"NL"}, {u"PAISES BAJOS", u"NL"}, {u"HUNGRIA", u"HU"}, {u"IRLANDA", u"IE"}, {u"EIRE", u"IE"},
-    {u"ITALIA", u"IT"}, {u"LETONIA", u"LV"}, {u"LITUANIA", u"LT"}, {u"LUXEMBURGO", u"LU"}, {u"MALTA", u"MT"},
-    {u"POLONIA", u"PL"}, {u"PORTUGAL", u"PT"}, {u"REPUBLICA CHECA", u"CZ"}, {u"REP CHECA", u"CZ"},
-    {u"CHEQUIA", u"CZ"}, {u"RUMANIA", u"RO"}, {u"SUECIA", u"SE"},
-    {u"ANDORRA", u"AD"}, {u"ARGELIA", u"DZ"}, {u"ARGENTINA", u"AR"}, {u"AUSTRALIA", u"AU"}, {u"BRASIL", u"BR"},
-    {u"CANADA", u"CA"}, {u"CHILE", u"CL"}, {u"CHINA", u"CN"}, {u"COLOMBIA", u"CO"}, {u"CUBA", u"CU"},
-    {u"ECUADOR", u"EC"}, {u"EEUU", u"US"}, {u"ESTADOS UNIDOS", u"US"}, {u"GIBRALTAR", u"GI"},
-    {u"GRAN BRETAÑA", u"GB"}, {u"REINO UNIDO", u"GB"}, {u"INGLATERRA", u"GB"}, {u"ESCOCIA", u"GB"}, {u"GALES", u"GB"},
-    {u"USA", u"US"}, {u"INDIA", u"IN"}, {u"ISLANDIA", u"IS"}, {u"JAPON", u"JP"},
-    {u"LIECHTENSTEIN", u"LI"}, {u"MARRUECOS", u"MA"}, {u"MEJICO", u"MX"}, {u"MEXICO", u"MX"}, {u"MONACO", u"MC"},
-    {u"NORUEGA", u"NO"}, {u"PERU", u"PE"}, {u"REPUBLICA DOMINICANA", u"DO"}, {u"RUSIA", u"RU"},
-    {u"SAN MARINO", u"SM"}, {u"SUIZA", u"CH"}, {u"TUNEZ", u"TN"}, {u"TURQUIA", u"TR"}, {u"UCRANIA", u"UA"},
-    {u"URUGUAY", u"UY"}, {u"VENEZUELA", u"VE"},
+// The forms addresses use beside the names of the ISO list (in the form NombreComparable
+// gives: upper case, no accents, no signs): Spain without its tilde, as systems limited to
+// ASCII write it, parts and old names of a country, initials.
+constexpr std::pair<Texto, Texto> NombresPaisUsuales[] = {
+    {u"ESPANA", u"ES"},       {u"INGLATERRA", u"GB"},   {u"ESCOCIA", u"GB"},      {u"GALES", u"GB"},
+    {u"GRAN BRETAÑA", u"GB"}, {u"GRAN BRETANA", u"GB"}, {u"IRLANDA DEL NORTE", u"GB"}, {u"USA", u"US"},
+    {u"EEUU", u"US"},         {u"EE UU", u"US"},        {u"HOLANDA", u"NL"},      {u"EIRE", u"IE"},
+    {u"REP CHECA", u"CZ"},    {u"RUSIA", u"RU"},        {u"TURQUIA", u"TR"},      {u"ARGELIA", u"DZ"},
+    {u"MEJICO", u"MX"},       {u"COREA DEL SUR", u"KR"}, {u"COREA", u"KR"},       {u"VENEZUELA", u"VE"},
 };
 
 // The subdivision codes of Spain (ISO 3166-2:ES: the fifty provinces, Ceuta and Melilla), with
 // the first two digits of their postcodes. Many of them are also a country's ISO code ("SE",
-// "CC"): in an address such a code is the province unless its postcode says otherwise.
+// "CC"): such a code is only a hint, read with the rest of the address.
 constexpr std::pair<Texto, Texto> CodigosProvincia[] = {
     {u"VI", u"01"}, {u"AB", u"02"}, {u"A", u"03"},  {u"AL", u"04"}, {u"AV", u"05"}, {u"BA", u"06"}, {u"PM", u"07"},
     {u"B", u"08"},  {u"BU", u"09"}, {u"CC", u"10"}, {u"CA", u"11"}, {u"CS", u"12"}, {u"CR", u"13"}, {u"CO", u"14"},
@@ -96,18 +91,105 @@ constexpr std::pair<Texto, Texto> CodigosProvincia[] = {
 };
 
 // The provinces as an address names them, in the form NombreComparable gives: the official
-// name, its other official language's, and the Spanish one in common use. A bilingual name
-// ("Araba/Álava") is read part by part.
-constexpr Texto NombresProvincia[] = {
-    u"ALAVA", u"ARABA", u"ALBACETE", u"ALICANTE", u"ALACANT", u"ALMERIA", u"AVILA", u"BADAJOZ", u"BALEARES",
-    u"ILLES BALEARS", u"ISLAS BALEARES", u"BARCELONA", u"BURGOS", u"CACERES", u"CADIZ", u"CASTELLON", u"CASTELLO",
-    u"CIUDAD REAL", u"CORDOBA", u"A CORUÑA", u"LA CORUÑA", u"CUENCA", u"GIRONA", u"GERONA", u"GRANADA",
-    u"GUADALAJARA", u"GIPUZKOA", u"GUIPUZCOA", u"HUELVA", u"HUESCA", u"JAEN", u"LEON", u"LLEIDA", u"LERIDA",
-    u"LA RIOJA", u"LUGO", u"MADRID", u"MALAGA", u"MURCIA", u"NAVARRA", u"NAFARROA", u"OURENSE", u"ORENSE",
-    u"ASTURIAS", u"PALENCIA", u"LAS PALMAS", u"PONTEVEDRA", u"SALAMANCA", u"SANTA CRUZ DE TENERIFE", u"CANTABRIA",
-    u"SEGOVIA", u"SEVILLA", u"SORIA", u"TARRAGONA", u"TERUEL", u"TOLEDO", u"VALENCIA", u"VALLADOLID", u"BIZKAIA",
-    u"VIZCAYA", u"ZAMORA", u"ZARAGOZA", u"CEUTA", u"MELILLA",
+// name, its other official language's, and the Spanish one in common use, with the first two
+// digits of their postcodes. A bilingual name ("Araba/Álava") is read part by part. A name that
+// is also a country's (Granada is Grenada in Spanish) is the province.
+constexpr std::pair<Texto, Texto> NombresProvincia[] = {
+    {u"ALAVA", u"01"},      {u"ARABA", u"01"},         {u"ALBACETE", u"02"},      {u"ALICANTE", u"03"},
+    {u"ALACANT", u"03"},    {u"ALMERIA", u"04"},       {u"AVILA", u"05"},         {u"BADAJOZ", u"06"},
+    {u"BALEARES", u"07"},   {u"ILLES BALEARS", u"07"}, {u"ISLAS BALEARES", u"07"}, {u"BARCELONA", u"08"},
+    {u"BURGOS", u"09"},     {u"CACERES", u"10"},       {u"CADIZ", u"11"},         {u"CASTELLON", u"12"},
+    {u"CASTELLO", u"12"},   {u"CIUDAD REAL", u"13"},   {u"CORDOBA", u"14"},       {u"A CORUÑA", u"15"},
+    {u"LA CORUÑA", u"15"},  {u"CUENCA", u"16"},        {u"GIRONA", u"17"},        {u"GERONA", u"17"},
+    {u"GRANADA", u"18"},    {u"GUADALAJARA", u"19"},   {u"GIPUZKOA", u"20"},      {u"GUIPUZCOA", u"20"},
+    {u"HUELVA", u"21"},     {u"HUESCA", u"22"},        {u"JAEN", u"23"},          {u"LEON", u"24"},
+    {u"LLEIDA", u"25"},     {u"LERIDA", u"25"},        {u"LA RIOJA", u"26"},      {u"LUGO", u"27"},
+    {u"MADRID", u"28"},     {u"MALAGA", u"29"},        {u"MURCIA", u"30"},        {u"NAVARRA", u"31"},
+    {u"NAFARROA", u"31"},   {u"OURENSE", u"32"},       {u"ORENSE", u"32"},        {u"ASTURIAS", u"33"},
+    {u"PALENCIA", u"34"},   {u"LAS PALMAS", u"35"},    {u"PONTEVEDRA", u"36"},    {u"SALAMANCA", u"37"},
+    {u"SANTA CRUZ DE TENERIFE", u"38"}, {u"CANTABRIA", u"39"}, {u"SEGOVIA", u"40"}, {u"SEVILLA", u"41"},
+    {u"SORIA", u"42"},      {u"TARRAGONA", u"43"},     {u"TERUEL", u"44"},        {u"TOLEDO", u"45"},
+    {u"VALENCIA", u"46"},   {u"VALLADOLID", u"47"},    {u"BIZKAIA", u"48"},       {u"VIZCAYA", u"48"},
+    {u"ZAMORA", u"49"},     {u"ZARAGOZA", u"50"},      {u"CEUTA", u"51"},         {u"MELILLA", u"52"},
 };
+
+// ---- the kinds of evidence, and what each weighs
+
+enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
+
+// Each kind of evidence an address or an id gives, how strong it is, and what it weighs for the
+// side it points to. A side's weight is the sum over what backs it; the heaviest side wins. A
+// code a province shares with a country weighs a little for its province and nothing for its
+// country: alone it is the province, and a town or postcode of that country, or a postcode in
+// a form no Spanish one has, makes it the country. Between two sides of equal weight, outright
+// words decide by their field (the province field first); hints give the country the benefit,
+// as a town named like a country beside only a Spanish-looking postcode is that country.
+enum class TClase {
+    ProvinciaNombrada,       // the province field names a province, by name or its own code
+    EspanaNombrada,          // "ESPAÑA", "ESPANA" in a field or in parentheses
+    PaisNombrado,            // a country's name or ISO code in the province field, or in parentheses
+    ProvinciaEntreParentesis,
+    CodigoCompartido,        // a code that is a province's and a country's
+    PoblacionComoPais,       // a town named like a country
+    PoblacionComoProvincia,  // a town named like a province
+    CodigoPostalEspanol,     // five digits from 01000 to 52999
+    CodigoPostalConPais,     // "AD500", "LV-1010"
+    CodigoPostalExtranjero,  // a form no Spanish postcode has, of no country said
+    CifEspanol,              // a valid CIF of a Spanish company
+};
+
+struct TPesoEvidencia {
+    TClase clase;
+    bool explicita;
+    int pesoEspana;  // for Spain, where it points there
+    int pesoPais;    // for its country (or any country, for a foreign postcode of none)
+};
+constexpr int PesoExplicito = 100, PesoIndicio = 2, PesoCompartido = 1;
+constexpr TPesoEvidencia EvidenciasDeResidencia[] = {
+    {TClase::ProvinciaNombrada, true, PesoExplicito, 0},
+    {TClase::EspanaNombrada, true, PesoExplicito, 0},
+    {TClase::PaisNombrado, true, 0, PesoExplicito},
+    {TClase::ProvinciaEntreParentesis, true, PesoExplicito, 0},
+    {TClase::CodigoCompartido, false, PesoCompartido, 0},
+    {TClase::PoblacionComoPais, false, 0, PesoIndicio},
+    {TClase::PoblacionComoProvincia, false, PesoIndicio, 0},
+    {TClase::CodigoPostalEspanol, false, PesoIndicio, 0},
+    {TClase::CodigoPostalConPais, false, 0, PesoIndicio},
+    {TClase::CodigoPostalExtranjero, false, 0, PesoIndicio},
+    {TClase::CifEspanol, false, PesoIndicio, 0},
+};
+
+const TPesoEvidencia& PesoDe(TClase clase) {
+    for (const TPesoEvidencia& p : EvidenciasDeResidencia)
+        if (p.clase == clase) return p;
+    return EvidenciasDeResidencia[0];
+}
+
+// One piece of evidence: where it was read, what it is, and where it points: Spain (with the
+// province's two digits where it names one), a country, or both for a shared code; a foreign
+// postcode of no country points to any country ("*").
+struct TEvidencia {
+    TCampo campo;
+    TClase clase;
+    bool espana = false;
+    String provincia;
+    String pais;
+};
+
+constexpr Texto CualquierPais = u"*";
+
+bool Apoya(const TEvidencia& e, const String& lado) {
+    if (lado == u"ES") return e.espana;
+    return e.pais == lado || e.pais == CualquierPais;
+}
+
+int Peso(const TEvidencia& e, const String& lado) {
+    if (!Apoya(e, lado)) return 0;
+    const TPesoEvidencia& p = PesoDe(e.clase);
+    return lado == u"ES" ? p.pesoEspana : p.pesoPais;
+}
+
+// ---- reading the fields
 
 bool EsLetra(Char c) { return c >= u'A' && c <= u'Z'; }
 bool EsDigito(Char c) { return c >= u'0' && c <= u'9'; }
@@ -138,17 +220,20 @@ bool EsNumeroDelEstado(const TNumeroIva& estado, Texto numero) {
     }
 }
 
-const TNumeroIva* EstadoDelPrefijo(Texto prefijo) {
+bool MiembroEn(const TNumeroIva& estado, Integer ejercicio) { return estado.desde <= ejercicio && ejercicio <= estado.hasta; }
+
+const TNumeroIva* EstadoDelPrefijo(Texto prefijo, Integer ejercicio) {
     // Greece's VAT prefix is "EL"; an ERP may write its ISO code instead.
     if (prefijo == u"GR") prefijo = u"EL";
     for (const TNumeroIva& estado : NumerosIva)
-        if (estado.prefijo == prefijo) return &estado;
+        if (estado.prefijo == prefijo && MiembroEn(estado, ejercicio)) return &estado;
     return nullptr;
 }
 
-const TNumeroIva* EstadoDelPais(Texto iso) {
+// The member state of the country in the year, whose VAT numbers its operators give.
+const TNumeroIva* EstadoDelPais(Texto iso, Integer ejercicio) {
     for (const TNumeroIva& estado : NumerosIva)
-        if (estado.iso == iso && estado.prefijo != u"XI") return &estado;
+        if (estado.iso == iso && estado.prefijo != u"XI" && MiembroEn(estado, ejercicio)) return &estado;
     return nullptr;
 }
 
@@ -161,10 +246,10 @@ String SinBlancos(const String& texto) {
 
 // The VAT number of an operator of another member state that the id is (prefix, then a
 // number of that state's form; blanks inside do not count), with the state; empty otherwise.
-std::pair<String, const TNumeroIva*> NumeroIvaComunitario(const String& nif) {
+std::pair<String, const TNumeroIva*> NumeroIvaComunitario(const String& nif, Integer ejercicio) {
     const String compacto = SinBlancos(nif);
     if (compacto.size() < 3) return {};
-    const TNumeroIva* estado = EstadoDelPrefijo(Texto(compacto.data(), 2));
+    const TNumeroIva* estado = EstadoDelPrefijo(Texto(compacto.data(), 2), ejercicio);
     if (!estado) return {};
     const Texto numero = Texto(compacto).substr(2);
     if (!EsNumeroDelEstado(*estado, numero)) return {};
@@ -180,70 +265,109 @@ String NombreComparable(const String& nombre) {
         for (const auto& [acentuadas, vocal] : vocales)
             if (acentuadas.find(c) != Texto::npos) c = vocal;
         if (EsLetra(c) || c == u'Ñ') comparable += c;
-        else if (c == u' ' && !comparable.empty() && comparable.back() != u' ') comparable += c;
+        else if ((c == u' ' || c == u',' || c == u'-') && !comparable.empty() && comparable.back() != u' ')
+            comparable += u' ';
     }
     if (!comparable.empty() && comparable.back() == u' ') comparable.pop_back();
     return comparable;
 }
 
-// What a province or town field of an address names: a Spanish province, a country (its ISO
-// code, "ES" for Spain), or neither.
-struct TLugarNombrado {
-    bool provincia = false;
-    String pais;
-};
+// Every country's name as NombreComparable gives it, with its ISO code: the system's list and
+// the usual forms. Read once.
+const std::map<String, String>& NombresPais() {
+    static const std::map<String, String> nombres = [] {
+        std::map<String, String> n;
+        for (const auto& [nombre, iso] : NombresPaisIso()) n.emplace(NombreComparable(nombre), iso);
+        for (const auto& [nombre, iso] : NombresPaisUsuales) n.emplace(String(nombre), String(iso));
+        return n;
+    }();
+    return nombres;
+}
 
-bool NombraProvincia(const String& campo) {
+String PaisDelNombre(const String& nombre) {
+    const auto& nombres = NombresPais();
+    const auto it = nombres.find(NombreComparable(nombre));
+    return it == nombres.end() ? String() : it->second;
+}
+
+// The two digits of the province the name names ("Araba/Álava" part by part); empty for none.
+String ProvinciaDelNombre(const String& campo) {
     for (std::size_t desde = 0; desde <= campo.size();) {
         const std::size_t barra = std::min(campo.find(u'/', desde), campo.size());
         const String nombre = NombreComparable(campo.substr(desde, barra - desde));
-        for (Texto provincia : NombresProvincia)
-            if (nombre == provincia) return true;
+        for (const auto& [provincia, prefijo] : NombresProvincia)
+            if (nombre == provincia) return String(prefijo);
         desde = barra + 1;
     }
-    return false;
+    return String();
 }
 
-// The first two digits of the postcodes of the province whose ISO 3166-2:ES code this is.
-const Texto* PrefijoDeProvincia(Texto codigo) {
+// The two digits of the postcodes of the province whose ISO 3166-2:ES code this is.
+String ProvinciaDelCodigo(Texto codigo) {
     for (const auto& [abreviatura, prefijo] : CodigosProvincia)
-        if (abreviatura == codigo) return &prefijo;
-    return nullptr;
+        if (abreviatura == codigo) return String(prefijo);
+    return String();
 }
 
-// A postcode given that is not one of the province's.
-bool ContradiceLaProvincia(const String& cp, Texto prefijo) {
-    const String postal = NormalizaCodigoPostal(cp);
-    return !postal.empty() && !(postal.size() == 5 && Texto(postal).substr(0, 2) == prefijo);
-}
-
-// The field as a whole, or in parentheses after a town as in "LISBOA (PORTUGAL)": a province by
-// its name or code, a country by its Spanish name or ISO code. A code that is a province's and
-// a country's is the country only where nothing backs the province: a postcode is given that
-// is not the province's, and the tax id is no valid Spanish one.
-TLugarNombrado LugarNombrado(const String& campo, const String& cp, bool nifEspanolValido) {
+// "LISBOA (PORTUGAL)": the text before the parentheses and the one inside; no parentheses, the
+// whole text and nothing.
+std::pair<String, String> PartesDelCampo(const String& campo) {
     const String limpio = Trim(campo);
     const std::size_t abre = limpio.rfind(u'(');
-    if (!limpio.empty() && limpio.back() == u')' && abre != String::npos && abre > 0)
-        if (TLugarNombrado lugar = LugarNombrado(limpio.substr(abre + 1, limpio.size() - abre - 2), cp, nifEspanolValido);
-            lugar.provincia || !lugar.pais.empty())
-            return lugar;
-    if (NombraProvincia(limpio)) return {true, String()};
-    const String codigo = AnsiUpperCase(limpio);
-    if (const Texto* prefijo = PrefijoDeProvincia(codigo)) {
-        const bool pais = EsCodigoIso(codigo) && ContradiceLaProvincia(cp, *prefijo) && !nifEspanolValido;
-        return pais ? TLugarNombrado{false, codigo} : TLugarNombrado{true, String()};
+    if (limpio.empty() || limpio.back() != u')' || abre == String::npos || abre == 0) return {limpio, String()};
+    return {Trim(limpio.substr(0, abre)), Trim(limpio.substr(abre + 1, limpio.size() - abre - 2))};
+}
+
+// What a text says outright or as a code, as the province field or the parentheses after a town
+// hold it: a province by its name or code, Spain, a country by its name or code.
+bool LeeLugar(const String& texto, TCampo campo, bool entreParentesis, std::vector<TEvidencia>& evidencias) {
+    if (Trim(texto).empty()) return false;
+    if (const String provincia = ProvinciaDelNombre(texto); !provincia.empty()) {
+        evidencias.push_back({campo, entreParentesis ? TClase::ProvinciaEntreParentesis : TClase::ProvinciaNombrada,
+                              true, provincia, String()});
+        return true;
     }
-    const String nombre = NombreComparable(limpio);
-    for (const auto& [pais, iso] : NombresPais)
-        if (nombre == pais) return {false, String(iso)};
-    if (EsCodigoIso(codigo)) return {false, codigo};
-    return {};
+    const String codigo = AnsiUpperCase(Trim(texto));
+    if (const String provincia = ProvinciaDelCodigo(codigo); !provincia.empty()) {
+        if (EsCodigoIso(codigo)) evidencias.push_back({campo, TClase::CodigoCompartido, true, provincia, codigo});
+        else
+            evidencias.push_back({campo, entreParentesis ? TClase::ProvinciaEntreParentesis : TClase::ProvinciaNombrada,
+                                  true, provincia, String()});
+        return true;
+    }
+    String pais = PaisDelNombre(texto);
+    if (pais.empty() && EsCodigoIso(codigo)) pais = codigo;
+    if (pais.empty()) return false;
+    if (pais == u"ES") evidencias.push_back({campo, TClase::EspanaNombrada, true, String(), String()});
+    else evidencias.push_back({campo, TClase::PaisNombrado, false, String(), pais});
+    return true;
+}
+
+void LeeProvincia(const String& provincia, std::vector<TEvidencia>& evidencias) {
+    if (LeeLugar(provincia, TCampo::Provincia, false, evidencias)) return;
+    const auto [fuera, dentro] = PartesDelCampo(provincia);
+    if (dentro.empty()) return;
+    LeeLugar(fuera, TCampo::Provincia, false, evidencias);
+    LeeLugar(dentro, TCampo::Provincia, true, evidencias);
+}
+
+// A town is read by its name only: a town named like a province or a country is a hint (there
+// is an Andorra in Teruel); "ESPAÑA" there, or what the parentheses after it say, is outright.
+void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias) {
+    const auto [nombre, dentro] = PartesDelCampo(poblacion);
+    if (!nombre.empty()) {
+        if (const String provincia = ProvinciaDelNombre(nombre); !provincia.empty())
+            evidencias.push_back({TCampo::Poblacion, TClase::PoblacionComoProvincia, true, provincia, String()});
+        else if (const String pais = PaisDelNombre(nombre); pais == u"ES")
+            evidencias.push_back({TCampo::Poblacion, TClase::EspanaNombrada, true, String(), String()});
+        else if (!pais.empty())
+            evidencias.push_back({TCampo::Poblacion, TClase::PoblacionComoPais, false, String(), pais});
+    }
+    if (!dentro.empty()) LeeLugar(dentro, TCampo::Poblacion, true, evidencias);
 }
 
 // A postcode written with its country's code: "CZ-110 00", "LV-1010", and Andorra's "AD500".
-String PaisDelCodigoPostal(const String& cp) {
-    const String postal = AnsiUpperCase(NormalizaCodigoPostal(cp));
+String PaisDelCodigoPostal(const String& postal) {
     if (postal.size() < 3) return String();
     const Texto codigo(postal.data(), 2);
     if (postal[2] == u'-' && EsCodigoIso(codigo)) return String(codigo);
@@ -252,22 +376,97 @@ String PaisDelCodigoPostal(const String& cp) {
     return String();
 }
 
-// The ISO country of the address; "ES" or empty for Spain. The province field decides first: a
-// Spanish province named there keeps the counterpart in Spain whatever its town says, and a
-// country named there places it abroad whatever its postcode looks like (a ZIP code such as
-// 10001 reads as a Spanish one). Only a province field that names neither leaves the town
-// field to name a country, and not against a Spanish postcode of a province beside a valid
-// Spanish tax id ("Andorra" is also a town of Teruel).
-String PaisDeLaDireccion(const String& cp, const String& provincia, const String& poblacion,
-                         const String& nifEspanol) {
-    const bool nifValido = NifEspanolValido(nifEspanol);
-    const TLugarNombrado enProvincia = LugarNombrado(provincia, cp, nifValido);
-    if (enProvincia.provincia) return u"ES";
-    if (!enProvincia.pais.empty()) return enProvincia.pais;
-    const TLugarNombrado enPoblacion = LugarNombrado(poblacion, cp, nifValido);
-    const bool pruebaEspanola = nifValido && ValidaCodigoPostal(cp);
-    if (!enPoblacion.pais.empty()) return pruebaEspanola ? String(u"ES") : enPoblacion.pais;
-    return PaisDelCodigoPostal(cp);
+// Five digits from 01000 to 52999 look Spanish (many foreign ones do too); digits of another
+// length or range are a mistyped postcode, no evidence; a letter, blank or sign inside is a form
+// no Spanish postcode has.
+void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
+    const String postal = AnsiUpperCase(NormalizaCodigoPostal(cp));
+    if (postal.empty()) return;
+    if (ValidaCodigoPostal(postal)) {
+        evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalEspanol, true, postal.substr(0, 2), String()});
+        return;
+    }
+    if (const String pais = PaisDelCodigoPostal(postal); !pais.empty()) {
+        evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalConPais, false, String(), pais});
+        return;
+    }
+    if (std::any_of(postal.begin(), postal.end(), [](Char c) { return !EsDigito(c); }))
+        evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalExtranjero, false, String(), String(CualquierPais)});
+}
+
+// A CIF of a Spanish company or other entity; the ids of persons and foreign entities (N, and
+// the X, Y, Z of foreigners) are held abroad as well.
+void LeeNif(const String& nifEspanol, std::vector<TEvidencia>& evidencias) {
+    if (nifEspanol.empty() || String(u"ABCDEFGHJPQRSUVW").find(nifEspanol[0]) == String::npos) return;
+    if (NifEspanolValido(nifEspanol)) evidencias.push_back({TCampo::Nif, TClase::CifEspanol, true, String(), String()});
+}
+
+// ---- the decision
+
+// The side the evidence gives: "ES", an ISO country, or empty where nothing speaks.
+String LadoElegido(const std::vector<TEvidencia>& evidencias) {
+    std::vector<String> lados;
+    for (const TEvidencia& e : evidencias) {
+        if (e.espana && std::find(lados.begin(), lados.end(), u"ES") == lados.end()) lados.push_back(u"ES");
+        if (!e.pais.empty() && e.pais != CualquierPais && std::find(lados.begin(), lados.end(), e.pais) == lados.end())
+            lados.push_back(e.pais);
+    }
+    String mejor;
+    int pesoMejor = -1;
+    for (const String& lado : lados) {
+        int peso = 0;
+        for (const TEvidencia& e : evidencias) peso += Peso(e, lado);
+        // The sides come in the order of their first evidence, fields in order: a tie keeps
+        // the earlier one, save that among hints a country wins over Spain.
+        const bool desempataPais = peso == pesoMejor && peso < PesoExplicito && mejor == u"ES";
+        if (peso > pesoMejor || desempataPais) {
+            mejor = lado;
+            pesoMejor = peso;
+        }
+    }
+    return mejor;
+}
+
+const Char* NombreCampo(TCampo campo) {
+    switch (campo) {
+    case TCampo::Provincia: return u"provincia";
+    case TCampo::Poblacion: return u"población";
+    case TCampo::CodigoPostal: return u"código postal";
+    case TCampo::Nif: return u"NIF";
+    }
+    return u"";
+}
+
+// What was set aside for the side chosen: every piece of evidence that does not back it (a
+// foreign postcode of no country says nothing against Spain), as "campo (lado)". A code a
+// province shares with a country backs a resident only as the province declared: beside the
+// postcode of another province neither of its readings stands.
+String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegido, const String& provinciaDeclarada) {
+    auto respalda = [&](const TEvidencia& e) {
+        if (e.clase == TClase::CodigoCompartido && elegido == u"ES") return e.provincia == provinciaDeclarada;
+        return Apoya(e, elegido);
+    };
+    std::vector<String> partes;
+    for (TCampo campo : {TCampo::Provincia, TCampo::Poblacion, TCampo::CodigoPostal, TCampo::Nif})
+        for (const TEvidencia& e : evidencias) {
+            if (e.campo != campo || respalda(e) || e.pais == CualquierPais) continue;
+            const String lado = e.espana && !e.pais.empty() ? u"ES o " + e.pais : e.espana ? String(u"ES") : e.pais;
+            const String parte = String(NombreCampo(campo)) + u" (" + lado + u")";
+            if (std::find(partes.begin(), partes.end(), parte) == partes.end()) partes.push_back(parte);
+        }
+    String texto;
+    for (const String& parte : partes) texto += (texto.empty() ? u"" : u", ") + parte;
+    return texto;
+}
+
+// The province of a resident: its postcode's; where that cannot give one, the province its
+// address names; where none can be read, the first two characters of the postcode.
+String ProvinciaDeclarada(const String& cp, const std::vector<TEvidencia>& evidencias) {
+    const String postal = NormalizaCodigoPostal(cp);
+    if (ValidaCodigoPostal(postal)) return postal.substr(0, 2);
+    for (const TEvidencia& e : evidencias)
+        if (e.espana && !e.provincia.empty()) return e.provincia;
+    return RellenaCaracter(postal.substr(0, 2), 2, u'0');
 }
 
 // A Spanish VAT number is "ES" and the tax id of nine characters.
@@ -294,29 +493,45 @@ bool NifEspanolValido(const String& nif) {
     }
 }
 
+bool EstadoMiembroEn(const String& prefijoIva, Integer ejercicio) {
+    return prefijoIva.size() == 2 && EstadoDelPrefijo(prefijoIva, ejercicio) != nullptr;
+}
+
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
-                                             const String& poblacion) {
+                                             const String& poblacion, Integer ejercicio) {
     TIdentificacionDeclarado id;
     const String nif = NormalizaNif(cif);
-    if (const auto [numero, estado] = NumeroIvaComunitario(nif); estado) {
+    std::vector<TEvidencia> evidencias;
+    LeeProvincia(provincia, evidencias);
+    LeePoblacion(poblacion, evidencias);
+    LeeCodigoPostal(cp, evidencias);
+    if (const auto [numero, estado] = NumeroIvaComunitario(nif, ejercicio); estado) {
+        // The VAT number decides; an address that says otherwise is named in the log.
         id.Extranjero = true;
         id.ProvinciaPais = u"99" + String(estado->iso);
         id.NifComunitario = numero;
+        id.Descartado = Descartes(evidencias, String(estado->iso), String());
+        if (!id.Descartado.empty()) id.ResidenciaElegida = String(estado->iso);
         return id;
     }
     const String nifEspanol = SinPrefijoEspanol(nif);
-    const String pais = PaisDeLaDireccion(cp, provincia, poblacion, nifEspanol);
-    if (pais.empty() || pais == u"ES") {
+    LeeNif(nifEspanol, evidencias);
+    const String lado = LadoElegido(evidencias);
+    const String elegido = lado.empty() ? String(u"ES") : lado;
+    const String provinciaDeclarada = elegido == u"ES" ? ProvinciaDeclarada(cp, evidencias) : String();
+    id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
+    if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
+    if (elegido == u"ES") {
         id.Nif = nifEspanol;
-        id.ProvinciaPais = RellenaCaracter(NormalizaCodigoPostal(cp).substr(0, 2), 2, u'0') + u"  ";
+        id.ProvinciaPais = provinciaDeclarada + u"  ";
         return id;
     }
     id.Extranjero = true;
-    id.ProvinciaPais = u"99" + pais;
-    id.PaisDeLaDireccion = pais;
+    id.ProvinciaPais = u"99" + elegido;
+    id.PaisDeLaDireccion = elegido;
     // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
     // its VAT number without the state's prefix.
-    const TNumeroIva* estado = EstadoDelPais(pais);
+    const TNumeroIva* estado = EstadoDelPais(elegido, ejercicio);
     if (NifEspanolValido(nifEspanol)) id.Nif = nifEspanol;
     else if (estado && EsNumeroDelEstado(*estado, SinBlancos(nif))) id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
     else if (estado) id.NifComunitarioIncorrecto = true;
@@ -324,11 +539,14 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
 }
 
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
-                                       const String& poblacion) {
-    const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion);
+                                       const String& poblacion, Integer ejercicio) {
+    const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion, ejercicio);
     std::vector<String> hallazgos;
     if (!id.PaisDeLaDireccion.empty())
         hallazgos.push_back(u"País del declarado leído de su dirección: " + id.PaisDeLaDireccion + u" (" + Trim(cif) + u")");
+    if (!id.Descartado.empty())
+        hallazgos.push_back(u"Datos de residencia contradictorios del declarado (" + Trim(cif) + u"): se declara " +
+                            id.ResidenciaElegida + u", se descarta " + id.Descartado);
     if (id.NifComunitarioIncorrecto)
         hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + Trim(cif) + u")");
     // A foreign counterpart is declared by its country: it has no Spanish tax id or province

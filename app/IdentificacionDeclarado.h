@@ -1,19 +1,25 @@
 #pragma once
-// How the declaration identifies a counterpart, decided for each counterpart on its own. It is
-// foreign only when its id is the VAT number of an operator of another EU member state (the
-// state's prefix and a number of that state's form) or when its address lies abroad (a country
-// named, in Spanish or by its ISO 3166 code, as the province or the town or in parentheses
-// after the town, or opening the postcode); it is then declared by "99" and its country, and an
-// EU operator by its VAT number, which has a field of its own in the record. The address is
-// read cautiously, the province field first: a Spanish province named there, by its name or its
-// ISO 3166-2:ES code, keeps the counterpart Spanish whatever its town says (a code that is also
-// a country's is the country only beside a postcode given that is not the province's and an id
-// that is no valid Spanish one), and a town that names a country does not outweigh a Spanish
-// postcode of a province beside a valid Spanish tax id. A counterpart placed abroad by its
-// address is named in the log with the country read. Every other
-// counterpart is Spanish and declared by its tax id and the province of its postcode, whatever
-// its id holds: an id such as "VARIOS" or "SIN NIF" is an invalid Spanish id, which the log
-// reports.
+// How the declaration identifies a counterpart, decided for each counterpart on its own. An id
+// that is the VAT number of an operator of another state that was an EU member in the declared
+// year decides: the counterpart is declared by "99" and that state, its number in a field of its
+// own. Otherwise its residence is read from its address by the strength of the evidence, not by
+// the order of the fields:
+// - outright words: a Spanish province's name or its own ISO 3166-2:ES code, "ESPAÑA" (or
+//   "ESPANA"), a country's name (the system's ISO 3166-1 list in Spanish, beside the forms
+//   addresses commonly use: INGLATERRA, USA, EE.UU.) or its ISO code in the province field, a
+//   country or province in parentheses after the town;
+// - hints: a code a province shares with a country ("SE", "CC", "GR"), a town named like a
+//   country ("Andorra") or like a province, a five-digit postcode from 01000 to 52999, a
+//   postcode written with its country's code ("AD500") or in a form no Spanish one has, a valid
+//   CIF of a Spanish company. N, X, Y and Z ids, held by residents and non-residents alike, and
+//   ids that are no valid Spanish one are no evidence either way.
+// Outright words decide over hints; where they disagree, or only hints speak, each side counts
+// what backs it (EvidenciasDeResidencia has the weights). A counterpart with no evidence at all
+// is Spanish. Whatever the fields point to and is set aside is named in the log with the
+// residence chosen, so that no residence is decided against what the address says in silence.
+// A resident is declared by the province of its postcode; where the postcode cannot give one
+// (blank, letters, 00000, 99xxx, a length no Spanish postcode has), by the province its address
+// names; only where none can be read, by the first two characters of its postcode.
 
 #include "platform/rtl/Types.h"
 
@@ -36,6 +42,13 @@ struct TIdentificacionDeclarado {
     // The country of a counterpart placed abroad by its address, its id being no VAT number of
     // another member state: the log names it, so that no country is guessed in silence.
     String PaisDeLaDireccion;
+    // "ES" or the ISO country the counterpart is declared in, where some of its fields pointed
+    // elsewhere; empty otherwise.
+    String ResidenciaElegida;
+    // What those fields pointed to, in the order provincia, población, código postal, NIF:
+    // "provincia (ES)", "población (AD)", "código postal (ES)"; a code a province shares with a
+    // country "(ES o SE)". Empty where nothing was set aside.
+    String Descartado;
 };
 
 // The tax id as the file and the checks read it: hyphens and surrounding blanks removed,
@@ -46,16 +59,22 @@ String NormalizaCodigoPostal(const String& cp);
 // A Spanish tax id of exactly nine characters that passes its check (a check that raises
 // counts as failed).
 bool NifEspanolValido(const String& nif);
+// Whether the state with that VAT prefix ("EL" for Greece, "XI" for Northern Ireland's traders)
+// was an EU member state other than Spain in the year.
+bool EstadoMiembroEn(const String& prefijoIva, Integer ejercicio);
 
+// The year is the declared one: it says which states were EU members. Reading the countries'
+// names may raise EInOutError (the system's list missing).
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
-                                             const String& poblacion);
+                                             const String& poblacion, Integer ejercicio);
 
 // The log's findings on a counterpart, in the log's order (each without the record number):
-// "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")" for a
-// Spanish one whose id fails, "Contenido incorrecto en CP del declarado" for a Spanish one
-// whose postcode fails; for one placed abroad by its address, "País del declarado leído de su
-// dirección: " + the ISO country + " (" + the id + ")", then "Contenido incorrecto en NIF
-// comunitario del declarado (" + the id + ")" for an operator of another member state without a
-// VAT number of its state.
+// for one placed abroad by its address, "País del declarado leído de su dirección: " + the ISO
+// country + " (" + the id + ")"; where fields were set aside, "Datos de residencia
+// contradictorios del declarado (" + the id + "): se declara " + ES or the country + ", se
+// descarta " + what was set aside; "Contenido incorrecto en NIF comunitario del declarado (" +
+// the id + ")" for an operator of another member state without a VAT number of its state; for a
+// Spanish one, "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")"
+// when its id fails and "Contenido incorrecto en CP del declarado" when its postcode does.
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
-                                       const String& poblacion);
+                                       const String& poblacion, Integer ejercicio);

@@ -177,7 +177,8 @@ void TEstadoMainEsquemas::ValidaFila() {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
     for (const String& hallazgo : HallazgosDeclarado(datos_->DATOSCIF->AsString(), datos_->DATOSCP->AsString(),
                                                      datos_->DATOSPROVINCIA->AsString(),
-                                                     datos_->DATOSPOBLACION->AsString()))
+                                                     datos_->DATOSPOBLACION->AsString(),
+                                                     StrToInt(PeriodoTexto())))
         AnotaError(hallazgo, registro);
 }
 

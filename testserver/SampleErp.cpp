@@ -650,6 +650,10 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         {"C9842", "XXXXXXXXX", "Comptoir de Casablanca", "MA", "Casablanca", "20000"},
         {"C9843", "98-7654321", "Gourmet Imports Inc.", "EE.UU.", "Nueva York", "10001"},
         {"C9844", "GB123456789", "London Larder Ltd", "Reino Unido", "Londres", "SW1A 1AA"},
+        // Abroad by what the address says outright, against a postcode that looks Spanish: a foreign
+        // entity's N id in Berlin, and Granada's code beside a town that names Greece.
+        {"C9845", "N0012345E", "Berliner Feinkost GmbH", "", "BERLIN (ALEMANIA)", "10115"},
+        {"C9846", "094019245", "Elaiolado Peiraia AE", "GR", "PIREO (GRECIA)", "18531"},
     };
     return planted;
 }

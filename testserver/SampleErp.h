@@ -97,7 +97,8 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 // "SIN NIF", ...) or an address that also reads like a country's (a town named like one, a
 // province code that is also a country's), one with an address in each EU member state but
 // Spain (the country named in Spanish or by its ISO code, the id a VAT number with or without
-// its prefix, or a placeholder), and a few in other countries.
+// its prefix, or a placeholder), a few in other countries, and some whose address names their
+// country outright beside a postcode that looks Spanish.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
 };

@@ -3,9 +3,10 @@
 
 # To configure and build the libraries and the programs (the suites are configured even when
 # only the programs are built, so GoogleTest belongs here), with the fonts the pixels expect,
-# and Xvfb, which the display tests and the demo's run without a screen start.
+# and Xvfb, which the display tests and the demo's run without a screen start. The declaration
+# reads the countries' Spanish names from iso-codes when it runs.
 qv_build_packages=(
-  build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
+  build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev iso-codes
   zlib1g-dev libicu-dev libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libcairo2-dev libsqlite3-dev libexpat1-dev libxml2-dev libx11-dev libxtst-dev xvfb
 )

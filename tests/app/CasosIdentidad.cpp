@@ -6,9 +6,12 @@ namespace {
 
 const std::string CifIncorrecto = "Contenido incorrecto en CIF del declarado (";
 const std::string IvaIncorrecto = "Contenido incorrecto en NIF comunitario del declarado (";
+// An address in Madrid, every field of it Spanish.
+const std::string EnEspana = "provincia (ES), población (ES), código postal (ES)";
 
-std::string SinGuiones(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+// Without hyphens (unless told to keep them) and surrounding blanks.
+std::string SinGuiones(std::string s, bool quitaGuiones = true) {
+    if (quitaGuiones) s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
     const size_t b = s.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
@@ -37,108 +40,113 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B12345674", "GR", "Granada", "18001", "18  ", "B12345674", "", ""},
     {"B10000008", "CC", "Cáceres", "10001", "10  ", "B10000008", "", ""},
     {"VARIOS", "CC", "Plasencia", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    // The province field first: a Spanish province named there, by its ISO 3166-2:ES code or
-    // its name, is Spain whatever the town says ("Andorra" is a town of Teruel), also where the
-    // code is a country's too (SE Sweden, CC the Cocos Islands) and no postcode backs it; the
-    // record then carries the postcode's province, "00" for none, and the log the postcode.
-    {"B44000008", "Teruel", "Andorra", "44500", "44  ", "B44000008", "", ""},
-    {"VARIOS", "Teruel", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"B44000008", "TE", "ANDORRA", "", "00  ", "B44000008", "", ""},
-    {"B41000001", "SE", "Sevilla", "", "00  ", "B41000001", "", ""},
-    {"VARIOS", "SE", "Sevilla", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "se", "Sevilla", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"SIN DATOS", "CC", "Cáceres", "", "00  ", "SIN DATOS", "", CifIncorrecto + "SIN DATOS)"},
-    {"B10000008", "Cáceres (CC)", "Plasencia", "", "00  ", "B10000008", "", ""},
-    {"B01000009", "Araba/Álava", "Andorra", "", "00  ", "B01000009", "", ""},
-    {"B12000006", "Castellón/Castelló", "Andorra", "", "00  ", "B12000006", "", ""},
-    // A code that is a province's and a country's is the country only where nothing backs the
-    // province: a postcode not the province's beside an id that is no valid Spanish one.
+    // A Spanish province named outright, by its name or its own ISO 3166-2:ES code, is Spain
+    // over a town named like a country ("Andorra" is a town of Teruel), which the log names as
+    // set aside. A code a province shares with a country (SE Sweden, CC the Cocos Islands) with
+    // nothing against it is the province. Where the postcode gives no province, the address
+    // does; the log keeps the postcode's finding.
+    {"B44000008", "Teruel", "Andorra", "44500", "44  ", "B44000008", "", "", "", "población (AD)"},
+    {"VARIOS", "Teruel", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
+    {"B44000008", "TE", "ANDORRA", "", "44  ", "B44000008", "", "", "", "población (AD)"},
+    {"B41000001", "SE", "Sevilla", "", "41  ", "B41000001", "", ""},
+    {"VARIOS", "SE", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "se", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"SIN DATOS", "CC", "Cáceres", "", "10  ", "SIN DATOS", "", CifIncorrecto + "SIN DATOS)"},
+    {"B10000008", "Cáceres (CC)", "Plasencia", "", "10  ", "B10000008", "", ""},
+    {"B01000009", "Araba/Álava", "Andorra", "", "01  ", "B01000009", "", "", "", "población (AD)"},
+    {"B12000006", "Castellón/Castelló", "Andorra", "", "12  ", "B12000006", "", "", "", "población (AD)"},
+    // A code that is a province's and a country's is read with the rest: a Spanish town, a
+    // Spanish postcode or a Spanish company's CIF make it the province; a postcode of a form no
+    // Spanish one has, the country. Beside another province's postcode neither reading stands,
+    // which the log says.
     {"B41000001", "SE", "Sevilla", "4100", "41  ", "B41000001", "", ""},
-    {"B29000007", "MA", "Málaga", "20000", "20  ", "B29000007", "", ""},
+    {"B29000007", "MA", "Málaga", "20000", "20  ", "B29000007", "", "", "", "provincia (ES o MA)"},
     {"VARIOS", "SE", "Estocolmo", "111 22", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},
-    // Each code of the official list with no postcode is its province.
-    {"A01000009", "VI", "Araba/Álava", "", "00  ", "A01000009", "", ""},
-    {"A02000008", "AB", "Albacete", "", "00  ", "A02000008", "", ""},
-    {"A03000007", "A", "Alicante/Alacant", "", "00  ", "A03000007", "", ""},
-    {"A04000006", "AL", "Almería", "", "00  ", "A04000006", "", ""},
-    {"A05000005", "AV", "Ávila", "", "00  ", "A05000005", "", ""},
-    {"A06000004", "BA", "Badajoz", "", "00  ", "A06000004", "", ""},
-    {"A07000003", "PM", "Illes Balears", "", "00  ", "A07000003", "", ""},
-    {"A08000002", "B", "Barcelona", "", "00  ", "A08000002", "", ""},
-    {"A09000001", "BU", "Burgos", "", "00  ", "A09000001", "", ""},
-    {"A10000008", "CC", "Cáceres", "", "00  ", "A10000008", "", ""},
-    {"A11000007", "CA", "Cádiz", "", "00  ", "A11000007", "", ""},
-    {"A12000006", "CS", "Castellón/Castelló", "", "00  ", "A12000006", "", ""},
-    {"A13000005", "CR", "Ciudad Real", "", "00  ", "A13000005", "", ""},
-    {"A14000004", "CO", "Córdoba", "", "00  ", "A14000004", "", ""},
-    {"A15000003", "C", "A Coruña", "", "00  ", "A15000003", "", ""},
-    {"A16000002", "CU", "Cuenca", "", "00  ", "A16000002", "", ""},
-    {"A17000001", "GI", "Girona", "", "00  ", "A17000001", "", ""},
-    {"A18000000", "GR", "Granada", "", "00  ", "A18000000", "", ""},
-    {"A19000009", "GU", "Guadalajara", "", "00  ", "A19000009", "", ""},
-    {"A20000006", "SS", "Gipuzkoa", "", "00  ", "A20000006", "", ""},
-    {"A21000005", "H", "Huelva", "", "00  ", "A21000005", "", ""},
-    {"A22000004", "HU", "Huesca", "", "00  ", "A22000004", "", ""},
-    {"A23000003", "J", "Jaén", "", "00  ", "A23000003", "", ""},
-    {"A24000002", "LE", "León", "", "00  ", "A24000002", "", ""},
-    {"A25000001", "L", "Lleida", "", "00  ", "A25000001", "", ""},
-    {"A26000000", "LO", "La Rioja", "", "00  ", "A26000000", "", ""},
-    {"A27000009", "LU", "Lugo", "", "00  ", "A27000009", "", ""},
-    {"A28000008", "M", "Madrid", "", "00  ", "A28000008", "", ""},
-    {"A29000007", "MA", "Málaga", "", "00  ", "A29000007", "", ""},
-    {"A30000004", "MU", "Murcia", "", "00  ", "A30000004", "", ""},
-    {"A31000003", "NA", "Navarra", "", "00  ", "A31000003", "", ""},
-    {"A32000002", "OR", "Ourense", "", "00  ", "A32000002", "", ""},
-    {"A33000001", "O", "Asturias", "", "00  ", "A33000001", "", ""},
-    {"A34000000", "P", "Palencia", "", "00  ", "A34000000", "", ""},
-    {"A35000009", "GC", "Las Palmas", "", "00  ", "A35000009", "", ""},
-    {"A36000008", "PO", "Pontevedra", "", "00  ", "A36000008", "", ""},
-    {"A37000007", "SA", "Salamanca", "", "00  ", "A37000007", "", ""},
-    {"A38000006", "TF", "Santa Cruz de Tenerife", "", "00  ", "A38000006", "", ""},
-    {"A39000005", "S", "Cantabria", "", "00  ", "A39000005", "", ""},
-    {"A40000002", "SG", "Segovia", "", "00  ", "A40000002", "", ""},
-    {"A41000001", "SE", "Sevilla", "", "00  ", "A41000001", "", ""},
-    {"A42000000", "SO", "Soria", "", "00  ", "A42000000", "", ""},
-    {"A43000009", "T", "Tarragona", "", "00  ", "A43000009", "", ""},
-    {"A44000008", "TE", "Teruel", "", "00  ", "A44000008", "", ""},
-    {"A45000007", "TO", "Toledo", "", "00  ", "A45000007", "", ""},
-    {"A46000006", "V", "Valencia/València", "", "00  ", "A46000006", "", ""},
-    {"A47000005", "VA", "Valladolid", "", "00  ", "A47000005", "", ""},
-    {"A48000004", "BI", "Bizkaia", "", "00  ", "A48000004", "", ""},
-    {"A49000003", "ZA", "Zamora", "", "00  ", "A49000003", "", ""},
-    {"A50000009", "Z", "Zaragoza", "", "00  ", "A50000009", "", ""},
-    {"A51000008", "CE", "Ceuta", "", "00  ", "A51000008", "", ""},
-    {"A52000007", "ML", "Melilla", "", "00  ", "A52000007", "", ""},
+    // Each code of the official list with no postcode gives its province.
+    {"A01000009", "VI", "Araba/Álava", "", "01  ", "A01000009", "", ""},
+    {"A02000008", "AB", "Albacete", "", "02  ", "A02000008", "", ""},
+    {"A03000007", "A", "Alicante/Alacant", "", "03  ", "A03000007", "", ""},
+    {"A04000006", "AL", "Almería", "", "04  ", "A04000006", "", ""},
+    {"A05000005", "AV", "Ávila", "", "05  ", "A05000005", "", ""},
+    {"A06000004", "BA", "Badajoz", "", "06  ", "A06000004", "", ""},
+    {"A07000003", "PM", "Illes Balears", "", "07  ", "A07000003", "", ""},
+    {"A08000002", "B", "Barcelona", "", "08  ", "A08000002", "", ""},
+    {"A09000001", "BU", "Burgos", "", "09  ", "A09000001", "", ""},
+    {"A10000008", "CC", "Cáceres", "", "10  ", "A10000008", "", ""},
+    {"A11000007", "CA", "Cádiz", "", "11  ", "A11000007", "", ""},
+    {"A12000006", "CS", "Castellón/Castelló", "", "12  ", "A12000006", "", ""},
+    {"A13000005", "CR", "Ciudad Real", "", "13  ", "A13000005", "", ""},
+    {"A14000004", "CO", "Córdoba", "", "14  ", "A14000004", "", ""},
+    {"A15000003", "C", "A Coruña", "", "15  ", "A15000003", "", ""},
+    {"A16000002", "CU", "Cuenca", "", "16  ", "A16000002", "", ""},
+    {"A17000001", "GI", "Girona", "", "17  ", "A17000001", "", ""},
+    {"A18000000", "GR", "Granada", "", "18  ", "A18000000", "", ""},
+    {"A19000009", "GU", "Guadalajara", "", "19  ", "A19000009", "", ""},
+    {"A20000006", "SS", "Gipuzkoa", "", "20  ", "A20000006", "", ""},
+    {"A21000005", "H", "Huelva", "", "21  ", "A21000005", "", ""},
+    {"A22000004", "HU", "Huesca", "", "22  ", "A22000004", "", ""},
+    {"A23000003", "J", "Jaén", "", "23  ", "A23000003", "", ""},
+    {"A24000002", "LE", "León", "", "24  ", "A24000002", "", ""},
+    {"A25000001", "L", "Lleida", "", "25  ", "A25000001", "", ""},
+    {"A26000000", "LO", "La Rioja", "", "26  ", "A26000000", "", ""},
+    {"A27000009", "LU", "Lugo", "", "27  ", "A27000009", "", ""},
+    {"A28000008", "M", "Madrid", "", "28  ", "A28000008", "", ""},
+    {"A29000007", "MA", "Málaga", "", "29  ", "A29000007", "", ""},
+    {"A30000004", "MU", "Murcia", "", "30  ", "A30000004", "", ""},
+    {"A31000003", "NA", "Navarra", "", "31  ", "A31000003", "", ""},
+    {"A32000002", "OR", "Ourense", "", "32  ", "A32000002", "", ""},
+    {"A33000001", "O", "Asturias", "", "33  ", "A33000001", "", ""},
+    {"A34000000", "P", "Palencia", "", "34  ", "A34000000", "", ""},
+    {"A35000009", "GC", "Las Palmas", "", "35  ", "A35000009", "", ""},
+    {"A36000008", "PO", "Pontevedra", "", "36  ", "A36000008", "", ""},
+    {"A37000007", "SA", "Salamanca", "", "37  ", "A37000007", "", ""},
+    {"A38000006", "TF", "Santa Cruz de Tenerife", "", "38  ", "A38000006", "", ""},
+    {"A39000005", "S", "Cantabria", "", "39  ", "A39000005", "", ""},
+    {"A40000002", "SG", "Segovia", "", "40  ", "A40000002", "", ""},
+    {"A41000001", "SE", "Sevilla", "", "41  ", "A41000001", "", ""},
+    {"A42000000", "SO", "Soria", "", "42  ", "A42000000", "", ""},
+    {"A43000009", "T", "Tarragona", "", "43  ", "A43000009", "", ""},
+    {"A44000008", "TE", "Teruel", "", "44  ", "A44000008", "", ""},
+    {"A45000007", "TO", "Toledo", "", "45  ", "A45000007", "", ""},
+    {"A46000006", "V", "Valencia/València", "", "46  ", "A46000006", "", ""},
+    {"A47000005", "VA", "Valladolid", "", "47  ", "A47000005", "", ""},
+    {"A48000004", "BI", "Bizkaia", "", "48  ", "A48000004", "", ""},
+    {"A49000003", "ZA", "Zamora", "", "49  ", "A49000003", "", ""},
+    {"A50000009", "Z", "Zaragoza", "", "50  ", "A50000009", "", ""},
+    {"A51000008", "CE", "Ceuta", "", "51  ", "A51000008", "", ""},
+    {"A52000007", "ML", "Melilla", "", "52  ", "A52000007", "", ""},
     // Province names that are also a country's (Granada is Grenada in Spanish) or a town's
     // abroad (in Argentina, Venezuela, Mexico, Ecuador, the United States) are the province.
-    {"VARIOS", "Granada", "Granada", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Córdoba", "Córdoba", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "La Rioja", "Logroño", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Valencia", "Valencia", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Barcelona", "Barcelona", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Guadalajara", "Guadalajara", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "León", "León", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Cuenca", "Cuenca", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Toledo", "Toledo", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    // Only a province field that names neither lets the town name a country, and not against a
-    // Spanish postcode of a province beside a valid Spanish tax id.
-    {"B44000008", "", "Andorra", "44500", "44  ", "B44000008", "", ""},
-    {"VARIOS", "", "Andorra", "44500", "99AD", "", "", "", "AD"},
-    {"B44000008", "", "Andorra", "", "99AD", "B44000008", "", "", "AD"},
-    {"B44000008", "", "Andorra", "99500", "99AD", "B44000008", "", "", "AD"},
-    // A country named in the province field is abroad whatever the postcode.
-    {"B12345674", "Francia", "París", "28001", "99FR", "B12345674", "", "", "FR"},
+    {"VARIOS", "Granada", "Granada", "", "18  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Córdoba", "Córdoba", "", "14  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "La Rioja", "Logroño", "", "26  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Valencia", "Valencia", "", "46  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Barcelona", "Barcelona", "", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Guadalajara", "Guadalajara", "", "19  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "León", "León", "", "24  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Cuenca", "Cuenca", "", "16  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Toledo", "Toledo", "", "45  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    // Hints alone are weighed: a town named like a country against one Spanish hint is the
+    // country, against two (a Spanish postcode and a Spanish company's CIF) Spain; the log names
+    // what was set aside.
+    {"B44000008", "", "Andorra", "44500", "44  ", "B44000008", "", "", "", "población (AD)"},
+    {"VARIOS", "", "Andorra", "44500", "99AD", "", "", "", "AD", "código postal (ES)"},
+    {"B44000008", "", "Andorra", "", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},
+    {"B44000008", "", "Andorra", "99500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},
+    // A country named outright is abroad over Spanish hints, which the log names.
+    {"B12345674", "Francia", "París", "28001", "99FR", "B12345674", "", "", "FR", "código postal (ES), NIF (ES)"},
     // An address that names no country is Spanish, whatever its postcode looks like.
     {"CHE123456789", "Zurich", "Zurich", "8001", "80  ", "CHE123456", "", CifIncorrecto + "CHE123456)"},
 
-    // The VAT number of another member state's operator decides, wherever the address is.
+    // The VAT number of another member state's operator decides, wherever the address is; an
+    // address that says otherwise is named in the log.
     {"FR12345678901", "Paris", "Paris", "75001", "99FR", "", "FR12345678901", ""},
     {"fr-12345678901", "", "", "", "99FR", "", "FR12345678901", ""},
-    {"DE 123 456 789", "Madrid", "Madrid", "28001", "99DE", "", "DE123456789", ""},
-    {"EL123456789", "Atenas", "Atenas", "10431", "99GR", "", "EL123456789", ""},
-    {"GR987654321", "Madrid", "Madrid", "28005", "99GR", "", "EL987654321", ""},  // Greece by its ISO code
+    {"DE 123 456 789", "Madrid", "Madrid", "28001", "99DE", "", "DE123456789", "", "", EnEspana},
+    {"EL123456789", "Atenas", "Atenas", "10431", "99GR", "", "EL123456789", "", "", "código postal (ES)"},
+    {"GR987654321", "Madrid", "Madrid", "28005", "99GR", "", "EL987654321", "", "", EnEspana},  // Greece by its ISO code
     {"ATU12345678", "", "", "", "99AT", "", "ATU12345678", ""},
-    {"SI12345678", "Madrid", "Madrid", "28006", "99SI", "", "SI12345678", ""},
+    {"SI12345678", "Madrid", "Madrid", "28006", "99SI", "", "SI12345678", "", "", EnEspana},
 
     // One address in each member state but Spain, the country named in Spanish or by its
     // ISO code; an id without the state's prefix is its VAT number when it has the state's
@@ -147,14 +155,14 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE"},
     {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG"},
     {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY"},
-    {"12345678", "República Checa", "Praga", "11000", "99CZ", "", "CZ12345678", "", "CZ"},
-    {"DE111111111", "DE", "Berlín", "10115", "99DE", "", "DE111111111", ""},
+    {"12345678", "República Checa", "Praga", "11000", "99CZ", "", "CZ12345678", "", "CZ", "código postal (ES)"},
+    {"DE111111111", "DE", "Berlín", "10115", "99DE", "", "DE111111111", "", "", "código postal (ES)"},
     {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK"},
-    {"123456789", "Estonia", "Tallin", "10111", "99EE", "", "EE123456789", "", "EE"},
+    {"123456789", "Estonia", "Tallin", "10111", "99EE", "", "EE123456789", "", "EE", "código postal (ES)"},
     {"FI12345678", "Finlandia", "Helsinki", "00100", "99FI", "", "FI12345678", ""},
     {"SIN CIF", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + "SIN CIF)", "FR"},
-    {"EL111111111", "Grecia", "Atenas", "10431", "99GR", "", "EL111111111", ""},
-    {"12345678901", "Croacia", "Zagreb", "10000", "99HR", "", "HR12345678901", "", "HR"},
+    {"EL111111111", "Grecia", "Atenas", "10431", "99GR", "", "EL111111111", "", "", "código postal (ES)"},
+    {"12345678901", "Croacia", "Zagreb", "10000", "99HR", "", "HR12345678901", "", "HR", "código postal (ES)"},
     {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU"},
     {"IE1234567T", "Irlanda", "Dublín", "D02 X285", "99IE", "", "IE1234567T", ""},
     {"IT12345678901", "Italia", "Roma", "00184", "99IT", "", "IT12345678901", ""},
@@ -178,22 +186,110 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // id of any form is not checked.
     {"L-123456-Z", "Andorra", "Andorra la Vella", "AD500", "99AD", "", "", "", "AD"},
     {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH"},
-    {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA"},
-    {"98-7654321", "EE.UU.", "Nueva York", "10001", "99US", "", "", "", "US"},
-    {"GB123456789", "Reino Unido", "Londres", "SW1A 1AA", "99GB", "", "", "", "GB"},
+    {"98-7654321", "EE.UU.", "Nueva York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
+    // The United Kingdom was a member state until 2020; from 2021 only Northern Ireland's
+    // traders have an EU number ("XI"), and a British counterpart is abroad by its address.
+    {"GB123456789", "Reino Unido", "Londres", "SW1A 1AA", "99GB", "", "GB123456789", ""},
+    {"GB123456789", "Reino Unido", "Londres", "SW1A 1AA", "99GB", "", "", "", "GB", "", 2021},
+    {"XI123456789", "Reino Unido", "Belfast", "BT1 1AA", "99GB", "", "XI123456789", "", "", "", 2021},
+    {"HR12345678901", "Croacia", "Zagreb", "HR-10000", "99HR", "", "HR12345678901", "", "", "", 2013},
+    {"HR12345678901", "Croacia", "Zagreb", "HR-10000", "99HR", "", "", "", "HR", "", 2012},
     {"Y1234567X", "", "Marruecos", "90000", "99MA", "Y1234567X", "", "", "MA"},
     // The country as an address often names it: a part of it, its usual initials, or in
     // parentheses after the town; a Spanish town whose name begins like a country stays Spanish.
-    {"123456789", "INGLATERRA", "Londres", "SW1A 1AA", "99GB", "", "", "", "GB"},
-    {"12-3456789", "USA", "Nueva York", "10001", "99US", "", "", "", "US"},
+    {"123456789", "INGLATERRA", "Londres", "SW1A 1AA", "99GB", "", "GB123456789", "", "GB"},
+    {"12-3456789", "USA", "Nueva York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
     {"501964843", "", "LISBOA (PORTUGAL)", "1100-148", "99PT", "", "PT501964843", "", "PT"},
     {"B12345674", "Bizkaia", "Portugalete", "48920", "48  ", "B12345674", "", ""},
+
+    // Rows a real ERP holds. An N id (a foreign entity) or an X, Y, Z id (a foreigner) is held
+    // by residents and non-residents alike, and half the German, French and Italian postcodes
+    // fall in 01000-52999: the country in parentheses decides.
+    {"N0012345E", "", "BERLIN (ALEMANIA)", "10115", "99DE", "N0012345E", "", "", "DE", "código postal (ES)"},
+    {"X1234567L", "", "MARSELLA (FRANCIA)", "13008", "99FR", "X1234567L", "", "", "FR", "código postal (ES)"},
+    // Granada's code and a postcode of Granada beside a town that names Greece outright: a
+    // Greek operator, its number of Greece's form its VAT number.
+    {"094019245", "GR", "PIREO (GRECIA)", "18531", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
+    // A Spanish postcode is Spanish evidence, also beside another province's shared code.
+    {"VARIOS", "SE", "Sevilla", "21001", "21  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
+    {"XXXXXXXXX", "MA", "Casablanca", "20000", "20  ", "XXXXXXXXX", "", CifIncorrecto + "XXXXXXXXX)", "", "provincia (ES o MA)"},
+    // Spain without its tilde, as systems limited to ASCII write it.
+    {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
+    // A foreign postcode gives no province: the address names it.
+    {"B44000008", "Teruel", "Andorra", "AD500", "44  ", "B44000008", "", "", "", "población (AD), código postal (AD)"},
+    // The country's official name.
+    {"N0012345E", "ESTADOS UNIDOS DE AMERICA", "NUEVA YORK", "10001", "99US", "N0012345E", "", "", "US", "código postal (ES)"},
+    {"VARIOS", "Estados Unidos de América", "Chicago", "60601", "99US", "", "", "", "US"},
+    // Where the postcode cannot give the province (letters, 00000, 99xxx, four digits), the
+    // province the address names does, by name or code.
+    {"B08000002", "Barcelona", "Barcelona", "AB123", "08  ", "B08000002", "", ""},
+    {"B52000007", "Melilla", "Melilla", "AB123", "52  ", "B52000007", "", ""},
+    {"B26000000", "La Rioja", "Logroño", "00000", "26  ", "B26000000", "", ""},
+    {"B26000000", "La Rioja", "Logroño", "2800", "26  ", "B26000000", "", ""},
+    {"B28000008", "Madrid", "Madrid", "99001", "28  ", "B28000008", "", ""},
+    {"VARIOS", "CC", "", "", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+
+    // Each kind of evidence meeting the others. Outright words: the province's name (P), Spain
+    // (E), a country (C), a province in parentheses (Pp); hints: a shared code (S), a town named
+    // like a country (Tc) or a province (Tp), a Spanish postcode (Ze), one with its country's
+    // code (Zc) or of a foreign form (Zx), a Spanish company's CIF (F).
+    {"VARIOS", "Teruel", "Calamocha (España)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P E
+    {"VARIOS", "Teruel", "Andorra la Vella (Andorra)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // P C: the province field
+    {"VARIOS", "Teruel", "Andorra la Vella (Andorra)", "AD500", "99AD", "", "", "", "AD", "provincia (ES)"},  // P C Zc
+    {"VARIOS", "Teruel", "Alcañiz (Teruel)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Pp
+    {"VARIOS", "Barcelona", "Barcelona", "08001", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Tp Ze
+    {"VARIOS", "Barcelona", "", "111 22", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Zx
+    {"VARIOS", "España", "Lisboa (Portugal)", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (PT)"},  // E C
+    {"VARIOS", "España", "Plasencia (Cáceres)", "", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Pp
+    {"VARIOS", "SE", "Écija (España)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E S
+    {"VARIOS", "España", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Tp
+    {"VARIOS", "ESPAÑA", "", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Ze
+    {"VARIOS", "España", "Zaragoza", "AD500", "50  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // E Zc
+    {"VARIOS", "España", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Zx
+    {"B41000001", "España", "", "", "00  ", "B41000001", "", ""},  // E F
+    {"VARIOS", "Portugal", "Tui (Pontevedra)", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // C Pp
+    {"VARIOS", "SE", "Estocolmo (Suecia)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // C S of that country
+    {"VARIOS", "MA", "Lyon (Francia)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "provincia (ES o MA)"},  // C S of another
+    {"VARIOS", "Francia", "Andorra", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "población (AD)"},  // C Tc
+    {"VARIOS", "Portugal", "Valencia", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // C Tp
+    {"VARIOS", "Francia", "", "AD500", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (AD)"},  // C Zc
+    {"VARIOS", "Francia", "", "75 001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},  // C Zx
+    {"VARIOS", "SE", "Écija (Sevilla)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp S
+    {"VARIOS", "", "Plasencia (Cáceres)", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Ze
+    {"VARIOS", "", "Alcañiz (Teruel)", "AD500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // Pp Zc
+    {"VARIOS", "", "Alcañiz (Teruel)", "111 22", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Zx
+    {"B44000008", "", "Alcañiz (Teruel)", "", "44  ", "B44000008", "", ""},  // Pp F
+    {"VARIOS", "SE", "Andorra", "", "99AD", "", "", "", "AD", "provincia (ES o SE)"},  // S Tc
+    {"VARIOS", "SE", "", "AD500", "99AD", "", "", "", "AD", "provincia (ES o SE)"},  // S Zc
+    {"B41000001", "SE", "", "", "41  ", "B41000001", "", ""},  // S F
+    {"L-123456-Z", "", "Andorra", "AD500", "99AD", "", "", "", "AD"},  // Tc Zc
+    {"VARIOS", "", "Andorra", "111 22", "99AD", "", "", "", "AD"},  // Tc Zx
+    {"VARIOS", "", "Teruel", "AD500", "99AD", "", "", "", "AD", "población (ES)"},  // Tp Zc: a tie of hints
+    {"B44000008", "", "Teruel", "AD500", "44  ", "B44000008", "", "", "", "código postal (AD)"},  // Tp Zc F
+    {"VARIOS", "", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Tp Zx
+    {"B41000001", "", "Sevilla", "", "41  ", "B41000001", "", ""},  // Tp F
+    {"B28000008", "", "", "28001", "28  ", "B28000008", "", ""},  // Ze F
+    {"B44000008", "", "", "AD500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},  // Zc F
+    {"B41000001", "", "", "111 22", "11  ", "B41000001", "", ""},  // Zx F: no province to read
+    // N, X, Y, Z ids are no evidence: they leave the address alone.
+    {"N0012345E", "", "Andorra", "44500", "99AD", "N0012345E", "", "", "AD", "código postal (ES)"},
+    {"Y1234567X", "Sevilla", "Sevilla", "41004", "41  ", "Y1234567X", "", ""},
 };
 
+int EjercicioDelCaso(const CasoIdentidad& caso) { return caso.ejercicio == 0 ? 2015 : caso.ejercicio; }
+
+std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id) {
+    if (caso.descarte.empty()) return std::string();
+    const std::string residencia = caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : "ES";
+    return "Datos de residencia contradictorios del declarado (" + SinGuiones(id, false) + "): se declara " +
+           residencia + ", se descarta " + caso.descarte;
+}
+
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,
-                                        const std::string& poblacion) {
+                                        const std::string& poblacion, int ejercicio) {
     for (const CasoIdentidad& caso : CasosIdentidad)
-        if (SinGuiones(caso.cif) == SinGuiones(cif) && caso.provincia == provincia && caso.poblacion == poblacion)
+        if (SinGuiones(caso.cif) == SinGuiones(cif) && caso.provincia == provincia && caso.poblacion == poblacion &&
+            (caso.ejercicio == 0 ? ejercicio <= 2020 : caso.ejercicio == ejercicio))
             return &caso;
     return nullptr;
 }

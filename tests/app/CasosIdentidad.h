@@ -7,10 +7,17 @@
 // number in that state's form). A counterpart is foreign only when its id is such a VAT number or
 // its address is abroad; any other id is a Spanish one, and an invalid one is a finding of the
 // validation log, as is an operator of another member state without a VAT number of its state.
-// The address is abroad by its province field first: a Spanish province named there (ISO
-// 3166-2:ES code or name) is Spain, whatever the town; a country named there is abroad,
-// whatever the postcode; a town naming a country gives way to a Spanish postcode (01 to 52)
-// beside a valid Spanish tax id. Whoever is abroad by its address is named in the log.
+// The residence is read from the address by the strength of its evidence: outright words (a
+// Spanish province's name or its own code, "ESPAÑA"/"ESPANA", a country's name, a country or
+// province in parentheses after the town) decide over hints (a code a province shares with a
+// country, a town named like a country or a province, a postcode from 01000 to 52999, one with a
+// country's code or of a form no Spanish one has, a Spanish company's valid CIF); N, X, Y, Z and
+// invalid ids are no evidence. Outright words that disagree, or hints alone, are weighed side
+// against side (an outright word 100, a hint 2, a shared code 1 for its province only); a tie
+// of outright words goes to the province field, one of hints to the country. Whatever is set
+// aside is named in the log with the residence chosen. A resident's province is its postcode's,
+// else the one its address names, else the first two characters of its postcode. An EU VAT
+// number decides, by the member states of the declared year (the United Kingdom until 2020).
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -28,11 +35,25 @@ struct CasoIdentidad {
     // number of another member state), which the log names before any finding on the id;
     // empty for none.
     std::string leido{};
+    // What the log names as set aside ("código postal (ES)") where the fields point two ways,
+    // after "se declara " + ES or the country; empty for none.
+    std::string descarte{};
+    // The declared year; 0 for any year the sample ERP declares (before 2021, the United
+    // Kingdom still a member state), which the tests declare as 2015.
+    int ejercicio = 0;
 };
+
+// The year a case is declared in by the tests that run it alone.
+int EjercicioDelCaso(const CasoIdentidad& caso);
+
+// The log's line on a case whose fields point two ways, naming the id as the result table holds
+// it; empty for none.
+std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;
 
 // The case of a counterpart: the same id once hyphens and surrounding blanks are removed (as
-// the aggregation groups it), in the same province and town; null when the table has none.
+// the aggregation groups it), in the same province and town, declared in that year; null when
+// the table has none.
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,
-                                        const std::string& poblacion);
+                                        const std::string& poblacion, int ejercicio);

@@ -169,32 +169,61 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// The provinces of the sample's places by their names (the official list's, accents and all),
+// with the first two digits of their postcodes. The sample's towns that bear one of these names
+// are Spanish towns to the rule too.
+const std::map<std::string, std::string> SampleProvinces = {
+    {"Álava", "01"},    {"Albacete", "02"}, {"Alicante", "03"}, {"Barcelona", "08"}, {"Cádiz", "11"},
+    {"A Coruña", "15"}, {"Jaén", "23"},     {"León", "24"},     {"La Rioja", "26"},  {"Madrid", "28"},
+    {"Málaga", "29"},   {"Sevilla", "41"},  {"Valencia", "46"}, {"Zaragoza", "50"},  {"Ceuta", "51"},
+    {"Melilla", "52"}};
+
 // How a counterpart is declared: the table of cases written from the agency's rules
 // (CasosIdentidad) for every counterpart it holds; the generator's own random ids besides are
 // Spanish ids of every form, Spanish VAT numbers ("ES" and nine digits, the id after the
 // prefix), and VAT numbers of France ("FR" and eleven digits), Germany ("DE" and nine) and
-// Italy ("IT" and eleven), each that state's operator.
+// Italy ("IT" and eleven), each that state's operator whatever its Spanish address says, which
+// the log names as set aside: the province, a town named like a province, a postcode from
+// 01000 to 52999. A Spanish one is declared by its postcode's province, else its address's.
 struct Identity {
-    std::string country;  // ISO 3166, empty for Spain
+    std::string place;    // positions 77-80
     std::string nif;      // the Spanish tax id, upper case
     std::string vat;      // the EU VAT number
     std::string finding;  // the log's finding on the id, empty for none
     std::string read;     // the country read from the address, which the log names; empty for none
+    std::string setAside; // the log's line on what the address said that was set aside; empty for none
 };
 
-Identity IdentityOf(const Row& r) {
-    if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion)) {
-        const bool foreign = caso->lugar.substr(0, 2) == "99";
-        return {foreign ? caso->lugar.substr(2) : "", caso->nif, caso->iva, caso->hallazgo, caso->leido};
-    }
+std::string ProvinceOf(const Row& r) {
+    const std::string cp = Trim(r.cp);
+    if (ProvinceValid(cp)) return cp.substr(0, 2);
+    for (const std::string* field : {&r.provincia, &r.poblacion})
+        if (const auto it = SampleProvinces.find(*field); it != SampleProvinces.end()) return it->second;
+    std::string province = cp.substr(0, std::min<size_t>(2, cp.size()));
+    province.resize(2, '0');
+    return province;
+}
+
+Identity IdentityOf(const Row& r, int year) {
+    if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion, year))
+        return {caso->lugar, caso->nif, caso->iva, caso->hallazgo, caso->leido, LineaDescarte(*caso, r.cif)};
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
     const size_t digits = AllDigits(number) ? number.size() : 0;
-    if (prefix == "FR" && digits == 11) return {"FR", "", id, "", ""};
-    if (prefix == "DE" && digits == 9) return {"DE", "", id, "", ""};
-    if (prefix == "IT" && digits == 11) return {"IT", "", id, "", ""};
+    if ((prefix == "FR" && digits == 11) || (prefix == "DE" && digits == 9) || (prefix == "IT" && digits == 11)) {
+        std::string setAside;
+        auto add = [&](const char* field) { setAside += (setAside.empty() ? "" : ", ") + std::string(field) + " (ES)"; };
+        if (SampleProvinces.count(r.provincia)) add("provincia");
+        if (SampleProvinces.count(r.poblacion)) add("población");
+        if (ProvinceValid(r.cp)) add("código postal");
+        const std::string line = setAside.empty() ? std::string()
+                                                  : "Datos de residencia contradictorios del declarado (" + Trim(r.cif) +
+                                                        "): se declara " + prefix + ", se descarta " + setAside;
+        return {"99" + prefix, "", id, "", "", line};
+    }
     const std::string nif = prefix == "ES" && digits == 9 ? number : id;
-    return {"", nif, "", TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", ""};
+    return {ProvinceOf(r) + "  ", nif, "",
+            TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", "", ""};
 }
 
 // The declarant's tax id as its record writes it: without hyphens or blanks around it.
@@ -213,12 +242,13 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
     else if (!TaxIdValid(cif)) note(0, "Contenido incorrecto en CIF del declarante");
     if (c.name.empty()) note(0, "Razón social del declarante vacía");
     for (const Row& r : rows) {
-        const Identity identity = IdentityOf(r);
+        const Identity identity = IdentityOf(r, int(c.periodo));
         if (!identity.read.empty())
             note(r.linea, "País del declarado leído de su dirección: " + identity.read + " (" + Trim(r.cif) + ")");
+        if (!identity.setAside.empty()) note(r.linea, identity.setAside);
         if (!identity.finding.empty()) note(r.linea, identity.finding);
         // A foreign counterpart has no province to check.
-        if (identity.country.empty() && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
+        if (identity.place.substr(0, 2) != "99" && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
     }
     return log;
 }
@@ -227,7 +257,8 @@ namespace erp_esperado {
 
 // ---- the declaration file, written byte by byte in the ANSI code page
 
-// Upper case, accents dropped, only the characters the agency takes; "Ñ" as its byte.
+// Upper case, accents dropped, only the characters the agency takes; "Ñ" and "Ç" as their bytes
+// in code page 1252.
 std::string Clean(const std::string& utf8, size_t width) {
     std::string out;
     for (Char ch : Utf8ToString(utf8)) {
@@ -236,6 +267,7 @@ std::string Clean(const std::string& utf8, size_t width) {
         for (size_t v = 0; v < 5; ++v)
             if (accented[v].find(ch) != std::u16string::npos) ch = Char(u"AEIOU"[v]);
         if (ch == u'ñ' || ch == u'Ñ') out += '\xD1';
+        else if (ch == u'ç' || ch == u'Ç') out += '\xC7';
         else if ((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || std::u16string(u" &,-.").find(ch) != std::u16string::npos)
             out += char(ch);
     }
@@ -270,11 +302,9 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
         // Only the declarant's sales (key B) declare the amount received in cash.
         const bool sale = r.tipo != "S";
         const bool cash = sale && r.contado > 600000;
-        const Identity identity = IdentityOf(r);
-        std::string province = Trim(r.cp).substr(0, std::min<size_t>(2, Trim(r.cp).size()));
-        province.resize(2, '0');
+        const Identity identity = IdentityOf(r, int(c.periodo));
         file += "2347" + period + Padded(DeclarantId(c), 9) + Padded(identity.nif, 9) + std::string(9, ' ') +
-                Clean(r.descripcion, 40) + "D" + (identity.country.empty() ? province + "  " : "99" + identity.country) +
+                Clean(r.descripcion, 40) + "D" + identity.place +
                 " " + (sale ? "B" : "A") + Signed(r.suma) + "  " + (cash ? Unsigned(r.contado) : std::string(15, '0')) +
                 zero + (cash ? period : "0000") + Signed(r.quarters[0]) + zero + Signed(r.quarters[1]) + zero +
                 Signed(r.quarters[2]) + zero + Signed(r.quarters[3]) + zero + Padded(identity.vat, 17) +
@@ -282,6 +312,8 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
     }
     return file;
 }
+
+bool SpanishTaxIdValid(const std::string& id) { return erp_esperado::TaxIdValid(id); }
 
 void ExpectDeclarantTotals(const std::string& file, const std::string& what) {
     ASSERT_EQ(file.size() % 502, 0u) << what;

@@ -43,6 +43,8 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
 // The bytes of "347.TXT" for those rows.
 std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows);
+// A Spanish tax id of nine characters that passes the official check (NIF, NIE or CIF).
+bool SpanishTaxIdValid(const std::string& id);
 // The declarant record of the file's bytes counts the declared-party records and totals their
 // amounts.
 void ExpectDeclarantTotals(const std::string& file, const std::string& what);

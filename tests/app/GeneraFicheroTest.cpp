@@ -1,6 +1,7 @@
 #include "app/FuncGeneral.h"
 #include "app/GeneraFichero.h"
 #include "app/IdentificacionDeclarado.h"
+#include "app/PaisesIso.h"
 
 #include "CasosIdentidad.h"
 
@@ -100,12 +101,17 @@ TEST_F(GeneraFicheroTest, NameCleaning) {
         {u"áéíóú àèìòù äëïöü", u"AEIOU AEIOU AEIOU"},
         {u"ÁÉÍÓÚ ÀÈÌÒÙ ÄËÏÖÜ", u"AEIOU AEIOU AEIOU"},
         {u"Vall d'Uixó, S.A.T.", u"VALL DUIXO, S.A.T."},
-        {u"Çava ºª ç", u"AVA  "},                   // other letters and signs are still dropped
+        {u"Çava ºª ç", u"ÇAVA  Ç"},                 // Ç is the agency's as Ñ is; signs are dropped
+        {u"Comerç Pirineus", u"COMERÇ PIRINEUS"},
+        {u"Cortiças do Minho, Lda.", u"CORTIÇAS DO MINHO, LDA."},
+        {u"Øresund ßtraße Œuvre", u"RESUND TRAE UVRE"},  // other letters are dropped
         {u"a/b(c)d", u"ABCD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LimpiaTexto(c.text, 40), c.expected + String(40 - c.expected.size(), u' ')) << StringToUtf8(c.text);
     EXPECT_EQ(LimpiaTexto(u"abcdef", 3), u"ABC");
+    // In the file's code page 1252 the two letters are one byte each.
+    EXPECT_EQ(StringToAnsi(LimpiaTexto(u"Comerç Añón", 11)), AnsiString("COMER\xC7 A\xD1ON"));
 }
 
 TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
@@ -191,24 +197,28 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
 // Each counterpart is identified on its own, as the table of cases written from the agency's
 // rules says: the record's Spanish tax id (18-26), province or "99" and country (77-80) and EU
 // VAT number (264-280), and the validation's findings on it. Placeholder ids of Spanish
-// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, an address in any member state is
-// abroad, a Spanish province in the address is Spain, and whoever is abroad by its address is
-// named in the log with the country read.
+// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, outright words of the address
+// decide over its hints, whoever is abroad by its address is named in the log with the country
+// read, and whatever the fields said that was set aside is named too.
 TEST_F(GeneraFicheroTest, CounterpartIdentity) {
     TDatosDeclarado f = Declarado();
     for (const CasoIdentidad& c : CasosIdentidad) {
-        const std::string what = c.cif + " / " + c.provincia + " / " + c.poblacion + " / " + c.cp;
+        const std::string what =
+            c.cif + " / " + c.provincia + " / " + c.poblacion + " / " + c.cp + " in " + std::to_string(EjercicioDelCaso(c));
         f.CIF = Utf8ToString(c.cif);
         f.PROVINCIA = Utf8ToString(c.provincia);
         f.POBLACION = Utf8ToString(c.poblacion);
         f.CP = Utf8ToString(c.cp);
-        const String r = RegistroDeclarado(Declarante(), f);
+        TDatosDeclarante d = Declarante();
+        d.nPERIODO = EjercicioDelCaso(c);
+        const String r = RegistroDeclarado(d, f);
         EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
         EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
         EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
         EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << what;
         std::vector<std::string> esperados;
         if (!c.leido.empty()) esperados.push_back("País del declarado leído de su dirección: " + c.leido + " (" + c.cif + ")");
+        if (!c.descarte.empty()) esperados.push_back(LineaDescarte(c, c.cif));
         if (!c.hallazgo.empty()) esperados.push_back(c.hallazgo);
         // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52.
         const bool espanol = c.lugar.substr(0, 2) != "99";
@@ -216,7 +226,8 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
                               std::stoi(c.cp.substr(0, 2)) >= 1 && std::stoi(c.cp.substr(0, 2)) <= 52;
         if (espanol && !cpValido) esperados.push_back("Contenido incorrecto en CP del declarado");
         std::vector<std::string> hallados;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION)) hallados.push_back(StringToUtf8(h));
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+            hallados.push_back(StringToUtf8(h));
         EXPECT_EQ(hallados, esperados) << what;
     }
 }
@@ -256,14 +267,14 @@ TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
                     for (char& c : codigo) c = char(std::tolower(static_cast<unsigned char>(c)));
                 const String cp = Utf8ToString(std::string(p.cp) + "001");
                 const TIdentificacionDeclarado id =
-                    IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad");
+                    IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad", 2015);
                 EXPECT_FALSE(id.Extranjero) << what << " " << lower;
                 EXPECT_EQ(StringToUtf8(id.ProvinciaPais), std::string(p.cp) + "  ") << what << " " << lower;
                 EXPECT_EQ(StringToUtf8(id.Nif), cif) << what << " " << lower;
             }
             std::vector<std::string> hallados;
             for (const String& h : HallazgosDeclarado(Utf8ToString(cif), Utf8ToString(std::string(p.cp) + "001"),
-                                                      Utf8ToString(p.codigo), u"Localidad"))
+                                                      Utf8ToString(p.codigo), u"Localidad", 2015))
                 hallados.push_back(StringToUtf8(h));
             const std::vector<std::string> esperados =
                 std::string(cif) == "VARIOS" ? std::vector<std::string>{"Contenido incorrecto en CIF del declarado (VARIOS   )"}
@@ -463,6 +474,191 @@ TEST_F(GeneraFicheroTest, RewritingKeepsTheFilesModeAndLinks) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 0)
             << c.what << ": no temporary file left";
     }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The residence rule written as data: what each value of a small vocabulary per field says, and
+// what each kind of saying weighs. Outright words weigh 100, hints 2; a code a province shares
+// with a country weighs 1 for its province and nothing for its country; a postcode of a foreign
+// form weighs 2 for any country. The heaviest side wins; a tie of outright words goes to the
+// earlier field (province, town, postcode, id), a tie of hints to the country. A VAT number of a
+// member state decides. A resident's province is its postcode's (five digits, 01 to 52), else the
+// first one the fields name, else the first two characters of its postcode.
+struct Dicho {
+    const char* texto;
+    bool explicito = false;
+    const char* espana = nullptr;  // points to Spain: the province's digits, "" for none
+    const char* pais = nullptr;    // points to that country; "*" any country
+    bool compartido = false;       // a code a province shares with a country
+};
+
+int PesoDicho(const Dicho& d, const std::string& lado) {
+    if (lado == "ES") return d.espana ? (d.explicito ? 100 : d.compartido ? 1 : 2) : 0;
+    if (!d.pais || (d.pais != lado && std::string(d.pais) != "*")) return 0;
+    return d.explicito ? 100 : d.compartido ? 0 : 2;
+}
+
+TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheRuleSays) {
+    const Dicho provincias[] = {
+        {"Sevilla", true, "41"},                      // a province's name
+        {"GR", false, "18", "GR", true},              // Granada's code, Greece's too
+        {"TE", true, "44"},                           // a province's code only
+        {"Grecia", true, nullptr, "GR"},              // a country's name
+        {""},
+    };
+    const Dicho poblaciones[] = {
+        {"Granada", false, "18"},                     // a Spanish town (also Grenada's name in Spanish)
+        {"Pireo (Grecia)", true, nullptr, "GR"},      // a town with its country in parentheses
+        {"Andorra", false, nullptr, "AD"},            // a town named like a country
+        {""},
+    };
+    const Dicho postales[] = {
+        {"18001", false, "18"},                       // Granada's
+        {"41004", false, "41"},                       // Sevilla's
+        {"10115", false, "10"},                       // Berlin's, in 01000-52999
+        {"185 31", false, nullptr, "*"},              // a foreign form
+        {"AD500", false, nullptr, "AD"},              // with its country's code
+        {"00000"},
+        {""},
+    };
+    const Dicho nifs[] = {
+        {"B12345674", false, ""},                     // a Spanish company's valid CIF
+        {"B12345675"},                                // a bad one
+        {"N0012345E"},
+        {"X1234567L"},
+        {"DE123456789", true, nullptr, "DE"},         // an EU VAT number: decides
+        {"VARIOS"},
+    };
+    const std::string conflicto = "Datos de residencia contradictorios del declarado";
+    TDatosDeclarante d = Declarante();
+    TDatosDeclarado f = Declarado();
+    int casos = 0;
+    for (const Dicho& provincia : provincias)
+        for (const Dicho& poblacion : poblaciones)
+            for (const Dicho& postal : postales)
+                for (const Dicho& nif : nifs) {
+                    const Dicho* campos[] = {&provincia, &poblacion, &postal, &nif};
+                    const std::string what = std::string(nif.texto) + " / " + provincia.texto + " / " + poblacion.texto +
+                                             " / " + postal.texto;
+                    const bool iva = std::string(nif.texto) == "DE123456789";
+                    // The sides, in the order of their first field.
+                    std::vector<std::string> lados;
+                    for (const Dicho* c : campos) {
+                        if (c->espana && std::find(lados.begin(), lados.end(), "ES") == lados.end()) lados.push_back("ES");
+                        if (c->pais && std::string(c->pais) != "*" &&
+                            std::find(lados.begin(), lados.end(), c->pais) == lados.end())
+                            lados.push_back(c->pais);
+                    }
+                    std::string elegido = "ES";
+                    if (iva) {
+                        elegido = "DE";
+                    } else {
+                        int mejor = -1;
+                        std::string ganador;
+                        for (const std::string& lado : lados) {
+                            int peso = 0;
+                            for (const Dicho* c : campos) peso += PesoDicho(*c, lado);
+                            if (peso > mejor || (peso == mejor && peso < 100 && ganador == "ES")) {
+                                mejor = peso;
+                                ganador = lado;
+                            }
+                        }
+                        if (!ganador.empty()) elegido = ganador;
+                    }
+                    std::string provinciaDeclarada;
+                    if (elegido == "ES") {
+                        const std::string cp = postal.texto;
+                        const bool cpValido = cp.size() == 5 && cp.find_first_not_of("0123456789") == std::string::npos &&
+                                              cp.substr(0, 2) >= "01" && cp.substr(0, 2) <= "52";
+                        if (cpValido) provinciaDeclarada = cp.substr(0, 2);
+                        for (const Dicho* c : campos)
+                            if (provinciaDeclarada.empty() && c->espana && *c->espana) provinciaDeclarada = c->espana;
+                        if (provinciaDeclarada.empty()) provinciaDeclarada = (cp + "00").substr(0, 2);
+                    }
+                    // What does not back the side chosen (the VAT number aside) is set aside.
+                    bool descartado = false, explicitoContrario = false;
+                    for (const Dicho* c : campos) {
+                        if (c == &nif && iva) continue;
+                        const bool respalda = elegido == "ES"
+                                                  ? c->espana && (!c->compartido || provinciaDeclarada == c->espana)
+                                                  : c->pais && (c->pais == elegido || std::string(c->pais) == "*");
+                        const bool dice = c->espana || (c->pais && std::string(c->pais) != "*");
+                        descartado |= dice && !respalda;
+                        explicitoContrario |= c->explicito && !respalda;
+                    }
+                    f.CIF = Utf8ToString(nif.texto);
+                    f.PROVINCIA = Utf8ToString(provincia.texto);
+                    f.POBLACION = Utf8ToString(poblacion.texto);
+                    f.CP = Utf8ToString(postal.texto);
+                    const std::string lugar = StringToUtf8(Campo(RegistroDeclarado(d, f), 77, 80));
+                    bool logged = false;
+                    for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+                        logged |= StringToUtf8(h).rfind(conflicto, 0) == 0;
+                    ++casos;
+                    EXPECT_EQ(lugar, elegido == "ES" ? provinciaDeclarada + "  " : "99" + elegido) << what;
+                    EXPECT_EQ(logged, descartado) << what;
+                    // What the issue asks of every combination, whatever the weights.
+                    if (iva) EXPECT_EQ(lugar, "99DE") << what << ": the VAT number's country";
+                    const bool espanol = lugar.substr(0, 2) != "99";
+                    bool palabraExtranjera = false, palabraEspanola = false;
+                    for (const Dicho* c : {&provincia, &poblacion}) {
+                        palabraExtranjera |= c->explicito && c->pais && c->pais != (espanol ? std::string() : lugar.substr(2));
+                        palabraEspanola |= c->explicito && c->espana;
+                    }
+                    if (espanol && palabraExtranjera) EXPECT_TRUE(logged) << what << ": Spanish against an outright country";
+                    if (!espanol && palabraEspanola) EXPECT_TRUE(logged) << what << ": abroad against an outright Spain";
+                    if (explicitoContrario) EXPECT_TRUE(logged) << what;
+                }
+    EXPECT_EQ(casos, 5 * 4 * 7 * 6);
+}
+
+// The countries' Spanish names come from the system's ISO 3166-1 list and its translation; a
+// list that is missing or not of its form is an error that names it, never a read past its end.
+TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
+    const std::vector<TNombrePais>& nombres = NombresPaisIso();
+    auto codigo = [&](const char16_t* nombre) {
+        for (const auto& [n, iso] : nombres)
+            if (n == nombre) return StringToUtf8(iso);
+        return std::string();
+    };
+    EXPECT_EQ(codigo(u"Alemania"), "DE");
+    EXPECT_EQ(codigo(u"España"), "ES");
+    EXPECT_EQ(codigo(u"Estados Unidos de América"), "US");
+    EXPECT_EQ(codigo(u"Reino Unido"), "GB");
+    EXPECT_EQ(codigo(u"Granada"), "GD");
+    EXPECT_GE(nombres.size(), 249u);
+
+    const auto dir = std::filesystem::temp_directory_path() / "qv_paises_iso";
+    std::filesystem::create_directories(dir);
+    auto escribe = [&](const char* nombre, const std::string& bytes) {
+        std::ofstream(dir / nombre, std::ios::binary) << bytes;
+        return (dir / nombre).string();
+    };
+    std::ifstream mo(RutaTraduccionPaises, std::ios::binary);
+    const std::string catalogo((std::istreambuf_iterator<char>(mo)), std::istreambuf_iterator<char>());
+    ASSERT_GT(catalogo.size(), 28u);
+    const std::string lista = escribe("lista.json", R"({"3166-1": [{"alpha_2": "DE", "name": "Germany"}]})");
+    const std::vector<TNombrePais> una = LeeNombresPais(lista, escribe("bien.mo", catalogo));
+    ASSERT_EQ(una.size(), 1u);
+    EXPECT_EQ(una[0].first, u"Alemania");
+    const struct {
+        const char* que;
+        std::string json, mo;
+    } malos[] = {
+        {"no list", "", catalogo},
+        {"a list cut short", R"({"3166-1": [{"alpha_2": "DE", "name": "Germ)", catalogo},
+        {"a country without its code", R"({"3166-1": [{"name": "Germany"}]})", catalogo},
+        {"a catalogue cut short", R"({"3166-1": []})", catalogo.substr(0, 24)},
+        {"a catalogue whose tables point past its end", R"({"3166-1": []})", catalogo.substr(0, catalogo.size() / 2)},
+        {"not a catalogue", R"({"3166-1": []})", std::string(64, 'x')},
+    };
+    for (const auto& m : malos)
+        EXPECT_THROW(LeeNombresPais(escribe("malo.json", m.json), escribe("malo.mo", m.mo)), EInOutError) << m.que;
+    EXPECT_THROW(LeeNombresPais((dir / "no-existe.json").string(), RutaTraduccionPaises), EInOutError);
     std::filesystem::remove_all(dir);
 }
 

@@ -58,8 +58,9 @@ protected:
 
 // What the agency checks in every declared-party record of the file, read off its bytes: the
 // tax id in upper case, the cash fields zero on a purchase (key A), an amount above the
-// threshold, the province and two blanks or "99" and a country code of two capital letters
-// with no Spanish tax id beside it. Answers how many records are foreign.
+// threshold, a province from 01 to 52 and two blanks or "99" and a country code of two capital
+// letters with no tax id beside it but a valid Spanish one. Answers how many records are
+// foreign.
 size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const std::string& what) {
     size_t foreign = 0;
     for (size_t at = 502; at + 502 <= file.size(); at += 502) {
@@ -79,26 +80,29 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
             ++foreign;
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(place[2])) && std::isupper(static_cast<unsigned char>(place[3])))
                 << where << ": " << place;
-            EXPECT_EQ(nif, std::string(9, ' ')) << where << ": a foreign id is not a Spanish one";
+            EXPECT_TRUE(nif == std::string(9, ' ') || SpanishTaxIdValid(nif)) << where << ": a foreign id is not a Spanish one";
         } else {
-            // A Spanish province (the sample's bad postcodes are the validation's findings).
+            // A Spanish province, also where the postcode is one of the sample's bad ones.
             EXPECT_EQ(place.substr(2), "  ") << where << ": " << place;
+            const bool digits = std::isdigit(static_cast<unsigned char>(place[0])) && std::isdigit(static_cast<unsigned char>(place[1]));
+            EXPECT_TRUE(digits && place.substr(0, 2) >= "01" && place.substr(0, 2) <= "52") << where << ": " << place;
         }
     }
     return foreign;
 }
 
 // The counterparts planted as real ERPs hold them (placeholder ids, an address in each EU
-// member state, a few other countries, Spanish ones whose address also reads like a country's)
-// are each declared as the table of cases written from the agency's rules says: country,
-// Spanish tax id and EU VAT number in their record, and the log naming every invalid id and
-// everyone placed abroad by its address.
+// member state, a few other countries, Spanish ones whose address also reads like a country's,
+// foreign ones whose postcode looks Spanish) are each declared as the table of cases written
+// from the agency's rules says: country, Spanish tax id and EU VAT number in their record, and
+// the log naming every invalid id, everyone placed abroad by its address and whatever the
+// address said that was set aside.
 void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& file,
-                               const std::vector<std::string>& log, const std::string& what) {
+                               const std::vector<std::string>& log, int year, const std::string& what) {
     std::set<std::string> countries;
     for (const PlantedCounterpart& planted : SamplePlantedCounterparts()) {
         const std::string where = what + " " + planted.code + " " + planted.cif;
-        const CasoIdentidad* caso = BuscaCasoIdentidad(planted.cif, planted.province, planted.town);
+        const CasoIdentidad* caso = BuscaCasoIdentidad(planted.cif, planted.province, planted.town, year);
         ASSERT_NE(caso, nullptr) << where << ": no case in the table";
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.codigo == planted.code; });
         ASSERT_NE(row, rows.end()) << where << ": not declared";
@@ -119,6 +123,11 @@ void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& 
         EXPECT_EQ(named, !caso->leido.empty()) << where;
         if (!caso->leido.empty())
             EXPECT_NE(std::find(log.begin(), log.end(), read + caso->leido + " (" + row->cif + ")"), log.end()) << where;
+        // Nobody's residence is decided against what its address says without the log saying so.
+        const std::string setAside = "Nº REG. " + std::to_string(row->linea) + ": Datos de residencia contradictorios";
+        const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(setAside, 0) == 0; });
+        if (caso->descarte.empty()) EXPECT_EQ(line, log.end()) << where;
+        else EXPECT_NE(std::find(log.begin(), log.end(), "Nº REG. " + std::to_string(row->linea) + ": " + LineaDescarte(*caso, row->cif)), log.end()) << where;
         if (caso->lugar.substr(0, 2) == "99") countries.insert(caso->lugar.substr(2));
     }
     for (const char* member : {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "FI", "FR", "GR", "HR", "HU", "IE",
@@ -209,6 +218,16 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
             const std::string file = ReadFile(folder / "347.TXT");
             EXPECT_EQ(file, ExpectedFile(c, person, phone, expected)) << what;
             ExpectDeclarantTotals(file, what);
+            // Every name keeps its Ñ and Ç, each as its byte of code page 1252.
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const std::string name = file.substr((k + 1) * 502 + 35, 40), &described = expected[k].descripcion;
+                for (const auto& [letters, byte] : {std::pair<std::vector<std::string>, char>{{"ñ", "Ñ"}, '\xD1'},
+                                                    std::pair<std::vector<std::string>, char>{{"ç", "Ç"}, '\xC7'}}) {
+                    const bool has = std::any_of(letters.begin(), letters.end(),
+                                                 [&](const std::string& l) { return described.find(l) != std::string::npos; });
+                    if (has) EXPECT_NE(name.find(byte), std::string::npos) << what << " " << described;
+                }
+            }
             const size_t foreign = ExpectAgencyRules(file, EveryType.thresholdCents, what);
             if (i == 0) {
                 // The first company holds the planted cases: the file shows each rule at work.
@@ -223,7 +242,7 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
                 EXPECT_NE(file.find("99PT"), std::string::npos) << what;
                 EXPECT_NE(file.find("99AD"), std::string::npos) << what;
                 EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
-                ExpectPlantedCounterparts(expected, file, log, what);
+                ExpectPlantedCounterparts(expected, file, log, int(c.periodo), what);
             }
         }
     }

@@ -27,7 +27,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
         // A non-digit inside a company id: the validation notes it as a finding.
     }
     ValidaCodigoPostal(f.CP);
-    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
+    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, 2015);
     FuzzCheck(id.ProvinciaPais.size() == 4, "the province or country is not four characters");
     FuzzCheck(id.Extranjero == (id.ProvinciaPais.substr(0, 2) == u"99" && id.ProvinciaPais[2] != u' '),
               "a foreign counterpart without its country");

@@ -1,0 +1,26 @@
+#pragma once
+// The countries' names in Spanish, as the system's ISO 3166-1 list gives them: the codes and
+// English names of iso-codes' JSON list, translated by its Spanish message catalogue. Each
+// country is known by its short name, its common name and its official name ("Estados Unidos",
+// "Estados Unidos de América"). A name the catalogue leaves untranslated keeps its English form.
+
+#include "platform/rtl/Types.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The name (as the catalogue writes it) and the ISO 3166-1 alpha-2 code, in the list's order.
+using TNombrePais = std::pair<String, String>;
+
+// Where the system keeps the list and its Spanish translation.
+extern const char* const RutaListaPaises;
+extern const char* const RutaTraduccionPaises;
+
+// Reads the list and its translation from the files. A file missing, unreadable or not of its
+// form raises EInOutError naming the file; nothing is read past the end of either.
+std::vector<TNombrePais> LeeNombresPais(const std::string& rutaLista, const std::string& rutaTraduccion);
+
+// The names of the system's files, read once (the first call; a failure raises, and the next
+// call tries again).
+const std::vector<TNombrePais>& NombresPaisIso();
