@@ -401,6 +401,9 @@ void OraServerConnection::CallAll() {
                 *cursor = Cursor{};
                 cursor->sql = h.sql;
             }
+            // A call that fetches a query is held with its rows, whose break ends them as the
+            // end of the data; any other is held before it does anything.
+            if (!((h.options & kOptFetch) && ShapeOf(*cursor).kind == StatementKind::Query)) HoldReply();
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
             if (h.options & kOptExecute) {
                 RecordStatement(cursor->sql, true);
@@ -600,6 +603,8 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValueInStep(binds[k], failure));
         }
         if (failure.failureCode) RaiseOra(failure.failureCode, failure.failure);
+        // The block's own reply is held before it runs.
+        HoldReply();
     }
     OraPlsqlHost blockHost;
     for (size_t k = 0; k < binds.size(); ++k) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -240,6 +241,8 @@ void OraServerConnection::Serve() {
 
 void OraServerConnection::ServeCall() {
     inFetch_ = false;
+    replyHeld_ = false;
+    heldFault_ = OraServerHost::ReplyFault::None;
     Byte message = reader_.ReadUB1();
     if (message != 3) throw EOraProtocolError("message " + std::to_string(message) + " where a call belongs");
     Byte function = reader_.ReadUB1();
@@ -267,6 +270,7 @@ void OraServerConnection::ServeCall() {
 }
 
 void OraServerConnection::SimpleCall(const std::function<void(OraServerSession&)>& work) {
+    HoldReply();
     try {
         host_.WithEngine([&](OraEngine&) {
             if (session_) work(*session_);
@@ -299,6 +303,9 @@ void OraServerConnection::ServeBreak() {
     }
     if (!reset) throw EOraProtocolError("no reset after a break");
     link_.SendMarker(kTnsMarkerReset);
+    // The break's status is the call's reply: whatever was held for it is spent.
+    replyHeld_ = false;
+    heldFault_ = OraServerHost::ReplyFault::None;
     Status status;
     if (inFetch_) {
         status.code = 1403;
@@ -522,15 +529,26 @@ void OraServerConnection::PollBreak() {
     throw EOraProtocolError("packet type " + std::to_string(p.type) + " while a reply is running");
 }
 
+void OraServerConnection::HoldReply() {
+    if (replyHeld_) return;
+    replyHeld_ = true;
+    heldFault_ = host_.TakeReplyFault();
+    if (heldFault_ == OraServerHost::ReplyFault::Stall) StallUntilBreak();
+    WaitReplyDelay();
+}
+
 // The reply goes out from the writer's own buffer, which keeps its room for the next one.
 void OraServerConnection::SendReply() {
-    switch (host_.TakeReplyFault()) {
+    HoldReply();
+    const OraServerHost::ReplyFault fault = std::exchange(heldFault_, OraServerHost::ReplyFault::None);
+    replyHeld_ = false;
+    switch (fault) {
         case OraServerHost::ReplyFault::None: break;
         case OraServerHost::ReplyFault::Close: AbortConnection(false);
         case OraServerHost::ReplyFault::Silent: FallSilent();
-        case OraServerHost::ReplyFault::Stall: StallUntilBreak();
+        // Served by HoldReply.
+        case OraServerHost::ReplyFault::Stall: break;
     }
-    WaitReplyDelay();
     std::vector<Byte>& payload = writer_.Bytes();
     if (auto rewrite = host_.TakeRewriter()) rewrite(payload);
     if (host_.TakeFault(&OraFaults::unknownMessage)) payload = {0x7E};

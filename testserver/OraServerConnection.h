@@ -62,7 +62,8 @@ struct OraFaults {
     // After sending this many rows in all, the connection is closed (or reset).
     int closeAfterRows = -1;
     bool resetOnClose = false;
-    // Every reply waits this long first; a break arriving meanwhile is served.
+    // Every reply waits this long first; a break arriving meanwhile is served. A call that
+    // fetches no rows waits before it does its work, so that the break finds nothing done.
     int replyDelayMs = 0;
     // Every connection accepted while it is set is held silent: whatever the client sends is
     // taken and nothing is ever answered, until the client leaves or the listener stops.
@@ -78,7 +79,9 @@ struct OraFaults {
     // connection about to send reply number closeAtReply closes instead; the one about to send
     // reply number silentAtReply sends nothing more, taking whatever the client sends, a break
     // included, until the client leaves; the one about to send reply number stallAtReply holds
-    // it until the client breaks the call, and serves the break as a sound server does. Each
+    // it until the client breaks the call (a call that fetches no rows before its work), and
+    // serves the break as a sound server does: the call is answered as cancelled, a fetch as
+    // the end of its rows. Each
     // strikes once; 0 strikes nowhere.
     int closeAtReply = 0;
     int silentAtReply = 0;
@@ -274,6 +277,12 @@ private:
     void WriteStatus(const Status& status);
     const std::vector<Byte>& StatusMessageBytes(int code, const std::string& text);
     void WriteStatusOf(const Exception& e, Status& status);
+    // The reply's fault and delay, served before the work of a call that changes something: a
+    // call the client breaks while the server still holds it is answered as cancelled with
+    // nothing of it done, as a server rolls back the statement it cancels. A fault that drops
+    // or silences the connection still strikes where the reply goes out, after the work. Once
+    // per reply; SendReply serves them when the call did not.
+    void HoldReply();
     void SendReply();
     void SendPacketsOf(std::span<const Byte> payload, bool lastReply);
     void StreamFullPackets();
@@ -325,6 +334,10 @@ private:
     size_t fetchRowsEnd_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
+    // Whether HoldReply served the coming reply's fault and delay, and the fault it left for
+    // the reply's sending.
+    bool replyHeld_ = false;
+    OraServerHost::ReplyFault heldFault_ = OraServerHost::ReplyFault::None;
     std::atomic<bool> wantsReset_{false};
 };
 

@@ -112,6 +112,7 @@ void OraServerConnection::LobOperation() {
     std::vector<Byte> locatorBack = source;
     Int64 amountBack = 0;
     bool sendsLocator = true;
+    HoldReply();
     try {
         if (!RequireLogon(status)) throw EOraServerError(status.code, status.text);
         host_.WithEngine([&](OraEngine&) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -170,6 +172,79 @@ TEST_F(ListenerFaultTest, BreakDuringALongStreamingFetchEndsItAfterWholeRows) {
     client.Fetch(cursor, {{1, 10}}, 5, rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].Text(), "7");
+}
+
+// A call the client breaks while the server holds it (slow to answer, or stalled until the
+// break) is answered as cancelled, and nothing of it stays: an insert or update cancelled is not
+// stored by the commit that follows, a commit cancelled leaves the transaction open for the
+// rollback that follows. The session goes on.
+TEST_F(ListenerFaultTest, ACallAnsweredAsCancelledLeavesNothingOfItsWork) {
+    engine->CreateTable("SCOTT", TableDef{"HELD", {{"N", OraType::Number, 6, 0}}});
+    enum class Held { Slow, Stalled };
+    struct Case {
+        const char* what;
+        Held held;
+        // Run and committed before the held call; the held call; what ends the transaction
+        // after the cancel (14 commit, 15 rollback).
+        const char* before;
+        const char* call;  // nullptr: the commit call
+        Byte after;
+    } const cases[] = {
+        {"an insert, slow", Held::Slow, nullptr, "INSERT INTO HELD VALUES (1)", 14},
+        {"an insert, stalled", Held::Stalled, nullptr, "INSERT INTO HELD VALUES (1)", 14},
+        {"an update, slow", Held::Slow, "INSERT INTO HELD VALUES (1)", "UPDATE HELD SET N = 2", 14},
+        {"a delete, stalled", Held::Stalled, "INSERT INTO HELD VALUES (1)", "DELETE FROM HELD", 14},
+        {"a COMMIT statement, stalled", Held::Stalled, nullptr, "COMMIT", 15},
+        {"the commit call, slow", Held::Slow, nullptr, nullptr, 15},
+        {"the commit call, stalled", Held::Stalled, nullptr, nullptr, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener->SetFaults({});
+        TtcScriptClient client;
+        client.Connect(listener->Port(), "ORCL", qv::test::HangLimitMs());
+        client.Negotiate();
+        ASSERT_EQ(client.Logon("scott", "tiger").code, 0);
+        const Cardinal cursor = client.OpenCursor();
+        ASSERT_EQ(client.Execute(cursor, "DELETE FROM HELD").code, 0);
+        if (c.before) ASSERT_EQ(client.Execute(cursor, c.before).code, 0);
+        ASSERT_EQ(client.SimpleCall(14).code, 0);
+        // The commit call's transaction: a row the cancelled commit must leave uncommitted.
+        if (!c.call) ASSERT_EQ(client.Execute(cursor, "INSERT INTO HELD VALUES (3)").code, 0);
+        if (!c.call || std::string(c.call) == "COMMIT")
+            ASSERT_EQ(client.Execute(cursor, "INSERT INTO HELD VALUES (4)").code, 0);
+        // What the table holds for good unless the held call's work stayed.
+        auto values = [&] {
+            std::vector<TtcRow> rows;
+            EXPECT_EQ(client.Execute(cursor, "SELECT N FROM HELD ORDER BY N").code, 0);
+            client.Fetch(cursor, {{1, 10}}, 10, rows);
+            std::vector<std::string> texts;
+            for (const TtcRow& r : rows) texts.push_back(r[0].Text());
+            return texts;
+        };
+        OraFaults fault;
+        if (c.held == Held::Slow) fault.replyDelayMs = qv::test::HangLimitMs();
+        else fault.stallAtReply = 1;
+        listener->SetFaults(fault);
+        if (c.call) client.SendExecute(cursor, c.call);
+        else client.SendCall(14);
+        client.Connection().FlushData(0);
+        client.Connection().SendBreak();
+        TtcStatus s;
+        try {
+            s = client.ReadStatusMessage();
+            ADD_FAILURE() << "the cancel did not come as the answer to a break";
+        } catch (const EInternalError&) {
+            s = client.ReadStatusBody();
+        }
+        EXPECT_EQ(s.code, 1013);
+        listener->SetFaults({});
+        ASSERT_EQ(client.SimpleCall(c.after).code, 0);
+        const std::vector<std::string> expected =
+            c.before ? std::vector<std::string>{"1"} : std::vector<std::string>{};
+        EXPECT_EQ(values(), expected);
+    }
+    engine->DropTable("SCOTT", "HELD");
 }
 
 TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
