@@ -493,10 +493,6 @@ bool NifEspanolValido(const String& nif) {
     }
 }
 
-bool EstadoMiembroEn(const String& prefijoIva, Integer ejercicio) {
-    return prefijoIva.size() == 2 && EstadoDelPrefijo(prefijoIva, ejercicio) != nullptr;
-}
-
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion, Integer ejercicio) {
     TIdentificacionDeclarado id;

@@ -59,9 +59,6 @@ String NormalizaCodigoPostal(const String& cp);
 // A Spanish tax id of exactly nine characters that passes its check (a check that raises
 // counts as failed).
 bool NifEspanolValido(const String& nif);
-// Whether the state with that VAT prefix ("EL" for Greece, "XI" for Northern Ireland's traders)
-// was an EU member state other than Spain in the year.
-bool EstadoMiembroEn(const String& prefijoIva, Integer ejercicio);
 
 // The year is the declared one: it says which states were EU members. Reading the countries'
 // names may raise EInOutError (the system's list missing).
