@@ -268,8 +268,14 @@ Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHa
         for (Integer breaks = 1;; ++breaks) {
             try {
                 const Integer result = ReadNetStatus(Connection(), clientCharsetId_, error, status);
-                if (result == -1 && error && error->Code == 1403)
-                    return 100;
+                if (result == -1 && error && error->Code == 1403) {
+                    // The data ended only when no stop of ours ended the call: a fetch we
+                    // stopped is cancelled, and the rows it brought are not all there are.
+                    if (!Connection().StoppedThisCall())
+                        return 100;
+                    error->Code = 1013;
+                    error->Text = u"ORA-01013: user requested cancel of current operation";
+                }
                 return -1;
             } catch (const EInternalError&) {
                 if (breaks < NetMaxNestedBreaks)

@@ -80,8 +80,9 @@ public:
     std::weak_ptr<const void> Lifetime() const { return alive_; }
 
     // Turns a failure into a status, filling the error handle with the text the user sees:
-    // -1, or 100 for a break the server answered with "no data". The server's answer to a
-    // break is read into status when one is given.
+    // -1, or 100 for a break not of ours the server answered with "no data" (after a stop of
+    // ours that answer is the cancel, ORA-01013). The server's answer to a break is read into
+    // status when one is given.
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
     void SendCall(Byte code);

@@ -110,6 +110,7 @@ void TTNSConnection::StartMessage() {
     CheckNoInputPending();
     if (requestUnsent_)
         return;
+    ++callNumber_;
     brokenHere_ = false;
     gaveUpHere_ = false;
     markerOwed_ = false;
@@ -468,8 +469,8 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             // The call counts as waiting from before its request's last packet leaves: a break
             // from another thread, sent once the server has the request, must find it waiting
             // however late this thread gets to its receive.
-            waiting_ = true;
-            auto done = Finally([this] { waiting_ = false; });
+            waitingCall_ = callNumber_;
+            auto done = Finally([this] { waitingCall_ = 0; });
             if (writePos_ > TNSDataHeaderSize) {
                 FlushData(0);
                 // The request is out: what comes from here on answers this call.
@@ -514,7 +515,10 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             available = packetLength_ - TNSDataHeaderSize;
             if (markerSeen && buffer_[TNSDataHeaderSize] == 4) {
                 Integer code = 0;
-                if (!PeekStatusCode(code) || code != 1403) {
+                // A server answers the break of a fetch with "no data", the end of the data only
+                // when the break was not ours: after our own stop the data did not end, and the
+                // caller tells the cancel from the status.
+                if (StoppedThisCall() || !PeekStatusCode(code) || code != 1403) {
                     // The caller reads the server's status from just after its message code.
                     readPos_ = TNSDataHeaderSize + 1;
                     throw EInternalError();
@@ -579,7 +583,8 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(waitMs, 0));
     // Only giving the connection up releases a call the server holds, which then ends as a
     // lost connection: the session is gone, whoever asked for the break.
-    switch (SendBreakMarkerBy(giveUpAt)) {
+    std::uint64_t stopped = 0;
+    switch (SendBreakMarkerBy(giveUpAt, stopped)) {
     case TBreakMarker::NoCall:
         return;
     case TBreakMarker::TimedOut:
@@ -588,11 +593,12 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     case TBreakMarker::Sent:
         break;
     }
-    // Nobody waits for an answer: the break is all there is to do. A sound server ends the
-    // call it breaks at once; the server's marker alone does not end it, since a server may
-    // answer the marker and then keep the call waiting for ever.
+    // A sound server ends the call it breaks at once; the server's marker alone does not end
+    // it, since a server may answer the marker and then keep the call waiting for ever. Only
+    // the call stopped is waited for: the thread's next call, which may start as soon as the
+    // stopped one ended, is none of this break's business, however long it lasts.
     constexpr Integer step = 10;
-    while (waiting_) {
+    while (waitingCall_ == stopped) {
         if (std::chrono::steady_clock::now() >= giveUpAt) {
             transport_->Close();
             return;
@@ -601,14 +607,16 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     }
 }
 
-TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt) {
+TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt,
+                                                                std::uint64_t& stopped) {
     {
         std::unique_lock guard(wireLock_);
         if (!wireFree_.wait_until(guard, giveUpAt, [this] { return !sending_ && !requestUnsent_; }))
             return TBreakMarker::TimedOut;
         // A call counts as waiting before its request's last packet frees the wire, so a call
         // under way is seen here: the stop came after the answer, or before the next request.
-        if (!waiting_ || breakSent_.exchange(true))
+        stopped = waitingCall_;
+        if (stopped == 0 || breakSent_.exchange(true))
             return TBreakMarker::NoCall;
         sending_ = true;
     }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -160,7 +161,8 @@ public:
     // still waiting for its answer then, answer to the marker or not, loses the connection,
     // which ends it with ENetError 0, as a break from the call's own thread does. With no call
     // waiting for its answer there is nothing to stop, and nothing goes out: the server would
-    // end the next call with the break.
+    // end the next call with the break. Only the call stopped is waited for: once it has ended,
+    // the thread's next call is left alone, however long it lasts.
     void SendBreakAndWait(Integer waitMs);
     // A break from the blocking hook of the thread whose call sends or waits on this
     // connection (the user stopping the call): answers true, and the marker goes once per
@@ -170,6 +172,9 @@ public:
     // this thread uses the connection.
     bool BreakWaitHere(Integer giveUpMs);
     void ResetAfterMarker();
+    // Whether the call in progress was stopped by this client, from its thread's hook or from
+    // another thread (the marker sent, or owed until the request is out). Its thread asks.
+    bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
 
     // Drops what is left of the current incoming packet.
     void SkipRestOfPacket() { readPos_ = packetLength_; }
@@ -320,8 +325,9 @@ private:
     // or its break has gone already;
     // TimedOut, with nothing sent, when that did not come, or the marker could not go out, by
     // giveUpAt.
+    // stopped: the number of the call the marker stops.
     enum class TBreakMarker { Sent, NoCall, TimedOut };
-    TBreakMarker SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt);
+    TBreakMarker SendBreakMarkerBy(std::chrono::steady_clock::time_point giveUpAt, std::uint64_t& stopped);
     void CheckNoInputPending() const;
     void ConnectRounds();
     // Opens the transport within what remains of the connect deadline.
@@ -350,11 +356,15 @@ private:
     // Markers and empty DATA packets met since the current call's request went out.
     Integer markersThisCall_ = 0;
     Integer emptyPacketsThisCall_ = 0;
-    // Shared with a thread that breaks the call in progress. breakSent_: the call's break has
-    // gone (or is owed), from whichever thread; a second stop sends no second marker, which the
-    // server would answer once the first one's exchange had ended the call, cancelling the
-    // session's next call.
-    std::atomic<bool> waiting_{false};
+    // Every request starts a call of its own number (callNumber_, the call's thread's alone).
+    // Shared with a thread that breaks the call in progress: waitingCall_, the number of the
+    // call whose thread waits for its answer (0 while none does), so that a break waits for
+    // the call it stopped and never for a later one; breakSent_: the call's break has gone (or
+    // is owed), from whichever thread; a second stop sends no second marker, which the server
+    // would answer once the first one's exchange had ended the call, cancelling the session's
+    // next call.
+    std::uint64_t callNumber_ = 1;
+    std::atomic<std::uint64_t> waitingCall_{0};
     std::atomic<bool> breakSent_{false};
     class TWaitHere;
     // A break sent from the waiting thread's own hook, and when its call gives the server up;

@@ -5,6 +5,7 @@
 // in the middle of a fetch.
 #include "StatementSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -282,7 +283,10 @@ TEST_F(StatementFaultTest, ARefusedReplyEndsTheConnection) {
     }
 }
 
-TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
+// The server answers the break of a fetch with "no data", as for the end of the data. The
+// client sent that break itself: the data did not end, and the fetch fails with the cancel, so
+// that no caller takes the rows it brought for all there are. The session goes on.
+TEST_F(StatementFaultTest, AFetchWeStopIsCancelledNotEnded) {
     TDirectSession s;
     Open(s);
     TDirectStmt st(s);
@@ -292,7 +296,7 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
     st.Define(1, numbers.data(), 4, 3);
     ASSERT_EQ(st.Fetch(10), 0);
     EXPECT_EQ(st.Attr(9), 10u);
-    // The reply waits a minute: rows fetched means it ran out, the break did not end it.
+    // The reply waits a minute: a fetch that ends before was ended by the break.
     OraFaults slow;
     slow.replyDelayMs = 60000;
     listener->SetFaults(slow);
@@ -304,13 +308,10 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
                                              [&] { return listener->DelayedReplies() > delayed; }));
         EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
     });
-    // The server answers the break with "no data": the end of the fetch, not a failure.
-    EXPECT_EQ(st.Fetch(5), 100) << StringToAnsi(s.Message());
+    EXPECT_EQ(st.Fetch(5), -1);
     breaker.join();
-    EXPECT_EQ(st.Attr(182), 3u);
-    // The five rows the server counted reach the client, whole, before the end of the data.
-    EXPECT_EQ(st.Attr(9), 15u);
-    EXPECT_EQ(std::vector<Integer>(numbers.begin(), numbers.begin() + 5), (std::vector<Integer>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(s.Code(), 1013);
+    EXPECT_EQ(s.Message(), u"ORA-01013: user requested cancel of current operation");
     listener->SetFaults({});
     OCIHandleFree(breakError, 2);
 
@@ -319,6 +320,65 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
     EXPECT_EQ(next.Attr(24), 8u);
     EXPECT_EQ(next.Execute(), 0) << StringToAnsi(s.Message());
     EXPECT_EQ(next.Attr(10), 34u);
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+}
+
+// Thread A's call sleeps in the server until this thread breaks it; A at once starts its next
+// call, whose answer the server holds until the break has returned, so that it outlasts the
+// break's wait (the connect time-out) whenever the break waits for it. A break waits for the
+// call it stopped alone: the next call gets its answer, and the session, with the work it has
+// not committed, goes on.
+TEST_F(StatementFaultTest, ABreakFromAnotherThreadLeavesTheNextCallAlone) {
+    StartListener();
+    TDirectSession s;
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger", 10000), 0) << StringToAnsi(s.Message());
+    TDirectStmt insert(s);
+    ASSERT_EQ(insert.Prepare("INSERT INTO EMP (EMPNO, ENAME) VALUES (9001, 'KEPT')"), 0);
+    ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+
+    // Shared with the server's thread, which may still look at it once the test has ended.
+    auto breakReturned = std::make_shared<std::atomic<bool>>(false);
+    sword slept = 0, counted = 0, fetched = -1;
+    sb4 sleptCode = 0;
+    Integer count = 0;
+    std::thread a([&] {
+        TDirectStmt sleep(s);
+        EXPECT_EQ(sleep.Prepare("begin DBMS_LOCK.SLEEP(600); end;"), 0);
+        slept = sleep.Execute(1);
+        sleptCode = s.Code();
+        TDirectStmt next(s);
+        EXPECT_EQ(next.Prepare("SELECT COUNT(*) FROM EMP WHERE EMPNO = 9001"), 0);
+        next.Define(1, &count, 4, 3);
+        counted = next.Execute(0);
+        if (counted == 0)
+            fetched = next.Fetch(1);
+    });
+    EXPECT_TRUE(qv::test::AwaitCondition("the server to sleep in the block", [&] {
+        for (const OraSessionRecord& r : listener->Sessions())
+            if (r.sleeps > 0)
+                return true;
+        return false;
+    }));
+    // The break's answer is no reply of a call: the next reply is the next call's.
+    OraFaults hold;
+    hold.rewriteReply = [breakReturned](std::vector<Byte>&) {
+        EXPECT_TRUE(qv::test::AwaitCondition("the break to return", [&] { return breakReturned->load(); }));
+    };
+    listener->SetFaults(hold);
+    void* breakError = nullptr;
+    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
+    *breakReturned = true;
+    a.join();
+    listener->SetFaults({});
+    OCIHandleFree(breakError, 2);
+    EXPECT_EQ(slept, -1);
+    EXPECT_EQ(sleptCode, 1013);
+    EXPECT_EQ(counted, 0) << StringToAnsi(s.Message());
+    // The one row comes with the end of the data.
+    EXPECT_TRUE(fetched == 0 || fetched == 100) << fetched << " " << StringToAnsi(s.Message());
+    EXPECT_EQ(count, 1) << "the session's work it had not committed";
+    EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
     EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
 

@@ -358,6 +358,72 @@ TEST(TNSConnection, BreakDuringFetchEndsWithNoData) {
     EXPECT_EQ(f.C->RepresentationFlag(TTNSConnection::FlagResetPending), 0);
 }
 
+// A "no data" status after a break exchange ends the data when the break was not ours (a
+// server's own marker); after a break this client sent, the data did not end: the status is
+// left to the caller, who tells the cancel.
+TEST(TNSConnection, NoDataAfterOurOwnBreakIsNoEndOfTheData) {
+    for (const bool ours : {false, true}) {
+        SCOPED_TRACE(ours ? "our break" : "a marker of the server's own");
+        TConnectedFixture f;
+        f.C->SetRepresentationFlag(1, 1);
+        std::thread breaker;
+        if (ours)
+            f.T->BeforeReceive = [&] {
+                breaker = std::thread([&] { f.C->SendBreakAndWait(qv::test::HangLimitMs()); });
+                ASSERT_TRUE(qv::test::AwaitCondition("the break to go", [&] { return f.T->RawSends == 1; }));
+            };
+        f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+        f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+        // Status: message 4, row count 0, error code 1403.
+        f.T->Feed(TnsData({4, 0, 2, 0x05, 0x7B, 0x77}));
+        f.C->WriteUB1(3);
+        if (ours) {
+            EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+            EXPECT_EQ(f.C->ReadPosition(), 11);
+        } else {
+            EXPECT_EQ(f.C->ReadUB1(), 4);
+        }
+        EXPECT_EQ(f.C->StoppedThisCall(), ours);
+        EXPECT_EQ(f.C->ReadUB4(), 0);
+        EXPECT_EQ(f.C->ReadUB2(), 1403);
+        if (breaker.joinable())
+            breaker.join();
+    }
+}
+
+// A break from another thread waits for the end of the call it stopped, never for the thread's
+// next call: that one starts as soon as the stopped one has ended, and the server holds its
+// answer until the break has returned. The break's wait may not end it (the connection given
+// up as lost): it gets its answer.
+TEST(TNSConnection, ABreakWaitsForTheCallItStoppedAlone) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    std::atomic<bool> returned = false;
+    std::thread breaker;
+    f.T->BeforeReceive = [&] {
+        breaker = std::thread([&] {
+            f.C->SendBreakAndWait(10000);
+            returned = true;
+        });
+        ASSERT_TRUE(qv::test::AwaitCondition("the break to go", [&] { return f.T->RawSends == 1; }));
+    };
+    // The stopped call's answer: the break exchange and the cancel (1013); then the next call's.
+    f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    f.T->Feed(TnsData({4, 0, 2, 0x03, 0xF5, 0x77}));
+    f.T->Feed(TnsData({9}));
+    f.C->WriteUB1(3);
+    EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+    f.C->SkipRestOfPacket();
+    f.T->BeforeReceive = [&] {
+        EXPECT_TRUE(qv::test::AwaitCondition("the break to return", [&] { return returned.load(); }));
+    };
+    f.C->WriteUB1(3);
+    EXPECT_EQ(NetCode([&] { EXPECT_EQ(f.C->ReadUB1(), 9); }), -1) << "the next call failed";
+    EXPECT_TRUE(f.T->IsConnected);
+    breaker.join();
+}
+
 // A break from another thread that comes once the request is out, before the calling thread
 // has begun to receive (a slow machine), still ends the call: the silent server never answers,
 // so the break gives the connection up and the call ends as a lost connection.
@@ -389,12 +455,13 @@ TEST(TNSConnection, TwoStopsOfOneCallSendOneBreak) {
         ASSERT_TRUE(qv::test::AwaitCondition("the second stop to send or return",
                                              [&] { return secondReturned || f.T->RawSends > 1; }));
     };
-    // The server answers the break: its marker, the reset, then the call's end (no data).
+    // The server answers the break: its marker, the reset, then the call's end (no data),
+    // which after a break of ours is left to the caller to tell as the cancel.
     f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
     f.T->Feed(TnsMarker(TNS_MARKER_RESET));
     f.T->Feed(TnsData({4, 0, 2, 0x05, 0x7B, 0x77}));
     f.C->WriteUB1(3);
-    EXPECT_EQ(f.C->ReadUB1(), 4);
+    EXPECT_THROW(f.C->ReadUB1(), EInternalError);
     first.join();
     second.join();
     const TBytes breakMarker = {0, 11, 0, 0, 12, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
