@@ -255,6 +255,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "Francia", "", "AD500", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (AD)"},  // C Zc
     {"VARIOS", "Francia", "", "75 001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},  // C Zx
     {"VARIOS", "SE", "Écija (Sevilla)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp S
+    {"VARIOS", "", "Andorra (Teruel)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // Pp Tc
     {"VARIOS", "", "Plasencia (Cáceres)", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Ze
     {"VARIOS", "", "Alcañiz (Teruel)", "AD500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // Pp Zc
     {"VARIOS", "", "Alcañiz (Teruel)", "111 22", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Zx
@@ -271,6 +272,12 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B28000008", "", "", "28001", "28  ", "B28000008", "", ""},  // Ze F
     {"B44000008", "", "", "AD500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},  // Zc F
     {"B41000001", "", "", "111 22", "11  ", "B41000001", "", ""},  // Zx F: no province to read
+    // An EU VAT number (V) decides over every kind, and the log names what it set aside.
+    {"DE123456789", "España", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // V E
+    {"DE123456789", "SE", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES o SE)"},  // V S
+    {"DE123456789", "", "Andorra", "", "99DE", "", "DE123456789", "", "", "población (AD)"},  // V Tc
+    {"DE123456789", "", "Alcañiz (Teruel)", "", "99DE", "", "DE123456789", "", "", "población (ES)"},  // V Pp
+    {"DE123456789", "Francia", "", "75001", "99DE", "", "DE123456789", "", "", "provincia (FR)"},  // V C
     // N, X, Y, Z ids are no evidence: they leave the address alone.
     {"N0012345E", "", "Andorra", "44500", "99AD", "N0012345E", "", "", "AD", "código postal (ES)"},
     {"Y1234567X", "Sevilla", "Sevilla", "41004", "41  ", "Y1234567X", "", ""},
