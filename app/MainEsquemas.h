@@ -170,8 +170,9 @@ public:
     TDatosEmpresa DatosEmpresa();
 
     // "Conectar" once the connection form closed with OK: refresh and load the periods. A layout
-    // check the user stopped undoes the connect (TDMEsquema::DeshazConexion), leaves the state
-    // as it was before it, and raises EComprobacionDetenida.
+    // check, or a load of the VAT types, periods or companies, that the user stopped undoes the
+    // connect (TDMEsquema::DeshazConexion), leaves the state, the result included, as it was
+    // before it, and raises the stop (EComprobacionDetenida, or the server's cancel).
     void Conectado();
     // "Conectar" once the connection form was cancelled: nothing when the state still shows the
     // session as it is; else the refresh of a connect (or of a disconnect).
@@ -182,7 +183,8 @@ public:
     bool ConectaInicio(const String& Carpeta = String());
 
     // "Consultar": at least one VAT type ticked ("Debe seleccionar al menos un tipo de iva"),
-    // then the received and issued passes into DATOS.
+    // then the received and issued passes into DATOS. A pass that fails, or that the user
+    // stopped, leaves DATOS empty: no part of the counterparts stands for the result.
     void CompruebaTiposIva();
     String ListaTratamientos() const;
     void Consulta();
@@ -212,6 +214,23 @@ private:
     void ValidaFila();
     // Forgets the layout and empties every list, the result and the selections.
     void OlvidaEsquema();
+    // What a connect changes of the state, for putting it back when the user stops the connect.
+    struct TVista {
+        bool BtnConectarEnabled, BtnDesconectarEnabled, PanelDatosVisible, PanelErroresVisible, AccionesEnabled;
+        String PanelConexion, PanelVersion;
+        std::vector<String> EditPeriodo, EditEmpresas, ListaEmpresas, ListaEsquemas, ListaImpuestos;
+        std::vector<TTipoIva> ListaTiposIva;
+        Double EditImporte;
+        String vVERSION;
+        bool bTratImpuestos;
+        TSeleccionCombo periodo, empresa;
+    };
+    TVista Vista() const;
+    void Restaura(const TVista& Vista);
+    // While a connect loads the new schema's lists, the result is emptied only once they all
+    // loaded (or failed other than by the user's stop): LimpiaDatos notes it meanwhile.
+    bool difiereLimpieza_ = false;
+    bool limpiezaPendiente_ = false;
 
     TDMEsquema* datos_;
     Integer observador_ = 0;

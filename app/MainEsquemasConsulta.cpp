@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
+#include <exception>
 #include <utility>
 
 namespace {
@@ -39,8 +40,16 @@ void TEstadoMainEsquemas::Consulta() {
     TOraQuery* consulta = bTratImpuestos ? datos_->Q_CONSULTA_IMP : datos_->Q_CONSULTA;
     LimpiaDatos();
     Integer linea = 1;
-    if (CheckS) Pasada(consulta, u"S", linea);
-    if (CheckR) Pasada(consulta, u"R", linea);
+    try {
+        if (CheckS) Pasada(consulta, u"S", linea);
+        if (CheckR) Pasada(consulta, u"R", linea);
+    } catch (...) {
+        // A pass the user stopped, or that failed, leaves part of the counterparts: taken for
+        // the result, "Validar" and the declaration file would work on it as if it were whole.
+        const std::exception_ptr fallo = std::current_exception();
+        LimpiaDatos();
+        std::rethrow_exception(fallo);
+    }
     datos_->DATOS->First();
 }
 

@@ -4,12 +4,18 @@
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/framework/REZevivo.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// The server's answer to a call the user stopped.
+constexpr Integer CodigoCancelada = 1013;
 
 // Closes the query, names the tables of the layout's schema and opens it.
 void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
@@ -25,6 +31,20 @@ TOraQuery* DeLaVersion(const String& version, TOraQuery* belmira, TOraQuery* sar
     if (version == VersionSarvento) return sarvento;
     if (version == VersionV19) return v19;
     return nullptr;
+}
+
+// The user stopped a call of the step: a check of the schema, or a statement the server then
+// answered as cancelled.
+bool Detenida(const std::exception_ptr& fallo) {
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const EComprobacionDetenida&) {
+        return true;
+    } catch (const EOraError& e) {
+        return e.ErrorCode() == CodigoCancelada;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -198,10 +218,14 @@ void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
 }
 
 void TEstadoMainEsquemas::LimpiaDatos() {
+    PanelErroresVisible = false;
+    if (difiereLimpieza_) {
+        limpiezaPendiente_ = true;
+        return;
+    }
     datos_->DATOS->Close();
     datos_->DATOS->Clear();
     datos_->DATOS->Open();
-    PanelErroresVisible = false;
 }
 
 void TEstadoMainEsquemas::CompruebaEmpresa() const {
@@ -237,18 +261,75 @@ TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
 }
 
 void TEstadoMainEsquemas::Conectado() {
+    const TVista antes = Vista();
+    difiereLimpieza_ = true;
+    limpiezaPendiente_ = false;
     try {
         RefrescaEstado();
-    } catch (const EComprobacionDetenida&) {
-        // The user stopped the check of the new schema: the connect is undone, and the state,
-        // which the refresh left as it was, shows the session as it was before; unless the
-        // server it was on is gone meanwhile.
+        CargaPeriodos();
+    } catch (...) {
+        difiereLimpieza_ = false;
+        if (!Detenida(std::current_exception())) {
+            // A failure of the new schema's lists leaves the connect standing, with what loaded.
+            datos_->ConfirmaConexion();
+            if (std::exchange(limpiezaPendiente_, false)) LimpiaDatos();
+            throw;
+        }
+        // The user stopped the connect: it is undone, and the state shows the session as it was
+        // before; unless the server it was on is gone meanwhile.
+        limpiezaPendiente_ = false;
+        Restaura(antes);
         datos_->DeshazConexion();
         if (SesionCambiada()) RefrescaEstado();
         throw;
     }
+    difiereLimpieza_ = false;
     datos_->ConfirmaConexion();
-    CargaPeriodos();
+    if (std::exchange(limpiezaPendiente_, false)) LimpiaDatos();
+}
+
+namespace {
+
+std::vector<String> Copia(const TStringList& lista) {
+    std::vector<String> copia;
+    for (Integer i = 0; i < lista.Count(); ++i) copia.push_back(lista.Get(i));
+    return copia;
+}
+
+void Pon(TStringList& lista, const std::vector<String>& valores) {
+    lista.Clear();
+    for (const String& v : valores) lista.Add(v);
+}
+
+}  // namespace
+
+TEstadoMainEsquemas::TVista TEstadoMainEsquemas::Vista() const {
+    return {BtnConectarEnabled, BtnDesconectarEnabled, PanelDatosVisible, PanelErroresVisible, AccionesEnabled,
+            PanelConexion,      PanelVersion,          Copia(EditPeriodo), Copia(EditEmpresas),
+            Copia(ListaEmpresas), Copia(ListaEsquemas), Copia(ListaImpuestos), ListaTiposIva,
+            EditImporte,        vVERSION,              bTratImpuestos,      periodo_,
+            empresa_};
+}
+
+void TEstadoMainEsquemas::Restaura(const TVista& v) {
+    BtnConectarEnabled = v.BtnConectarEnabled;
+    BtnDesconectarEnabled = v.BtnDesconectarEnabled;
+    PanelDatosVisible = v.PanelDatosVisible;
+    PanelErroresVisible = v.PanelErroresVisible;
+    AccionesEnabled = v.AccionesEnabled;
+    PanelConexion = v.PanelConexion;
+    PanelVersion = v.PanelVersion;
+    Pon(EditPeriodo, v.EditPeriodo);
+    Pon(EditEmpresas, v.EditEmpresas);
+    Pon(ListaEmpresas, v.ListaEmpresas);
+    Pon(ListaEsquemas, v.ListaEsquemas);
+    Pon(ListaImpuestos, v.ListaImpuestos);
+    ListaTiposIva = v.ListaTiposIva;
+    EditImporte = v.EditImporte;
+    vVERSION = v.vVERSION;
+    bTratImpuestos = v.bTratImpuestos;
+    periodo_ = v.periodo;
+    empresa_ = v.empresa;
 }
 
 void TEstadoMainEsquemas::ConexionCancelada() {

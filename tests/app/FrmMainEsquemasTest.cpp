@@ -697,34 +697,55 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     EXPECT_GT(datos->DATOS->RecordCount(), 0);
 }
 
-// The user presses Escape while the layout of the schema just connected is checked, and the
-// server answers the break: the probe was cancelled, which says nothing of the table. The user
-// is told that the check was stopped, and the form and the session stay as they were before
-// the connect: disconnected, or on the schema shown before with its lists.
-TEST_F(FrmMainEsquemasTest, EscapeWhileTheLayoutIsCheckedLeavesTheFormAsBeforeTheConnect) {
+// The user presses Escape while the schema just connected is checked or its lists load, and the
+// server answers the break. A stopped probe was cancelled, which says nothing of the table; a
+// stopped load of the VAT types, periods or companies would show the new schema over what loaded
+// before it. The user is told that the check or the statement was stopped, and the form, its
+// lists and result included, and the session stay as they were before the connect:
+// disconnected, or on the schema shown before.
+TEST_F(FrmMainEsquemasTest, EscapeWhileTheNewSchemaIsCheckedOrLoadsLeavesTheFormAsBeforeTheConnect) {
     Abre();
     const TRedDeSeguridad red(*listener);
+    const String cancelada = u"ORA-01013";
     struct Case {
         const char* what;
         const char* antes;   // the layout connected before, or none
         const char* nuevo;   // the layout connected to
-        const char* tabla;   // the probe the user stops
+        const char* tabla;   // what the statement the user stops reads
+        String caja;         // the message
     } const cases[] = {
         // Read as missing, the layout after it would be taken: BELMIRA.
-        {"SARVENTO, its own table's probe stopped", nullptr, "SARVENTO", "CONFIG_EMPRESAS_GRUPOS_TBL"},
+        {"SARVENTO, its own table's probe stopped", nullptr, "SARVENTO", "CONFIG_EMPRESAS_GRUPOS_TBL",
+         ComprobacionDetenida},
         // Read as missing, no layout would be left: "ESQUEMA INCORRECTO".
-        {"V19 over BELMIRA, its own table's probe stopped", "BELMIRA", "V19", "SV_RUA_INSTANCIA_TBL"},
+        {"V19 over BELMIRA, its own table's probe stopped", "BELMIRA", "V19", "SV_RUA_INSTANCIA_TBL",
+         ComprobacionDetenida},
+        {"V19 over BELMIRA, its VAT types' load stopped", "BELMIRA", "V19", "SV_IMPUESTOS_TRATAMIENTOS_TBL", cancelada},
+        {"V19 over BELMIRA, its periods' load stopped", "BELMIRA", "V19", "DISTINCT PERIODO", cancelada},
+        {"V19 over BELMIRA, its companies' load stopped", "BELMIRA", "V19", "SV_EMPRESAS_TBL B", cancelada},
+        {"V19, its VAT types' load stopped", nullptr, "V19", "SV_IMPUESTOS_TRATAMIENTOS_TBL", cancelada},
+        {"SARVENTO, its periods' load stopped", nullptr, "SARVENTO", "DISTINCT PERIODO", cancelada},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+        Integer filas = 0;
         if (c.antes) {
             ASSERT_EQ(ConectaConFormulario(erp->Layout(c.antes)), mrOk);
             ExpectConectado(erp->Layout(c.antes));
+            // A result, and a choice of the VAT types, that the stopped connect leaves.
+            Elige(EveryType, 1, 1);
+            Click(u"BtnConsultar");
+            filas = datos->DATOS->RecordCount();
+            ASSERT_GT(filas, 0);
+            MarcaTipo(form, 1, 0);
         }
         const std::vector<String> periodos = ItemsDe(form, u"EditPeriodo");
+        const std::vector<String> empresas = ItemsDe(form, u"EditEmpresas");
+        const std::vector<String> tipos = TiposIvaDe(form);
+        const std::vector<Integer> marcas = MarcasDe(form);
         boxes.clear();
-        // The server holds the probe's reply until the break, which it answers.
+        // The server holds the statement's reply until the break, which it answers.
         std::atomic<bool> retenida{false};
         const int retenidas = listener->DelayedReplies();
         datos->OraSQLMonitor1->SetOnSQL([&](TObject*, const String& text, TDATraceFlag flag) {
@@ -736,7 +757,7 @@ TEST_F(FrmMainEsquemasTest, EscapeWhileTheLayoutIsCheckedLeavesTheFormAsBeforeTh
         });
         std::thread usuario([&] {
             const bool esperando = qv::test::AwaitCondition(
-                "the server to hold the probe", [&] { return retenida && listener->DelayedReplies() > retenidas; });
+                "the server to hold the statement", [&] { return retenida && listener->DelayedReplies() > retenidas; });
             listener->SetFaults({});
             if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
         });
@@ -749,24 +770,32 @@ TEST_F(FrmMainEsquemasTest, EscapeWhileTheLayoutIsCheckedLeavesTheFormAsBeforeTh
         datos->OraSQLMonitor1->SetOnSQL(nullptr);
         listener->SetFaults({});
         Application->ProcessMessages();
+        EXPECT_TRUE(retenida) << "the statement ran";
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, String(ComprobacionDetenida));
+        EXPECT_EQ(boxes[0].text.substr(0, c.caja.size()), c.caja) << StringToUtf8(boxes[0].text);
         if (c.antes) {
             EXPECT_TRUE(datos->SesionOracle->Connected());
             EXPECT_EQ(datos->VESQUEMA, Utf8ToString(erp->Layout(c.antes).schema));
             ExpectConectado(erp->Layout(c.antes));
-            EXPECT_EQ(ItemsDe(form, u"EditPeriodo"), periodos);
         } else {
             EXPECT_FALSE(datos->SesionOracle->Connected());
             ExpectDesconectado(c.what);
         }
-        // Connected again without the stop, the layout is the schema's own.
+        EXPECT_EQ(ItemsDe(form, u"EditPeriodo"), periodos);
+        EXPECT_EQ(ItemsDe(form, u"EditEmpresas"), empresas);
+        EXPECT_EQ(TiposIvaDe(form), tipos);
+        EXPECT_EQ(MarcasDe(form), marcas);
+        EXPECT_EQ(datos->DATOS->RecordCount(), filas) << "the result stays";
+        // Connected again without the stop, the layout is the schema's own, with its lists.
         boxes.clear();
         ASSERT_EQ(ConectaConFormulario(Valores(nuevo.schema, nuevo.password), u"cxButton1",
                                        datos->SesionOracle->Connected()),
                   mrOk);
         EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
         ExpectConectado(nuevo);
+        EXPECT_EQ(Utf8(TiposIvaDe(form)), TiposEsperados(nuevo));
+        EXPECT_FALSE(ItemsDe(form, u"EditPeriodo").empty());
+        EXPECT_FALSE(ItemsDe(form, u"EditEmpresas").empty());
     }
 }
 
