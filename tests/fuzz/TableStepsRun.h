@@ -6,7 +6,8 @@
 // the list), filtered by predicates written here. Steps insert, edit and delete with cached
 // updates on or off, sort by one or several columns (with or without the key last, so that
 // records tie), filter, locate, look up, jump by record number, close and open, apply, commit
-// and cancel, revert one change and restore applied ones, and make a filter or the apply handler
+// and cancel, revert one change and restore applied ones, post records whose key the server side
+// gives at post (a filter on the key then judges the key given), and make a filter or the apply handler
 // raise: the record filter event at its k-th call (the error goes to the application's handler
 // and the record is shown), a record filter of the data or the apply handler (the error reaches
 // the caller) during any of those steps. A step that raises leaves the table as it was before the
@@ -126,6 +127,7 @@ inline const TFilterKind FilterKinds[] = {
     {u"N = NULL", [](const TRow& r) { return !r.N; }},
     {u"S LIKE 'a%'", [](const TRow& r) { return !r.S.empty() && r.S[0] == u'a'; }},
     {u"A LIKE '%b'", [](const TRow& r) { return !r.A.empty() && r.A.back() == u'b'; }},
+    {u"ID > 5", [](const TRow& r) { return r.Id > 5; }},
     {u"", [](const TRow& r) { return r.N.value_or(0) % 3 != 0; }},
 };
 inline constexpr unsigned FilterKindCount = sizeof(FilterKinds) / sizeof(FilterKinds[0]);
@@ -140,8 +142,9 @@ struct TModel {
     const TFilterKind* Filter = nullptr;
     bool Cached = false;
     Integer NextId = 1;
-    // Records the record filter event accepted because it raised while judging them: shown
-    // until the filter changes.
+    // Records shown because a filter raised while judging them (the record filter event, or
+    // any filter judging the values the server completed at post): shown until the filter
+    // changes.
     std::set<Integer> AcceptedByError;
     // The order of the rows is not one the rules fix (records that tie moved together, or a
     // sort broke off): the rows shown are checked in any order until a sort by a total order.
@@ -165,7 +168,7 @@ struct TModel {
     }
     bool Visible(const TRow& r) const {
         if (Cached && r.Status == TStatus::Deleted) return false;
-        if (Filter == &FilterKinds[RecordFilterEvent] && AcceptedByError.count(r.Id)) return true;
+        if (Filter && AcceptedByError.count(r.Id)) return true;
         return !Filter || Filter->Accepts(r);
     }
     std::vector<const TRow*> Shown() const {
@@ -270,6 +273,25 @@ inline std::optional<Integer> RandomN(TByteReader& in) {
     return static_cast<Integer>(v);
 }
 
+// The server side of a post outside cached updates: Store runs as the server stores the
+// record, and may complete its values (a key, as a key sequence gives it at post).
+class TServerSideUpdater : public TDataSetUpdater {
+public:
+    TServerSideUpdater(TDataSetService* service, std::function<void()> store)
+        : TDataSetUpdater(service), FStore(std::move(store)) {}
+    bool PerformAppend() override {
+        FStore();
+        return true;
+    }
+    bool PerformUpdate() override {
+        FStore();
+        return true;
+    }
+
+private:
+    std::function<void()> FStore;
+};
+
 struct TRunOptions {
     std::size_t MaxSteps = 250;
     // Rows appended before the steps, outside cached updates: a large set reaches the sizes of
@@ -295,6 +317,7 @@ public:
         FTable.AddField(u"A", ftString, 8);
         FTable.Open();
         FTable.SetOnUpdateRecord([this](TDataSet*, TUpdateKind kind, TUpdateAction& action) { Answer(kind, action); });
+        FTable.DataSetService()->WriteDataSetUpdater(new TServerSideUpdater(FTable.DataSetService(), [this] { ServerStores(); }));
         FFormerOnException = Application->OnException();
         Application->SetOnException([this](TObject*, const std::exception& e) {
             const auto* ours = dynamic_cast<const Exception*>(&e);
@@ -326,6 +349,8 @@ public:
                 const TOperation& op = code < OperationCount ? Operations[code] : Operations[code % 2];
                 FLog.push_back(std::to_string(step) + ": " + op.Name);
                 FStepRaised = false;
+                FPosting.reset();
+                FServerStored = false;
                 (this->*op.Do)(in);
                 if (!FShownErrors.empty())
                     Fail("the application's exception handler heard \"" + Text(FShownErrors[0]) + "\" unasked");
@@ -369,6 +394,8 @@ private:
     // whether it rewrites N of the inserts and updates it applies.
     bool FSkipOdd = false;
     bool FRewrite = false;
+    // The record being posted goes without its key (KeyAtPost).
+    bool FKeyAtPost = false;
     // The record filter event raises at its call number FHandlerRaiseAt (0: never) counted
     // from when it was armed; the record it was judging then.
     unsigned FHandlerCalls = 0, FHandlerRaiseAt = 0;
@@ -391,6 +418,10 @@ private:
     std::vector<TModel> FOtherWholeStates;
     // What reached the application's exception handler.
     std::vector<String> FShownErrors;
+    // The key the server side gives the record being posted (KeyAtPost); the key of the record
+    // the present step posts, and whether the server side stored it.
+    std::optional<Integer> FKeyToGive, FPosting;
+    bool FServerStored = false;
     TExceptionEvent FFormerOnException;
 
     void Fail(const std::string& what) {
@@ -411,7 +442,13 @@ private:
             FTable.FieldByName(u"N")->Clear();
     }
     void SetValues(const TRow& row) {
-        FTable.FieldByName(u"ID")->SetAsInteger(row.Id);
+        if (FKeyAtPost) {
+            // Posted without it; the server side gives it.
+            FTable.FieldByName(u"ID")->Clear();
+            FKeyToGive = row.Id;
+        } else {
+            FTable.FieldByName(u"ID")->SetAsInteger(row.Id);
+        }
         SetN(row.N);
         FTable.FieldByName(u"S")->SetAsString(row.S);
         FTable.FieldByName(u"A")->SetAsString(row.A);
@@ -476,6 +513,7 @@ private:
         Note(Text(row));
         FTable.Append();
         SetValues(row);
+        FPosting = row.Id;
         Mutating([this] { FTable.Post(); });
         if (FModel.Cached) {
             row.Status = TStatus::Appended;
@@ -494,6 +532,7 @@ private:
         const Integer before = Id();
         FTable.Insert();
         SetValues(row);
+        FPosting = row.Id;
         Mutating([this] { FTable.Post(); });
         if (FModel.Cached) {
             row.Status = TStatus::Appended;
@@ -502,6 +541,26 @@ private:
         auto at = std::find_if(FModel.Rows.begin(), FModel.Rows.end(), [&](const TRow& r) { return r.Id == before; });
         FModel.Rows.insert(at, row);
         FModel.KeepOrder();
+    }
+    // An append or an insert posted without its key, which the server side gives at post:
+    // outside cached updates only, where a post reaches the server.
+    void KeyAtPost(TByteReader& in) {
+        const bool append = in.Below(2) == 0;
+        if (FModel.Cached) return append ? Append(in) : Insert(in);
+        Note("(the key given at post)");
+        FKeyAtPost = true;
+        if (append)
+            Append(in);
+        else
+            Insert(in);
+        FKeyAtPost = false;
+        FKeyToGive.reset();
+    }
+    void ServerStores() {
+        FServerStored = true;
+        if (!FKeyToGive) return;
+        FTable.FieldByName(u"ID")->SetAsInteger(*FKeyToGive);
+        FKeyToGive.reset();
     }
     void Edit(TByteReader& in) {
         const Integer k = PickShown(in);
@@ -518,6 +577,7 @@ private:
         if (which & 1) SetN(n);
         if (which & 2) FTable.FieldByName(u"S")->SetAsString(s);
         if (which & 4) FTable.FieldByName(u"A")->SetAsString(a);
+        FPosting = row.Id;
         Mutating([this] { FTable.Post(); });
         if (FModel.Cached) {
             FModel.NoteChange(row);
@@ -815,11 +875,14 @@ private:
     // The record filter of the data: it shows every record, and raises when armed; it goes
     // with the guard answered.
     auto InstallDataFilter() {
-        FTable.Data()->SetFilterMDFunc([this](void*) {
+        FTable.Data()->SetFilterMDFunc([this](void* recBuf) {
             if (FDataRaiseAt != 0 && ++FDataCalls == FDataRaiseAt) {
                 FDataRaiseAt = 0;
                 FDataRaised = true;
                 FArmed = TRaiser::None;
+                // The verdict on the values the server side stored (a key it gave among them)
+                // meets a record it holds: the record stands shown.
+                if (FServerStored && FPosting && KeyOf(recBuf) == *FPosting) FModel.AcceptedByError.insert(*FPosting);
                 throw Exception(DataFilterError);
             }
             return true;
@@ -829,6 +892,12 @@ private:
             FDataRaised = false;
             FTable.Data()->SetFilterMDFunc(nullptr);
         });
+    }
+    Integer KeyOf(void* recBuf) {
+        Integer id = 0;
+        bool blank = false;
+        FTable.Data()->GetField(1, recBuf, &id, blank);
+        return blank ? 0 : id;
     }
     // The record filter event raises at its k-th call during a filter, a sort, a locate, a
     // reopening or an apply: the step goes on, the application's handler hears the error once,
@@ -1032,6 +1101,7 @@ private:
     void RaiseDuringStep(TByteReader& in) {
         static const TOperation Steps[] = {
             {"insert", &TRun::Insert}, {"edit", &TRun::Edit},     {"delete", &TRun::Delete},
+            {"post keyed by the server", &TRun::KeyAtPost},
             {"revert", &TRun::Revert}, {"apply", &TRun::Apply},   {"commit", &TRun::Commit},
             {"cancel", &TRun::Cancel}, {"restore", &TRun::Restore}, {"filter", &TRun::SetFilter},
             {"sort", &TRun::SetSort},  {"locate", &TRun::Locate}, {"refresh", &TRun::Reopen},
@@ -1075,6 +1145,16 @@ private:
         }
         if (!FStepRaised) return;
         ChooseStateLeft(before);
+        if (!FFailure.empty() || FModel.AcceptedByError.empty()) return;
+        // The record a verdict on the server's values left shown is checked so, and then
+        // judged afresh.
+        Check();
+        if (!FFailure.empty()) return;
+        Note("; judged again");
+        FModel.SetFilter(FModel.Filter);
+        if (!FModel.Filter) return;
+        FTable.SetFiltered(false);
+        FTable.SetFiltered(true);
     }
     // The application's handler heard the record filter event's error exactly when the event
     // raised; the errors heard are forgotten for the next step.
@@ -1266,6 +1346,7 @@ inline const TRun::TOperation TRun::Operations[] = {
     {"record filter raises", &TRun::RaiseInRecordFilter},
     {"revert", &TRun::Revert},  {"restore", &TRun::Restore},
     {"a step raises", &TRun::RaiseDuringStep}, {"a step raises", &TRun::RaiseDuringStep},
+    {"post keyed by the server", &TRun::KeyAtPost},
 };
 inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(TRun::Operations[0]);
 
