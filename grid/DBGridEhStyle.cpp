@@ -328,21 +328,31 @@ void FillVisibleColumnsItem(TDBGridEhMenuItem* Item, TCustomDBGridEh* Grid, TPop
     }
 }
 
+// Everything the user set on the drop-down item, its drawing handlers and help topic too: the
+// copy is what the menu shows and runs in its place.
 void CopyDropdownItem(TMenuItem* From, TMenuItem* To) {
     To->SetAction(From->Action());
     To->SetAutoCheck(From->AutoCheck());
+    To->SetAutoHotkeys(From->AutoHotkeys());
+    To->SetAutoLineReduction(From->AutoLineReduction());
+    To->SetBitmap(From->Bitmap());
     To->SetBreak(From->Break());
     To->SetCaption(From->Caption());
     To->SetChecked(From->Checked());
+    To->SetSubMenuImages(From->SubMenuImages());
     To->SetDefault(From->Default());
     To->SetEnabled(From->Enabled());
     To->SetGroupIndex(From->GroupIndex());
+    To->SetHelpContext(From->HelpContext());
     To->SetHint(From->Hint());
     To->SetImageIndex(From->ImageIndex());
     To->SetRadioItem(From->RadioItem());
     To->SetShortCut(From->ShortCut());
     To->SetVisible(From->Visible());
     To->SetOnClick(From->OnClick());
+    To->SetOnDrawItem(From->OnDrawItem());
+    To->SetOnAdvancedDrawItem(From->OnAdvancedDrawItem());
+    To->SetOnMeasureItem(From->OnMeasureItem());
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
 #include "platform/win/SysMetrics.h"
 #include "platform/win/Timers.h"
 
@@ -1244,6 +1247,104 @@ TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
     columns->Items(1)->Click();
     EXPECT_FALSE(grid->Columns()->Items(1)->Visible());
     center->SetIndicatorTitleMenus(savedMenus);
+}
+
+// Each item of the grid's drop-down menu shows in the indicator title menu as a copy that
+// keeps every setting the user gave it: one item per setting, each set away from a fresh
+// item's value, its copy read back against the value the row names.
+TEST_F(DBGridEhTest, IndicatorTitleMenuCopiesEveryDropDownItemSetting) {
+    OpenWithRows(1);
+    auto* action = new TAction(form);
+    action->SetCaption(u"Exportar");
+    TBitmap picture;
+    auto* images = new TImageList(form);
+    int clicks = 0, draws = 0, advancedDraws = 0, measures = 0;
+    struct Setting {
+        const char* name;
+        std::function<void(TMenuItem*)> set;
+        std::function<void(TMenuItem*)> expect;
+    };
+    const std::vector<Setting> settings = {
+        {"Action", [&](TMenuItem* I) { I->SetAction(action); },
+         [&](TMenuItem* I) { EXPECT_EQ(I->Action(), action); }},
+        {"AutoCheck", [](TMenuItem* I) { I->SetAutoCheck(true); }, [](TMenuItem* I) { EXPECT_TRUE(I->AutoCheck()); }},
+        {"AutoHotkeys", [](TMenuItem* I) { I->SetAutoHotkeys(maManual); },
+         [](TMenuItem* I) { EXPECT_EQ(I->AutoHotkeys(), maManual); }},
+        {"AutoLineReduction", [](TMenuItem* I) { I->SetAutoLineReduction(maAutomatic); },
+         [](TMenuItem* I) { EXPECT_EQ(I->AutoLineReduction(), maAutomatic); }},
+        {"Bitmap", [&](TMenuItem* I) { I->SetBitmap(&picture); },
+         [&](TMenuItem* I) { EXPECT_EQ(I->Bitmap(), &picture); }},
+        {"Break", [](TMenuItem* I) { I->SetBreak(mbBarBreak); }, [](TMenuItem* I) { EXPECT_EQ(I->Break(), mbBarBreak); }},
+        {"Caption", [](TMenuItem* I) { I->SetCaption(u"Imprimir"); },
+         [](TMenuItem* I) { EXPECT_EQ(I->Caption(), u"Imprimir"); }},
+        {"Checked", [](TMenuItem* I) { I->SetChecked(true); }, [](TMenuItem* I) { EXPECT_TRUE(I->Checked()); }},
+        {"SubMenuImages", [&](TMenuItem* I) { I->SetSubMenuImages(images); },
+         [&](TMenuItem* I) { EXPECT_EQ(I->SubMenuImages(), images); }},
+        {"Default", [](TMenuItem* I) { I->SetDefault(true); }, [](TMenuItem* I) { EXPECT_TRUE(I->Default()); }},
+        {"Enabled", [](TMenuItem* I) { I->SetEnabled(false); }, [](TMenuItem* I) { EXPECT_FALSE(I->Enabled()); }},
+        {"GroupIndex", [](TMenuItem* I) { I->SetGroupIndex(3); }, [](TMenuItem* I) { EXPECT_EQ(I->GroupIndex(), 3); }},
+        {"HelpContext", [](TMenuItem* I) { I->SetHelpContext(347); },
+         [](TMenuItem* I) { EXPECT_EQ(I->HelpContext(), 347); }},
+        {"Hint", [](TMenuItem* I) { I->SetHint(u"Imprime la seleccion"); },
+         [](TMenuItem* I) { EXPECT_EQ(I->Hint(), u"Imprime la seleccion"); }},
+        {"ImageIndex", [](TMenuItem* I) { I->SetImageIndex(4); }, [](TMenuItem* I) { EXPECT_EQ(I->ImageIndex(), 4); }},
+        {"RadioItem", [](TMenuItem* I) { I->SetRadioItem(true); }, [](TMenuItem* I) { EXPECT_TRUE(I->RadioItem()); }},
+        {"ShortCut", [](TMenuItem* I) { I->SetShortCut(0x4000 | 'P'); },
+         [](TMenuItem* I) { EXPECT_EQ(I->ShortCut(), 0x4000 | 'P'); }},
+        {"Visible", [](TMenuItem* I) { I->SetVisible(false); }, [](TMenuItem* I) { EXPECT_FALSE(I->Visible()); }},
+        {"OnClick", [&](TMenuItem* I) { I->SetOnClick([&](TObject*) { ++clicks; }); },
+         [&](TMenuItem* I) {
+             ASSERT_TRUE(I->OnClick());
+             I->OnClick()(I);
+             EXPECT_EQ(clicks, 1);
+         }},
+        {"OnDrawItem", [&](TMenuItem* I) { I->SetOnDrawItem([&](TObject*, TCanvas*, const TRect&, bool) { ++draws; }); },
+         [&](TMenuItem* I) {
+             ASSERT_TRUE(I->OnDrawItem());
+             I->OnDrawItem()(I, nullptr, TRect{}, false);
+             EXPECT_EQ(draws, 1);
+         }},
+        {"OnAdvancedDrawItem",
+         [&](TMenuItem* I) {
+             I->SetOnAdvancedDrawItem([&](TObject*, TCanvas*, const TRect&, TOwnerDrawState) { ++advancedDraws; });
+         },
+         [&](TMenuItem* I) {
+             ASSERT_TRUE(I->OnAdvancedDrawItem());
+             I->OnAdvancedDrawItem()(I, nullptr, TRect{}, TOwnerDrawState{});
+             EXPECT_EQ(advancedDraws, 1);
+         }},
+        {"OnMeasureItem",
+         [&](TMenuItem* I) { I->SetOnMeasureItem([&](TObject*, TCanvas*, Integer&, Integer&) { ++measures; }); },
+         [&](TMenuItem* I) {
+             ASSERT_TRUE(I->OnMeasureItem());
+             Integer width = 0, height = 0;
+             I->OnMeasureItem()(I, nullptr, width, height);
+             EXPECT_EQ(measures, 1);
+         }},
+    };
+    ASSERT_EQ(settings.size(), 22u);
+    auto* dropdown = new TPopupMenu(form);
+    for (const Setting& setting : settings) {
+        auto* item = new TMenuItem(dropdown);
+        setting.set(item);
+        dropdown->Items()->Add(item);
+    }
+    // Only the drop-down's items: no shared edit items and no separator before them.
+    grid->IndicatorTitle()->SetUseGlobalMenu(false);
+    grid->IndicatorTitle()->SetDropdownMenu(dropdown);
+    TPopupMenu* menu = nullptr;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->Items()->Count(), static_cast<Integer>(settings.size()));
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        TMenuItem* copy = menu->Items()->Items(static_cast<Integer>(i));
+        EXPECT_NE(copy, dropdown->Items()->Items(static_cast<Integer>(i))) << "a copy, not the item itself";
+        settings[i].expect(copy);
+    }
+    // The menu is the process's: it gives up the copies, which point at this test's locals.
+    grid->IndicatorTitle()->SetDropdownMenu(nullptr);
+    grid->DefaultBuildIndicatorTitleMenu(menu);
 }
 
 }  // namespace
