@@ -385,8 +385,13 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
     const bool is3D = CellUses3DFrame(ACol, ARow, AState, ARect);
     Integer imageWidth = FOptions.Contains(dgIndicator) ? 11 : 0;
     if (FOptionsEh.Contains(dghShowRecNo) && imageWidth > 0) imageWidth -= 2;
-    const TRect imageRect{ARect.Right - imageWidth, ARect.Top, ARect.Right, ARect.Bottom};
-    const TRect numberRect{ARect.Left, ARect.Top, ARect.Right - imageWidth, ARect.Bottom};
+    // The glyph sits at the cell's end next to the data, the record number before it: in a
+    // right-to-left grid the data lie to the indicator's left.
+    const bool mirrored = IsRightToLeft();
+    const TRect imageRect = mirrored ? TRect{ARect.Left, ARect.Top, ARect.Left + imageWidth, ARect.Bottom}
+                                     : TRect{ARect.Right - imageWidth, ARect.Top, ARect.Right, ARect.Bottom};
+    const TRect numberRect = mirrored ? TRect{ARect.Left + imageWidth, ARect.Top, ARect.Right, ARect.Bottom}
+                                      : TRect{ARect.Left, ARect.Top, ARect.Right - imageWidth, ARect.Bottom};
     const bool allSelected = FSelection->SelectionType() == gstAll;
     // Colours of a selected indicator cell, taken from the brush the cell would have.
     const auto selectedColors = [&](bool Selected) {
@@ -398,7 +403,9 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
         if (allSelected) selectedColors(true);
         canvas->FillRect(ARect);
         if (FIndicatorTitle->ShowDropDownSign())
-            DrawIndicatorTitleSign(FIndicatorTitle->Down(), TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
+            DrawIndicatorTitleSign(FIndicatorTitle->Down(),
+                                   mirrored ? TRect{ARect.Left, ARect.Top, ARect.Left + 12, ARect.Bottom}
+                                            : TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
     } else if (CellType.RowArea == 2 && FDataLink->Active() && AreaRow < DataRecordCount()) {
         const Integer current = ActiveDataRow();
         SetDataRowActive(AreaRow);

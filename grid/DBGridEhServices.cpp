@@ -83,7 +83,20 @@ void TCustomDBGridEh::DrawIndicatorImage(Integer /*ACol*/, Integer /*ARow*/, con
     // The list: arrow, edit, insert, multi-dot, multi-arrow, white arrow, search arrow.
     static const Integer kGlyphOfKind[] = {0, 5, 1, 2, 6};
     if (Kind < 0 || Kind > 4) return;
-    DrawClippedImage(glyphs, nullptr, Canvas(), ARect, kGlyphOfKind[Kind], 0, taCenter);
+    if (!IsRightToLeft() || ARect.Width() <= 0 || ARect.Height() <= 0) {
+        DrawClippedImage(glyphs, nullptr, Canvas(), ARect, kGlyphOfKind[Kind], 0, taCenter);
+        return;
+    }
+    // A right-to-left grid shows the glyph mirrored, the arrow pointing at its row: drawn as
+    // in a left-to-right cell over the cell's own pixels, turned round, and put back.
+    const Integer w = ARect.Width(), h = ARect.Height();
+    TBitmap turned;
+    turned.SetWidth(w);
+    turned.SetHeight(h);
+    HDC dc = Canvas()->Handle();
+    StretchBlt(turned.Canvas()->Handle(), w, 0, -w, h, dc, ARect.Left, ARect.Top, w, h, SRCCOPY);
+    DrawClippedImage(glyphs, nullptr, turned.Canvas(), TRect{0, 0, w, h}, kGlyphOfKind[Kind], 0, taCenter);
+    StretchBlt(dc, ARect.Right, ARect.Top, -w, h, turned.Canvas()->Handle(), 0, 0, w, h, SRCCOPY);
 }
 
 void TCustomDBGridEh::DrawIndicatorTitleSign(bool /*Pressed*/, const TRect& ARect) {
