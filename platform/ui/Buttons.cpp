@@ -249,12 +249,30 @@ void TSpeedButton::Paint() {
 
 namespace {
 
+// What a speed button stores in a form stream, as the host's does. Its own values come first,
+// the group before the pressed state (a button outside a group never stays down) and the
+// glyph before the count of images in it (a strip sets the count as it is given).
 const bool speedButtonPublished = PublishProperties(TSpeedButton::StaticClass(), {
     PublishedPropertyOf<TSpeedButton>(u"Tag", &TComponent::Tag, &TComponent::SetTag).Default(0),
+    PublishedPropertyOf<TSpeedButton>(u"AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp)
+        .Default(false),
+    PublishedPropertyOf<TSpeedButton>(u"GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex)
+        .Default(0),
+    PublishedPropertyOf<TSpeedButton>(u"Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(false),
     PublishedPropertyOf<TSpeedButton>(u"Caption", &TControl::Caption, &TControl::SetCaption),
     PublishedPropertyOf<TSpeedButton>(u"Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat).Default(false),
-    PublishedPropertyOf<TSpeedButton>(u"Font", &TControl::Font, &TControl::SetFont),
+    PublishedPropertyOf<TSpeedButton>(u"Glyph", &TSpeedButton::Glyph, &TSpeedButton::SetGlyph),
     PublishedPropertyOf<TSpeedButton>(u"Layout", &TSpeedButton::Layout, &TSpeedButton::SetLayout).Default(blGlyphLeft),
+    PublishedPropertyOf<TSpeedButton>(u"Margin", &TSpeedButton::Margin, &TSpeedButton::SetMargin).Default(-1),
+    PublishedPropertyOf<TSpeedButton>(u"NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs).Default(1),
+    PublishedPropertyOf<TSpeedButton>(u"Spacing", &TSpeedButton::Spacing, &TSpeedButton::SetSpacing).Default(4),
+});
+
+// The control settings a speed button shows: its font only when it is not the parent's, and
+// its own hint switch only once the parent's is given up.
+const bool speedButtonShows = PublishInherited(TSpeedButton::StaticClass(), {
+    u"Action", u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"Enabled", u"Font", u"ParentFont",
+    u"ParentShowHint", u"ParentBiDiMode", u"PopupMenu", u"ShowHint", u"Visible", u"OnMouseActivate",
 });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -43,11 +44,14 @@ const std::vector<TClassList>& Lists() {
     static const std::vector<TClassList> lists = {
         // The columns file's root: the one property it writes the collection through.
         {TColumnsWrapper::StaticClass(), {u"Columns"}},
-        // The calculator's button: the host speed button's settings its description uses, and
-        // the two its editors' buttons add.
+        // The calculator's button: the host speed button's settings, and the two its editors'
+        // buttons add.
         {TSpeedButtonEh::StaticClass(),
-         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Tag=0", u"Caption", u"Flat=False", u"Font", u"Layout",
-          u"Active=False", u"Style=ebsDropDownEh"}},
+         {QV_HOST_CONTROL, QV_HOST_CONTROL_EVENTS, u"Tag=0", u"AllowAllUp=False", u"GroupIndex=0", u"Down=False",
+          u"Caption", u"Flat=False", u"Glyph", u"Layout", u"Margin=-1", u"NumGlyphs=1", u"Spacing=4", u"Action",
+          u"Align", u"Anchors", u"BiDiMode", u"Constraints", u"Enabled", u"Font", u"ParentFont", u"ParentShowHint",
+          u"ParentBiDiMode", u"PopupMenu", u"ShowHint", u"Visible", u"OnMouseActivate", u"Active=False",
+          u"Style=ebsDropDownEh"}},
         // The host panel and label the calculator registers to read its description: the host's
         // own lists, the control settings each shows among them.
         {TPanel::StaticClass(),
@@ -63,8 +67,8 @@ const std::vector<TClassList>& Lists() {
 // Classes whose lists the grid's table (DBGridEhPublishedTest) and the data-aware controls'
 // table (DBCtrlsEhPublishedTest) hold, name by name.
 const std::set<String> tabledBeside = {u"TDBGridEh", u"TDBEditEh", u"TDBComboBoxEh", u"TDBCheckBoxEh"};
-// The menu is registered here only for the parts' menu references.
-const std::set<String> registeredForReferences = {u"TPopupMenu"};
+// The menu and the action are registered here only for the parts' references to them.
+const std::set<String> registeredForReferences = {u"TPopupMenu", u"TAction"};
 
 TEST(GridRegisteredClasses, EachClassPublishesExactlyItsList) {
     for (const TClassList& list : Lists()) {
@@ -104,7 +108,7 @@ const bool calculatorPartsFormReady =
                     AnyHandler<TEndDragEvent>(u"OnEnd"), AnyHandler<TStartDockEvent>(u"OnDockStart"),
                     AnyHandler<TStartDragEvent>(u"OnDragStart"), AnyHandler<TGestureEvent>(u"OnTouchGesture"),
                     AnyHandler<TMouseActivateEvent>(u"OnActivateByMouse")}) &&
-    (RegisterClass(TPopupMenu::StaticClass()), true);
+    (RegisterClasses({TPopupMenu::StaticClass(), TAction::StaticClass()}), true);
 
 // A form holding one of each of the calculator's parts, every published property away from its
 // listed default, written and read into a fresh form: every value equal.
@@ -117,6 +121,9 @@ TEST(GridRegisteredClasses, AFormOfTheCalculatorsPartsReadsBackEqual) {
     TContext ctx;
     ctx.Root = &written;
     ctx.Lists = &Lists();
+    ctx.MakeComponent = [](TClass cls, TComponent* root) -> TComponent* {
+        return cls->InheritsFrom(TBasicAction::StaticClass()) ? new TAction(root) : nullptr;
+    };
     for (const auto& [cls, name] : parts) {
         auto* control = cls->Create<TControl>(&written);
         control->SetName(name);

@@ -7,6 +7,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -50,7 +52,8 @@ const bool platformFormReady = [] {
                      TGroupBox::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TListBox::StaticClass(),
                      TComboBox::StaticClass(), TRichEdit::StaticClass(), TTreeView::StaticClass(),
                      TListView::StaticClass(), TScrollBar::StaticClass(), TPanel::StaticClass(),
-                     TLabel::StaticClass(), TShape::StaticClass(), TAction::StaticClass()});
+                     TLabel::StaticClass(), TShape::StaticClass(), TSpeedButton::StaticClass(),
+                     TAction::StaticClass()});
     return true;
 }();
 
@@ -251,6 +254,31 @@ std::vector<TPublishedCase> ShapeCases() {
     };
 }
 
+// A speed button shows the control settings but no dragging, docking or touch, and keeps its
+// place in a group (pressed there), its glyph strip's layout and how it looks.
+std::vector<TPublishedCase> SpeedButtonCases() {
+    std::vector<TPublishedCase> rows = Captioned(ShownSettings());
+    for (const char* path : {"DragCursor", "DragKind", "DragMode", "Touch.InteractiveGestures", "OnDragDrop"})
+        rows = Without(rows, path);
+    return QvJoined({rows,
+                     {{"Tag", "0", "7"},
+                      {"AllowAllUp", "False", "True"},
+                      {"GroupIndex", "0", "2"},
+                      {"Down", "False", "True"},
+                      {"Flat", "False", "True"},
+                      {"Layout", "blGlyphLeft", "blGlyphTop"},
+                      {"Margin", "-1", "3"},
+                      {"NumGlyphs", "1", "2"},
+                      {"Spacing", "4", "6"}}});
+}
+
+// The bounds and mouse events every control stores, and the events a speed button adds
+// whose test form has no handler of their kind; its action and glyph have cases of their own.
+const std::vector<std::string> speedButtonBeside = {
+    "Left",         "Top",          "Width",       "Height",         "OnClick",         "OnDblClick", "OnMouseDown",
+    "OnMouseMove",  "OnMouseUp",    "OnMouseEnter", "OnMouseLeave",  "OnResize",        "OnContextPopup",
+    "OnMouseActivate", "Action",    "Glyph"};
+
 const std::vector<TControlTable>& ControlTables() {
     static const std::vector<TControlTable> tables = {
         {"TButton", TButton::StaticClass(),
@@ -293,6 +321,7 @@ const std::vector<TControlTable>& ControlTables() {
                     {"Layout", "tlTop", "tlCenter"}}}),
          bounds},
         {"TShape", TShape::StaticClass(), QvJoined({ShownSettings(), ShapeCases()}), bounds},
+        {"TSpeedButton", TSpeedButton::StaticClass(), SpeedButtonCases(), speedButtonBeside},
     };
     return tables;
 }
@@ -515,11 +544,12 @@ TEST(PublishedPlatformTest, AnActionKeepsWhatItsClientsShow) {
     QvExpectValues(back, ActionCases());
 }
 
-// A button, check box and radio button linked to an action read back linked to it, showing
-// what it gives them: the action comes after them in the stream, as when it is made last.
+// A button, check box, radio button and speed button linked to an action read back linked to
+// it, showing what it gives them: the action comes after them in the stream, as when it is
+// made last.
 TEST(PublishedPlatformTest, ButtonsReadBackLinkedToTheirAction) {
     const std::vector<TClass> buttons = {TButton::StaticClass(), TCheckBox::StaticClass(),
-                                         TRadioButton::StaticClass()};
+                                         TRadioButton::StaticClass(), TSpeedButton::StaticClass()};
     TMemoryStream stream;
     {
         TPlatformForm written(nullptr);
@@ -550,6 +580,35 @@ TEST(PublishedPlatformTest, ButtonsReadBackLinkedToTheirAction) {
         EXPECT_EQ(back->Caption(), u"Consultar terceros");
         EXPECT_EQ(back->Hint(), u"Consulta los terceros");
     }
+}
+
+// A speed button keeps its glyph strip: the images pixel for pixel and how many there are.
+TEST(PublishedPlatformTest, ASpeedButtonKeepsItsGlyphStrip) {
+    TBitmap strip;
+    strip.SetWidth(32);
+    strip.SetHeight(16);
+    strip.Canvas()->Brush()->SetColor(clRed);
+    strip.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    strip.Canvas()->Brush()->SetColor(clBlue);
+    strip.Canvas()->FillRect(Rect(16, 0, 32, 16));
+    strip.Canvas()->SetPixels(3, 5, clYellow);
+    TMemoryStream stream;
+    {
+        TPlatformForm written(nullptr);
+        auto* button = QvAddControl<TSpeedButton>(&written, u"Imprimir");
+        button->SetGlyph(&strip);
+        ASSERT_EQ(button->NumGlyphs(), 2) << "a strip two squares wide";
+        WriteComponentToStream(stream, &written);
+    }
+    TPlatformForm read(nullptr);
+    auto* back = dynamic_cast<TSpeedButton*>(QvReadBackControl(stream, &read, u"Imprimir", TSpeedButton::StaticClass()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->NumGlyphs(), 2);
+    TBitmap* glyph = back->Glyph();
+    ASSERT_EQ(glyph->Width(), 32);
+    ASSERT_EQ(glyph->Height(), 16);
+    for (const auto& [x, y, color] : {std::tuple{3, 5, clYellow}, std::tuple{8, 8, clRed}, std::tuple{20, 4, clBlue}})
+        EXPECT_EQ(glyph->Canvas()->Pixels(x, y), color) << x << "," << y;
 }
 
 }  // namespace
