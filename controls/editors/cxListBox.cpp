@@ -7,6 +7,7 @@
 #include "controls/core/dxCore.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
 
@@ -675,6 +676,11 @@ void TdxCustomListBox::SetHotIndex(Integer Value) {
 
 namespace {
 Integer listBoxRegistrations = 0;
+
+// The list box hints at a caption that does not fit while its hint switch is on: a form keeps
+// the switch and whether it follows the parent's.
+[[maybe_unused]] const bool listBoxPublished =
+    PublishInherited(TdxCustomListBox::StaticClass(), {u"ParentShowHint", u"ShowHint"});
 }  // namespace
 
 void cxListBoxInitialization() {

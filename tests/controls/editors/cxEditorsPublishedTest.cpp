@@ -209,11 +209,12 @@ const std::vector<TClassList>& Lists() {
           u"OnEditValueToCheckStates", u"OnEndDock", u"OnEndDrag", u"OnEnter", u"OnExit", u"OnKeyDown",
           u"OnKeyPress", u"OnKeyUp", u"OnMeasureItem", u"OnMouseDown", u"OnMouseMove", u"OnMouseUp",
           u"OnStartDock", u"OnStartDrag"}},
-        // The library's own list box publishes what every library control does.
+        // The library's own list box publishes what every library control does, and the hint
+        // switch its hints for captions that do not fit follow.
         {TdxCustomListBox::StaticClass(),
-         {QV_HOST_CONTROL, u"Touch", u"OnGesture", u"OnClick", u"OnContextPopup", u"OnDblClick", u"OnEnter", u"OnExit",
-          u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown", u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove",
-          u"OnMouseUp", u"OnResize"}},
+         {QV_HOST_CONTROL, u"ParentShowHint=True", u"ShowHint", u"Touch", u"OnGesture", u"OnClick", u"OnContextPopup",
+          u"OnDblClick", u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp", u"OnMouseDown",
+          u"OnMouseEnter", u"OnMouseLeave", u"OnMouseMove", u"OnMouseUp", u"OnResize"}},
         {TcxButtonColors::StaticClass(),
          {u"Default", u"DefaultText", u"Normal", u"NormalText", u"Hot", u"HotText", u"Pressed", u"PressedText",
           u"Disabled", u"DisabledText", u"AssignedColors"}},
