@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -163,15 +164,25 @@ std::map<std::string, std::string> LeeCatalogo(const std::string& b, const std::
     return catalogo;
 }
 
+// Two capital letters of the ISO alphabet: the code goes into the file's positions 79-80 as it
+// stands, so anything else (an escaped letter outside A-Z) is a list not of its form.
+bool EsCodigoPais(const std::string& codigo) {
+    return codigo.size() == 2 && std::all_of(codigo.begin(), codigo.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 }  // namespace
 
 std::vector<TNombrePais> LeeNombresPais(const std::string& rutaLista, const std::string& rutaTraduccion) {
-    const std::string lista = LeeFichero(rutaLista);
-    const std::map<std::string, std::string> catalogo = LeeCatalogo(LeeFichero(rutaTraduccion), rutaTraduccion);
+    return NombresPaisDe(LeeFichero(rutaLista), rutaLista, LeeFichero(rutaTraduccion), rutaTraduccion);
+}
+
+std::vector<TNombrePais> NombresPaisDe(const std::string& lista, const std::string& rutaLista,
+                                       const std::string& traduccion, const std::string& rutaTraduccion) {
+    const std::map<std::string, std::string> catalogo = LeeCatalogo(traduccion, rutaTraduccion);
     std::vector<TNombrePais> nombres;
     for (const auto& pais : LectorJson(lista, rutaLista).Paises()) {
         const auto codigo = pais.find("alpha_2");
-        if (codigo == pais.end() || codigo->second.size() != 2) Mal(rutaLista, "un país sin su código de dos letras");
+        if (codigo == pais.end() || !EsCodigoPais(codigo->second)) Mal(rutaLista, "un país sin su código de dos letras");
         for (const char* clave : {"name", "common_name", "official_name"}) {
             const auto nombre = pais.find(clave);
             if (nombre == pais.end()) continue;

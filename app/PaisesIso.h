@@ -21,6 +21,10 @@ extern const char* const RutaTraduccionPaises;
 // form raises EInOutError naming the file; nothing is read past the end of either.
 std::vector<TNombrePais> LeeNombresPais(const std::string& rutaLista, const std::string& rutaTraduccion);
 
+// The same from the files' bytes; the paths only name the files in an error.
+std::vector<TNombrePais> NombresPaisDe(const std::string& lista, const std::string& rutaLista,
+                                       const std::string& traduccion, const std::string& rutaTraduccion);
+
 // The names of the system's files, read once (the first call; a failure raises, and the next
 // call tries again).
 const std::vector<TNombrePais>& NombresPaisIso();

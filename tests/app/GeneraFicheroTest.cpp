@@ -652,6 +652,8 @@ TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
         {"no list", "", catalogo},
         {"a list cut short", R"({"3166-1": [{"alpha_2": "DE", "name": "Germ)", catalogo},
         {"a country without its code", R"({"3166-1": [{"name": "Germany"}]})", catalogo},
+        {"a code that is not two capital letters", R"({"3166-1": [{"alpha_2": "D\u00e9", "name": "Germany"}]})", catalogo},
+        {"a code of one escaped letter", R"({"3166-1": [{"alpha_2": "\u00e9", "name": "Germany"}]})", catalogo},
         {"a catalogue cut short", R"({"3166-1": []})", catalogo.substr(0, 24)},
         {"a catalogue whose tables point past its end", R"({"3166-1": []})", catalogo.substr(0, catalogo.size() / 2)},
         {"not a catalogue", R"({"3166-1": []})", std::string(64, 'x')},
