@@ -77,6 +77,9 @@ void CompleteWorker(Cardinal handle, bool ReportFailure = true) {
         WorkerThreadTable().Threads.erase(it);
     }
     const std::exception_ptr failure = thread->Exception();
+    // The end step hands the worker's error to the session's error handler; one that clears it
+    // turns it into the silent abort, which is then all the completion ends with.
+    bool cleared = false;
     try {
         // The wait runs the calls queued for this thread, which may raise; the thread is freed
         // all the same.
@@ -88,10 +91,12 @@ void CompleteWorker(Cardinal handle, bool ReportFailure = true) {
                 thread->Terminate();
                 ThenClosing([thread] { thread->WaitFor(); }, [thread] { thread->Free(); });
             });
+    } catch (const EAbort&) {
+        cleared = failure != nullptr;
     } catch (...) {
         if (ReportFailure) ReportToApplication();
     }
-    if (!failure || !ReportFailure) return;
+    if (!failure || !ReportFailure || cleared) return;
     try {
         try {
             std::rethrow_exception(failure);
