@@ -170,8 +170,8 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void EndConnectionTellingLoss();
     // Ends the use like EndConnection, and answers the lost connection the release met.
     std::exception_ptr EndConnectionFindingLoss();
-    // The loss a release met, to be told now; nil while a post or cancel runs, which keeps it
-    // for its end.
+    // The loss a release met, to be told now; nil while a post, cancel, delete or cached apply
+    // runs, which keeps it for its end.
     std::exception_ptr LossToTellNow(std::exception_ptr Lost);
     // The counted connect a new record takes where its driver needs the session while the
     // record is entered: taken once per record, given back once as the record is posted or
@@ -231,7 +231,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // Switching the filter on an open dataset stays on the record with the same key.
     void SetFiltered(bool Value) override;
 
-    // Cached updates applied inside the update transaction, repeated after a reconnect.
+    // Cached updates applied inside the update transaction, repeated after a reconnect. A loss
+    // met by the logoff after a record's statement is told once every record was applied: the
+    // record the server stored counts as applied, and an apply repeated stores nothing twice.
     using TMemDataSet::ApplyUpdates;
     void ApplyUpdates(TUpdateRecKinds UpdateRecKinds) override;
 
@@ -280,11 +282,13 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     TRecordBuffer OldValuesBuffer();
     TRecordBuffer NewValuesBuffer();
     bool InDeferredPost() const { return FInDeferredPost; }
-    // A loss met by a logoff inside the post or cancel (the new record's, or the update
-    // statement's) is told once the step has finished: told from inside, it would leave a
-    // record that was stored still entered, and a post repeated would store it again.
+    // A loss met by a logoff inside the post, cancel or delete (the new record's, or the
+    // update statement's) is told once the step has finished: told from inside, it would leave
+    // a record that was stored still entered, or one the server deleted still shown, and the
+    // step repeated would store it again or find nothing to delete.
     void Post() override;
     void Cancel() override;
+    void Delete() override;
     String OldTableName() const { return FOldTableName; }
     const String& OldKeyFields() const { return FOldKeyFields; }
     void SetOldKeyFields(const String& Value) { FOldKeyFields = Value; }
@@ -478,6 +482,8 @@ protected:
     void InternalRefresh() override;
     void CloseCursor() override;
     void DoOnNewRecord() override;
+    // A new detail record takes its master's values into its linked fields.
+    void CopyMasterValuesToNewRecord();
     // Literal defaults set directly; the other expressions fetched with one server query.
     void ApplyDefaultExpressions() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -544,9 +550,11 @@ private:
     static void TellLoss(const std::exception_ptr& Lost) {
         if (Lost) std::rethrow_exception(Lost);
     }
-    // Runs a host step that may end the record being edited or entered, then tells the loss a
-    // logoff inside it met.
+    // Runs a host step that ends the record being edited or entered, deletes one or applies
+    // the cached updates, then tells the loss a logoff inside it met.
     void EndRecordTellingLoss(const std::function<void()>& Step);
+    // ApplyUpdates inside the update transaction, repeated after a reconnect.
+    void ApplyUpdatesInTransaction(TUpdateRecKinds UpdateRecKinds);
     // The wait a non-blocking open shows: the controls disabled until its worker's end, then
     // the stop-wait hook and the controls back.
     void DisableControlsForWorker();
@@ -598,7 +606,8 @@ private:
     bool FFetchConnectionHeld = false;
     // The counted connect the record being entered holds (see HoldConnectionForNewRecord).
     bool FNewRecordConnectionHeld = false;
-    // Up while a post or cancel runs: a loss met by a logoff inside it is kept for its end.
+    // Up while a post, cancel, delete or cached apply runs: a loss met by a logoff inside it
+    // is kept for its end.
     bool FEndingRecord = false;
     std::exception_ptr FLostEndingRecord;
     // The lost connection the last release let go.

@@ -16,6 +16,10 @@
 // --- cached updates ---------------------------------------------------------------------------------
 
 void TCustomDADataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
+    EndRecordTellingLoss([&] { ApplyUpdatesInTransaction(UpdateRecKinds); });
+}
+
+void TCustomDADataSet::ApplyUpdatesInTransaction(TUpdateRecKinds UpdateRecKinds) {
     TCustomDAConnection* connection = UsedConnection();
     if (!connection) DatabaseError(u"Connection is not defined", this);
     TDATransaction* transaction = UsedUpdateTransaction();

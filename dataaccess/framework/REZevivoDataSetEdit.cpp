@@ -122,7 +122,7 @@ std::exception_ptr TCustomDADataSet::LossToTellNow(std::exception_ptr Lost) {
 void TCustomDADataSet::EndRecordTellingLoss(const std::function<void()>& Step) {
     // A post told of a loss from inside would stop after its record was stored, leave it
     // entered, and store it again when repeated. One run inside another (a handler of the
-    // first posting again) leaves the telling to the first.
+    // first posting again, the post an apply begins with) leaves the telling to the first.
     if (FEndingRecord) {
         Step();
         return;
@@ -147,6 +147,10 @@ void TCustomDADataSet::Post() {
 
 void TCustomDADataSet::Cancel() {
     EndRecordTellingLoss([this] { TMemDataSet::Cancel(); });
+}
+
+void TCustomDADataSet::Delete() {
+    EndRecordTellingLoss([this] { TMemDataSet::Delete(); });
 }
 
 namespace {

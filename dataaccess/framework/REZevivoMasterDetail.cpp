@@ -256,6 +256,23 @@ void TCustomDADataSet::RefreshDetail(TObject* Sender) {
 }
 
 void TCustomDADataSet::DoOnNewRecord() {
+    try {
+        CopyMasterValuesToNewRecord();
+    } catch (...) {
+        // A linked field that refuses its master's value ends the insert: the record is
+        // cancelled, giving back the connects the insert took, as a new-record handler's
+        // failure does.
+        try {
+            InternalCancel();
+        } catch (...) {
+            // The refusal is the error told.
+        }
+        throw;
+    }
+    TMemDataSet::DoOnNewRecord();
+}
+
+void TCustomDADataSet::CopyMasterValuesToNewRecord() {
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     if (master && master->Active()) {
         std::vector<std::pair<TField*, TField*>> links;
@@ -276,5 +293,4 @@ void TCustomDADataSet::DoOnNewRecord() {
                 detailField->SetValue(masterField->Value());
         }
     }
-    TMemDataSet::DoOnNewRecord();
 }

@@ -1375,7 +1375,7 @@ class TDataSet : public TComponent {
     void Append();
     virtual void Post();
     virtual void Cancel();
-    void Delete();
+    virtual void Delete();
     void CheckBrowseMode();
     void UpdateRecord();
     void ClearFields();

@@ -1,7 +1,10 @@
 // The steps of a dataset on a session in disconnected mode, each losing the connection at one
 // of its replies. Such a step holds the connection only while it runs: the release that ends it
 // logs off, and a loss met there must end the step with the lost connection's error, as a loss
-// met anywhere else in it does; the session connects again for the next step.
+// met anywhere else in it does; the session connects again for the next step. A step that
+// stores (a post, a delete, a cached apply) and meets the loss at a logoff after the server did
+// its work finishes first: the change is settled in the dataset, and doing the step again
+// stores or deletes nothing twice.
 #include "OraLostConnectionSweep.h"
 #include "OraQuerySupport.h"
 
@@ -22,6 +25,12 @@
 
 namespace {
 
+// The notes the tables start with (read after the steps' rows).
+constexpr std::size_t NotesAtStart = 1;
+
+// What doing a step again may meet after the loss of its store's own reply.
+enum class Doubt { None, Insert, InsertWithoutKey, Delete };
+
 class OraLostConnectionStepsTest : public OraQueryTest {
 protected:
     void SetUp() override {
@@ -38,7 +47,7 @@ protected:
     }
 
     static void DropTables() {
-        for (const char* table : {"STEPS", "STEP_LINES"}) {
+        for (const char* table : {"STEPS", "STEP_LINES", "STEP_NOTES"}) {
             try {
                 engine->DropTable("SCOTT", table);
             } catch (const std::exception&) {
@@ -64,6 +73,10 @@ protected:
         for (int n = 1; n <= 6; ++n)
             lines.Append({OraValue::Integer(n), OraValue::Integer((n + 1) / 2),
                           OraValue::String("line " + std::to_string(n))});
+        // No key: nothing at the server refuses a record stored twice.
+        engine->CreateTable("SCOTT", TableDef{"STEP_NOTES", {{"TEXT", OraType::Varchar2, 20}}});
+        OraTableWriter notes(*engine, "SCOTT", "STEP_NOTES");
+        notes.Append({OraValue::String("note 1")});
     }
 
     // The query of the steps, open: the subject of the step that prepares it.
@@ -78,14 +91,18 @@ protected:
     // use of the connection is held between the steps), then the step, which names the dataset
     // it works on (subject). A loss leaves that dataset in one of the settled states, and in
     // the state the step leaves when the loss comes as it logs off; a step that stores does
-    // what the user does again once told of the loss, and the table is then as one run of the
-    // step leaves it.
+    // what the user does again once told of the loss, and the tables are then as one run of the
+    // step leaves them.
     struct Step {
         const char* name;
         std::function<void()> prepare;
         std::function<void()> run;
         std::vector<TDataSetState> settled;
         std::function<void()> again = nullptr;
+        // The store whose own reply may be lost after the server did it: the client cannot
+        // tell that from a store never made, so doing it again meets the server's answer to a
+        // second one. Only a loss at that reply may have the step done again end so.
+        Doubt doubt = Doubt::None;
     };
     // The query a step opens: its subject.
     TOraQuery* StepQuery() {
@@ -104,6 +121,36 @@ protected:
         steps->FieldByName(u"ID")->SetAsInteger(9);
         steps->FieldByName(u"NAME")->SetAsString(u"step 9");
         steps->Post();
+    }
+    // The notes, cached, with one note appended and posted (nothing stored yet).
+    void NoteAppended() {
+        steps = Query(u"SELECT TEXT FROM STEP_NOTES", lean);
+        steps->SetCachedUpdates(true);
+        steps->Open();
+        subject = steps;
+        steps->Append();
+        steps->FieldByName(u"TEXT")->SetAsString(u"note 2");
+        steps->Post();
+    }
+    // Cached steps, with step 9 appended and posted (nothing stored yet).
+    void StepNineCached() {
+        steps = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+        steps->SetCachedUpdates(true);
+        steps->Open();
+        subject = steps;
+        AppendStepNine();
+    }
+    // Applied again while changes are pending.
+    std::function<void()> ApplyAgain() {
+        return [this] {
+            if (steps->UpdatesPending()) steps->ApplyUpdates();
+        };
+    }
+    // Step 2 deleted again while the dataset still shows it.
+    std::function<void()> DeleteAgain() {
+        return [this] {
+            if (steps->Locate(u"ID", Variant(Integer(2)), TLocateOptions{})) steps->Delete();
+        };
     }
     std::vector<Step> Steps() {
         const std::vector<TDataSetState> openOrNot{dsInactive, dsBrowse};
@@ -202,7 +249,42 @@ protected:
                      steps->Post();
                  else if (steps->RecordCount() == 3)
                      AppendStepNine();
-             }},
+             },
+             Doubt::Insert},
+            {"record appended, posted and applied",
+             [this] { StepNineCached(); },
+             [this] { steps->ApplyUpdates(); },
+             {dsBrowse},
+             ApplyAgain(),
+             Doubt::Insert},
+            {"record appended, posted and applied to a table without a key",
+             [this] { NoteAppended(); },
+             [this] { steps->ApplyUpdates(); },
+             {dsBrowse},
+             ApplyAgain(),
+             Doubt::InsertWithoutKey},
+            {"record deleted",
+             [this] {
+                 steps = StepsQuery();
+                 steps->Next();
+             },
+             [this] { steps->Delete(); },
+             {dsBrowse},
+             DeleteAgain(),
+             Doubt::Delete},
+            {"record deleted and applied",
+             [this] {
+                 steps = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
+                 steps->SetCachedUpdates(true);
+                 steps->Open();
+                 subject = steps;
+                 steps->Next();
+                 steps->Delete();
+             },
+             [this] { steps->ApplyUpdates(); },
+             {dsBrowse},
+             ApplyAgain(),
+             Doubt::Delete},
             {"record edited and posted",
              [this] { steps = StepsQuery(); },
              [this] {
@@ -255,7 +337,7 @@ protected:
         }
     }
 
-    // The rows of STEPS as "ID NAME", in ID order.
+    // The rows of STEPS as "ID NAME", in ID order, then the notes' texts in order.
     std::vector<String> TableRows() {
         TOraQuery* q = Query(u"SELECT ID, NAME FROM STEPS ORDER BY ID", lean);
         q->Open();
@@ -263,6 +345,10 @@ protected:
         for (; !q->Eof(); q->Next())
             rows.push_back(q->FieldByName(u"ID")->AsString() + u" " + q->FieldByName(u"NAME")->AsString());
         q->Close();
+        TOraQuery* notes = Query(u"SELECT TEXT FROM STEP_NOTES ORDER BY TEXT", lean);
+        notes->Open();
+        for (; !notes->Eof(); notes->Next()) rows.push_back(notes->FieldByName(u"TEXT")->AsString());
+        notes->Close();
         return rows;
     }
 
@@ -280,23 +366,31 @@ protected:
         ASSERT_FALSE(lean->Connected()) << step.name << ": the preparation holds the connection";
     }
 
-    // The replies the step takes; what it leaves is noted for the runs that lose the connection.
+    // The replies the step takes; what it leaves is noted for the runs that lose the connection,
+    // and so is the reply that answered its last store.
     int RepliesOf(const Step& step) {
         Prepare(step);
         listener->SetFaults({});
         faulted = false;
+        storeReply = 0;
+        if (steps)
+            steps->SetAfterUpdateExecute([this](TDataSet*, TStatementTypes Types, TParams*) {
+                if (Types.Contains(stInsert) || Types.Contains(stDelete)) storeReply = listener->Replies();
+            });
         EXPECT_EQ(RunOutcome(step.run), 0) << step.name << " goes through without a fault";
+        if (steps) steps->SetAfterUpdateExecute(nullptr);
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         const int replies = listener->Replies();
         stateAfterStep = subject ? subject->State() : dsInactive;
+        recordsAfterStep = subject && subject->Active() ? subject->RecordCount() : 0;
         rowsAfterStep = TableRows();
         return replies;
     }
 
     // What a loss leaves: the step's dataset settled (a step that stores, at the logoff after
     // its store, as the step leaves it) and, once the user did again what did not go through,
-    // the table as one run of the step left it.
-    void ExpectSettled(const Step& step, bool AtLogoff) {
+    // the tables as one run of the step left them.
+    void ExpectSettled(const Step& step, bool AtLogoff, bool AtStoreReply) {
         if (subject) {
             const int state = subject->State();
             if (AtLogoff && step.again)
@@ -304,13 +398,36 @@ protected:
             else
                 EXPECT_NE(std::find(step.settled.begin(), step.settled.end(), state), step.settled.end())
                     << "left in state " << state;
+            if (AtLogoff && step.again && subject->Active())
+                EXPECT_EQ(subject->RecordCount(), recordsAfterStep) << "the change is not settled";
         }
         if (step.again) {
-            // A key found stored (ORA-00001) answers an insert whose own reply was lost.
-            const Integer code = RunOutcome(step.again);
-            EXPECT_TRUE(code == 0 || code == 1) << "done again: " << code;
+            String text;
+            const Integer code = AgainOutcome(step.again, text);
+            if (AtStoreReply && step.doubt == Doubt::Insert && code != 0)
+                // The key the lost reply's insert stored refuses the second.
+                EXPECT_EQ(code, 1) << StringToUtf8(text);
+            else if (AtStoreReply && step.doubt == Doubt::Delete && code != 0)
+                // The row the lost reply's delete took is not found a second time.
+                EXPECT_TRUE(Pos(u"Found 0 records", text) > 0) << StringToUtf8(text);
+            else
+                EXPECT_EQ(code, 0) << "done again: " << StringToUtf8(text);
         }
         EXPECT_EQ(TableRows(), rowsAfterStep);
+    }
+    // How doing a step again ended: 0, the Oracle code of its error, or OtherFailure with the
+    // error's text (a delete that finds nothing to delete).
+    static Integer AgainOutcome(const std::function<void()>& Again, String& Text) {
+        try {
+            Again();
+        } catch (const EOraError& e) {
+            Text = e.Message();
+            return e.ErrorCode();
+        } catch (const Exception& e) {
+            Text = e.Message();
+            return OtherFailure;
+        }
+        return 0;
     }
 
     // Closes the connection at reply N of the step (AtLogoff: its last): the step ends in the
@@ -331,7 +448,7 @@ protected:
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
         EXPECT_FALSE(lean->Connected());
         listener->SetFaults({});
-        ExpectSettled(step, AtLogoff);
+        ExpectSettled(step, AtLogoff, N == storeReply);
     }
 
     // The replies a connect takes.
@@ -351,7 +468,10 @@ protected:
     bool faulted = false;         // the run loses the connection
     // What a run of the step without a fault leaves.
     TDataSetState stateAfterStep = dsInactive;
+    Integer recordsAfterStep = 0;
     std::vector<String> rowsAfterStep;
+    // The reply that answered the step's last insert or delete (0: it stores none).
+    int storeReply = 0;
 };
 
 // The last reply of each step answers the logoff of the release that ends it.
@@ -370,7 +490,12 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
     for (const Step& step : Steps()) {
         const int replies = RepliesOf(step);
         ASSERT_GT(replies, connect + 1) << step.name;
-        for (int n = connect + 1; n < replies; ++n) LoseAtReply(step, n, false);
+        for (int n = connect + 1; n < replies; ++n) {
+            // A note stored again is a second note: with no key to refuse it, the loss of the
+            // insert's own reply cannot be made good by the user's repeat.
+            if (step.doubt == Doubt::InsertWithoutKey && n == storeReply) continue;
+            LoseAtReply(step, n, false);
+        }
     }
 }
 
@@ -455,7 +580,7 @@ TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step.name);
         const int replies = RepliesOf(c.step);
-        EXPECT_EQ(rowsAfterStep.size(), std::size_t(c.rowsAfter));
+        EXPECT_EQ(rowsAfterStep.size(), std::size_t(c.rowsAfter) + NotesAtStart);
         EXPECT_FALSE(lean->Connected()) << "a query after it keeps the connection";
         if (!steps) continue;
         // The dataset is left as the step leaves it, and what the user does again stores nothing
@@ -466,6 +591,44 @@ TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
         }
         EXPECT_FALSE(lean->Connected());
     }
+}
+
+// A new detail record takes its master's key into its linked field as it starts; one whose
+// field refuses that value never starts, and the connects its insert took (the key sequence is
+// read as the record starts) are given back with it: the session logs off, and the next record
+// takes and gives back its own.
+TEST_F(OraLostConnectionStepsTest, ADetailRecordRefusedAsItStartsGivesItsConnectsBack) {
+    engine->CreateSequence("SCOTT", "STEP_LINE_SEQ", 100);
+    auto dropSequence = Finally([] { engine->DropSequence("SCOTT", "STEP_LINE_SEQ"); });
+    lean->Disconnect();
+    FillTables();
+    steps = StepsQuery();
+    auto* source = new TDataSource(steps);
+    source->SetDataSet(steps);
+    // Linked through the parameter named as the master's ID: a new line's ID takes that value.
+    lines = Query(u"SELECT ID, TEXT FROM STEP_LINES WHERE STEP_ID = :ID ORDER BY ID", lean);
+    lines->SetMasterSource(source);
+    lines->SetKeyFields(u"ID");
+    lines->SetKeySequence(u"STEP_LINE_SEQ");
+    lines->SetSequenceMode(smInsert);
+    lines->Open();
+    ASSERT_FALSE(lean->Connected());
+    // The value of the key sequence is taken; the master's is refused.
+    bool refuse = true;
+    lines->FieldByName(u"ID")->SetOnValidate([&](TField* Field) {
+        if (refuse && Field->AsInteger() == steps->FieldByName(u"ID")->AsInteger())
+            DatabaseError(u"refused by the field");
+    });
+    EXPECT_THROW(lines->Insert(), EDatabaseError);
+    EXPECT_EQ(lines->State(), dsBrowse);
+    EXPECT_EQ(lean->ConnectCount(), 0);
+    EXPECT_FALSE(lean->Connected()) << "the refused record keeps the session";
+    refuse = false;
+    lines->Insert();
+    EXPECT_TRUE(lean->Connected());
+    lines->Cancel();
+    EXPECT_EQ(lean->ConnectCount(), 0);
+    EXPECT_FALSE(lean->Connected());
 }
 
 }  // namespace
