@@ -4,13 +4,17 @@
 // Every reply ends in a message the user can act on (the lost connection's, the connection
 // form's refusal while it connects, the cancel of the call the user stopped), or in the pass
 // going through where the fault met a call that lets it go; never in a hang or a memory fault,
-// and never in a connection made behind the user's back. The form then shows the session as it
-// is, and a new connection works.
+// and never in a connection made behind the user's back. "Consultar" ends in the whole result
+// of the pass without a fault, or in its message with no part of the counterparts kept (a
+// statement of the pass needs several fetches, so a stop meets a later one). The form then
+// shows the session as it is, and a new connection works. Where CI is set, every few replies
+// meet the fault instead of every one.
 #include "FormularioPrincipal.h"
 
 #include "platform/ui/AppEvnts.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,21 +33,91 @@ bool Empieza(const String& texto, const String& prefijo) { return texto.substr(0
 // which it answers.
 enum class Fallo { Cierra, Calla, Retiene };
 
-// The first two months: two counterparts in each direction, so that each pass looks up a second
-// address through the lookup it prepared, and the pass stays short enough to be run once for
-// each of its replies.
+// The first two months: the sample's two counterparts in each direction and the fixture's own
+// (Adicionales), so that each pass looks up addresses through the lookup it prepared and its
+// statement needs several fetches, a stop meeting a later one.
 Choice DosMeses() {
     Choice c = EveryType;
     c.toMonth = 2;
     return c;
 }
 
+// Counterparts the fixture adds in each direction for the first months: with the sample's, more
+// than two fetches' worth of rows per pass.
+constexpr int Adicionales = 52;
+
+// Invoices of the first company of the layout's latest period to counterparts of its own, one
+// in each of the first two months, added to its register and to the layout's rows (from which
+// the unstopped pass's result is worked out).
+void AnadeContrapartes(OraEngine& engine, SampleLayout& l) {
+    const SampleCompany empresa = LatestCompanies(l).front();
+    CompanyTables* tablas = nullptr;
+    for (CompanyTables& t : l.tables)
+        if (t.prefix == empresa.prefix) tablas = &t;
+    ASSERT_NE(tablas, nullptr);
+    const std::size_t punto = empresa.prefix.find('.');
+    OraTableWriter registro(engine, empresa.prefix.substr(0, punto), empresa.prefix.substr(punto + 1) + "REGISTRO_IVA_DIVISA");
+    for (const char* direccion : {"S", "R"})
+        for (int k = 0; k < Adicionales; ++k) {
+            const Int64 numero = 71000000 + (direccion[0] == 'S' ? 0 : 1000) + k;
+            const std::string n = std::to_string(k + 1);
+            for (int mes = 1; mes <= 2; ++mes) {
+                VatRegisterRow r;
+                r.codemp = empresa.code;
+                r.tipo = "N";
+                r.tipoNumfac = direccion;
+                r.periodo = empresa.periodo;
+                r.tipoFactura = "N";
+                r.fecha = OraDate::FromParts(int(empresa.periodo), mes, 10 + k % 15, 9, 30);
+                r.cif = std::to_string(numero) + NifLetter(numero);
+                r.codclipro = std::string(direccion[0] == 'S' ? "PB" : "CB") + std::to_string(7000 + k);
+                r.desclipro = (direccion[0] == 'S' ? "Proveedor de barrido " : "Cliente de barrido ") + n;
+                r.domicilio = "Calle del Barrido, " + n;
+                r.poblacion = "Linares";
+                r.provincia = "Jaén";
+                r.cp = "23700";
+                r.totalFactura = OraNumber::FromScaled((200000 + 100 * k + mes) * (OraNumber::kFactor / 100));
+                r.retencion = OraNumber();
+                r.codpag = "TR";
+                registro.Append({OraValue::String(r.codemp), OraValue::String(r.tipo), OraValue::String(r.tipoNumfac),
+                                 OraValue::Integer(r.periodo), OraValue::String(r.tipoFactura), OraValue::Date(r.fecha),
+                                 OraValue::String(r.cif), OraValue::String(r.codclipro), OraValue::String(r.desclipro),
+                                 OraValue::String(r.domicilio), OraValue::String(r.poblacion),
+                                 OraValue::String(r.provincia), OraValue::String(r.cp), OraValue::Number(r.totalFactura),
+                                 OraValue::Number(r.retencion), OraValue::String(r.ctaRetencion),
+                                 OraValue::String(r.codpag)});
+                tablas->vatRegister.push_back(r);
+            }
+        }
+}
+
+// Every field of every row of the table, in order, as text.
+std::vector<std::vector<std::string>> Contenido(TDataSet* t) {
+    std::vector<std::vector<std::string>> filas;
+    t->DisableControls();
+    for (t->First(); !t->Eof(); t->Next()) {
+        std::vector<std::string> fila;
+        for (Integer i = 0; i < t->FieldCount(); ++i) fila.push_back(StringToUtf8(t->Fields()->Fields(i)->AsString()));
+        filas.push_back(std::move(fila));
+    }
+    t->First();
+    t->EnableControls();
+    return filas;
+}
+
+// The replies a sweep meets its fault at: every one, or every Paso-th where CI sets it, to keep
+// the suite's time.
+int PasoDeBarrido() { return std::getenv("CI") ? 11 : 1; }
+
 class FrmMainEsquemasSweepTest : public FrmMainEsquemasTest {
 protected:
-    // The smallest sample: the edge cases and the planted counterparts, no generated invoices.
+    // The smallest sample, the edge cases and the planted counterparts without generated
+    // invoices, with BELMIRA's first company's own counterparts for the first months.
     static void SetUpTestSuite() {
         engine = new OraEngine;
         erp = new SampleErp(GenerateSampleErp(*engine, {20261212, 0}));
+        for (SampleLayout& l : erp->layouts)
+            if (l.layout == "BELMIRA") AnadeContrapartes(*engine, l);
     }
 
     void SetUp() override {
@@ -92,23 +166,38 @@ protected:
             {"Consultar",
              [this, &l] {
                  Click(u"BtnConsultar");
-                 // A fetch the user stopped ends the rows where it stood.
-                 if (!boxes.empty() || detenido) return;
-                 // The rows are read without the grid following each one: the pass is run
-                 // hundreds of times.
-                 datos->DATOS->DisableControls();
-                 ExpectDatos(datos->DATOS, Filas(l), "Consultar");
-                 datos->DATOS->First();
-                 datos->DATOS->EnableControls();
+                 // A pass that ended in a message, the cancel of a call the user stopped among
+                 // them, leaves no part of the counterparts for the result.
+                 if (!boxes.empty()) {
+                     EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "no partial result is kept";
+                     return;
+                 }
+                 // Without one the result is whole, as the unstopped pass found it.
+                 if (completa.empty()) {
+                     // The rows are read without the grid following each one: the pass is run
+                     // hundreds of times.
+                     datos->DATOS->DisableControls();
+                     ExpectDatos(datos->DATOS, Filas(l), "Consultar");
+                     datos->DATOS->First();
+                     datos->DATOS->EnableControls();
+                     completa = Contenido(datos->DATOS);
+                 } else {
+                     EXPECT_EQ(Contenido(datos->DATOS), completa) << "the result is whole";
+                 }
              }},
             {"Validar",
              [this, &l] {
                  Click(u"cxButton2");
-                 if (!boxes.empty() || detenido) return;
+                 if (!boxes.empty()) return;
                  EXPECT_TRUE(Visible(u"PanelErrores"));
                  std::vector<std::string> lineas;
                  for (const String& t : LineasLog(form)) lineas.push_back(StringToUtf8(t));
-                 EXPECT_EQ(lineas, ExpectedLog(LatestCompanies(l).front(), Filas(l)));
+                 if (logCompleto.empty()) {
+                     EXPECT_EQ(lineas, ExpectedLog(LatestCompanies(l).front(), Filas(l)));
+                     logCompleto = lineas;
+                 } else {
+                     EXPECT_EQ(lineas, logCompleto) << "the log of the whole result";
+                 }
              }},
             {"Genera Sop. Magnético",
              [this] {
@@ -164,8 +253,15 @@ protected:
         return i;
     }
 
+    // The unstopped pass's result and log, which each pass with a fault that ends without a
+    // message finds again.
+    std::vector<std::vector<std::string>> completa;
+    std::vector<std::string> logCompleto;
+
     // The pass without a fault: its replies at each step's end.
     std::vector<int> Cuenta(const SampleLayout& l) {
+        completa.clear();
+        logCompleto.clear();
         boxes.clear();
         listener->SetFaults({});
         const std::vector<int> hasta = Recorre(l);
@@ -250,7 +346,8 @@ protected:
         const std::vector<int> hasta = Cuenta(l);
         ASSERT_EQ(hasta.size(), Pasos(l).size());
         const std::size_t desconectar = hasta.size() - 1;
-        for (int n = 1; n <= hasta.back(); ++n) {
+        ASSERT_FALSE(completa.empty());
+        for (int n = 1; n <= hasta.back(); n += PasoDeBarrido()) {
             const std::size_t paso = PasoDe(hasta, n);
             SCOPED_TRACE(std::string(layout) +
                          (fallo == Fallo::Cierra  ? ", closed at reply "

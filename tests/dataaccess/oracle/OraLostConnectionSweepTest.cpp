@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -114,7 +116,9 @@ protected:
         q->Delete();
         q->ApplyUpdates();
         q->CommitUpdates();
+        commitSent = true;
         swept->Commit();
+        committed = true;
         q->Close();
     }
 
@@ -135,6 +139,57 @@ protected:
         listener->SetFaults({});
         if (!swept->Connected()) swept->Connect();
         ReadSwept(Deleted);
+    }
+
+    // Whether the road's commit went out, and whether it came back done: what the client was
+    // told was stored.
+    bool commitSent = false;
+    bool committed = false;
+
+    // The table's rows, "ID NAME", as the server keeps them.
+    std::vector<std::string> Held() {
+        TOraQuery* q = Query(u"SELECT ID, NAME FROM SWEPT ORDER BY ID");
+        q->Open();
+        std::vector<std::string> rows;
+        for (; !q->Eof(); q->Next())
+            rows.push_back(StringToUtf8(q->FieldByName(u"ID")->AsString() + u" " + q->FieldByName(u"NAME")->AsString()));
+        q->Close();
+        return rows;
+    }
+    // The rows as FillSwept makes them, or with the cached road's changes stored.
+    static std::vector<std::string> Filled(bool Changed) {
+        std::vector<std::string> rows;
+        for (int n = 1; n <= SweptRows; ++n) {
+            if (Changed && n == 2) continue;
+            rows.push_back(std::to_string(n) + " " + (Changed && n == 1 ? std::string("posted") : "row " + std::to_string(n)));
+        }
+        return rows;
+    }
+
+    // After a run: once the run's session let go of what it left uncommitted (rolled back on a
+    // session that goes on, as a program that gives the road up does; dropped with one that was
+    // lost), the server holds the road's changes exactly when the client was told they were
+    // stored. A commit whose answer was lost may have been stored or not.
+    void ExpectTheServerHoldsWhatTheClientWasTold(int Deleted) {
+        listener->SetFaults({});
+        const bool lost = !swept->Connected();
+        if (!lost) {
+            TOraQuery* rollback = Query(u"ROLLBACK", swept);
+            ASSERT_EQ(Outcome([&] { rollback->ExecSQL(); }), 0) << StringToUtf8(endedWith);
+        } else {
+            // The lost session is rolled back once the server notices the client left.
+            ASSERT_TRUE(listener->AwaitSessions(
+                [](const std::vector<OraSessionRecord>& all) {
+                    return std::count_if(all.begin(), all.end(), [](const OraSessionRecord& r) { return !r.ended; }) <= 1;
+                },
+                qv::test::HangLimit()));
+        }
+        const std::vector<std::string> held = Held();
+        const bool told = Deleted > 0 && committed;
+        if (Deleted > 0 && lost && commitSent && !committed)
+            EXPECT_TRUE(held == Filled(true) || held == Filled(false)) << "a commit whose answer was lost";
+        else
+            EXPECT_EQ(held, Filled(told)) << (told ? "told stored" : "told not stored");
     }
 
     struct Road {
@@ -171,6 +226,7 @@ protected:
             if (code == 0) code = Outcome([&] { ReadSwept(road.deleted); });
             EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
             EXPECT_FALSE(swept->Connected());
+            ExpectTheServerHoldsWhatTheClientWasTold(road.deleted);
             ExpectANewConnectionWorks(road.deleted);
         }
     }
@@ -232,6 +288,7 @@ protected:
                 EXPECT_TRUE(swept->Connected());
             }
             wholeRows = true;
+            ExpectTheServerHoldsWhatTheClientWasTold(road.deleted);
             // Named with the road and the reply: a stop that outlived its call would fail the
             // session's next one.
             if (const Integer next = Outcome([&] { ExpectANewConnectionWorks(road.deleted); }); next != 0)
@@ -243,6 +300,7 @@ protected:
     // prepared from before), with the table as it was.
     void FreshSession() {
         listener->SetFaults({});
+        commitSent = committed = false;
         // First: a transaction a stopped road left open holds the table's rows.
         swept->Disconnect();
         FillSwept();
