@@ -551,6 +551,7 @@ protected:
         for (const char16_t* zone : names) pick->PickList()->Add(String(zone));
         pick->SetAlwaysShowEditButton(true);
         grid->SetAutoFitColWidths(AutoFit);
+        grid->IndicatorTitle()->SetShowDropDownSign(true);
         form->SetBounds(0, 0, 540, 240);
         grid->SetBounds(0, 0, 500, 200);
         Show();
@@ -596,8 +597,8 @@ protected:
 
 // Everything of a right-to-left grid lies where its left-to-right twin has it, mirrored: the
 // lines, the fixed cells' edges, the uncovered strips, the pick-list buttons at the cells'
-// left ends, the current record's arrow; the texts keep to the other side of their cells; and
-// nothing is left unpainted.
+// left ends, the current record's arrow and the title's drop-down sign; the texts keep to
+// the other side of their cells; and nothing is left unpainted.
 TEST_F(DBGridEhRightToLeftPaintTest, ARightToLeftGridIsItsTwinMirrored) {
     struct Case {
         const char* what;
@@ -653,14 +654,17 @@ TEST_F(DBGridEhRightToLeftPaintTest, ARightToLeftGridIsItsTwinMirrored) {
             EXPECT_EQ(buttonDiffering, 0) << "the button of row " << row;
         }
         // The current record's arrow, inside the indicator cell's edges, is the twin's turned
-        // round: it points at its row, which lies to its left.
-        const TRect indicator = grid->CalcCellRect(0, grid->Row());
-        Integer arrowDiffering = 0;
-        for (Integer y = indicator.Top + 2; y < indicator.Bottom - 2; ++y)
-            for (Integer x = indicator.Left + 2; x < indicator.Right - 2; ++x)
-                if (shot.Pixel(x, y) != twin.Mirrored(x, y) && arrowDiffering++ == 0)
-                    ADD_FAILURE() << "first arrow pixel unlike the twin's at " << x << "," << y;
-        EXPECT_EQ(arrowDiffering, 0) << "the indicator of row " << grid->Row();
+        // round: it points at its row, which lies to its left; the title's drop-down sign sits
+        // at the mirrored end of its cell.
+        for (Integer row : {Integer(0), grid->Row()}) {
+            const TRect indicator = grid->CalcCellRect(0, row);
+            Integer signDiffering = 0;
+            for (Integer y = indicator.Top + 2; y < indicator.Bottom - 2; ++y)
+                for (Integer x = indicator.Left + 2; x < indicator.Right - 2; ++x)
+                    if (shot.Pixel(x, y) != twin.Mirrored(x, y) && signDiffering++ == 0)
+                        ADD_FAILURE() << "first indicator pixel unlike the twin's at " << x << "," << y;
+            EXPECT_EQ(signDiffering, 0) << "the indicator of row " << row;
+        }
         // A left-aligned text shows at the right end of a right-to-left cell.
         const TRect nameCell = grid->CalcCellRect(2, top + 1);
         const COLORREF background = shot.Pixel(nameCell.Left + 2, nameCell.Top + 2);
