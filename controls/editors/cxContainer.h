@@ -506,6 +506,7 @@ protected:
     bool CanFocusOnClick() override;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void GetChildren(TGetChildProc Proc, TComponent* Root) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWindowHandle(const TCreateParams& Params) override;
     void CreateWnd() override;

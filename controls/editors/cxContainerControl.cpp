@@ -92,6 +92,17 @@ void TcxContainer::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FInnerControl) FInnerControl = nullptr;
 }
 
+// The inner control is a part of the container, made by its constructor and kept through the
+// container's own settings: written as the container's child, when the container is the root
+// of a stream, it would be read back as a second one of a class no stream may name.
+void TcxContainer::GetChildren(TGetChildProc Proc, TComponent* Root) {
+    TcxControl::GetChildren(
+        [this, &Proc](TComponent* AChild) {
+            if (AChild != FInnerControl) Proc(AChild);
+        },
+        Root);
+}
+
 void TcxContainer::Loaded() {
     TcxControl::Loaded();
     AlignInnerControl();

@@ -457,6 +457,43 @@ TEST(cxEditorsPublished, AFormOfEveryEditorAwayFromItsDefaultsReadsBackEqual) {
     }
 }
 
+// A control may be the root of a stream of its own: an editor's inner control is a part of it,
+// made by its constructor, and no child the stream names; the control reads back as written,
+// with its one inner control.
+TEST(cxEditorsPublished, EveryControlWrittenAsTheRootOfItsOwnStreamReadsBackEqual) {
+    // A check list box's value is its items' states, which it reads back through them.
+    TNotWritten notWritten;
+    notWritten.Paths.insert("EditValue");
+    for (const TClassList& list : Lists()) {
+        if (!IsControlClass(list.Class)) continue;
+        SCOPED_TRACE(Utf8(list.Class->ClassName()));
+        TEditorsStreamForm writtenHost(nullptr), readHost(nullptr);
+        std::unique_ptr<TControl> written(list.Class->Create<TControl>(nullptr));
+        written->SetName(u"Raiz");
+        written->SetParent(&writtenHost);
+        written->SetBounds(12, 34, 156, 78);
+        written->SetHint(u"pista");
+        written->SetHelpKeyword(u"ayuda");
+        written->SetCursor(crHandPoint);
+        std::unique_ptr<TControl> read(list.Class->Create<TControl>(nullptr));
+        read->SetParent(&readHost);
+        TBytesStream in(StoreForm(written.get()));
+        try {
+            ReadComponentFromStream(in, read.get());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the read raised " << Utf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(read->ComponentCount(), written->ComponentCount()) << "its own parts, none twice";
+        TSnapshot before, after;
+        Snapshot(written.get(), before);
+        Snapshot(read.get(), after);
+        for (const std::string& difference :
+             Differences(before, after, list.Class == TcxCheckListBox::StaticClass() ? notWritten : TNotWritten{}))
+            ADD_FAILURE() << difference;
+    }
+}
+
 // The assigned-values object of an editor's properties.
 TObject* AssignedValuesOf(TComponent* AEditor) {
     TObject* properties = GetPropInfo(AEditor, u"Properties")->GetObj(AEditor);
