@@ -4,6 +4,7 @@
 // list and every walk over its links takes its turn with the worker's links (the thread
 // sanitizer watches them meet; the test build stops a list change made outside its turn), and a
 // search never bisects rows the sort has not put in order yet.
+#include "platform/rtl/Strings.h"
 #include "tests/dataaccess/oracle/OraQuerySupport.h"
 #include "tests/threads/UnsyncedWorkerHold.h"
 
@@ -140,8 +141,11 @@ TEST_F(SortedFetchAllThreads, ARecordNumberReadAfterASortedInsertTakesItsTurn) {
 
 // The user changes rows in a loop that runs freely beside the worker, which is held only once it
 // has brought half of its rows, until the loop is done: every step of the loop runs while the
-// worker may link rows. Each round inserts a record (first in the sort order), applies it (the
-// handler's key moves it), finds it, reads its number, edits it, deletes it and applies that.
+// worker may link rows. Each round settles the changes applied before, takes back a cached
+// insert with the cache's other changes, reverts an edit of the first row, inserts a record
+// (first in the sort order), applies it (the handler's key moves it), finds it by search, by
+// lookup and by a find through a filter, reads its number, changes the filter and the sort
+// order (both wait for the worker's end), edits it, deletes it and applies that.
 TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
     constexpr int Rounds = 40;
     ASSERT_TRUE(Opened(5, true, SortedFetchRows / 5 / 2));
@@ -152,6 +156,29 @@ TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
     for (Integer round = 1; round <= Rounds; ++round) {
         SCOPED_TRACE(round);
         const Integer inserted = -2 * round;
+        const Integer cancelled = -100000 - round;
+        // The changes the round before applied are settled: taking back the cache's changes
+        // then takes back only the insert below.
+        q->CommitUpdates();
+        q->First();
+        const Integer firstBefore = CurrentId();
+        q->Insert();
+        q->FieldByName(u"ID")->SetAsInteger(cancelled);
+        q->Post();
+        EXPECT_TRUE(q->UpdatesPending());
+        q->CancelUpdates();
+        EXPECT_FALSE(q->UpdatesPending());
+        q->First();
+        EXPECT_EQ(CurrentId(), firstBefore);
+        // (Edited to a value that sorts first: one past the rows fetched so far would be read
+        // where the rows still to come are awaited.)
+        q->Edit();
+        q->FieldByName(u"ID")->SetAsInteger(cancelled);
+        q->Post();
+        EXPECT_TRUE(q->UpdatesPending());
+        q->RevertRecord();
+        EXPECT_FALSE(q->UpdatesPending());
+        EXPECT_TRUE(q->Locate(u"ID", Variant(firstBefore), TLocateOptions{}));
         q->First();
         q->Insert();
         q->FieldByName(u"ID")->SetAsInteger(inserted);
@@ -159,6 +186,16 @@ TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
         q->ApplyUpdates();
         ASSERT_TRUE(q->Locate(u"ID", Variant(inserted - 1), TLocateOptions{}));
         EXPECT_EQ(q->RecNo(), 1);
+        EXPECT_EQ(q->Lookup(u"ID", Variant(inserted - 1), u"ID").AsInteger(), inserted - 1);
+        q->SetFilter(u"ID = " + IntToStr(inserted - 1));
+        EXPECT_TRUE(q->FindFirst());
+        EXPECT_EQ(CurrentId(), inserted - 1);
+        q->SetFiltered(true);
+        q->SetFiltered(false);
+        q->SetFilter(String());
+        q->SetIndexFieldNames(u"ID DESC");
+        q->SetIndexFieldNames(u"ID");
+        ASSERT_TRUE(q->Locate(u"ID", Variant(inserted - 1), TLocateOptions{}));
         q->Edit();
         q->FieldByName(u"ID")->SetAsInteger(inserted - 2);
         q->Post();
