@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -94,10 +96,17 @@ TOraSQLMonitor* NewDBMonitorOutput(uint16_t Port) {
 
 TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
     TMonitorApplication application;
-    std::atomic<bool> done = false;
-    // Set once the round's output is configured: the first trace that reaches a monitor created
-    // in code starts its output, and it should start with the round's options.
-    std::atomic<bool> configured = false;
+    // The tracers trace only while a round's output is configured, and never while the next
+    // round's monitor is made and configured: the first trace that reaches a monitor created in
+    // code starts its output, which must start with the round's options (a trace from the
+    // round before, let through by a flag it read once, would start it on the defaults). A
+    // tracer's round of traces is one turn: the monitor of the next round is made once every
+    // turn begun in the round before has ended.
+    std::mutex turns;
+    std::condition_variable turnsChanged;
+    bool configured = false;
+    bool done = false;
+    int tracing = 0;
     std::atomic<long long> traced = 0;
     std::vector<std::string> reports;
     std::thread tracers([&] {
@@ -109,10 +118,12 @@ TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
             params.CreateParam(ftString, u"NAME", ptInput);
             Integer id = 0;
             Integer round = 0;
-            while (!done) {
-                if (!configured) {
-                    std::this_thread::yield();
-                    continue;
+            for (;;) {
+                {
+                    std::unique_lock lock(turns);
+                    turnsChanged.wait(lock, [&] { return configured || done; });
+                    if (done) break;
+                    ++tracing;
                 }
                 TCustomDASQLMonitor::CustomMessage(TOraSQLMonitor::StaticClass(), nullptr, text);
                 params.Items(0)->SetAsString(text + IntToStr(++round));
@@ -121,14 +132,34 @@ TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
                 TCustomDASQLMonitor::SQLExecute(TOraSQLMonitor::StaticClass(), nullptr, text, &params, u"Execute", id,
                                                 false);
                 ++traced;
+                {
+                    std::lock_guard lock(turns);
+                    --tracing;
+                }
+                turnsChanged.notify_all();
             }
             return std::string();
         });
     });
+    auto setConfigured = [&](bool Value) {
+        {
+            std::lock_guard lock(turns);
+            configured = Value;
+        }
+        turnsChanged.notify_all();
+    };
     for (int round = 0; round < SwitchRounds; ++round) {
         const int before = application.Connections();
+        {
+            // Blocked, not spinning: the turns of the round before end first.
+            std::unique_lock lock(turns);
+            const bool ended = qv::test::AwaitOn(turnsChanged, lock, "the traces of the round before to end",
+                                                 [&] { return tracing == 0; });
+            EXPECT_TRUE(ended);
+            if (!ended) break;
+        }
         TOraSQLMonitor* monitor = NewDBMonitorOutput(application.Port());
-        configured = true;
+        setConfigured(true);
         // The owner changes an option while the first traces start the output, as a settings
         // dialog of the application would.
         monitor->DBMonitorOptions()->SetSendTimeout(DBMonitorDefaultSendTimeout + round);
@@ -136,11 +167,17 @@ TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
         const bool served = qv::test::AwaitCondition("a connection of round " + std::to_string(round),
                                                      [&] { return application.Connections() > before; },
                                                      [] { std::this_thread::yield(); });
-        configured = false;
+        // Traces already begun go on while the output goes.
+        setConfigured(false);
         monitor->Free();
-        ASSERT_TRUE(served);
+        EXPECT_TRUE(served);
+        if (!served) break;
     }
-    done = true;
+    {
+        std::lock_guard lock(turns);
+        done = true;
+    }
+    turnsChanged.notify_all();
     tracers.join();
     EXPECT_EQ(Failures(reports), "");
     EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs())));
