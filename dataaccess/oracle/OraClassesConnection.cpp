@@ -214,8 +214,14 @@ void TOCIConnection::Connect(const String& ConnectString) {
         Uncount();
         throw;
     }
-    FConnected = true;
-    FNativeConnection = true;
+    {
+        // A break from another thread uses the session's handles (its service context, server
+        // and the transport under them) once it finds the session connected: they are made
+        // over to it together with the flag, under the lock it reads them with.
+        std::lock_guard guard(FBreakLock);
+        FConnected = true;
+        FNativeConnection = true;
+    }
     try {
         SetStatementCacheSize();
         SetFailoverCallback();
@@ -1114,15 +1120,20 @@ void TOCIConnection::SetLDA(pLda Value) {
     Disconnect();
     // An adopted area belongs to its owner: only its address is kept.
     DropLDA();
-    LDA = static_cast<Byte*>(Value);
-    FNativeConnection = Value == nullptr;
-    FConnected = Value != nullptr;
     EnsureOCIInitialized();
     FOCICallStyleCommand = FOCICallStyle;
+    pOCISvcCtx context = hSvcCtx;
     if (FOCICallStyle == OCI80 && Value) {
         hOCIError = GlobalOCIError;
-        Check(OCILdaToSvcCtx(&hSvcCtx, hOCIError, Value));
+        Check(OCILdaToSvcCtx(&context, hOCIError, Value));
     }
+    // A break from another thread reads the area and the context once the session reads as
+    // connected: all three change under its lock.
+    std::lock_guard guard(FBreakLock);
+    LDA = static_cast<Byte*>(Value);
+    hSvcCtx = context;
+    FNativeConnection = Value == nullptr;
+    FConnected = Value != nullptr;
 }
 
 pOCISvcCtx TOCIConnection::GetSvcCtx() {
@@ -1134,9 +1145,13 @@ void TOCIConnection::SetSvcCtx(pOCISvcCtx Value) {
     CheckOCI80();
     if (Value == hSvcCtx) return;
     Disconnect();
-    hSvcCtx = Value;
-    FNativeConnection = Value == nullptr;
-    FConnected = Value != nullptr;
+    {
+        // Made over together under the lock a break from another thread reads them with.
+        std::lock_guard guard(FBreakLock);
+        hSvcCtx = Value;
+        FNativeConnection = Value == nullptr;
+        FConnected = Value != nullptr;
+    }
     EnsureOCIInitialized();
     hOCIError = GlobalOCIError;
     FOCICallStyleCommand = FOCICallStyle;

@@ -1,16 +1,19 @@
 // A break asked from the user-interface thread while a worker executes: the break reads the
 // command's cursor state, which the worker changes meanwhile, also when it takes up the REF
 // CURSOR of a PL/SQL block as the cursor its rows come from. A break that meets a lost
-// connection reports its failure without touching the error the broken call reads.
+// connection reports its failure without touching the error the broken call reads. Breaks
+// while the session connects and disconnects find it connected only with its handles.
 #include "tests/dataaccess/oracle/OraApplicationErrors.h"
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeldRows.h"
 #include "tests/support/HostileServer.h"
+#include "tests/threads/ThreadsSupport.h"
 
 #include "platform/rtl/Strings.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,6 +150,54 @@ TEST_F(BreakExecThreads, ABreakMeetingALostConnectionReportsIntoAnErrorHandleOfI
         EXPECT_EQ(HeldError(lost->OCIError()), fetchError) << "the break reported into the session's error handle";
         rs->Close();
     }
+}
+
+constexpr int ConnectRounds = 12;
+
+// Two threads break a session over and over while a third connects it, runs a query and
+// disconnects it, round after round. A break uses the session's handles (its service context,
+// server and transport) once it finds the session connected: the connect makes them over to it
+// with that flag, under the lock the break reads them with (the thread sanitizer watches). A
+// call a break stops fails with the cancel, and the round goes on.
+TEST_F(BreakExecThreads, BreaksWhileTheSessionConnectsCallsAndDisconnects) {
+    TOCIConnection* broken = NewConnection();
+    std::atomic<bool> rounds = true;
+    auto cancelOnly = [](const EOraError& e) {
+        return e.ErrorCode() == 1013 ? std::string() : StringToUtf8(e.Message());
+    };
+    const std::vector<std::string> reports = RunTogether(3, [&](int t) -> std::string {
+        if (t < 2) {
+            while (rounds) {
+                try {
+                    broken->BreakExec();
+                } catch (const EOraError& e) {
+                    return "break: " + StringToUtf8(e.Message());
+                }
+                std::this_thread::yield();
+            }
+            return {};
+        }
+        // The breakers stop however the rounds end.
+        auto stopBreaking = Finally([&] { rounds = false; });
+        std::string failure;
+        for (int round = 0; round < ConnectRounds && failure.empty(); ++round) {
+            try {
+                broken->Connect(String());
+                QueryTexts(broken, u"SELECT ID FROM BREAK_ROWS ORDER BY ID");
+            } catch (const EOraError& e) {
+                failure = cancelOnly(e);
+            }
+            try {
+                broken->Disconnect();
+            } catch (const EOraError& e) {
+                if (failure.empty()) failure = cancelOnly(e);
+            }
+            if (!failure.empty()) failure = "round " + std::to_string(round) + ": " + failure;
+        }
+        return failure;
+    });
+    EXPECT_EQ(Failures(reports), "");
+    EXPECT_FALSE(broken->GetConnected());
 }
 
 }  // namespace
