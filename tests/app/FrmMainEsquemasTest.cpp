@@ -799,6 +799,68 @@ TEST_F(FrmMainEsquemasTest, EscapeWhileTheNewSchemaIsCheckedOrLoadsLeavesTheForm
     }
 }
 
+// The user presses Escape while a later fetch of "Consultar" waits on the server, which answers
+// the break. The fetch was stopped, not the data ended: the user is told of the cancel, and no
+// part of the counterparts stays for "Validar" or the declaration file to work on as the result.
+// The session goes on, and the next "Consultar" finds them all.
+TEST_F(FrmMainEsquemasTest, EscapeDuringALaterFetchOfConsultarKeepsNoPartOfTheResult) {
+    Abre();
+    const TRedDeSeguridad red(*listener);
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    Elige(EveryType, 1, 1);
+    const std::vector<Row> filas = Expected(l, LatestCompanies(l).front(), EveryType);
+    // Small fetches: each pass's statement needs several.
+    datos->Q_CONSULTA->SetFetchRows(4);
+    struct Case {
+        const char* what;
+        Integer checkS, checkR;
+    } const cases[] = {{"the received pass", 1, 0}, {"the issued pass", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PonMarca(form, u"CheckS", c.checkS);
+        PonMarca(form, u"CheckR", c.checkR);
+        std::size_t filasPasada = 0;
+        for (const Row& r : filas) filasPasada += r.tipo == (c.checkS ? "S" : "R");
+        ASSERT_GT(filasPasada, std::size_t(3 * datos->Q_CONSULTA->FetchRows()));
+        boxes.clear();
+        // The server holds the reply of a fetch after the first rows came, until the break.
+        std::atomic<bool> retenida{false};
+        const int retenidas = listener->DelayedReplies();
+        datos->Q_CONSULTA->SetBeforeFetch([&](TCustomDADataSet* q, bool&) {
+            if (retenida || q->RecordCount() == 0) return;
+            retenida = true;
+            OraFaults lenta;
+            lenta.replyDelayMs = qv::test::HangLimitMs();
+            listener->SetFaults(lenta);
+        });
+        std::thread usuario([&] {
+            const bool esperando = qv::test::AwaitCondition(
+                "the server to hold the fetch", [&] { return retenida && listener->DelayedReplies() > retenidas; });
+            listener->SetFaults({});
+            if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        Click(u"BtnConsultar");
+        usuario.join();
+        datos->Q_CONSULTA->SetBeforeFetch(nullptr);
+        listener->SetFaults({});
+        Application->ProcessMessages();
+        EXPECT_TRUE(retenida) << "a later fetch was held";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.substr(0, 9), u"ORA-01013") << StringToUtf8(boxes[0].text);
+        EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "no part of the counterparts is kept";
+        ExpectConectado(l);
+        // Nothing to validate or declare.
+        boxes.clear();
+        Click(u"cxButton2");
+        EXPECT_FALSE(Visible(u"PanelErrores"));
+        EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        Click(u"BtnConsultar");
+        EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        EXPECT_EQ(datos->DATOS->RecordCount(), Integer(filasPasada)) << "the next Consultar finds them all";
+    }
+}
+
 // Two companies of one period under the same name: choosing the other one is another
 // company, and its result starts empty.
 class FrmEmpresasHomonimasTest : public FrmMainEsquemasTest {};
