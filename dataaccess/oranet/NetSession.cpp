@@ -258,7 +258,36 @@ Integer TNetSvcCtxHandle::ReadCallReply(TNetErrorHandle* error) {
     }
 }
 
+namespace {
+
+// Codes that tell the session lost already, which the components close the session on.
+bool ToldAsLost(Integer code) {
+    switch (code < 0 ? -code : code) {
+        case 28:
+        case 1012:
+        case 3113:
+        case 3114:
+        case 12571: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status) {
+    const Integer result = ReportFailure(failure, error, status);
+    // A failure that closed the connection of a connected session (a reply refused half-read,
+    // a stream out of step) leaves no session: told as what it was alone, the session would
+    // read as connected until its next call failed as lost.
+    if (result == -1 && error && connected_ && connectionRef_->HasConnection() &&
+        !connectionRef_->Connection()->Connected() && !ToldAsLost(error->Code)) {
+        error->Code = -12571;
+        error->Text = u"ORA-12571: connection lost after " + error->Text;
+    }
+    return result;
+}
+
+Integer TNetSvcCtxHandle::ReportFailure(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status) {
     if (error)
         error->Code = -1;
     if (dynamic_cast<const EInternalError*>(&failure)) {
@@ -280,8 +309,13 @@ Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHa
             } catch (const EInternalError&) {
                 if (breaks < NetMaxNestedBreaks)
                     continue;
-                if (error)
-                    NetFailureText(ENetError(3106), error->Code, error->Text);
+                // The status never comes: what follows is out of step with the calls.
+                try {
+                    Connection().FailProtocol();
+                } catch (const std::exception& lost) {
+                    if (error)
+                        NetFailureText(lost, error->Code, error->Text);
+                }
                 return -1;
             } catch (const std::exception& again) {
                 if (error)

@@ -82,7 +82,9 @@ public:
     // Turns a failure into a status, filling the error handle with the text the user sees:
     // -1, or 100 for a break not of ours the server answered with "no data" (after a stop of
     // ours that answer is the cancel, ORA-01013). The server's answer to a break is read into
-    // status when one is given.
+    // status when one is given. A failure that ended the connection of a connected session
+    // (a reply refused half-read, a stream out of step) is told as the lost connection it
+    // now is, with what ended it.
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
     void SendCall(Byte code);
@@ -112,6 +114,9 @@ private:
     AnsiString PasswordData() const;
     // 0, or -1 with the statement's error in the handle.
     Integer SetSessionTimeZone(TNetErrorHandle* error);
+    // The status and text of the failure itself, before ReportError tells a connection the
+    // failure ended as lost.
+    Integer ReportFailure(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status);
 
     TNetServerHandle* server_ = nullptr;
     TNetSessionHandle* session_ = nullptr;

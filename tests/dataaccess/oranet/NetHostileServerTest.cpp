@@ -185,6 +185,9 @@ struct HostileRow {
 const char16_t* const ProtocolError = u"ORA-03106: fatal two-task communication protocol error";
 const char16_t* const ConnectTimeout = u"ORA-12170: TNS:Connect timeout occurred";
 const char16_t* const LostConnection = u"ORA-12571";
+// A session whose stream the client gave up on is lost: the error says so, and what ended it.
+const char16_t* const LostOnProtocolError =
+    u"ORA-12571: connection lost after ORA-03106: fatal two-task communication protocol error";
 
 const HostileRow Rows[] = {
     {"a break answered by a break, a reset and a cut status",
@@ -198,7 +201,7 @@ const HostileRow Rows[] = {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Marker(1)), HS::ReadPacket(),
                                   HS::Send(HS::Join({HS::Marker(2), HS::Data({4, 0, 1, 5})}))});
      },
-     Action::Commit, 0, -3106, ProtocolError},
+     Action::Commit, 0, -12571, LostOnProtocolError},
     {"break markers that never reset",
      [](uint16_t) { return Accepted({HS::Forever(), HS::Send(HS::Marker(1))}); }, Action::Logon, 0, -3106,
      ProtocolError},
@@ -243,7 +246,7 @@ const HostileRow Rows[] = {
                                   HS::Send(HS::Join({HS::Marker(2), HS::Data(SessionStatusHeadWithChunkedText())})),
                                   HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
-     Action::Commit, 0, -3106, ProtocolError},
+     Action::Commit, 0, -12571, LostOnProtocolError},
     {"closed during the logon", [](uint16_t) { return Accepted({HS::Close()}); }, Action::Logon, 0, -12571,
      LostConnection},
     {"closed in the second logon step",
@@ -268,52 +271,52 @@ const HostileRow Rows[] = {
      u"NET: Net error 207"},
     {"a packet header of 65535 bytes during a fetch",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Packet(6, {0, 0, 1}, 65535)), HS::Silent()}); },
-     Action::Fetch, 0, -1, u"NET: Net error 203"},
+     Action::Fetch, 0, -12571, u"ORA-12571: connection lost after NET: Net error 203"},
     {"RESEND in the middle of a fetch",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Packet(11, {})), HS::Silent()}); }, Action::Fetch, 0,
-     -1, u"NET: Net error 205"},
+     -12571, u"ORA-12571: connection lost after NET: Net error 205"},
     {"break and reset pairs during a fetch",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2)}))});
      },
-     Action::Fetch, 0, -3106, ProtocolError},
+     Action::Fetch, 0, -12571, LostOnProtocolError},
     {"break, reset and an empty DATA packet, again and again, during a fetch",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2), HS::Data({})}))});
      },
-     Action::Fetch, 0, -3106, ProtocolError},
+     Action::Fetch, 0, -12571, LostOnProtocolError},
     {"empty DATA packets without end during a fetch",
-     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({}))}); }, Action::Fetch, 0, -3106,
-     ProtocolError},
+     [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({}))}); }, Action::Fetch, 0, -12571,
+     LostOnProtocolError},
     {"break, reset and empty DATA packets during a fetch that another thread breaks",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Forever(), HS::Send(HS::Join({HS::Marker(1), HS::Marker(2), HS::Data({})}))});
      },
-     Action::FetchWithBreak, 0, -3106, ProtocolError},
+     Action::FetchWithBreak, 0, -12571, LostOnProtocolError},
     {"row headers without a row during a fetch",
      [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(HS::Data({6, 0, 0, 0, 0, 0}))}); },
-     Action::Fetch, 0, -3106, ProtocolError},
+     Action::Fetch, 0, -12571, LostOnProtocolError},
     {"a negative row count",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(OneRowCounted(1403, -1)), HS::Silent()}); },
-     Action::Fetch, 0, -3106, ProtocolError},
+     Action::Fetch, 0, -12571, LostOnProtocolError},
     {"a describe whose columns never end",
      [](uint16_t port) { return AfterLogon(port, {HS::Forever(), HS::Send(FullDescribe())}); }, Action::Describe, 0,
-     -3106, ProtocolError},
+     -12571, LostOnProtocolError},
     {"a describe of 32767 columns",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Data({8, 2, 0x7F, 0xFF})), HS::Silent()}); },
-     Action::Describe, 0, -3106, ProtocolError},
+     Action::Describe, 0, -12571, LostOnProtocolError},
     {"a describe of -1 columns",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(HS::Data({8, 0x81, 0x01})), HS::Silent()}); },
-     Action::Describe, 0, -3106, ProtocolError},
+     Action::Describe, 0, -12571, LostOnProtocolError},
     {"a describe of the most columns, each with a different name of 65000 bytes",
      [](uint16_t port) { return AfterLogon(port, {HS::Send(LongNamesDescribe()), HS::Silent()}); }, Action::Describe,
-     0, -3106, ProtocolError},
+     0, -12571, LostOnProtocolError},
     {"a describe of the most columns, all with the same name of 65000 bytes",
      [](uint16_t port) {
          return AfterLogon(port, {HS::Send(HS::Data({8, 2, Byte(NetMaxSelectColumns >> 8), Byte(NetMaxSelectColumns & 0xFF)})),
                                   HS::Forever(), HS::Send(DataPackets(ColumnNamed(HS::TBytes(LongName, 'S'))))});
      },
-     Action::Describe, 0, -3106, ProtocolError},
+     Action::Describe, 0, -12571, LostOnProtocolError},
     {"closed during a LOB read",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, true), HS::PassReply(30), HS::Close()}; },
      Action::LobRead, 0, -12571, LostConnection},
@@ -321,13 +324,13 @@ const HostileRow Rows[] = {
      [](uint16_t port) {
          return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(HostileChunks()))});
      },
-     Action::LobRead, 0, -3106, ProtocolError},
+     Action::LobRead, 0, -12571, LostOnProtocolError},
     {"a fetched LONG RAW without end",
      [](uint16_t port) {
          return Script{HS::Accept(), HS::Relay(port, true), HS::PassPacket(), HS::Forever(),
                        HS::Send(HS::Data(HostileChunks()))};
      },
-     Action::FetchLong, 0, -3106, ProtocolError},
+     Action::FetchLong, 0, -12571, LostOnProtocolError},
     {"silent after the logon, ended by a break from another thread",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; },
      Action::ExecuteWithBreak, TNSBreakAnswerWait, -12571, LostConnection},

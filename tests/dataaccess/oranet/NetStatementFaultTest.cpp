@@ -46,7 +46,7 @@ TEST_F(StatementFaultTest, RewrittenRepliesAreRefusedWithoutOverrun) {
              row(w, {0xC2, 0x4A, 0x47});
              WriteStatus(w, 0, 2, 3);
          },
-         u"NET: Unknown error 1"},
+         u"ORA-12571: connection lost after NET: Unknown error 1"},
         {"cursor bytes of another form", "SELECT EMPNO FROM EMP",
          [&](OraTtcWriter& w) {
              WriteRowHeader(w, 1, 1);
@@ -95,7 +95,8 @@ TEST_F(StatementFaultTest, FetchRowCountsBeyondTheRowsStored) {
     };
     const Case cases[] = {
         {"the largest count", 0x7FFFFFFF, 0, u""},
-        {"a negative count", -1, -1, u"ORA-03106: fatal two-task communication protocol error"},
+        {"a negative count", -1, -1,
+         u"ORA-12571: connection lost after ORA-03106: fatal two-task communication protocol error"},
     };
     for (const Case& c : cases) {
         TDirectSession s;
@@ -159,7 +160,7 @@ TEST_F(StatementFaultTest, ReturnedValuesThatDoNotFitTheBinds) {
         WriteStatus(w, 0, 1, 47);
         ReplaceNextReply(w.Bytes());
         EXPECT_EQ(st.Execute(1), -1) << c.what;
-        EXPECT_EQ(s.Message(), u"NET: Unknown error 1") << c.what;
+        EXPECT_EQ(s.Message(), u"ORA-12571: connection lost after NET: Unknown error 1") << c.what;
         listener->SetFaults({});
     }
 }
@@ -175,9 +176,10 @@ TEST_F(StatementFaultTest, DescribeNamesBlocksBelowEight) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {"961 bytes", 961, {}, u"NET: Unknown error 107"},
-        {"empty with columns", 0, {}, u"NET: Unknown error 112"},
-        {"more names than columns", 6, {'A', 0, 'B', 0, 'C', 0}, u"NET: Unknown error 1"},
+        {"961 bytes", 961, {}, u"ORA-12571: connection lost after NET: Unknown error 107"},
+        {"empty with columns", 0, {}, u"ORA-12571: connection lost after NET: Unknown error 112"},
+        {"more names than columns", 6, {'A', 0, 'B', 0, 'C', 0},
+         u"ORA-12571: connection lost after NET: Unknown error 1"},
     };
     for (const Case& c : cases) {
         TDirectSession s;
@@ -228,7 +230,9 @@ TEST_F(StatementFaultTest, DescribeNamesBlocksBelowEight) {
 
 // A reply the client refuses part-way leaves its rest on the wire, where the next call would
 // take it for its own answer and fail on it, and so on for good. The refusal ends the
-// connection instead: the next call fails as a lost connection, and a new session works.
+// connection instead, and is told as the lost connection it now is, with what ended it (the
+// components close the session on it); the next call fails as a lost connection, and a new
+// session works.
 TEST_F(StatementFaultTest, ARefusedReplyEndsTheConnection) {
     StartListener();
     struct Case {
@@ -245,7 +249,7 @@ TEST_F(StatementFaultTest, ARefusedReplyEndsTheConnection) {
              EXPECT_EQ(st.Prepare("SELECT '" + std::string(128, 'x') + "' FROM DUAL"), 0);
              return st.Execute();
          },
-         -3106, u"ORA-03106: fatal two-task communication protocol error"},
+         -12571, u"ORA-12571: connection lost after ORA-03106: fatal two-task communication protocol error"},
         {"a row beyond those asked, its status unread",
          [this](TDirectSession& s) {
              TDirectStmt st(s);
@@ -264,7 +268,7 @@ TEST_F(StatementFaultTest, ARefusedReplyEndsTheConnection) {
              ReplaceNextReply(w.Bytes());
              return st.Fetch(1);
          },
-         -1, u"NET: Unknown error 1"},
+         -12571, u"ORA-12571: connection lost after NET: Unknown error 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
