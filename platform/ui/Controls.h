@@ -367,6 +367,12 @@ private:
     HWND ownWnd_ = nullptr;
 };
 
+// The furthest a control's edge lies from its parent's client origin, either way, and its
+// largest width and height: a form stream or a caller asking for more gets this much. Edges,
+// sizes and an origin summed through the few hundred parents a form stream may nest then stay
+// within an Integer.
+constexpr Integer MaxControlCoordinate = 1 << 23;
+
 class TControl : public TComponent {
     QV_CLASS(TControl, TComponent)
     explicit TControl(TComponent* AOwner);
@@ -400,6 +406,8 @@ class TControl : public TComponent {
     // Keeps the constraints (and OnCanResize), moves the window when there is one, realigns
     // the parent and the children and raises OnResize when the size changed.
     virtual void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
+    // Brings bounds into the range MaxControlCoordinate gives (sizes not below 0).
+    static void KeepBoundsInRange(Integer& ALeft, Integer& ATop, Integer& AWidth, Integer& AHeight);
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
     void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
     virtual TRect ClientRect();

@@ -349,14 +349,21 @@ void TControl::DoConstrainedResize(Integer& NewWidth, Integer& NewHeight) {
     if (minH > 0 && NewHeight < minH) NewHeight = minH;
 }
 
+void TControl::KeepBoundsInRange(Integer& ALeft, Integer& ATop, Integer& AWidth, Integer& AHeight) {
+    ALeft = std::clamp(ALeft, -MaxControlCoordinate, MaxControlCoordinate);
+    ATop = std::clamp(ATop, -MaxControlCoordinate, MaxControlCoordinate);
+    AWidth = std::clamp(AWidth, 0, MaxControlCoordinate);
+    AHeight = std::clamp(AHeight, 0, MaxControlCoordinate);
+}
+
 void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    KeepBoundsInRange(ALeft, ATop, AWidth, AHeight);
     if (!CanResize(AWidth, AHeight)) {
         AWidth = width_;
         AHeight = height_;
     }
     DoConstrainedResize(AWidth, AHeight);
+    KeepBoundsInRange(ALeft, ATop, AWidth, AHeight);
     if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
     bool sized = AWidth != width_ || AHeight != height_;
     InvalidateControl(visible_, false);

@@ -678,13 +678,13 @@ void TWinControl::CMInvalidate(TMessage& Message) {
 // ---- Bounds and alignment
 
 void TWinControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    KeepBoundsInRange(ALeft, ATop, AWidth, AHeight);
     if (!CanResize(AWidth, AHeight)) {
         AWidth = Width();
         AHeight = Height();
     }
     DoConstrainedResize(AWidth, AHeight);
+    KeepBoundsInRange(ALeft, ATop, AWidth, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     bool sized = AWidth != Width() || AHeight != Height();
     if (handle_ && !IsIconic(handle_)) {

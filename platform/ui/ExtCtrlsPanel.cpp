@@ -12,7 +12,10 @@ void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, 
     Canvas->Pen()->SetWidth(1);
     --Rect.Right;
     --Rect.Bottom;
-    for (Integer i = 0; i < Width; ++i) {
+    // Frames go inwards until none is left inside the rectangle; any further ones would only
+    // be drawn inside out over those, so the rectangle shrinks past them undrawn.
+    Integer i = 0;
+    for (; i < Width && Rect.Left <= Rect.Right && Rect.Top <= Rect.Bottom; ++i) {
         Canvas->Pen()->SetColor(TopColor);
         Canvas->MoveTo(Rect.Left, Rect.Bottom);
         Canvas->LineTo(Rect.Left, Rect.Top);
@@ -22,6 +25,7 @@ void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, 
         Canvas->LineTo(Rect.Left - 1, Rect.Bottom);
         InflateRect(&Rect, -1, -1);
     }
+    if (i < Width) InflateRect(&Rect, -(Width - i), -(Width - i));
     ++Rect.Right;
     ++Rect.Bottom;
 }
@@ -101,15 +105,17 @@ void TCustomPanel::SetBevelOuter(TBevelCut Value) {
     BordersChanged();
 }
 
+// A bevel or border as wide as a control may be at most: the two bevels and the border of a
+// panel placed anywhere then stay within an Integer.
 void TCustomPanel::SetBevelWidth(TBevelWidth Value) {
-    Value = std::max(Value, 1);
+    Value = std::clamp(Value, 1, MaxControlCoordinate);
     if (bevelWidth_ == Value) return;
     bevelWidth_ = Value;
     BordersChanged();
 }
 
 void TCustomPanel::SetBorderWidth(TBorderWidth Value) {
-    Value = std::max(Value, 0);
+    Value = std::clamp(Value, 0, MaxControlCoordinate);
     if (borderWidth_ == Value) return;
     borderWidth_ = Value;
     BordersChanged();

@@ -13,6 +13,16 @@
 #include "platform/rtl/Updating.h"
 #include "platform/win/DrawControls.h"
 
+namespace {
+
+// The width of a column when AColumns share the list's width (one pixel of each edge left
+// out, rounded up), reckoned wide enough for any count a form may give.
+Integer ListBoxColumnWidth(Integer AWidth, Integer AColumns) {
+    return static_cast<Integer>((Int64(AWidth) + AColumns - 3) / AColumns);
+}
+
+}  // namespace
+
 // ---- TListBoxStrings
 
 Integer TListBoxStrings::Count() const { return static_cast<Integer>(listBox_->Send(LB_GETCOUNT)); }
@@ -137,7 +147,7 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
 void TCustomListBox::CreateWnd() {
     inherited::CreateWnd();
     if (style_ != lbStandard && style_ != lbOwnerDrawVariable) Send(LB_SETITEMHEIGHT, 0, itemHeight_);
-    if (columns_ > 0) Send(LB_SETCOLUMNWIDTH, static_cast<WPARAM>((Width() + columns_ - 3) / columns_));
+    if (columns_ > 0) Send(LB_SETCOLUMNWIDTH, static_cast<WPARAM>(ListBoxColumnWidth(Width(), columns_)));
     if (tabWidth_ != 0) {
         int stops[1] = {tabWidth_};
         Send(LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
@@ -297,7 +307,7 @@ void TCustomListBox::SetColumns(Integer Value) {
     bool wasMulti = columns_ > 0;
     columns_ = Value;
     if (wasMulti != (Value > 0)) RecreateWnd();
-    else if (HandleAllocated() && Value > 0) Send(LB_SETCOLUMNWIDTH, static_cast<WPARAM>((Width() + Value - 3) / Value));
+    else if (HandleAllocated() && Value > 0) Send(LB_SETCOLUMNWIDTH, static_cast<WPARAM>(ListBoxColumnWidth(Width(), Value)));
 }
 
 void TCustomListBox::SetExtendedSelect(bool Value) {

@@ -544,10 +544,13 @@ LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lPar
     case LB_GETSELITEMS: return GetSelItems(s, index, reinterpret_cast<int*>(lParam));
     case LB_SETTABSTOPS: {
         if (!(s.style & LBS_USETABSTOPS) || index < 0 || (index > 0 && !lParam)) return FALSE;
-        // Tab stops come in dialog units: a quarter of the average character width.
+        // Tab stops come in dialog units: a quarter of the average character width. A stop
+        // beyond the range of pixels lies at its end.
         const int* stops = reinterpret_cast<const int*>(lParam);
         s.tabStops.clear();
-        for (int i = 0; i < index; ++i) s.tabStops.push_back(stops[i] * s.aveCharWidth / 4);
+        for (int i = 0; i < index; ++i)
+            s.tabStops.push_back(static_cast<int>(std::clamp<long long>(
+                static_cast<long long>(stops[i]) * s.aveCharWidth / 4, INT_MIN, INT_MAX)));
         if (index == 1) s.tabStops.resize(1);
         Redraw(s);
         return TRUE;

@@ -25,8 +25,11 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -52,7 +55,8 @@ const bool controlsFuzzFormReady = [] {
     RegisterClasses({TControlsFuzzForm::StaticClass(), TcxTextEdit::StaticClass(), TcxMaskEdit::StaticClass(),
                      TcxButtonEdit::StaticClass(), TcxComboBox::StaticClass(), TcxCheckBox::StaticClass(),
                      TcxCheckListBox::StaticClass(), TcxCurrencyEdit::StaticClass(), TcxSpinEdit::StaticClass(),
-                     TcxLabel::StaticClass(), TcxButton::StaticClass(), TAction::StaticClass()});
+                     TcxLabel::StaticClass(), TcxButton::StaticClass(), TAction::StaticClass(),
+                     TPanel::StaticClass(), TListBox::StaticClass()});
     return true;
 }();
 
@@ -163,6 +167,33 @@ std::vector<FuzzInput> FuzzSeeds() {
         dialog->SetTitle(u"Carpeta del fichero");
         dialog->Options()->SetShowNonFolders(true);
         seeds.push_back(FuzzBytes(WrittenControlsForm(&form)));
+    }
+    {
+        // A damaged form: a panel at a bound, a border width, and a check list box and a list
+        // box with a column count and a tab width near the ends of an Integer, which control
+        // geometry must keep in range.
+        struct TDamage {
+            std::int32_t Marker, Value;
+        };
+        const TDamage damages[] = {{0x5A5A01, INT_MAX - 7}, {0x5A5A02, INT_MAX}, {0x5A5A03, INT_MAX},
+                                   {0x5A5A04, INT_MAX - 1}, {0x5A5A05, INT_MIN}, {0x5A5A06, INT_MAX}};
+        TControlsFuzzForm form(nullptr);
+        form.SetName(u"Danado");
+        auto* panel = AddFuzzControl<TPanel>(&form, &form, u"Panel");
+        panel->SetLeft(damages[0].Marker);
+        panel->SetBorderWidth(damages[1].Marker);
+        auto* edit = AddFuzzControl<TcxTextEdit>(panel, &form, u"Dentro");
+        edit->SetWidth(damages[4].Marker);
+        auto* checks = AddFuzzControl<TcxCheckListBox>(&form, &form, u"Marcas");
+        checks->AddItem(u"uno\tdos");
+        checks->SetColumns(damages[2].Marker);
+        checks->SetTabWidth(damages[3].Marker);
+        auto* list = AddFuzzControl<TListBox>(&form, &form, u"Lista");
+        list->Items()->Add(u"tres\tcuatro");
+        list->SetColumns(damages[5].Marker);
+        FuzzInput bytes = FuzzBytes(WrittenControlsForm(&form));
+        for (const TDamage& damage : damages) bytes = FuzzReplaceInt32(std::move(bytes), damage.Marker, damage.Value);
+        seeds.push_back(std::move(bytes));
     }
     return seeds;
 }

@@ -14,8 +14,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,15 @@ inline void FuzzCheck(bool condition, std::string_view what) {
 inline FuzzInput FuzzBytes(std::string_view text) { return FuzzInput(text.begin(), text.end()); }
 inline FuzzInput FuzzBytes(const TBytes& bytes) { return FuzzInput(bytes.begin(), bytes.end()); }
 FuzzInput FuzzBytes(const String& text);  // UTF-8
+// A seed damaged as a stream may be: the four bytes of the stored 32-bit value AMarker,
+// which a writer put there (a value it would not write, such as one past a setter's range,
+// cannot come from it), become AValue. Unchanged when the marker is not there.
+inline FuzzInput FuzzReplaceInt32(FuzzInput bytes, std::int32_t AMarker, std::int32_t AValue) {
+    const auto* marker = reinterpret_cast<const std::uint8_t*>(&AMarker);
+    auto at = std::search(bytes.begin(), bytes.end(), marker, marker + sizeof AMarker);
+    if (at != bytes.end()) std::memcpy(&*at, &AValue, sizeof AValue);
+    return bytes;
+}
 // Bytes read as UTF-8 (malformed sequences become replacement characters).
 String FuzzText(const std::uint8_t* data, std::size_t size);
 String FuzzText(const std::string& bytes);

@@ -13,6 +13,7 @@
 #include "platform/ui/Forms.h"
 #include "tests/support/HeapPeak.h"
 
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -56,5 +57,15 @@ std::vector<FuzzInput> FuzzSeeds() {
     grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
     grid->Columns()->Items(1)->EditButtons()->Add();
     grid->Columns()->EndUpdate();
-    return {FuzzBytes(WrittenGridFormForFuzz(&form))};
+    std::vector<FuzzInput> seeds{FuzzBytes(WrittenGridFormForFuzz(&form))};
+    // The same form damaged: the grid's bounds near the ends of an Integer, which control
+    // geometry must keep in range.
+    const std::int32_t left = 0x5A5A01, top = 0x5A5A02, width = 0x5A5A03;
+    grid->SetBounds(left, top, width, 120);
+    FuzzInput damaged = FuzzBytes(WrittenGridFormForFuzz(&form));
+    damaged = FuzzReplaceInt32(std::move(damaged), left, INT_MAX - 3);
+    damaged = FuzzReplaceInt32(std::move(damaged), top, INT_MIN);
+    damaged = FuzzReplaceInt32(std::move(damaged), width, INT_MAX);
+    seeds.push_back(std::move(damaged));
+    return seeds;
 }

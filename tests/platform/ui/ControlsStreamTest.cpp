@@ -3,13 +3,17 @@
 
 #include "platform/rtl/Filer.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -320,6 +324,80 @@ TEST(ControlsStreamTest, AControlNamedTwiceInADamagedStreamIsFreedOnce) {
         EXPECT_EQ(target.ComponentCount(), 0);
         EXPECT_EQ(target.ControlCount(), 0);
         EXPECT_FALSE(target.ComponentState().Contains(csLoading));
+    }
+}
+
+// A damaged form whose panel or list box holds a bound, a border width, a column
+// count or a tab width near either end of an Integer: the read and what the form then does
+// (showing, aligning, painting) keep every sum in range. Bounds and widths come back at the
+// end of the range a control's geometry keeps to (an edge at most 2^23 pixels from the parent's
+// origin either way, a size or border at most 2^23 and not below 0); a column count
+// or tab width, which only divide or scale, is kept (a negative one is refused as ever).
+TEST(ControlsStreamTest, DamagedGeometryNearTheEndsOfAnIntegerStaysInRange) {
+    constexpr Integer edge = 1 << 23;
+    const Integer marker = 0x5A5A5A;  // stored as four bytes, found once
+    struct TRow {
+        const char* Name;
+        std::function<void(TForm&)> Make;  // a control named Damaged holding the marker
+        std::function<Integer(TControl*)> Read;
+        Integer AtMax, AtMin;  // what comes back from the largest and the smallest Integer
+    };
+    auto panel = [&](std::function<void(TPanel*)> ASet) {
+        return [ASet](TForm& AForm) {
+            auto* p = new TPanel(&AForm);
+            p->SetName(u"Damaged");
+            p->SetParent(&AForm);
+            p->SetCaption(u"Panel");
+            ASet(p);
+        };
+    };
+    auto list = [&](std::function<void(TListBox*)> ASet) {
+        return [ASet](TForm& AForm) {
+            auto* l = new TListBox(&AForm);
+            l->SetName(u"Damaged");
+            l->SetParent(&AForm);
+            l->Items()->Add(u"uno\tdos");
+            l->Items()->Add(u"tres");
+            ASet(l);
+        };
+    };
+    auto asPanel = [](TControl* C) { return static_cast<TPanel*>(C); };
+    auto asList = [](TControl* C) { return static_cast<TListBox*>(C); };
+    const TRow rows[] = {
+        {"left", panel([&](TPanel* P) { P->SetLeft(marker); }), [](TControl* C) { return C->Left(); }, edge, -edge},
+        {"top", panel([&](TPanel* P) { P->SetTop(marker); }), [](TControl* C) { return C->Top(); }, edge, -edge},
+        {"width", panel([&](TPanel* P) { P->SetWidth(marker); }), [](TControl* C) { return C->Width(); }, edge, 0},
+        {"height", panel([&](TPanel* P) { P->SetHeight(marker); }), [](TControl* C) { return C->Height(); }, edge, 0},
+        {"border width", panel([&](TPanel* P) { P->SetBorderWidth(marker); }),
+         [&](TControl* C) { return asPanel(C)->BorderWidth(); }, edge, 0},
+        {"columns", list([&](TListBox* L) { L->SetColumns(marker); }),
+         [&](TControl* C) { return asList(C)->Columns(); }, INT_MAX, 0},
+        {"tab width", list([&](TListBox* L) { L->SetTabWidth(marker); }),
+         [&](TControl* C) { return asList(C)->TabWidth(); }, INT_MAX, 0},
+    };
+    for (const TRow& row : rows) {
+        for (const Integer damaged : {INT_MAX, INT_MIN}) {
+            SCOPED_TRACE(std::string(row.Name) + " " + std::to_string(damaged));
+            TForm written(nullptr);
+            written.SetName(u"Geometria");
+            row.Make(written);
+            TBytes bytes = Store(&written);
+            const Byte* m = reinterpret_cast<const Byte*>(&marker);
+            auto at = std::search(bytes.begin(), bytes.end(), m, m + sizeof marker);
+            ASSERT_NE(at, bytes.end());
+            std::memcpy(&*at, &damaged, sizeof damaged);
+
+            TForm read(nullptr);
+            TBytesStream in(bytes);
+            ReadComponentFromStream(in, &read);
+            auto* control = dynamic_cast<TControl*>(read.FindComponent(u"Damaged"));
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(row.Read(control), damaged > 0 ? row.AtMax : row.AtMin);
+            read.Show();
+            read.Repaint();
+            Application->ProcessMessages();
+            EXPECT_EQ(row.Read(control), damaged > 0 ? row.AtMax : row.AtMin) << "after showing";
+        }
     }
 }
 
