@@ -17,6 +17,9 @@ qv_ctest_kept() {
   cp "$logs/ctest-$stamp.log" "$build_dir/ctest.log"
   if [ -f "$build_dir/Testing/Temporary/LastTest.log" ]; then
     cp "$build_dir/Testing/Temporary/LastTest.log" "$logs/LastTest-$stamp.log"
+    # A suite is one CTest test, which passes whatever cases in it skipped: each skipped case
+    # is named here, beside the printout, so none passes unseen.
+    qv_skipped_cases "$logs/LastTest-$stamp.log" | tee -a "$logs/ctest-$stamp.log" "$build_dir/ctest.log"
   fi
   if [ "$status" != 0 ]; then
     echo "A test failed: this run's output is kept in $logs/ctest-$stamp.log, every test's whole" \
@@ -27,6 +30,16 @@ qv_ctest_kept() {
     rm -f "$old" "$logs/LastTest-${old##*/ctest-}"
   done
   return "$status"
+}
+
+# qv_skipped_cases LOG - the GoogleTest cases that CTest's full record LOG shows skipped, one
+# line each ("Skipped: Suite.Case"), then their count; nothing when none was.
+qv_skipped_cases() {
+  local skipped
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([A-Za-z0-9_/.]*\) (.*/\1/p' "$1" | sort -u)
+  [ -n "$skipped" ] || return 0
+  printf 'Skipped: %s\n' $skipped
+  echo "$(printf '%s\n' $skipped | wc -l) test cases skipped"
 }
 
 # qv_first_two_cpus - the first two processors this shell may run on, as taskset's list

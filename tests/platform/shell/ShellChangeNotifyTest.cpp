@@ -75,6 +75,7 @@ protected:
         DestroyWindow(hwnd_);
         UnregisterClass(u"ShellNotifyTest", nullptr);
         std::filesystem::remove_all(dir_);
+        if (!besideProgram_.empty()) std::filesystem::remove_all(besideProgram_);
     }
     void Watch(const std::string& folder, bool recursive) {
         LPITEMIDLIST pidl = ILFromPath(folder);
@@ -111,7 +112,20 @@ protected:
         ::close(fd);
     }
 
+    // A new folder in the test program's own folder, removed with the test's; empty when it
+    // could not be made.
+    std::string FolderBesideTheProgram() {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) return {};
+        std::string templ = (program.parent_path() / "qv-notify-XXXXXX").string();
+        if (!::mkdtemp(templ.data())) return {};
+        besideProgram_ = templ;
+        return besideProgram_;
+    }
+
     std::string dir_;
+    std::string besideProgram_;
     HWND hwnd_ = nullptr;
     ULONG id_ = 0;
 };
@@ -285,9 +299,14 @@ bool MakeFolderWithNumber(const std::string& APath, ino_t AInode) {
 // place, told as updated, and tells of a file made in it. A second folder in the same
 // registration, under a readable parent, marks how far the reading has come: its changes are
 // read from the same queue after those made before them.
+// The folders lie on the disk the test program was built on, not in the temporary folder: a
+// disk kept in memory (tmpfs) never gives a removed folder's number to a new one.
 TEST_F(ShellChangeNotifyTest, AFolderMadeAnewWithTheRemovedOnesNumberIsWatchedInItsPlace) {
-    const std::string parent = dir_ + "/unreadable", shown = parent + "/shown", marks = dir_ + "/deep";
-    ASSERT_EQ(0, ::chmod(dir_.c_str(), 0755));
+    const std::string base = FolderBesideTheProgram();
+    ASSERT_FALSE(base.empty());
+    const std::string parent = base + "/unreadable", shown = parent + "/shown", marks = base + "/deep";
+    std::filesystem::create_directory(marks);
+    ASSERT_EQ(0, ::chmod(base.c_str(), 0755));
     std::filesystem::create_directory(parent);
     std::filesystem::create_directory(shown);
     ASSERT_EQ(0, ::chmod(parent.c_str(), 0311));
