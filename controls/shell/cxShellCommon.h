@@ -341,6 +341,7 @@ protected:
 private:
     void FillItems(Integer APreloadItemCount);
     void ReadEnumeratedItems(IEnumIDList* AEnum);
+    void DeleteItems();
     Integer CompareItems(TcxShellItemInfo* AItem1, TcxShellItemInfo* AItem2);
     void FreeItemsAndLock();
 

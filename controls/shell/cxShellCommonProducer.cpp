@@ -170,8 +170,18 @@ void TcxCustomItemProducer::FillItems(Integer APreloadItemCount) {
     auto unlock = Finally([this] { UnlockWrite(); });
     IEnumIDList* enumRaw = nullptr;
     HWND parentWindow = FOwner ? FOwner->ParentWindow() : nullptr;
-    if (FShellFolder && Succeeded(FShellFolder->EnumObjects(parentWindow, GetEnumFlags(), &enumRaw)) && enumRaw)
-        ReadEnumeratedItems(TInterfacePtr<IEnumIDList>::Adopt(enumRaw).Get());
+    if (FShellFolder && Succeeded(FShellFolder->EnumObjects(parentWindow, GetEnumFlags(), &enumRaw)) && enumRaw) {
+        auto enumerator = TInterfacePtr<IEnumIDList>::Adopt(enumRaw);
+        try {
+            ReadEnumeratedItems(enumerator.Get());
+        } catch (...) {
+            // A handler asked about an item refused the read: the folder shows no item rather
+            // than those read so far beside the former folder's row count.
+            DeleteItems();
+            SetItemsCount(0);
+            throw;
+        }
+    }
     Sort();
     Integer preload = std::min(APreloadItemCount, FItems->Count());
     for (Integer i = 0; i < preload; ++i) InitializeItem(static_cast<TcxShellItemInfo*>(FItems->Items(i)));
@@ -195,8 +205,15 @@ void TcxCustomItemProducer::ReadEnumeratedItems(IEnumIDList* AEnum) {
         }
         auto* item = new TcxShellItemInfo(this, pidl, FFolderPidl, FShellFolder.Get());
         PidlFree(pidl);
-        if (!item->Name().empty() && CanAddFolder(item->Folder())) FItems->Add(item);
-        else delete item;
+        bool kept = false;
+        try {
+            kept = !item->Name().empty() && CanAddFolder(item->Folder());
+            if (kept) FItems->Add(item);
+        } catch (...) {
+            delete item;
+            throw;
+        }
+        if (!kept) delete item;
     }
 }
 
@@ -212,13 +229,18 @@ void TcxCustomItemProducer::NotifyAddItem(Integer Index) {
     if (FOwner && FOwner->HandleAllocated()) SendMessage(FOwner->Handle(), WM_CXSHELL_ADDITEM, Index, 0);
 }
 
+// Under the write lock: the items were never handed to the fetch, or their queue entries went.
+void TcxCustomItemProducer::DeleteItems() {
+    for (Integer i = 0; i < FItems->Count(); ++i) delete static_cast<TcxShellItemInfo*>(FItems->Items(i));
+    FItems->Clear();
+}
+
 void TcxCustomItemProducer::ClearItems() {
     if (!FItems) return;
     if (TcxShellItemsInfoGatherer* gatherer = ItemsInfoGatherer()) gatherer->ClearFetchQueue(this);
     LockWrite();
     auto unlock = Finally([this] { UnlockWrite(); });
-    for (Integer i = 0; i < FItems->Count(); ++i) delete static_cast<TcxShellItemInfo*>(FItems->Items(i));
-    FItems->Clear();
+    DeleteItems();
     FShellFolder.Reset();
     PidlFree(FFolderPidl);
     FFolderPidl = nullptr;

@@ -318,6 +318,40 @@ TEST_F(ShellListViewTest, EnterOpensFoldersAndBackspaceGoesBackWithNavigationEve
     EXPECT_EQ(2u, before.size());
 }
 
+// An OnAddFolder handler that raises while the list reads a folder ends the step: the error
+// reaches the caller, the list holds no row it cannot show (no row count left over from the
+// folder before, no item read so far, nothing leaked), and once the handler lets every item
+// through the folder reads whole.
+TEST_F(ShellListViewTest, AnAddFolderHandlerThatRaisesEndsTheReadWithNoRowLeftOver) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) ShellTree::Write(ShellTree::Path(std::string("work/folder/") + name), "w");
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    ASSERT_EQ(RowNames(Inner()), (std::vector<String>{u"folder", u"abc.txt", u"ABD.TXT", u"zz.txt"}));
+    bool raise = true;
+    list_->SetOnAddFolder([&raise](TObject*, TcxShellFolder* AFolder, bool&) {
+        if (raise && AFolder->DisplayName() == u"b.txt") throw Exception(u"refused by the handler");
+    });
+    int reported = 0;
+    Application->SetOnException([&](TObject*, const std::exception&) { ++reported; });
+    int raised = 0;
+    try {
+        list_->SetAbsolutePath(TreeText("work/folder"));
+        Application->ProcessMessages();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"refused by the handler");
+        ++raised;
+    }
+    EXPECT_EQ(1, raised + reported) << "the error is told once";
+    EXPECT_EQ(Inner()->Items()->Count(), Inner()->ItemProducer()->Items()->Count());
+    for (const String& row : RowNames(Inner())) EXPECT_FALSE(row.empty()) << "a row with no item";
+    raise = false;
+    list_->SetAbsolutePath(TreeText("work"));
+    list_->SetAbsolutePath(TreeText("work/folder"));
+    Application->ProcessMessages();
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(RowNames(Inner()), (std::vector<String>{u"a.txt", u"b.txt", u"c.txt"}));
+}
+
 TEST_F(ShellListViewTest, BackspaceOnTheDesktopStaysThere) {
     Show();
     ASSERT_EQ(0, PidlSize(Inner()->Root()->Pidl()));
