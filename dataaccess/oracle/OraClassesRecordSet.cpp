@@ -189,7 +189,10 @@ void TOCIRecordSet::InternalUnPrepare() {
     if (!OnOraWorkerThread()) EndWorkersKeepingRows();
     ReleaseParamCursor();
     FFetchCursor = nullptr;
-    if (command->GetCursorState() != csInactive) command->Finish();
+    // A fetch that failed (a stop of ours among others) leaves the state inactive while the
+    // statement parsed on the session is still held: it goes too, or the next open would run
+    // on a cursor the server no longer has for it.
+    if (command->GetCursorState() != csInactive || command->Cursor()->HasStatement()) command->Finish();
     FCommandType = ctUnknown;
 }
 

@@ -186,11 +186,16 @@ TEST_F(BreakExecThreads, BreaksWhileTheSessionConnectsCallsAndDisconnects) {
                 QueryTexts(broken, u"SELECT ID FROM BREAK_ROWS ORDER BY ID");
             } catch (const EOraError& e) {
                 failure = cancelOnly(e);
+                if (!failure.empty()) failure = "connect or query: " + failure;
             }
             try {
                 broken->Disconnect();
             } catch (const EOraError& e) {
-                if (failure.empty()) failure = cancelOnly(e);
+                // A break whose marker reaches the server just after the call's answer is
+                // answered on the session's next call, here its logoff, which may then find the
+                // connection gone: the session ends disconnected either way.
+                if (failure.empty() && !e.IsFatalError()) failure = cancelOnly(e);
+                if (!failure.empty()) failure = "disconnect: " + failure;
             }
             if (!failure.empty()) failure = "round " + std::to_string(round) + ": " + failure;
         }
