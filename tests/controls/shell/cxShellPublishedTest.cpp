@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -327,6 +328,32 @@ TEST(cxShellPublishedTest, ATreeKeepsItsRightClickSelection) {
         auto* back = dynamic_cast<TcxShellTreeView*>(read.FindComponent(u"View"));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->RightClickSelect(), select);
+    }
+}
+
+// A view written as the root of a stream of its own reads back: its inner view is a part the
+// view makes itself, not a child the stream names.
+TEST(cxShellPublishedTest, AViewWrittenAsTheRootOfItsOwnStreamReadsBack) {
+    for (const TViewCase& c : viewCases) {
+        SCOPED_TRACE(c.Name);
+        TShellForm writtenHost(nullptr), readHost(nullptr);
+        std::unique_ptr<TControl> written(c.Class->Create<TControl>(nullptr));
+        written->SetName(u"Raiz");
+        written->SetParent(&writtenHost);
+        written->SetHint(u"pista");
+        TMemoryStream stream;
+        WriteComponentToStream(stream, written.get());
+        stream.SetPosition(0);
+        std::unique_ptr<TControl> read(c.Class->Create<TControl>(nullptr));
+        read->SetParent(&readHost);
+        try {
+            ReadComponentFromStream(stream, read.get());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the read raised " << QvAsText(e.Message());
+            continue;
+        }
+        EXPECT_EQ(read->Hint(), u"pista");
+        EXPECT_EQ(read->ComponentCount(), written->ComponentCount()) << "its own parts, none twice";
     }
 }
 
