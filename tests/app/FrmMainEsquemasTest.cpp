@@ -697,6 +697,39 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     EXPECT_GT(datos->DATOS->RecordCount(), 0);
 }
 
+// The user of a test whose step asks the server, from one of its hooks, to hold a reply: once the
+// server holds it, the user lets the replies after it come at once and presses Escape.
+class TUsuarioQueDetiene {
+public:
+    TUsuarioQueDetiene(OraListener& servidor, TForm* form, const char* que)
+        : servidor_(servidor), retenidas_(servidor.DelayedReplies()), usuario_([this, form, que] {
+              const bool esperando = qv::test::AwaitCondition(
+                  que, [&] { return retenida_ && servidor_.DelayedReplies() > retenidas_; });
+              servidor_.SetFaults({});
+              if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+          }) {}
+    ~TUsuarioQueDetiene() {
+        if (usuario_.joinable()) usuario_.join();
+    }
+    // Called from the step's hook: the first call has the server hold the next reply.
+    void Retiene() {
+        if (retenida_) return;
+        OraFaults lenta;
+        lenta.replyDelayMs = qv::test::HangLimitMs();
+        servidor_.SetFaults(lenta);
+        retenida_ = true;
+    }
+    bool Retenida() const { return retenida_; }
+    // Once the step has ended: the user has done.
+    void Espera() { usuario_.join(); }
+
+private:
+    OraListener& servidor_;
+    std::atomic<bool> retenida_{false};
+    const int retenidas_;
+    std::thread usuario_;
+};
+
 // The user presses Escape while the schema just connected is checked or its lists load, and the
 // server answers the break. A stopped probe was cancelled, which says nothing of the table; a
 // stopped load of the VAT types, periods or companies would show the new schema over what loaded
@@ -746,31 +779,20 @@ TEST_F(FrmMainEsquemasTest, EscapeWhileTheNewSchemaIsCheckedOrLoadsLeavesTheForm
         const std::vector<Integer> marcas = MarcasDe(form);
         boxes.clear();
         // The server holds the statement's reply until the break, which it answers.
-        std::atomic<bool> retenida{false};
-        const int retenidas = listener->DelayedReplies();
+        TUsuarioQueDetiene usuario(*listener, form, "the server to hold the statement");
         datos->OraSQLMonitor1->SetOnSQL([&](TObject*, const String& text, TDATraceFlag flag) {
-            if (flag != tfQExecute || retenida || text.find(Utf8ToString(c.tabla)) == String::npos) return;
-            retenida = true;
-            OraFaults lenta;
-            lenta.replyDelayMs = qv::test::HangLimitMs();
-            listener->SetFaults(lenta);
-        });
-        std::thread usuario([&] {
-            const bool esperando = qv::test::AwaitCondition(
-                "the server to hold the statement", [&] { return retenida && listener->DelayedReplies() > retenidas; });
-            listener->SetFaults({});
-            if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+            if (flag == tfQExecute && text.find(Utf8ToString(c.tabla)) != String::npos) usuario.Retiene();
         });
         // Over a connected form "Conectar" is disabled: its handler runs as the button would.
         const SampleLayout& nuevo = erp->Layout(c.nuevo);
         const bool conectado = datos->SesionOracle->Connected();
         EXPECT_EQ(ConectaConFormulario(Valores(nuevo.schema, nuevo.password), u"cxButton1", conectado), mrOk)
             << "the connect itself went through";
-        usuario.join();
+        usuario.Espera();
         datos->OraSQLMonitor1->SetOnSQL(nullptr);
         listener->SetFaults({});
         Application->ProcessMessages();
-        EXPECT_TRUE(retenida) << "the statement ran";
+        EXPECT_TRUE(usuario.Retenida()) << "the statement ran";
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.substr(0, c.caja.size()), c.caja) << StringToUtf8(boxes[0].text);
         if (c.antes) {
@@ -825,27 +847,16 @@ TEST_F(FrmMainEsquemasTest, EscapeDuringALaterFetchOfConsultarKeepsNoPartOfTheRe
         ASSERT_GT(filasPasada, std::size_t(3 * datos->Q_CONSULTA->FetchRows()));
         boxes.clear();
         // The server holds the reply of a fetch after the first rows came, until the break.
-        std::atomic<bool> retenida{false};
-        const int retenidas = listener->DelayedReplies();
+        TUsuarioQueDetiene usuario(*listener, form, "the server to hold the fetch");
         datos->Q_CONSULTA->SetBeforeFetch([&](TCustomDADataSet* q, bool&) {
-            if (retenida || q->RecordCount() == 0) return;
-            retenida = true;
-            OraFaults lenta;
-            lenta.replyDelayMs = qv::test::HangLimitMs();
-            listener->SetFaults(lenta);
-        });
-        std::thread usuario([&] {
-            const bool esperando = qv::test::AwaitCondition(
-                "the server to hold the fetch", [&] { return retenida && listener->DelayedReplies() > retenidas; });
-            listener->SetFaults({});
-            if (esperando) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+            if (q->RecordCount() > 0) usuario.Retiene();
         });
         Click(u"BtnConsultar");
-        usuario.join();
+        usuario.Espera();
         datos->Q_CONSULTA->SetBeforeFetch(nullptr);
         listener->SetFaults({});
         Application->ProcessMessages();
-        EXPECT_TRUE(retenida) << "a later fetch was held";
+        EXPECT_TRUE(usuario.Retenida()) << "a later fetch was held";
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.substr(0, 9), u"ORA-01013") << StringToUtf8(boxes[0].text);
         EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "no part of the counterparts is kept";

@@ -54,6 +54,18 @@ protected:
 
 OraEngine* ListenerFaultTest::engine = nullptr;
 
+// The status a call's break brings: it must come after the server's marker (the plain read
+// meets the marker and raises), never as an ordinary answer.
+TtcStatus StatusAnsweringTheBreak(TtcScriptClient& client) {
+    try {
+        client.ReadStatusMessage();
+        ADD_FAILURE() << "the cancel did not come as the answer to a break";
+        return {};
+    } catch (const EInternalError&) {
+        return client.ReadStatusBody();
+    }
+}
+
 // What a step ended in, in a form a table can name.
 std::string Outcome(const std::function<void()>& step) {
     try {
@@ -95,13 +107,7 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     client.SendExecute(cursor, "SELECT N FROM T");
     client.Connection().FlushData(0);
     client.Connection().SendBreak();
-    TtcStatus s;
-    try {
-        s = client.ReadStatusMessage();
-        ADD_FAILURE() << "the cancel did not come as the answer to a break";
-    } catch (const EInternalError&) {
-        s = client.ReadStatusBody();
-    }
+    TtcStatus s = StatusAnsweringTheBreak(client);
     EXPECT_EQ(s.code, 1013);
     EXPECT_EQ(s.text, "ORA-01013: user requested cancel of current operation");
 
@@ -124,12 +130,7 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     listener->SetFaults({});
     client.Connection().SendBreak();
     client.SendCall(14);
-    try {
-        s = client.ReadStatusMessage();
-        ADD_FAILURE() << "the cancel did not come as the answer to a break";
-    } catch (const EInternalError&) {
-        s = client.ReadStatusBody();
-    }
+    s = StatusAnsweringTheBreak(client);
     EXPECT_EQ(s.code, 1013);
     // The session goes on.
     EXPECT_NE(client.OpenCursor(), 0u);
@@ -230,13 +231,7 @@ TEST_F(ListenerFaultTest, ACallAnsweredAsCancelledLeavesNothingOfItsWork) {
         else client.SendCall(14);
         client.Connection().FlushData(0);
         client.Connection().SendBreak();
-        TtcStatus s;
-        try {
-            s = client.ReadStatusMessage();
-            ADD_FAILURE() << "the cancel did not come as the answer to a break";
-        } catch (const EInternalError&) {
-            s = client.ReadStatusBody();
-        }
+        TtcStatus s = StatusAnsweringTheBreak(client);
         EXPECT_EQ(s.code, 1013);
         listener->SetFaults({});
         ASSERT_EQ(client.SimpleCall(c.after).code, 0);
