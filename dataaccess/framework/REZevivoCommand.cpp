@@ -491,24 +491,9 @@ std::exception_ptr TCustomDASQL::EndConnectionFindingLoss() {
     return std::exchange(FLostInRelease, nullptr);
 }
 
-TConnectionUse::TConnectionUse(TCustomDASQL* Command) : FUncaught(std::uncaught_exceptions()) {
+TConnectionRelease TakeConnectionUse(TCustomDASQL* Command) {
     Command->BeginConnection(true);
-    FEnd = [Command] { return Command->EndConnectionFindingLoss(); };
-}
-
-TConnectionUse::~TConnectionUse() noexcept(false) {
-    if (!FEnd) return;
-    if (std::uncaught_exceptions() == FUncaught) {
-        // Ended inside the handler of the step's error: that error is the one to tell.
-        const bool handling = std::current_exception() != nullptr;
-        if (std::exception_ptr lost = FEnd(); lost && !handling) std::rethrow_exception(lost);
-        return;
-    }
-    try {
-        (void)FEnd();
-    } catch (...) {
-        // The step's own error unwinds: it is the one told, and nothing may leave here now.
-    }
+    return [Command] { return Command->EndConnectionFindingLoss(); };
 }
 
 bool TCustomDASQL::CanTrace() {
@@ -767,11 +752,10 @@ TDAParam* TCustomDASQL::FindResultParam() {
 void TCustomDASQL::InternalCreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
     if (Name.empty()) DatabaseError(u"StoredProcName must be defined", this);
     String text;
-    {
-        TConnectionUse use(this);
+    WithConnectionUse(this, [&] {
         if (!NeedDescribe) WriteParams(false);
         text = FICommand->CreateProcCall(Name, NeedDescribe, IsQuery);
-    }
+    });
     // The driver keeps the parameters it described: the call text is not parsed again.
     SetProcCallText(text);
     if (NeedDescribe) {

@@ -11,6 +11,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class TCustomDAConnection;
@@ -32,27 +34,50 @@ void DefineCommandStoredProc(TFiler* Filer, TCustomDASQL* Command);
 class TCustomDADataSet;
 class TDAMetaData;
 
-// A step's counted use of its component's connection (a dataset's, a command's, a metadata
-// read's): taken as the step begins, given back however the step ends. That release may meet
-// the server (in disconnected mode it logs off): a lost connection it meets after a step that
-// went through is the step's error, or the step would seem done on a session that is gone; a
-// failing step keeps its own error.
-class TConnectionUse {
-public:
-    // Taken only when Take: a step that needs the connection in some cases only.
-    explicit TConnectionUse(TCustomDADataSet* DataSet, bool Take = true);
-    explicit TConnectionUse(TCustomDASQL* Command);
-    explicit TConnectionUse(TDAMetaData* MetaData);
-    ~TConnectionUse() noexcept(false);
-    TConnectionUse(const TConnectionUse&) = delete;
-    TConnectionUse& operator=(const TConnectionUse&) = delete;
+// The release of a step's counted use of its component's connection: gives the use back and
+// answers the lost connection it met (null when none). Empty when no use was taken.
+using TConnectionRelease = std::function<std::exception_ptr()>;
+// Takes the use (of a dataset's connection only when Take and there is a dataset: a step that
+// needs the connection in some cases only) and answers its release.
+TConnectionRelease TakeConnectionUse(TCustomDADataSet* DataSet, bool Take = true);
+TConnectionRelease TakeConnectionUse(TCustomDASQL* Command);
+TConnectionRelease TakeConnectionUse(TDAMetaData* MetaData);
 
-private:
-    // Gives the use back, answering the lost connection its release met; empty when not taken.
-    std::function<std::exception_ptr()> FEnd;
-    // The errors already unwinding as the step began: one more at its end is the step's own.
-    int FUncaught;
-};
+// Runs Body as a step with the counted use of its component's connection (a dataset's, a
+// command's, a metadata read's): taken as the step begins, given back however the step ends,
+// and gives back what Body gives. That release may meet the server (in disconnected mode it
+// logs off): a lost connection it meets after a step that went through is the step's error,
+// raised once the use is given back, or the step would seem done on a session that is gone; a
+// failing step keeps its own error, and the release's own error is let go. A step run inside
+// the handler of an earlier error leaves that error the one to tell.
+template <typename B>
+std::invoke_result_t<B&> RunWithConnectionRelease(const TConnectionRelease& Release, B&& Body) {
+    if (!Release) return Body();
+    return ThenClosing(std::forward<B>(Body), [&Release] {
+        const bool handling = std::current_exception() != nullptr;
+        if (std::exception_ptr lost = Release(); lost && !handling) std::rethrow_exception(lost);
+    });
+}
+
+template <typename B>
+std::invoke_result_t<B&> WithConnectionUse(TCustomDADataSet* DataSet, bool Take, B&& Body) {
+    return RunWithConnectionRelease(TakeConnectionUse(DataSet, Take), std::forward<B>(Body));
+}
+
+template <typename B>
+std::invoke_result_t<B&> WithConnectionUse(TCustomDADataSet* DataSet, B&& Body) {
+    return RunWithConnectionRelease(TakeConnectionUse(DataSet), std::forward<B>(Body));
+}
+
+template <typename B>
+std::invoke_result_t<B&> WithConnectionUse(TCustomDASQL* Command, B&& Body) {
+    return RunWithConnectionRelease(TakeConnectionUse(Command), std::forward<B>(Body));
+}
+
+template <typename B>
+std::invoke_result_t<B&> WithConnectionUse(TDAMetaData* MetaData, B&& Body) {
+    return RunWithConnectionRelease(TakeConnectionUse(MetaData), std::forward<B>(Body));
+}
 
 class TCustomDASQL : public TComponent, public IMacrosOwner {
     QV_CLASS(TCustomDASQL, TComponent)

@@ -394,10 +394,10 @@ void TCustomDADataSet::EndConnectionTellingLoss() {
     if (std::exception_ptr lost = EndConnectionFindingLoss(); lost && !stepFailed) std::rethrow_exception(lost);
 }
 
-TConnectionUse::TConnectionUse(TCustomDADataSet* DataSet, bool Take) : FUncaught(std::uncaught_exceptions()) {
-    if (!Take || !DataSet) return;
+TConnectionRelease TakeConnectionUse(TCustomDADataSet* DataSet, bool Take) {
+    if (!Take || !DataSet) return nullptr;
     DataSet->BeginConnection(true);
-    FEnd = [DataSet] { return DataSet->LossToTellNow(DataSet->EndConnectionFindingLoss()); };
+    return [DataSet] { return DataSet->LossToTellNow(DataSet->EndConnectionFindingLoss()); };
 }
 
 void TCustomDADataSet::HoldConnectionForNewRecord() {

@@ -640,9 +640,6 @@ private:
     TUpdateExecuteEvent FAfterUpdateExecute;
 };
 
-// The dataset steps' name for a step's counted use of the connection.
-using TDataSetConnectionUse = TConnectionUse;
-
 // Whether a client dataset of the connection withdraws a reconnect after a lost session: one
 // that is prepared or open with rows still to fetch (unless the lost operation is a refresh of
 // Component itself).

@@ -150,23 +150,24 @@ void TCustomDADataSet::InternalRefresh() {
         Refetch();
         TraceSQL(tkExecute, false, messageID, u"Refresh");
     };
-    TDataSetConnectionUse use(this);
-    RunFailoverOperation(
-        [&] {
-            if (connection) connection->BeginFailoverOperation(clRefresh, connection->CanFailover());
-        },
-        [&] {
-            if (connection) connection->EndFailoverOperation();
-        },
-        RepeatOnAnyCause,
-        [&] {
-            if (connection) connection->RestoreTransactionsAfterReconnect();
-        },
-        attempt);
-    FRowsAffected = -1;
-    // The host resynchronises around the cache's current record: the captured one, else the first.
-    if (!Active()) return;
-    if (!(hadRecord && !keys.empty() && LocateRecordByNames(keyNames, values, TLocateExOptions{}, false)))
-        FData->SetToBegin();
+    WithConnectionUse(this, [&] {
+        RunFailoverOperation(
+            [&] {
+                if (connection) connection->BeginFailoverOperation(clRefresh, connection->CanFailover());
+            },
+            [&] {
+                if (connection) connection->EndFailoverOperation();
+            },
+            RepeatOnAnyCause,
+            [&] {
+                if (connection) connection->RestoreTransactionsAfterReconnect();
+            },
+            attempt);
+        FRowsAffected = -1;
+        // The host resynchronises around the cache's current record: the captured one, else the first.
+        if (!Active()) return;
+        if (!(hadRecord && !keys.empty() && LocateRecordByNames(keyNames, values, TLocateExOptions{}, false)))
+            FData->SetToBegin();
+    });
 }
 

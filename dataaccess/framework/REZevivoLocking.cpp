@@ -185,54 +185,55 @@ bool TDADataSetUpdater::RefreshRecordInUpdate() {
 
 bool TDADataSetUpdater::PerformRefreshQuick(bool CheckDeleted) {
     FDataSet->DoBeforeScroll();
-    TDataSetConnectionUse use(FDataSet);
-    std::vector<TCRFieldDesc*> keys;
-    FDataSetService->GetKeyFieldDescs(keys);
-    if (keys.empty()) DatabaseError(u"Unique keyfields required", FDataSet);
-    FDataSet->CheckBrowseMode();
-    if (FDataSetService->UpdatingTableInfoIdx() < 0) return true;
-    TDADataSetOptions* options = FDataSet->Options();
-    const bool oldStrict = options->StrictUpdate();
-    const bool oldFiltered = FDataSet->Filtered();
-    FDataSet->DisableControls();
-    std::vector<TFieldDesc*> keyDescs;
-    Variant keyValues;
-    FDataSet->GetCurrentKeys(keyDescs, keyValues);
-    const bool hadRecord = !FDataSet->IsEmpty();
-    // Back to the record that was current. Switching the filter moves to the first record, and
-    // the quick refresh's condition is read from the current record.
-    auto backToCurrent = [&] {
-        bool found = false;
-        if (hadRecord && !keyDescs.empty()) {
-            std::vector<TField*> fields;
-            for (TFieldDesc* desc : keyDescs)
-                if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
-            if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
-        }
-        if (!found) FDataSet->First();
-    };
-    return ThenClosing(
-        [&] {
-            if (oldFiltered) {
-                FDataSet->TMemDataSet::SetFiltered(false);
-                backToCurrent();
+    return WithConnectionUse(FDataSet, [&] {
+        std::vector<TCRFieldDesc*> keys;
+        FDataSetService->GetKeyFieldDescs(keys);
+        if (keys.empty()) DatabaseError(u"Unique keyfields required", FDataSet);
+        FDataSet->CheckBrowseMode();
+        if (FDataSetService->UpdatingTableInfoIdx() < 0) return true;
+        TDADataSetOptions* options = FDataSet->Options();
+        const bool oldStrict = options->StrictUpdate();
+        const bool oldFiltered = FDataSet->Filtered();
+        FDataSet->DisableControls();
+        std::vector<TFieldDesc*> keyDescs;
+        Variant keyValues;
+        FDataSet->GetCurrentKeys(keyDescs, keyValues);
+        const bool hadRecord = !FDataSet->IsEmpty();
+        // Back to the record that was current. Switching the filter moves to the first record, and
+        // the quick refresh's condition is read from the current record.
+        auto backToCurrent = [&] {
+            bool found = false;
+            if (hadRecord && !keyDescs.empty()) {
+                std::vector<TField*> fields;
+                for (TFieldDesc* desc : keyDescs)
+                    if (TField* field = FDataSet->GetField(desc)) fields.push_back(field);
+                if (fields.size() == keyDescs.size()) found = FDataSet->Locate(fields, keyValues, TLocateOptions{});
             }
-            options->SetStrictUpdate(false);
-            if (CheckDeleted && !FDataSet->IsEmpty()) PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
-            PerformSQL(String(), TStatementTypes{stRefreshQuick});
-            backToCurrent();
-            return true;
-        },
-        [&] {
-            ThenClosing(
-                [&] {
-                    options->SetStrictUpdate(oldStrict);
-                    if (FDataSet->Filtered() != oldFiltered) {
-                        FDataSet->TMemDataSet::SetFiltered(oldFiltered);
-                        backToCurrent();
-                    }
-                },
-                [this] { FDataSet->EnableControls(); });
-            FDataSet->DoAfterScroll();
-        });
+            if (!found) FDataSet->First();
+        };
+        return ThenClosing(
+            [&] {
+                if (oldFiltered) {
+                    FDataSet->TMemDataSet::SetFiltered(false);
+                    backToCurrent();
+                }
+                options->SetStrictUpdate(false);
+                if (CheckDeleted && !FDataSet->IsEmpty()) PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
+                PerformSQL(String(), TStatementTypes{stRefreshQuick});
+                backToCurrent();
+                return true;
+            },
+            [&] {
+                ThenClosing(
+                    [&] {
+                        options->SetStrictUpdate(oldStrict);
+                        if (FDataSet->Filtered() != oldFiltered) {
+                            FDataSet->TMemDataSet::SetFiltered(oldFiltered);
+                            backToCurrent();
+                        }
+                    },
+                    [this] { FDataSet->EnableControls(); });
+                FDataSet->DoAfterScroll();
+            });
+    });
 }

@@ -219,40 +219,41 @@ void TCustomDADataSet::RefreshDetail(TObject* Sender) {
     }
     Integer messageID = 0;
     TraceSQL(tkExecute, true, messageID, u"Refresh");
-    TDataSetConnectionUse use(this);
-    DisableControls();
-    bool controlsEnabled = false;
-    auto enable = [&] {
-        if (controlsEnabled) return;
-        controlsEnabled = true;
-        EnableControls();
-    };
-    try {
-        CallStartWaitHook();
-        FCommand->WriteParams(true);
-        DoBeforeRefresh();
-        DoBeforeScroll();
-        CheckBrowseMode();
-        UpdateCursorPos();
+    WithConnectionUse(this, [&] {
+        DisableControls();
+        bool controlsEnabled = false;
+        auto enable = [&] {
+            if (controlsEnabled) return;
+            controlsEnabled = true;
+            EnableControls();
+        };
         try {
-            Refetch();
-        } catch (...) {
+            CallStartWaitHook();
+            FCommand->WriteParams(true);
+            DoBeforeRefresh();
+            DoBeforeScroll();
+            CheckBrowseMode();
+            UpdateCursorPos();
+            try {
+                Refetch();
+            } catch (...) {
+                if (Active()) Resync(TResyncMode{});
+                throw;
+            }
             if (Active()) Resync(TResyncMode{});
+        } catch (...) {
+            enable();
+            DoAfterRefresh();
+            DoAfterScroll();
             throw;
         }
-        if (Active()) Resync(TResyncMode{});
-    } catch (...) {
         enable();
         DoAfterRefresh();
         DoAfterScroll();
-        throw;
-    }
-    enable();
-    DoAfterRefresh();
-    DoAfterScroll();
-    TraceSQL(tkExecute, false, messageID, u"Refresh");
-    FRecordCount = FOptions->QueryRecCount() && !FFetchAll ? DADataSetService()->GetRecCount() : 0;
-    FRowsAffected = -1;
+        TraceSQL(tkExecute, false, messageID, u"Refresh");
+        FRecordCount = FOptions->QueryRecCount() && !FFetchAll ? DADataSetService()->GetRecCount() : 0;
+        FRowsAffected = -1;
+    });
 }
 
 void TCustomDADataSet::DoOnNewRecord() {

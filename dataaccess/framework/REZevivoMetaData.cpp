@@ -122,9 +122,9 @@ std::exception_ptr TDAMetaData::EndConnection() {
     return TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
 }
 
-TConnectionUse::TConnectionUse(TDAMetaData* MetaData) : FUncaught(std::uncaught_exceptions()) {
+TConnectionRelease TakeConnectionUse(TDAMetaData* MetaData) {
     MetaData->BeginConnection();
-    FEnd = [MetaData] { return MetaData->EndConnection(); };
+    return [MetaData] { return MetaData->EndConnection(); };
 }
 
 void TDAMetaData::ReadMetaData() {
@@ -140,16 +140,17 @@ void TDAMetaData::OpenCursor(bool InfoQuery) {
     if (!connection) DatabaseError(u"Connection is not defined", this);
     connection->BeginFailoverOperation(clOpen, connection->CanFailover());
     auto endFailover = Finally([&] { connection->EndFailoverOperation(); });
-    TConnectionUse use(this);
-    for (;;) {
-        try {
-            ReadMetaData();
-            TMemDataSet::OpenCursor(InfoQuery);
-            return;
-        } catch (EFailOver&) {
-            connection->RestoreTransactionsAfterReconnect();
+    WithConnectionUse(this, [&] {
+        for (;;) {
+            try {
+                ReadMetaData();
+                TMemDataSet::OpenCursor(InfoQuery);
+                return;
+            } catch (EFailOver&) {
+                connection->RestoreTransactionsAfterReconnect();
+            }
         }
-    }
+    });
 }
 
 void TDAMetaData::CloseCursor() {

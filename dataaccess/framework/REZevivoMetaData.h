@@ -8,6 +8,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class TCustomDAConnection;
@@ -60,7 +61,7 @@ protected:
 
 private:
     friend class TREZevivoUtils;
-    friend class TConnectionUse;
+    friend std::function<std::exception_ptr()> TakeConnectionUse(TDAMetaData* MetaData);
     void RestrictionsChanged();
     void ReadMetaData();
     void CloseUnlessLoading();

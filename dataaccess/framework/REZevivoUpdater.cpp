@@ -432,96 +432,97 @@ void TDADataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTypes) {
 
 bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
     TSharedValuesScope shared(this);
-    TDataSetConnectionUse use(FDataSet);
-    TDAParamsInfo* paramsInfo = nullptr;
-    SetupUpdateStatement(SQL, StatementTypes, true, paramsInfo);
-    if (Trim(SQLTextOf(FUpdateQuery)).empty()) return false;
-    const TStatementType type = StatementTypeOf(StatementTypes);
-    if (type == stBatchUpdate) {
-        TDAParams* params = UpdateParams();
-        params->Clear();
-        if (FBatchParams) params->Assign(FBatchParams.get());
-    } else {
-        BindParams(StatementTypes, paramsInfo);
-    }
-    const bool batching = IsBatchUpdate() && type != stBatchUpdate && type != stLock && type != stRefresh;
-    if (batching) return true;
+    return WithConnectionUse(FDataSet, [&] {
+        TDAParamsInfo* paramsInfo = nullptr;
+        SetupUpdateStatement(SQL, StatementTypes, true, paramsInfo);
+        if (Trim(SQLTextOf(FUpdateQuery)).empty()) return false;
+        const TStatementType type = StatementTypeOf(StatementTypes);
+        if (type == stBatchUpdate) {
+            TDAParams* params = UpdateParams();
+            params->Clear();
+            if (FBatchParams) params->Assign(FBatchParams.get());
+        } else {
+            BindParams(StatementTypes, paramsInfo);
+        }
+        const bool batching = IsBatchUpdate() && type != stBatchUpdate && type != stLock && type != stRefresh;
+        if (batching) return true;
 
-    auto* command = dynamic_cast<TCustomDADataSet*>(FUpdateQuery);
-    if (FDataSet->BeforeUpdateExecute()) FDataSet->BeforeUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
-    const bool strict = FDataSet->Options()->StrictUpdate();
-    // A statement that would commit itself cannot be taken back once its count turns out wrong:
-    // it runs inside a transaction of its own that commits only after the check.
-    TDATransaction* ownTransaction = nullptr;
-    if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit()) {
-        TDATransaction* transaction = command->UsedTransaction();
-        if (transaction && !transaction->Active()) ownTransaction = transaction;
-    }
-    {
-        const bool oldParamCheck = command ? command->ParamCheck() : true;
-        const bool oldAutoCommit = command ? command->AutoCommit() : false;
-        if (command && FDataSet->BeforeUpdateExecute()) {
-            command->Command()->SetParamCheckQuietly(false);
-            for (Integer i = 0; i < UpdateParams()->Count(); ++i)
-                if (UpdateParams()->Items(i)->DataType() == ftUnknown)
-                    DatabaseError(Format(u"Unknown data type of parameter %s", {UpdateParams()->Items(i)->Name()}),
-                                  FDataSet);
+        auto* command = dynamic_cast<TCustomDADataSet*>(FUpdateQuery);
+        if (FDataSet->BeforeUpdateExecute()) FDataSet->BeforeUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
+        const bool strict = FDataSet->Options()->StrictUpdate();
+        // A statement that would commit itself cannot be taken back once its count turns out wrong:
+        // it runs inside a transaction of its own that commits only after the check.
+        TDATransaction* ownTransaction = nullptr;
+        if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit()) {
+            TDATransaction* transaction = command->UsedTransaction();
+            if (transaction && !transaction->Active()) ownTransaction = transaction;
         }
-        auto restore = Finally([&] {
-            if (command) {
-                command->Command()->SetParamCheckQuietly(oldParamCheck);
-                command->SetAutoCommit(oldAutoCommit);
+        {
+            const bool oldParamCheck = command ? command->ParamCheck() : true;
+            const bool oldAutoCommit = command ? command->AutoCommit() : false;
+            if (command && FDataSet->BeforeUpdateExecute()) {
+                command->Command()->SetParamCheckQuietly(false);
+                for (Integer i = 0; i < UpdateParams()->Count(); ++i)
+                    if (UpdateParams()->Items(i)->DataType() == ftUnknown)
+                        DatabaseError(Format(u"Unknown data type of parameter %s", {UpdateParams()->Items(i)->Name()}),
+                                      FDataSet);
             }
-        });
-        if (ownTransaction) {
-            command->SetAutoCommit(false);
-            ownTransaction->StartTransaction();
+            auto restore = Finally([&] {
+                if (command) {
+                    command->Command()->SetParamCheckQuietly(oldParamCheck);
+                    command->SetAutoCommit(oldAutoCommit);
+                }
+            });
+            if (ownTransaction) {
+                command->SetAutoCommit(false);
+                ownTransaction->StartTransaction();
+            }
+            try {
+                ExecuteUpdateCommand(StatementTypes);
+                if (command && type != stBatchUpdate && !IsRefreshType(StatementTypes) && !StatementTypes.Contains(stLock) &&
+                    !(command->Active())) {
+                    const Integer rows = command->RowsAffected();
+                    if (strict && (rows == 0 || rows > 1))
+                        DatabaseError(Format(u"Update failed. Found %d records", {rows}), FDataSet);
+                }
+                if (ownTransaction) ownTransaction->Commit();
+            } catch (...) {
+                if (ownTransaction && ownTransaction->Active()) {
+                    try {
+                        ownTransaction->Rollback();
+                    } catch (...) {
+                        // The statement's own failure is the one reported.
+                    }
+                }
+                throw;
+            }
         }
-        try {
-            ExecuteUpdateCommand(StatementTypes);
-            if (command && type != stBatchUpdate && !IsRefreshType(StatementTypes) && !StatementTypes.Contains(stLock) &&
-                !(command->Active())) {
-                const Integer rows = command->RowsAffected();
-                if (strict && (rows == 0 || rows > 1))
-                    DatabaseError(Format(u"Update failed. Found %d records", {rows}), FDataSet);
-            }
-            if (ownTransaction) ownTransaction->Commit();
-        } catch (...) {
-            if (ownTransaction && ownTransaction->Active()) {
-                try {
-                    ownTransaction->Rollback();
-                } catch (...) {
-                    // The statement's own failure is the one reported.
+        if (command) {
+            if (StatementTypes == TStatementTypes{stRefreshCheckDeleted}) {
+                CheckDeletedRecords(command);
+            } else if (StatementTypes.Contains(stRefreshQuick) || StatementTypes.Contains(stRefreshCheckDeleted)) {
+                MergeQuickRefresh(command);
+            } else if ((StatementTypes.Contains(stLock) || StatementTypes.Contains(stRefresh)) && command->Active()) {
+                ReadFetchedRow(command, StatementTypes);
+            } else if (type != stBatchUpdate) {
+                if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) {
+                    // A driver whose statements return the changed row (RETURNING as a result set)
+                    // reads it from the first row instead of the parameters.
+                    if (!ReturnValuesAsResultSet())
+                        ReadBackParams(UpdateParams(), paramsInfo);
+                    else if (command->Active() && !command->Eof())
+                        CopyRecord(command->IRecordSet(), command->ActiveBuffer(), StatementTypes);
                 }
             }
-            throw;
         }
-    }
-    if (command) {
-        if (StatementTypes == TStatementTypes{stRefreshCheckDeleted}) {
-            CheckDeletedRecords(command);
-        } else if (StatementTypes.Contains(stRefreshQuick) || StatementTypes.Contains(stRefreshCheckDeleted)) {
-            MergeQuickRefresh(command);
-        } else if ((StatementTypes.Contains(stLock) || StatementTypes.Contains(stRefresh)) && command->Active()) {
-            ReadFetchedRow(command, StatementTypes);
-        } else if (type != stBatchUpdate) {
-            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) {
-                // A driver whose statements return the changed row (RETURNING as a result set)
-                // reads it from the first row instead of the parameters.
-                if (!ReturnValuesAsResultSet())
-                    ReadBackParams(UpdateParams(), paramsInfo);
-                else if (command->Active() && !command->Eof())
-                    CopyRecord(command->IRecordSet(), command->ActiveBuffer(), StatementTypes);
-            }
-        }
-    }
-    TCustomDAConnection* connection = FDataSet->UsedConnection();
-    if (StatementTypes.Contains(stLock) && FFixedTransaction && connection &&
-        TREZevivoUtils::IsMultipleTransactionsSupported(connection) && command && !command->Active())
-        TREZevivoUtils::ForgetUncommittedStatement(FFixedTransaction);
-    if (FDataSet->AfterUpdateExecute()) FDataSet->AfterUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
-    if (command) command->Close();
-    return true;
+        TCustomDAConnection* connection = FDataSet->UsedConnection();
+        if (StatementTypes.Contains(stLock) && FFixedTransaction && connection &&
+            TREZevivoUtils::IsMultipleTransactionsSupported(connection) && command && !command->Active())
+            TREZevivoUtils::ForgetUncommittedStatement(FFixedTransaction);
+        if (FDataSet->AfterUpdateExecute()) FDataSet->AfterUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
+        if (command) command->Close();
+        return true;
+    });
 }
 
 // --- results ---------------------------------------------------------------------------------------
@@ -922,28 +923,29 @@ void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
 }
 
 Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
-    TDataSetConnectionUse use(FDataSet);
-    PrepareUpdateCommand(stCustom);
-    auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
-    command->SQL()->SetText(SQL);
-    TCustomDAConnection* connection = FDataSet->UsedConnection();
-    Integer messageID = 0;
-    const bool trace = !FDataSet->LockDebug() &&
-                       (TCustomDASQLMonitor::HasMonitor(TREZevivoUtils::SQLMonitorClass(connection)) || FDataSet->Debug());
-    if (trace)
-        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
-                                        OperationName, messageID, true);
-    command->Open();
-    return ThenClosing(
-        [&] {
-            const Variant value = command->Eof() || command->FieldCount() == 0 ? Variant(Null())
-                                                                                : command->Fields()->Fields(0)->Value();
-            if (trace)
-                TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL,
-                                                command->Params(), OperationName, messageID, false);
-            return value;
-        },
-        [command] { command->Close(); });
+    return WithConnectionUse(FDataSet, [&] {
+        PrepareUpdateCommand(stCustom);
+        auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
+        command->SQL()->SetText(SQL);
+        TCustomDAConnection* connection = FDataSet->UsedConnection();
+        Integer messageID = 0;
+        const bool trace = !FDataSet->LockDebug() &&
+                           (TCustomDASQLMonitor::HasMonitor(TREZevivoUtils::SQLMonitorClass(connection)) || FDataSet->Debug());
+        if (trace)
+            TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
+                                            OperationName, messageID, true);
+        command->Open();
+        return ThenClosing(
+            [&] {
+                const Variant value = command->Eof() || command->FieldCount() == 0 ? Variant(Null())
+                                                                                    : command->Fields()->Fields(0)->Value();
+                if (trace)
+                    TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL,
+                                                    command->Params(), OperationName, messageID, false);
+                return value;
+            },
+            [command] { command->Close(); });
+    });
 }
 
 bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
@@ -962,8 +964,7 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
         const Variant value = old || VarIsEmpty(field->NewValue()) ? field->OldValue() : field->NewValue();
         param->AssignFieldValue(field, value);
     }
-    TDataSetConnectionUse use(FDataSet);
-    ExecuteUpdateCommand(TStatementTypes{type});
+    WithConnectionUse(FDataSet, [&] { ExecuteUpdateCommand(TStatementTypes{type}); });
     return true;
 }
 
@@ -995,53 +996,55 @@ bool TDADataSetUpdater::PerformAppend() {
 
 bool TDADataSetUpdater::PerformUpdate() {
     TSharedValuesScope shared(this);
-    TDataSetConnectionUse use(FDataSet);
-    const bool optimistic = FDataSet->LockMode() == lmOptimistic;
-    const bool cached = FDataSet->CachedUpdates();
-    if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+    return WithConnectionUse(FDataSet, [&] {
+        const bool optimistic = FDataSet->LockMode() == lmOptimistic;
+        const bool cached = FDataSet->CachedUpdates();
+        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+            try {
+                if (cached) BeginCachedUpdatesLock();
+                LockRecord();
+            } catch (...) {
+                UnlockAfterFailure(cached);
+                throw;
+            }
+        }
         try {
-            if (cached) BeginCachedUpdatesLock();
-            LockRecord();
+            const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
+            if (performed && !IsBatchUpdate() && FDataSet->RefreshOptions().Contains(roAfterUpdate) &&
+                (FDataSet->Options()->FullRefresh() || !FDataSet->DMLRefresh()))
+                RefreshRecordInUpdate();
+            EndUpdateLock(performed);
         } catch (...) {
-            UnlockAfterFailure(cached);
+            if (optimistic) UnlockAfterFailure(cached);
             throw;
         }
-    }
-    try {
-        const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
-        if (performed && !IsBatchUpdate() && FDataSet->RefreshOptions().Contains(roAfterUpdate) &&
-            (FDataSet->Options()->FullRefresh() || !FDataSet->DMLRefresh()))
-            RefreshRecordInUpdate();
-        EndUpdateLock(performed);
-    } catch (...) {
-        if (optimistic) UnlockAfterFailure(cached);
-        throw;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TDADataSetUpdater::PerformDelete() {
     TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
-    TDataSetConnectionUse use(FDataSet, optimistic);
-    if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+    return WithConnectionUse(FDataSet, optimistic, [&] {
+        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+            try {
+                if (cached) BeginCachedUpdatesLock();
+                LockRecord();
+            } catch (...) {
+                UnlockAfterFailure(cached);
+                throw;
+            }
+        }
         try {
-            if (cached) BeginCachedUpdatesLock();
-            LockRecord();
+            const bool performed = PerformSQL(String(), TStatementTypes{stDelete});
+            EndUpdateLock(performed);
         } catch (...) {
-            UnlockAfterFailure(cached);
+            if (optimistic) UnlockAfterFailure(cached);
             throw;
         }
-    }
-    try {
-        const bool performed = PerformSQL(String(), TStatementTypes{stDelete});
-        EndUpdateLock(performed);
-    } catch (...) {
-        if (optimistic) UnlockAfterFailure(cached);
-        throw;
-    }
-    return true;
+        return true;
+    });
 }
 
 void TDADataSetUpdater::EndUpdateLock(bool Performed) {

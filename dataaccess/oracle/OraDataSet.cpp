@@ -322,8 +322,7 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
     lookingUp = true;
     auto done = Finally([] { lookingUp = false; });
     std::vector<String> keys;
-    {
-        TDataSetConnectionUse use(this);
+    WithConnectionUse(this, [&] {
         auto* session = static_cast<TOraSession*>(UsedConnection());
         String owner, name;
         const size_t dot = TableName.find(u'.');
@@ -337,7 +336,7 @@ String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
         // Asked every time: another session's DDL may have changed the keys since the last answer.
         TDATransaction* transaction = UsedTransaction();
         keys = session->OCIConnection()->ReadKeyLists(owner, name, transaction ? transaction->ITransaction() : nullptr);
-    }
+    });
     // The answer is the list's first entry, which need not be one of these keys.
     if (!List) return keys.empty() ? String() : keys.front();
     for (const String& key : keys) List->Add(key);
