@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -139,16 +140,17 @@ TEST_F(SortedFetchAllThreads, ARecordNumberReadAfterASortedInsertTakesItsTurn) {
     q->Close();
 }
 
-// The user changes rows in a loop that runs freely beside the worker, which is held only once it
-// has brought half of its rows, until the loop is done: every step of the loop runs while the
-// worker may link rows. Each round settles the changes applied before, takes back a cached
+// The user changes rows in a loop that runs freely beside the worker: the steps of the loop run
+// while the worker links rows. The worker is never held here: a step that reads the record at
+// the end of the rows fetched so far waits for the worker's next rows, as a user's step must, and
+// a worker held until the loop ends would never bring them. Each round settles the changes applied before, takes back a cached
 // insert with the cache's other changes, reverts an edit of the first row, inserts a record
 // (first in the sort order), applies it (the handler's key moves it), finds it by search, by
 // lookup and by a find through a filter, reads its number, changes the filter and the sort
 // order (both wait for the worker's end), edits it, deletes it and applies that.
 TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
     constexpr int Rounds = 40;
-    ASSERT_TRUE(Opened(5, true, SortedFetchRows / 5 / 2));
+    ASSERT_TRUE(Opened(5, true, std::numeric_limits<int>::max()));
     q->SetOnUpdateRecord([this](TDataSet*, TUpdateKind Kind, TUpdateAction& Action) {
         if (Kind == ukInsert) q->FieldByName(u"ID")->SetNewValue(Variant(q->FieldByName(u"ID")->AsInteger() - 1));
         Action = uaApplied;
@@ -205,7 +207,6 @@ TEST_F(SortedFetchAllThreads, ChangesInAFreeLoopBesideTheWorkerTakeTheirTurns) {
         EXPECT_EQ(q->RecNo(), 1);
         EXPECT_NE(CurrentId(), inserted - 2);
     }
-    hold.Release(1);
     ASSERT_TRUE(FetchedAndSorted());
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(IdsWalkedForwards(q), FetchedIds());
