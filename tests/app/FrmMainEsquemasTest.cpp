@@ -7,6 +7,7 @@
 #include "FormularioPrincipal.h"
 
 #include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 
 #include "platform/display/Display.h"
