@@ -118,16 +118,20 @@ void TDADataSetUpdater::PerformLockOnEdit() {
     }
 }
 
+void TDADataSetUpdater::LockForChange(bool CachedLock) {
+    try {
+        if (CachedLock) BeginCachedUpdatesLock();
+        LockRecord();
+    } catch (...) {
+        UnlockAfterFailure(CachedLock);
+        throw;
+    }
+}
+
 void TDADataSetUpdater::PerformLockOnDelete() {
     if (LockSwitchedOff() || FDataSet->LockMode() != lmPessimistic || !LockableRecord()) return;
     const bool cached = FDataSet->CachedUpdates();
-    try {
-        if (cached) BeginCachedUpdatesLock();
-        LockRecord();
-    } catch (...) {
-        UnlockAfterFailure(cached);
-        throw;
-    }
+    LockForChange(cached);
 }
 
 void TDADataSetUpdater::PerformUnLockOnCancel() {

@@ -1000,13 +1000,7 @@ bool TDADataSetUpdater::PerformUpdate() {
         const bool optimistic = FDataSet->LockMode() == lmOptimistic;
         const bool cached = FDataSet->CachedUpdates();
         if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
-            try {
-                if (cached) BeginCachedUpdatesLock();
-                LockRecord();
-            } catch (...) {
-                UnlockAfterFailure(cached);
-                throw;
-            }
+            LockForChange(cached);
         }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
@@ -1028,13 +1022,7 @@ bool TDADataSetUpdater::PerformDelete() {
     const bool cached = FDataSet->CachedUpdates();
     return WithConnectionUse(FDataSet, optimistic, [&] {
         if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
-            try {
-                if (cached) BeginCachedUpdatesLock();
-                LockRecord();
-            } catch (...) {
-                UnlockAfterFailure(cached);
-                throw;
-            }
+            LockForChange(cached);
         }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stDelete});

@@ -180,6 +180,9 @@ protected:
     void ClearBatch();
     // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
     void UnlockAfterFailure(bool CachedLock);
+    // Locks the record a change is about to store (in the cache's lock when cached); a lock that
+    // fails gives back what it took before the error leaves.
+    void LockForChange(bool CachedLock);
     void EndUpdateLock(bool Performed);
     TDAParams* UpdateParams() const;
     // The parameters of a command or a dataset component.
