@@ -118,16 +118,29 @@ TEST_P(RaisingRelease, RaisingDisconnectReachesTheCallerAndLeavesNoUseBehind) {
     }
 }
 
+// The stop-wait hook, raising ListenerFailed at its first call once armed; gone with the test.
+class TStopWaitHookRaisingOnce {
+public:
+    explicit TStopWaitHookRaisingOnce(bool Armed) : armed_(Armed) {
+        StopWaitProc = [this] {
+            if (!armed_) return;
+            armed_ = false;
+            DatabaseError(ListenerFailed);
+        };
+    }
+    ~TStopWaitHookRaisingOnce() { StopWaitProc = nullptr; }
+    TStopWaitHookRaisingOnce(const TStopWaitHookRaisingOnce&) = delete;
+    TStopWaitHookRaisingOnce& operator=(const TStopWaitHookRaisingOnce&) = delete;
+    void Arm() { armed_ = true; }
+
+private:
+    bool armed_;
+};
+
 // The stop-wait hook ends every connect; one that raises is told, and the failover stack the
 // connect pushed is popped all the same.
 TEST_P(RaisingRelease, RaisingStopWaitHookReachesTheCallerOfAConnect) {
-    bool armed = true;
-    StopWaitProc = [&] {
-        if (!armed) return;
-        armed = false;
-        DatabaseError(ListenerFailed);
-    };
-    auto restore = Finally([] { StopWaitProc = nullptr; });
+    TStopWaitHookRaisingOnce hook(true);
     TCustomDAConnection* connection = NewConnection();
     connection->Options()->SetLocalFailover(true);
     try {
@@ -146,18 +159,12 @@ TEST_P(RaisingRelease, RaisingStopWaitHookReachesTheCallerOfAConnect) {
 // raises after the session opened: the step never starts, so the count it took goes back and
 // the session it opened is closed again, instead of staying open for good.
 TEST_P(RaisingRelease, RaisingStopWaitHookLeavesNoCountedConnectBehind) {
-    bool armed = false;
-    StopWaitProc = [&] {
-        if (!armed) return;
-        armed = false;
-        DatabaseError(ListenerFailed);
-    };
-    auto restore = Finally([] { StopWaitProc = nullptr; });
+    TStopWaitHookRaisingOnce hook(false);
     TCustomDAConnection* connection = NewConnection();
     connection->Options()->SetDisconnectedMode(true);
     TCustomDADataSet* ds = NewDataSet(connection, u"SELECT * FROM T");
     ds->SetFetchAll(true);
-    armed = true;
+    hook.Arm();
     try {
         ds->Open();
         ADD_FAILURE() << "no error";

@@ -16,6 +16,18 @@ namespace {
 
 constexpr Integer FirstKey = 100;
 
+struct TCompletedCase {
+    const char* Name;
+    const char* CodeDefault;
+    const char16_t* Filter;
+    TRefreshOptions Refresh;
+    // Another user's CODE for row 1 before the change, when given.
+    const char* OtherUsersCode;
+    bool Insert;  // else an edit of row 1
+    std::vector<Integer> Shown;
+    std::vector<Integer> AtTheServer;
+};
+
 class OraCompletedValuesVerdict : public OraQueryTest {
 protected:
     void TearDown() override {
@@ -67,6 +79,17 @@ protected:
         const std::vector<String> n = QueryTexts(session->OCIConnection(), u"SELECT N FROM FILLED WHERE ID = 1");
         return n.empty() ? String() : n.front();
     }
+    // The case's table and query, with the change it posts begun: an append, or an edit of row 1.
+    TOraQuery* Changing(const TCompletedCase& c) {
+        MakeTable(c.CodeDefault);
+        TOraQuery* q = Filled(c.Filter, c.Refresh);
+        if (c.OtherUsersCode) AnotherUserSetsCode(c.OtherUsersCode);
+        if (c.Insert)
+            Append(q);
+        else
+            EditRowOne(q);
+        return q;
+    }
     static void Append(TOraQuery* q) {
         q->Append();
         q->FieldByName(u"N")->SetAsInteger(7);
@@ -79,17 +102,6 @@ protected:
     }
 };
 
-struct TCompletedCase {
-    const char* Name;
-    const char* CodeDefault;
-    const char16_t* Filter;
-    TRefreshOptions Refresh;
-    // Another user's CODE for row 1 before the change, when given.
-    const char* OtherUsersCode;
-    bool Insert;  // else an edit of row 1
-    std::vector<Integer> Shown;
-    std::vector<Integer> AtTheServer;
-};
 
 // Each record is shown exactly when the filter passes the values the server left in it.
 TEST_F(OraCompletedValuesVerdict, ARecordIsJudgedOnTheValuesTheServerStoredItWith) {
@@ -100,13 +112,7 @@ TEST_F(OraCompletedValuesVerdict, ARecordIsJudgedOnTheValuesTheServerStoredItWit
     };
     for (const TCompletedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        MakeTable(c.CodeDefault);
-        TOraQuery* q = Filled(c.Filter, c.Refresh);
-        if (c.OtherUsersCode) AnotherUserSetsCode(c.OtherUsersCode);
-        if (c.Insert)
-            Append(q);
-        else
-            EditRowOne(q);
+        TOraQuery* q = Changing(c);
         q->Post();
         EXPECT_EQ(IdsAtTheServer(), c.AtTheServer);
         EXPECT_EQ(IdsWalkedForwards(q), c.Shown);
@@ -131,13 +137,7 @@ TEST_F(OraCompletedValuesVerdict, AVerdictThatRaisesAfterTheServerStoredTheRecor
     };
     for (const TCompletedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        MakeTable(c.CodeDefault);
-        TOraQuery* q = Filled(c.Filter, c.Refresh);
-        if (c.OtherUsersCode) AnotherUserSetsCode(c.OtherUsersCode);
-        if (c.Insert)
-            Append(q);
-        else
-            EditRowOne(q);
+        TOraQuery* q = Changing(c);
         EXPECT_THROW(q->Post(), Exception);
         EXPECT_EQ(q->State(), dsBrowse);
         EXPECT_EQ(q->FieldByName(u"CODE")->AsString(), u"abc");
