@@ -804,7 +804,10 @@ void TControl::CMParentColorChanged(TMessage& Message) {
 
 void TControl::CMParentShowHintChanged(TMessage&) {
     if (!parentShowHint_ || !parent_) return;
-    showHint_ = parent_->ShowHint();
+    // Through the setter, as the bidirectional mode: a windowed control read from a stream takes
+    // its parent's switch after its own children took its unread one, and they must follow.
+    SetShowHint(parent_->ShowHint());
+    parentShowHint_ = true;
 }
 
 void TControl::CMMouseEnter(TMessage& Message) {

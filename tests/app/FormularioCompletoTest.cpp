@@ -21,35 +21,46 @@ class TFormularioCompleto : public TForm {
     }
 };
 
-// Settings every control of the form gets where it publishes them, away from their defaults.
-void ApartaDeLosValoresPorDefecto(TComponent* AControl, Integer AOrder) {
+// Settings every control of the form gets where it publishes them, away from their defaults;
+// the hint switch only when the control is to have its own.
+void ApartaDeLosValoresPorDefecto(TComponent* AControl, Integer AOrder, bool AAyudaPropia) {
     if (IsPublishedProp(AControl, u"Hint")) SetStrProp(AControl, u"Hint", u"Ayuda de " + AControl->Name());
-    if (IsPublishedProp(AControl, u"ShowHint")) SetOrdProp(AControl, u"ShowHint", 1);
+    if (AAyudaPropia && IsPublishedProp(AControl, u"ShowHint")) SetOrdProp(AControl, u"ShowHint", 1);
     if (IsPublishedProp(AControl, u"Enabled")) SetOrdProp(AControl, u"Enabled", 0);
     if (IsPublishedProp(AControl, u"Tag")) SetOrdProp(AControl, u"Tag", 100 + AOrder);
 }
 
+// Each control with a hint switch of its own, and every control following the form's switch
+// down through the panels that hold it (read, a panel takes the form's switch only after its
+// own controls were read).
 TEST(FormularioCompletoTest, AFormOfEveryLibraryControlReadsBackEqual) {
-    TFormularioCompleto written(nullptr);
-    PonEditoresYVistas(&written);
-    PonRejilla(&written);
-    PonPaneles(&written);
-    ASSERT_GE(written.ComponentCount(), 20);
-    for (Integer i = 0; i < written.ComponentCount(); ++i) ApartaDeLosValoresPorDefecto(written.Components(i), i);
-    TMemoryStream stream;
-    WriteComponentToStream(stream, &written);
+    for (const bool ayudaPropia : {true, false}) {
+        SCOPED_TRACE(ayudaPropia ? "own hint switches" : "the form's hint switch");
+        TFormularioCompleto written(nullptr);
+        written.SetShowHint(!ayudaPropia);
+        PonEditoresYVistas(&written);
+        PonRejilla(&written);
+        PonPaneles(&written);
+        ASSERT_GE(written.ComponentCount(), 20);
+        for (Integer i = 0; i < written.ComponentCount(); ++i)
+            ApartaDeLosValoresPorDefecto(written.Components(i), i, ayudaPropia);
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &written);
 
-    TFormularioCompleto read(nullptr);
-    stream.SetPosition(0);
-    ReadComponentFromStream(stream, &read);
-    ASSERT_EQ(read.ComponentCount(), written.ComponentCount());
-    for (Integer i = 0; i < written.ComponentCount(); ++i) {
-        TComponent* expected = written.Components(i);
-        SCOPED_TRACE(QvAsText(expected->Name()));
-        TComponent* back = read.FindComponent(expected->Name());
-        ASSERT_NE(back, nullptr);
-        ASSERT_EQ(back->ClassType(), expected->ClassType());
-        QvExpectSameProperties(expected, back);
+        TFormularioCompleto read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        EXPECT_EQ(read.ShowHint(), !ayudaPropia);
+        ASSERT_EQ(read.ComponentCount(), written.ComponentCount());
+        for (Integer i = 0; i < written.ComponentCount(); ++i) {
+            TComponent* expected = written.Components(i);
+            SCOPED_TRACE(QvAsText(expected->Name()));
+            TComponent* back = read.FindComponent(expected->Name());
+            ASSERT_NE(back, nullptr);
+            ASSERT_EQ(back->ClassType(), expected->ClassType());
+            if (IsPublishedProp(expected, u"ShowHint")) EXPECT_EQ(GetOrdProp(back, u"ShowHint"), 1);
+            QvExpectSameProperties(expected, back);
+        }
     }
 }
 

@@ -195,6 +195,48 @@ TEST(ControlsStreamTest, DefaultsAndParentTakenValuesAreNotWritten) {
 }
 
 
+// A control read from a stream takes what it follows from its parent only after its own
+// children were read and took their values from it: the setting must still reach them, down
+// to the grandchild of the form that owns it.
+TEST(ControlsStreamTest, ASettingFollowedFromTheFormReachesEveryLevelOfTheReadForm) {
+    struct TFollowed {
+        const char* Name;
+        std::function<void(TControl*)> SetOnForm;
+        std::function<bool(TControl*)> TakenFromForm;
+    };
+    const TFollowed followed[] = {
+        {"ShowHint", [](TControl* c) { c->SetShowHint(true); }, [](TControl* c) { return c->ShowHint(); }},
+        {"Color", [](TControl* c) { c->SetColor(clRed); }, [](TControl* c) { return c->Color() == clRed; }},
+        {"Font", [](TControl* c) { c->Font()->SetSize(17); }, [](TControl* c) { return c->Font()->Size() == 17; }},
+        {"BiDiMode", [](TControl* c) { c->SetBiDiMode(bdRightToLeft); },
+         [](TControl* c) { return c->BiDiMode() == bdRightToLeft; }},
+    };
+    for (const TFollowed& row : followed) {
+        SCOPED_TRACE(row.Name);
+        TStreamedControl form(nullptr);
+        form.SetName(u"Form");
+        row.SetOnForm(&form);
+        auto* middle = new TStreamedControl(&form);
+        middle->SetName(u"Middle");
+        middle->SetParent(&form);
+        auto* inner = new TStreamedControl(&form);
+        inner->SetName(u"Inner");
+        inner->SetParent(middle);
+        ASSERT_TRUE(row.TakenFromForm(inner));
+        TBytes bytes = Store(&form);
+
+        TStreamedControl read(nullptr);
+        TBytesStream in(bytes);
+        ReadComponentFromStream(in, &read);
+        for (const char* name : {"Middle", "Inner"}) {
+            auto* back = dynamic_cast<TControl*>(read.FindComponent(String(name, name + std::strlen(name))));
+            ASSERT_NE(back, nullptr);
+            EXPECT_TRUE(row.TakenFromForm(back)) << name;
+        }
+    }
+}
+
+
 // A control class that publishes nothing of its own, as most library controls leave the
 // host's settings to the host.
 class TPlainControl : public TCustomControl {
