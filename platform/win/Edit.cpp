@@ -407,7 +407,12 @@ void SetFormatRect(TEditState& e, const TRect* r) {
 
 void SetTabStops(TEditState& e, int count, const int* stops) {
     e.tabStops.clear();
-    auto toPixels = [&](int du) { return du * e.aveCharWidth / 4; };
+    // Stops come in dialog units, a quarter of the average character width; one beyond the
+    // longest line lies at its end.
+    auto toPixels = [&](int du) {
+        return static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(du) * e.aveCharWidth / 4, -MaxLinePixels, MaxLinePixels));
+    };
     if (count == 0 || !stops) return;
     for (int i = 0; i < count; ++i) e.tabStops.push_back(toPixels(stops[i]));
     LayoutAll(e);

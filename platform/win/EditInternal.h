@@ -38,6 +38,10 @@ struct TFormatRun {
     TCharFormat format;
 };
 
+// The widest a laid-out line gets, in pixels: far enough for any text one reads, near enough
+// that positions, margins and the scroll range built on it stay within an int.
+constexpr int MaxLinePixels = 1 << 23;
+
 // What the last change was, so that a run of typing (or of deleting) is one undo step.
 enum class TEditRun { None, Typing, Deleting };
 

@@ -30,13 +30,16 @@ int TabWidth(const TEditState& e, int x) {
 std::vector<int> Extents(const TEditState& e, int start, int end) {
     std::vector<int> out(static_cast<std::size_t>(end - start) + 1, 0);
     if (end <= start) return out;
-    int x = 0;
+    // Summed wide: tab stops far out, or a long run of wide text, go past what positions on the
+    // screen can hold, and a line that long simply ends at that edge.
+    long long x = 0;
+    auto pixel = [](long long at) { return static_cast<int>(std::min<long long>(at, MaxLinePixels)); };
     int i = start;
     String masked;
     while (i < end) {
         if (!e.Password() && At(e, i) == u'\t') {
-            x += TabWidth(e, x);
-            out[static_cast<std::size_t>(i - start + 1)] = x;
+            x += TabWidth(e, pixel(x));
+            out[static_cast<std::size_t>(i - start + 1)] = pixel(x);
             ++i;
             continue;
         }
@@ -55,7 +58,7 @@ std::vector<int> Extents(const TEditState& e, int start, int end) {
         std::vector<int> partial(static_cast<std::size_t>(j - i));
         TSize size;
         GetTextExtentExPoint(e.measureDC, run, j - i, 0, nullptr, partial.data(), &size);
-        for (int k = 0; k < j - i; ++k) out[static_cast<std::size_t>(i - start + k + 1)] = x + partial[static_cast<std::size_t>(k)];
+        for (int k = 0; k < j - i; ++k) out[static_cast<std::size_t>(i - start + k + 1)] = pixel(x + partial[static_cast<std::size_t>(k)]);
         x += size.cx;
         i = j;
     }

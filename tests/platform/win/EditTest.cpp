@@ -3,6 +3,8 @@
 #include "platform/rtl/CodePage.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -547,6 +549,24 @@ TEST_F(EditTest, ShortBuffersAndBadIndexesStayInsideTheBuffer) {
     SendMessage(edit_, EM_SETSEL, 0, 0);
     SendMessage(edit_, EM_REPLACESEL, TRUE, 0);  // a null text inserts nothing
     EXPECT_EQ(GetWindowTextLength(edit_), 18);
+}
+
+// Tab stops come from the caller in dialog units; stops at the ends of an int, alone or in
+// pairs, still lay the tabbed line out as one line with its first character at the margin.
+TEST_F(EditTest, TabStopsAtTheEndsOfAnIntKeepTheLayoutInRange) {
+    const std::vector<std::vector<int>> stopSets = {
+        {INT_MAX}, {INT_MIN}, {INT_MAX, INT_MAX}, {1, INT_MAX}, {INT_MAX / 2}, {INT_MIN, INT_MAX}};
+    for (const std::vector<int>& stops : stopSets) {
+        SCOPED_TRACE(::testing::PrintToString(stops));
+        MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, u"a\tb\tc\td\te", 400, 100);
+        const LRESULT first = SendMessage(edit_, EM_POSFROMCHAR, 0, 0);
+        EXPECT_TRUE(SendMessage(edit_, EM_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data())));
+        SendMessage(edit_, EM_SETSEL, 9, 9);
+        EXPECT_EQ(SendMessage(edit_, EM_POSFROMCHAR, 0, 0), first);
+        EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
+        EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, 0, 0), 9);
+        DestroyWindow(edit_);
+    }
 }
 
 TEST_F(EditTest, ClassIsFoundByNameInAnyCase) {
