@@ -34,7 +34,15 @@ Integer ErrorRecordText(bool UnicodeEnv, String& Message, pOCIError ErrorHandle,
     Message = OCITextToString(buffer.data(), UnicodeEnv);
     switch (result) {
         case OCI_SUCCESS:
-            if (Message.empty()) Message = u"ORA-" + IntToStr(Integer(code));
+            if (code == -1) {
+                // The direct client's own failure: it carries an Oracle number only in an
+                // "ORA-" text, and without one it has none, where the absolute value would
+                // read as ORA-00001, a key violation.
+                code = 0;
+                ReadCodeFromText(Message, code);
+            } else if (Message.empty()) {
+                Message = u"ORA-" + IntToStr(Integer(code));
+            }
             break;
         case OCI_ERROR: ReadCodeFromText(Message, code); break;
         case OCI_SUCCESS_WITH_INFO: Message = u"OCI_SUCCESS_WITH_INFO"; break;

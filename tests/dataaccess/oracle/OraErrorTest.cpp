@@ -44,6 +44,11 @@ TEST_F(OraErrorStatus, TextAndCodeForEachStatus) {
         {OCI_ERROR, -1, 1403, u"ORA-01403: no data found", 1403, u"ORA-01403: no data found"},
         {OCI_ERROR, -1, 77, u"ORA-x1403 unreadable number", 77, u"ORA-x1403 unreadable number"},
         {OCI_ERROR, 0, 28, u"", 28, u"ORA-28"},
+        // The direct client's own failures: -1 with its text, the number only in an ORA- text.
+        {OCI_ERROR, 0, -1, u"NET: Service unavailable", 0, u"NET: Service unavailable"},
+        {OCI_ERROR, 0, -1, u"ORA-01455: converting column overflows integer datatype", 1455,
+         u"ORA-01455: converting column overflows integer datatype"},
+        {OCI_ERROR, 0, -12571, u"ORA-12571", 12571, u"ORA-12571"},
         {OCI_SUCCESS_WITH_INFO, 0, 24347, u"ORA-24347: Warning of a NULL column", 24347,
          u"ORA-24347: Warning of a NULL column"},
         {OCI_ERROR, 1, 5, u"x", 5, u"OCI_SUCCESS_WITH_INFO"},

@@ -273,6 +273,29 @@ TEST_F(OraSessionTest, ConnectAndDisconnectAreReported) {
     EXPECT_EQ(Logons(), 1u);
 }
 
+// A connect the network refuses is told with the client's text and no Oracle number: not a key
+// violation, not ORA-00001.
+TEST_F(OraSessionTest, AConnectTheNetworkRefusesIsNoKeyViolation) {
+    int closedPort = 0;
+    {
+        OraListener gone(*engine);
+        gone.Start();
+        closedPort = gone.Port();
+        gone.Stop();
+    }
+    TOraSession* session = NewSession();
+    session->SetServer(u"127.0.0.1:" + IntToStr(closedPort) + u":ORCL");
+    try {
+        session->Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.Message(), u"NET: Service unavailable");
+        EXPECT_FALSE(e.IsKeyViolation());
+        EXPECT_EQ(e.ErrorCode(), 0);
+    }
+    EXPECT_FALSE(session->Connected());
+}
+
 // --- Services ----------------------------------------------------------------------------------------
 
 TEST_F(OraSessionTest, PingInDirectModeRunsAnEmptyBlock) {
