@@ -4,9 +4,13 @@
 #include "FormularioEditores.h"
 
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/RegisteredClasses.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/PublishedTables.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +66,53 @@ TEST(FormularioCompletoTest, AFormOfEveryLibraryControlReadsBackEqual) {
             QvExpectSameProperties(expected, back);
         }
     }
+}
+
+// The data-aware edit keeps the hint switch it was given inside every registered control that
+// holds controls and the host's panel and group box, whatever the form's and the holder's own switches are.
+TEST(FormularioCompletoTest, ADataAwareEditKeepsItsHintSwitchInEveryHolder) {
+    RegisterClasses({TPanel::StaticClass(), TGroupBox::StaticClass()});
+    const TClass editClass = FindClass(u"TDBEditEh");
+    for (const bool ayudaFormulario : {false, true})
+        for (const bool ayudaContenedor : {false, true})
+            for (const bool ayudaCampo : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "form " << ayudaFormulario << ", holder " << ayudaContenedor
+                                                << ", edit " << ayudaCampo);
+                TFormularioCompleto written(nullptr);
+                written.SetShowHint(ayudaFormulario);
+                Integer campos = 0;
+                std::vector<TClass> holders = RegisteredClasses();
+                holders.insert(holders.end(), {TPanel::StaticClass(), TGroupBox::StaticClass()});
+                for (TClass holderClass : holders) {
+                    if (!holderClass->InheritsFrom(TWinControl::StaticClass()) ||
+                        holderClass->InheritsFrom(TCustomForm::StaticClass()))
+                        continue;
+                    auto* holder = static_cast<TWinControl*>(holderClass->Create(&written));
+                    holder->SetName(u"Contenedor" + IntToStr(campos));
+                    holder->SetParent(&written);
+                    holder->SetShowHint(ayudaContenedor);
+                    if (!holder->ControlStyle().Contains(csAcceptsControls)) {
+                        delete holder;
+                        continue;
+                    }
+                    auto* edit = static_cast<TControl*>(editClass->Create(&written));
+                    edit->SetName(u"Campo" + IntToStr(campos++));
+                    edit->SetParent(holder);
+                    SetOrdProp(edit, u"ShowHint", ayudaCampo);
+                }
+                ASSERT_GE(campos, 5);
+                TMemoryStream stream;
+                WriteComponentToStream(stream, &written);
+                TFormularioCompleto read(nullptr);
+                stream.SetPosition(0);
+                ReadComponentFromStream(stream, &read);
+                for (Integer i = 0; i < campos; ++i) {
+                    TComponent* back = read.FindComponent(u"Campo" + IntToStr(i));
+                    ASSERT_NE(back, nullptr);
+                    EXPECT_EQ(GetOrdProp(back, u"ShowHint"), ayudaCampo)
+                        << QvAsText(read.FindComponent(u"Contenedor" + IntToStr(i))->ClassType()->Name);
+                }
+            }
 }
 
 }  // namespace
