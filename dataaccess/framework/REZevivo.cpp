@@ -9,7 +9,7 @@ Integer TFailOverStack::BeginFailoverOperation(TConnLostCause Operation, bool Al
     return FOperationsStackLen++;
 }
 
-void TFailOverStack::EndFailoverOperation() {
+void TFailOverStack::EndFailoverOperation() noexcept {
     // An unbalanced end must not drive the count negative and corrupt the next push.
     if (FOperationsStackLen > 0) --FOperationsStackLen;
 }

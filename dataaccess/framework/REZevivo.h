@@ -60,7 +60,7 @@ public:
     // Pushes an entry and answers its position.
     Integer BeginFailoverOperation(TConnLostCause Operation, bool AllowFailOver);
     // Pops the innermost entry (nothing when empty).
-    void EndFailoverOperation();
+    void EndFailoverOperation() noexcept;
 
     Integer Count() const { return FOperationsStackLen; }
     Integer Capacity() const { return static_cast<Integer>(FOperationsStack.size()); }

@@ -321,7 +321,7 @@ void TCustomDAConnection::PerformConnect(bool Retry) {
 void TCustomDAConnection::SetConnected(bool Value) {
     if (Value == GetConnected()) return;
     const Integer entryCount = FConnectCount;
-    const TNotifyEvent beforeDisconnect = BeforeDisconnect();
+    TNotifyEvent beforeDisconnect = BeforeDisconnect();
     try {
         if (Value) {
             if (!FStreamedConnected) ++FConnectCount;
@@ -336,9 +336,10 @@ void TCustomDAConnection::SetConnected(bool Value) {
             return;
         }
         if (!Value) {
-            // BeforeDisconnect fired already; the host's setter must not fire it again.
+            // BeforeDisconnect fired already; the host's setter must not fire it again. The handler
+            // is moved back, which allocates nothing and so cannot raise in the guard.
             SetBeforeDisconnect(nullptr);
-            auto restore = Finally([&] { SetBeforeDisconnect(beforeDisconnect); });
+            auto restore = Finally([&] { SetBeforeDisconnect(std::move(beforeDisconnect)); });
             TCustomConnection::SetConnected(false);
             return;
         }
@@ -434,7 +435,12 @@ void TCustomDAConnection::InternalConnect() {
     }
 }
 
-void TCustomDAConnection::InternalDisconnect() { (void)InternalDisconnectFindingLoss(); }
+void TCustomDAConnection::InternalDisconnect() {
+    // Run while an earlier error is handled (a use that never started gives its count back),
+    // the lost connection is no news: that error is the one told.
+    const bool handling = std::current_exception() != nullptr;
+    if (std::exception_ptr lost = InternalDisconnectFindingLoss(); lost && !handling) std::rethrow_exception(lost);
+}
 
 std::exception_ptr TCustomDAConnection::InternalDisconnectFindingLoss() {
     TLockGuard counted(FConnectCountLock);
@@ -657,8 +663,9 @@ Integer TCustomDAConnection::BeginFailoverOperation(TConnLostCause Operation, bo
     return FOperationsStack.BeginFailoverOperation(Operation, AllowFailOver);
 }
 
-void TCustomDAConnection::EndFailoverOperation() {
-    if (Options()->LocalFailover()) FOperationsStack.EndFailoverOperation();
+void TCustomDAConnection::EndFailoverOperation() noexcept {
+    // The begin made the options; nothing is made here.
+    if (FOptions && FOptions->LocalFailover()) FOperationsStack.EndFailoverOperation();
 }
 
 bool TCustomDAConnection::CanFailover() {

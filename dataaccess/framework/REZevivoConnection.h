@@ -92,6 +92,8 @@ class TCustomDAConnection : public TCustomConnection {
     virtual TClass ConnectDialogClass();
     virtual void DisconnectTransaction();
     // The counted connect and disconnect that datasets and commands run around each operation.
+    // A lost connection the disconnect's logoff meets is raised once the disconnect is complete
+    // (the use it ends did not end well), unless an earlier error is being handled.
     virtual void InternalConnect();
     virtual void InternalDisconnect();
     // The counted disconnect, answering the lost connection its logoff met: the disconnect
@@ -100,9 +102,10 @@ class TCustomDAConnection : public TCustomConnection {
     virtual String GetServer() { return FServer; }
     virtual bool ShouldStoreConnected();
     virtual bool NeedLoginPrompt();
-    // Failover: a no-op without Options.LocalFailover.
+    // Failover: a no-op without Options.LocalFailover. The end runs in the guards that close a
+    // failover bracket however the step ended, so it cannot raise.
     virtual Integer BeginFailoverOperation(TConnLostCause Operation, bool AllowFailOver);
-    virtual void EndFailoverOperation();
+    virtual void EndFailoverOperation() noexcept;
     virtual void ResetTransactionsOnLoss();
     virtual void RestoreTransactionsAfterReconnect();
     virtual bool CanFailover();

@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <exception>
 
 // --- cached updates ---------------------------------------------------------------------------------
 
@@ -65,11 +66,15 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
     }
     const bool multiple = IsMultipleTransactionsSupported();
     std::vector<bool> startedHere;
+    // The lost connection a commit's logoff met: the updates are stored and committed, so the
+    // apply finishes (the caches are settled) before it is told.
+    std::exception_ptr lostAtEnd;
     RunFailoverOperation([&] { BeginFailoverOperation(clConnectionApply, CanFailover()); },
                          [&] { EndFailoverOperation(); }, RepeatOnAnyCause,
                          [&] { RestoreTransactionsAfterReconnect(); },
                          [&] {
                              const bool firstPass = startedHere.empty();
+                             lostAtEnd = nullptr;
                              for (std::size_t i = 0; i < transactions.size(); ++i) {
                                  const bool start = !transactions[i]->Active();
                                  if (firstPass) startedHere.push_back(start);
@@ -85,10 +90,13 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
                                  }
                                  if (AutoCommit()) {
                                      for (std::size_t i = 0; i < transactions.size(); ++i) {
-                                         if (ends(i))
-                                             transactions[i]->Commit();
-                                         else
+                                         if (!ends(i)) {
                                              transactions[i]->CommitRetaining();
+                                             continue;
+                                         }
+                                         std::exception_ptr released =
+                                             transactions[i]->EndTransactionAnsweringRelease(taCommit);
+                                         if (released && !lostAtEnd) lostAtEnd = released;
                                      }
                                  }
                              } catch (EFailOver&) {
@@ -118,6 +126,7 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
                              }
                          });
     for (TCustomDADataSet* dataSet : dataSets) dataSet->CommitUpdates();
+    if (lostAtEnd) std::rethrow_exception(lostAtEnd);
 }
 
 void TCustomDAConnection::ApplyUpdates() {

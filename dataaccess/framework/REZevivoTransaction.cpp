@@ -297,6 +297,10 @@ void TDATransaction::StartTransaction() {
 }
 
 void TDATransaction::EndTransaction(TCRTransactionAction Action) {
+    if (std::exception_ptr released = EndTransactionAnsweringRelease(Action)) std::rethrow_exception(released);
+}
+
+std::exception_ptr TDATransaction::EndTransactionAnsweringRelease(TCRTransactionAction Action) {
     if (!FPrepared) PrepareTransaction(false);
     Integer messageID = 0;
     const TClass monitor = SQLMonitorClass();
@@ -331,7 +335,7 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, false);
         if (FOnRollback) FOnRollback(this);
     }
-    if (released) std::rethrow_exception(released);
+    return released;
 }
 
 void TDATransaction::NotifyClients() {

@@ -6,6 +6,7 @@
 #include "dataaccess/framework/CRAccess.h"
 #include "platform/rtl/Component.h"
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -112,6 +113,10 @@ private:
     friend class TREZevivoUtils;
     // Ends the driver transaction with Commit or Rollback, tracing and firing the event.
     void EndTransaction(TCRTransactionAction Action);
+    // The same, answering instead of raising the error that giving back the connects met once
+    // the server had ended the transaction (null when none): a step that ends with the commit
+    // finishes its own work on the committed data first, then tells it.
+    std::exception_ptr EndTransactionAnsweringRelease(TCRTransactionAction Action);
     // Before the end: where connections run several transactions, the datasets, metadata
     // components and commands that use this one hear of it as of a disconnect.
     void NotifyClients();

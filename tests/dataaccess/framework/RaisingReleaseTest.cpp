@@ -220,6 +220,41 @@ TEST_P(RaisingRelease, ACommitWhoseReleaseRaisesIsDoneAndGivesBackEveryConnectio
     EXPECT_FALSE(first->Connected());
 }
 
+// The connection's apply of cached updates, whose commit gives back the transaction's connect
+// and whose disconnect raises there: the records are stored and committed, so the apply
+// finishes (the caches settled, nothing left to apply) before the error is told, and the user
+// who applies again once told stores nothing twice.
+TEST_P(RaisingRelease, AConnectionApplyWhoseCommitReleaseRaisesSettlesTheCachesFirst) {
+    TCustomDAConnection* connection = NewRaisingConnection();
+    TCustomDADataSet* ds = NewDataSet(connection, u"SELECT * FROM T");
+    ds->SetCachedUpdates(true);
+    ds->SetFetchAll(true);
+    ds->Open();
+    ds->Append();
+    ds->FieldByName(u"ID")->SetAsInteger(61);
+    ds->FieldByName(u"NAME")->SetAsString(u"applied");
+    ds->Post();
+    ds->First();
+    ds->Edit();
+    ds->FieldByName(u"NAME")->SetAsString(u"edited");
+    ds->Post();
+    ASSERT_FALSE(connection->Connected());
+    Armed = true;
+    try {
+        connection->ApplyUpdates({ds});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), ListenerFailed);
+    }
+    EXPECT_FALSE(Armed) << "the apply never gave its connect back";
+    EXPECT_FALSE(ds->UpdatesPending());
+    EXPECT_EQ(connection->ConnectCount(), 0);
+    if (ds->UpdatesPending()) connection->ApplyUpdates({ds});
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 61").AsString(), u"applied");
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 1").AsString(), u"edited");
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T").AsInteger(), 61);
+}
+
 // An update statement list whose change handler raises: the assignment's error reaches the
 // caller and the list tells the next change again.
 TEST_P(RaisingRelease, RaisingUpdateListHandlerReachesTheCallerOfTheAssignment) {

@@ -325,6 +325,19 @@ protected:
         };
     }
 
+    // Cached updates applied through the session, which commits them in a transaction of its
+    // own: the logoff that gives back the transaction's connect comes after the commit.
+    Step SessionApplyStep() {
+        return {"record appended, posted and applied through the session, which commits",
+                [this] { StepNineCached(); },
+                [this] { lean->ApplyUpdates({steps}); },
+                {dsBrowse},
+                [this] {
+                    if (steps->UpdatesPending()) lean->ApplyUpdates({steps});
+                },
+                Doubt::Insert};
+    }
+
     // A command that renames step 1, run blocking or not.
     void RenameStep(bool NonBlocking) {
         std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
@@ -476,7 +489,9 @@ protected:
 
 // The last reply of each step answers the logoff of the release that ends it.
 TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepLosesTheConnection) {
-    for (const Step& step : Steps()) {
+    std::vector<Step> all = Steps();
+    all.push_back(SessionApplyStep());
+    for (const Step& step : all) {
         const int replies = RepliesOf(step);
         ASSERT_GT(replies, 0) << step.name;
         LoseAtReply(step, replies, true);
