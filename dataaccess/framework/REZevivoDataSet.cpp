@@ -463,14 +463,19 @@ void TCustomDADataSet::CheckIRecordSet() {
 void TCustomDADataSet::FreeIRecordSet() { SetIRecordSet(nullptr); }
 
 void TCustomDADataSet::SetIRecordSet(TCRRecordSet* Value) {
+    // The transaction to use may be asked of the server (whether one is active): a loss there
+    // must find the dataset as it was, not holding a record set whose command it never took.
+    // The record set is the dataset's from here, so it goes if that question raises.
+    std::unique_ptr<TCRRecordSet> taken(Value);
+    TCustomDAConnection* connection = Value ? UsedConnection() : nullptr;
+    TDATransaction* transaction = Value ? UsedTransaction() : nullptr;
+    taken.release();
     FCommand->SetICommand(nullptr);
     FICommand = nullptr;
     SetData(Value);
     FIRecordSet = Value;
     if (!Value) return;
-    TCustomDAConnection* connection = UsedConnection();
     Value->SetConnection(connection ? TREZevivoUtils::GetIConnection(connection) : nullptr);
-    TDATransaction* transaction = UsedTransaction();
     Value->SetTransaction(transaction ? transaction->ITransaction() : nullptr);
     FICommand = Value->GetCommand();
     Value->SetProp(prUniDirectional, FUniDirectional);

@@ -103,6 +103,9 @@ protected:
         // tell that from a store never made, so doing it again meets the server's answer to a
         // second one. Only a loss at that reply may have the step done again end so.
         Doubt doubt = Doubt::None;
+        // The store is made for good only by the commit that ends the step (the reply before
+        // its logoff): a loss at the store's own reply takes the uncommitted row with it.
+        bool storedByTheCommit = false;
     };
     // The query a step opens: its subject.
     TOraQuery* StepQuery() {
@@ -257,6 +260,16 @@ protected:
              {dsBrowse},
              ApplyAgain(),
              Doubt::Insert},
+            // The session's apply commits in a transaction of its own, whose end logs off.
+            {"record appended, posted and applied through the session",
+             [this] { StepNineCached(); },
+             [this] { lean->ApplyUpdates({steps}); },
+             {dsBrowse},
+             [this] {
+                 if (steps->UpdatesPending()) lean->ApplyUpdates({steps});
+             },
+             Doubt::Insert,
+             true},
             {"record appended, posted and applied to a table without a key",
              [this] { NoteAppended(); },
              [this] { steps->ApplyUpdates(); },
@@ -325,19 +338,6 @@ protected:
         };
     }
 
-    // Cached updates applied through the session, which commits them in a transaction of its
-    // own: the logoff that gives back the transaction's connect comes after the commit.
-    Step SessionApplyStep() {
-        return {"record appended, posted and applied through the session, which commits",
-                [this] { StepNineCached(); },
-                [this] { lean->ApplyUpdates({steps}); },
-                {dsBrowse},
-                [this] {
-                    if (steps->UpdatesPending()) lean->ApplyUpdates({steps});
-                },
-                Doubt::Insert};
-    }
-
     // A command that renames step 1, run blocking or not.
     void RenameStep(bool NonBlocking) {
         std::unique_ptr<TOraSQL, TFreeDeleter> command(new TOraSQL(nullptr));
@@ -394,6 +394,7 @@ protected:
         if (steps) steps->SetAfterUpdateExecute(nullptr);
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         const int replies = listener->Replies();
+        if (step.storedByTheCommit) storeReply = replies - 1;
         stateAfterStep = subject ? subject->State() : dsInactive;
         recordsAfterStep = subject && subject->Active() ? subject->RecordCount() : 0;
         rowsAfterStep = TableRows();
@@ -489,9 +490,7 @@ protected:
 
 // The last reply of each step answers the logoff of the release that ends it.
 TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepLosesTheConnection) {
-    std::vector<Step> all = Steps();
-    all.push_back(SessionApplyStep());
-    for (const Step& step : all) {
+    for (const Step& step : Steps()) {
         const int replies = RepliesOf(step);
         ASSERT_GT(replies, 0) << step.name;
         LoseAtReply(step, replies, true);
