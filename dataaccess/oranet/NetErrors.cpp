@@ -77,6 +77,8 @@ Integer ReadNetStatus(TTNSConnection& n, Integer clientCharsetId, TNetErrorHandl
         error->Code = code;
         error->Text = std::move(text);
     }
+    // The status ends the call's answer.
+    n.EndCall();
     return code == 0 ? 0 : -1;
 }
 
@@ -92,6 +94,7 @@ Integer ReadNetWarning(TTNSConnection& n, Integer clientCharsetId, TNetErrorHand
         error->Text = text;
     }
     n.SkipRestOfPacket();
+    n.EndCall();
     return code == 0 ? 0 : 1;
 }
 

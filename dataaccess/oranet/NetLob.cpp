@@ -107,7 +107,7 @@ Integer TNetLobOperation::ReadReply(TNetErrorHandle* error) {
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: return ReadNetStatus(n, svc_.ClientCharsetId(), error, nullptr);
-            case 9: return 0;
+            case 9: n.EndCall(); return 0;
             case 8: {
                 if (SourceLocator && !SourceLocator->empty()) {
                     const TBytes back = n.ReadRaw(Integer(SourceLocator->size()));

@@ -253,7 +253,7 @@ Integer TNetSvcCtxHandle::ReadCallReply(TNetErrorHandle* error) {
     TTNSConnection& n = Connection();
     switch (n.ReadUB1()) {
         case 4: return ReadNetStatus(n, clientCharsetId_, error, nullptr);
-        case 9: return 0;
+        case 9: n.EndCall(); return 0;
         default: n.RefuseReply(1);
     }
 }
@@ -275,6 +275,14 @@ bool ToldAsLost(Integer code) {
 }  // namespace
 
 Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status) {
+    const Integer result = ReportFailureTold(failure, error, status);
+    if (connectionRef_->HasConnection())
+        connectionRef_->Connection()->EndCall();
+    return result;
+}
+
+Integer TNetSvcCtxHandle::ReportFailureTold(const std::exception& failure, TNetErrorHandle* error,
+                                            TNetCallStatus* status) {
     const Integer result = ReportFailure(failure, error, status);
     // A failure that closed the connection of a connected session (a reply refused half-read,
     // a stream out of step) leaves no session: told as what it was alone, the session would
@@ -361,7 +369,7 @@ Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
         Connection().SendBreakAndWait(answerWait);
         return 0;
     } catch (const std::exception& e) {
-        return ReportError(e, error);
+        return ReportFailureTold(e, error, nullptr);
     }
 }
 
@@ -370,16 +378,6 @@ Integer TNetSvcCtxHandle::Logoff(TNetErrorHandle* error) {
         return -1;
     Integer status = 0;
     try {
-        auto disconnect = Finally([this] {
-            connected_ = false;
-            if (connectionRef_->HasConnection()) {
-                try {
-                    Connection().Disconnect();
-                } catch (const std::exception&) {
-                    // The socket is closed either way; the call's own failure is what counts.
-                }
-            }
-        });
         // A server that no longer answers holds the logoff no longer than it may hold a
         // connect: the connection is then given up, as lost.
         if (connectTimeout_ > 0)
@@ -387,10 +385,22 @@ Integer TNetSvcCtxHandle::Logoff(TNetErrorHandle* error) {
         SendCall(TTC_LOGOFF);
         status = ReadCallReply(error);
     } catch (const std::exception& e) {
+        // The session ends whatever the logoff met: its failure is told as the logoff's own,
+        // not as the loss of a session still counted as connected.
+        connected_ = false;
         // Whatever ended the wait on the socket (the time-out, or the waiting thread's own
-        // cancel of its call), the socket goes with the logoff: the session is lost.
+        // cancel of its call), the socket goes with the logoff: the session is lost. A break's
+        // answer is read here, from the connection still open, before the socket goes.
         status = IsTimeOut(e) || dynamic_cast<const ESocketError*>(&e) ? ReportError(ENetError(0), error)
                                                                        : ReportError(e, error);
+    }
+    connected_ = false;
+    if (connectionRef_->HasConnection()) {
+        try {
+            Connection().Disconnect();
+        } catch (const std::exception&) {
+            // The socket is closed either way; the call's own answer is what counts.
+        }
     }
     return status;
 }

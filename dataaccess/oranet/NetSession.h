@@ -84,7 +84,8 @@ public:
     // ours that answer is the cancel, ORA-01013). The server's answer to a break is read into
     // status when one is given. A failure that ended the connection of a connected session
     // (a reply refused half-read, a stream out of step) is told as the lost connection it
-    // now is, with what ended it.
+    // now is, with what ended it. The failed call has ended: a break from another thread no
+    // longer waits for it.
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
     void SendCall(Byte code);
@@ -117,6 +118,9 @@ private:
     // The status and text of the failure itself, before ReportError tells a connection the
     // failure ended as lost.
     Integer ReportFailure(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status);
+    // ReportError without ending the call: a break's own failure, on a thread other than the
+    // call's, leaves the call it meant to stop under way.
+    Integer ReportFailureTold(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status);
 
     TNetServerHandle* server_ = nullptr;
     TNetSessionHandle* session_ = nullptr;

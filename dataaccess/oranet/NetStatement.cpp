@@ -447,7 +447,7 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
         switch (n.ReadUB1()) {
             case 4: return ReadStatus(error);
             case 8: cursor_ = n.ReadUB4(); break;
-            case 9: return 0;
+            case 9: n.EndCall(); return 0;
             default: n.RefuseReply(1);
         }
     }
@@ -465,7 +465,10 @@ Integer TNetStmtHandle::CloseCursor(TNetErrorHandle* error) {
         state_ = NetStmtInitialized;
         switch (n.ReadUB1()) {
             case 4: status = ReadStatus(error); break;
-            case 9: cursor_ = 0; break;
+            case 9:
+                cursor_ = 0;
+                n.EndCall();
+                break;
             default: n.RefuseReply(1);
         }
     } catch (const std::exception& e) {
@@ -748,7 +751,7 @@ Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
     n.WriteUB1(0);
     switch (n.ReadUB1()) {
         case 4: return ReadNetStatus(n, svc_->ClientCharsetId(), error, nullptr);
-        case 9: return 0;
+        case 9: n.EndCall(); return 0;
         default: n.RefuseReply(1);
     }
 }
@@ -874,7 +877,7 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: return ReadStatus(error);
-            case 9: return 0;
+            case 9: n.EndCall(); return 0;
             case 8: {
                 // Over every column message of the reply: a server that sends more of them
                 // does not get past the select list's limit either.
@@ -919,7 +922,7 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: return ReadStatus(error);
-            case 9: return 0;
+            case 9: n.EndCall(); return 0;
             case 8: {
                 const Integer total = ReadColumnCount(0);
                 const Integer count = ReadColumnCount(Integer(describe_.size()));

@@ -95,6 +95,7 @@ void TTNSConnection::ResetBuffers() {
     }
     wireFree_.notify_all();
     StartCall();
+    EndCall();
     brokenHere_ = false;
     gaveUpHere_ = false;
     markerOwed_ = false;
@@ -106,10 +107,14 @@ void TTNSConnection::StartCall() {
     emptyPacketsThisCall_ = 0;
 }
 
+void TTNSConnection::EndCall() { waitingCall_ = 0; }
+
 void TTNSConnection::StartMessage() {
     CheckNoInputPending();
     if (requestUnsent_)
         return;
+    // A new request: the call before has ended, whether or not its reader said so.
+    EndCall();
     ++callNumber_;
     brokenHere_ = false;
     gaveUpHere_ = false;
@@ -466,11 +471,11 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     while (count > 0) {
         Integer available = packetLength_ - readPos_;
         if (available <= 0) {
-            // The call counts as waiting from before its request's last packet leaves: a break
-            // from another thread, sent once the server has the request, must find it waiting
-            // however late this thread gets to its receive.
+            // The call counts as under way from before its request's last packet leaves: a
+            // break from another thread, sent once the server has the request, must find it
+            // however late this thread gets to its receive. It stays under way between the
+            // packets of its answer, until its reader has read the answer's end (EndCall).
             waitingCall_ = callNumber_;
-            auto done = Finally([this] { waitingCall_ = 0; });
             if (writePos_ > TNSDataHeaderSize) {
                 FlushData(0);
                 // The request is out: what comes from here on answers this call.
@@ -517,8 +522,11 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
                 Integer code = 0;
                 // A server answers the break of a fetch with "no data", the end of the data only
                 // when the break was not ours: after our own stop the data did not end, and the
-                // caller tells the cancel from the status.
-                if (StoppedThisCall() || !PeekStatusCode(code) || code != 1403) {
+                // caller tells the cancel from the status. A status without error is the call's
+                // own answer: a break that reached the server between two calls stopped
+                // nothing, and the server serves the next call after the marker exchange.
+                const bool known = PeekStatusCode(code);
+                if (!known || (code != 0 && (StoppedThisCall() || code != 1403))) {
                     // The caller reads the server's status from just after its message code.
                     readPos_ = TNSDataHeaderSize + 1;
                     throw EInternalError();
@@ -540,6 +548,7 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
 
 void TTNSConnection::DropConnection() {
     transport_->Close();
+    EndCall();
     packetLength_ = 0;
     readPos_ = 0;
     writePos_ = TNSDataHeaderSize;

@@ -172,6 +172,9 @@ public:
     // this thread uses the connection.
     bool BreakWaitHere(Integer giveUpMs);
     void ResetAfterMarker();
+    // The reader of the call's answer has read its end (the status or the end of the call, or
+    // the call failed): a break from another thread no longer waits for it.
+    void EndCall();
     // Whether the call in progress was stopped by this client, from its thread's hook or from
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
@@ -358,8 +361,9 @@ private:
     Integer emptyPacketsThisCall_ = 0;
     // Every request starts a call of its own number (callNumber_, the call's thread's alone).
     // Shared with a thread that breaks the call in progress: waitingCall_, the number of the
-    // call whose thread waits for its answer (0 while none does), so that a break waits for
-    // the call it stopped and never for a later one; breakSent_: the call's break has gone (or
+    // call whose answer is under way, from its request's end to its answer's end (0 while none
+    // is), so that a break waits for the whole of the call it stopped, between the packets of
+    // its answer too, and never for a later one; breakSent_: the call's break has gone (or
     // is owed), from whichever thread; a second stop sends no second marker, which the server
     // would answer once the first one's exchange had ended the call, cancelling the session's
     // next call.

@@ -377,6 +377,35 @@ TEST_F(DirectTest, BreakDuringACallGivesTheServersError) {
     OCIHandleFree(breakError, 2);
 }
 
+// A logoff that a break from another thread stops while the server holds it ends with the
+// cancel the server answers, read while the socket is still open, not as a lost connection
+// found by a read after the socket went; the session ends either way.
+TEST_F(DirectTest, ALogoffStoppedFromAnotherThreadEndsWithTheCancel) {
+    StartListener();
+    TDirectSession s;
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
+    OraFaults faults;
+    faults.replyDelayMs = 60000;
+    listener->SetFaults(faults);
+    void* breakError = nullptr;
+    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    const int delayed = listener->DelayedReplies();
+    std::thread breaker([&] {
+        EXPECT_TRUE(qv::test::AwaitCondition("the logoff to be held in the server",
+                                             [&] { return listener->DelayedReplies() > delayed; }));
+        EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
+    });
+    EXPECT_EQ(s.End(), -1);
+    breaker.join();
+    EXPECT_EQ(s.Code(), 1013) << StringToAnsi(s.Message());
+    EXPECT_EQ(s.Message().substr(0, 10), u"ORA-01013:");
+    listener->SetFaults({});
+    EXPECT_TRUE(listener->AwaitSessions([](const std::vector<OraSessionRecord>& r) { return !r.empty() && r.back().ended; },
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(qv::test::HangLimit())))
+        << "the session did not end";
+    OCIHandleFree(breakError, 2);
+}
+
 // A stop that comes once the call has ended (the user's click, or a second stopper, arriving as
 // the answer did) has nothing left to stop: the session's next calls run, from this thread or
 // another, and the server has seen no break.

@@ -386,9 +386,27 @@ TEST(TNSConnection, NoDataAfterOurOwnBreakIsNoEndOfTheData) {
         EXPECT_EQ(f.C->StoppedThisCall(), ours);
         EXPECT_EQ(f.C->ReadUB4(), 0);
         EXPECT_EQ(f.C->ReadUB2(), 1403);
+        // The status read, its reader ends the call, which a break from another thread waits for.
+        f.C->EndCall();
         if (breaker.joinable())
             breaker.join();
     }
+}
+
+// A break that reached the server between two calls stopped nothing: the server answers it
+// with the marker exchange at the next call and then serves that call, whose answer may be a
+// status without error. The caller reads it as the call's own answer, not as a failure.
+TEST(TNSConnection, AStatusWithoutErrorAfterAMarkerIsTheCallsOwnAnswer) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    // Status: message 4, row count 3, error code 0.
+    f.T->Feed(TnsData({4, 1, 3, 0}));
+    f.C->WriteUB1(3);
+    EXPECT_EQ(f.C->ReadUB1(), 4);
+    EXPECT_EQ(f.C->ReadUB4(), 3);
+    EXPECT_EQ(f.C->ReadUB2(), 0);
 }
 
 // A break from another thread waits for the end of the call it stopped, never for the thread's
@@ -462,6 +480,8 @@ TEST(TNSConnection, TwoStopsOfOneCallSendOneBreak) {
     f.T->Feed(TnsData({4, 0, 2, 0x05, 0x7B, 0x77}));
     f.C->WriteUB1(3);
     EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+    // The caller reads the status and ends the call, which the first break waits for.
+    f.C->EndCall();
     first.join();
     second.join();
     const TBytes breakMarker = {0, 11, 0, 0, 12, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
