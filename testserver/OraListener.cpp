@@ -152,7 +152,8 @@ namespace {
 bool AnyFaultArmed(const OraFaults& f) {
     return f.closeAfterRows >= 0 || f.resetOnClose || f.replyDelayMs > 0 || f.silent || f.silenceAfterConnect ||
            f.oversizedPacket || f.truncatedPacket || f.packetType20 || f.unknownMessage || f.shortNCharsetBlock ||
-           bool(f.rewriteReply) || f.closeAtReply > 0 || f.silentAtReply > 0 || f.stallAtReply > 0;
+           bool(f.rewriteReply) || f.closeAtReply > 0 || f.silentAtReply > 0 || f.stallAtReply > 0 ||
+           f.crossAtReply > 0;
 }
 
 }  // namespace
@@ -254,6 +255,10 @@ OraServerHost::ReplyFault OraListener::TakeReplyFault() {
     if (faults_.stallAtReply == reply) {
         faults_.stallAtReply = 0;
         return ReplyFault::Stall;
+    }
+    if (faults_.crossAtReply == reply) {
+        faults_.crossAtReply = 0;
+        return ReplyFault::Cross;
     }
     return ReplyFault::None;
 }

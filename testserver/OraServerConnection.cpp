@@ -243,7 +243,7 @@ void OraServerConnection::ServeCall() {
     inFetch_ = false;
     replyHeld_ = false;
     heldFault_ = OraServerHost::ReplyFault::None;
-    Byte message = reader_.ReadUB1();
+    Byte message = ReadCallStart();
     if (message != 3) throw EOraProtocolError("message " + std::to_string(message) + " where a call belongs");
     Byte function = reader_.ReadUB1();
     reader_.ReadUB1();  // sequence number
@@ -286,6 +286,47 @@ void OraServerConnection::SimpleCall(const std::function<void(OraServerSession&)
     SendReply();
 }
 
+Byte OraServerConnection::ReadCallStart() {
+    for (;;) {
+        try {
+            return reader_.ReadUB1();
+        } catch (const EOraBreak&) {
+            ServeBreakBetweenCalls();
+        }
+    }
+}
+
+void OraServerConnection::ServeBreakBetweenCalls() {
+    host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.breaks; });
+    link_.SendMarker(kTnsMarkerBreak);
+    std::vector<OraTnsPacket> request;
+    bool requestBroken = false;
+    for (int k = 0;; ++k) {
+        if (k >= kMaxPacketsBeforeReset) throw EOraProtocolError("no reset after a break");
+        OraTnsPacket p = link_.ReceivePacket();
+        if (p.type == kTnsMarker) {
+            if (p.Length() >= 11 && p.bytes[8] == 1 && p.bytes[10] == kTnsMarkerReset) break;
+            // A second break before any request belongs to this exchange.
+            requestBroken = requestBroken || !request.empty();
+            continue;
+        }
+        if (p.type != kTnsData) throw EOraProtocolError("packet type " + std::to_string(p.type) + " before the reset");
+        if (p.Word16(8) & kTnsDataEof) throw EOraWireClosed();
+        request.push_back(std::move(p));
+    }
+    link_.SendMarker(kTnsMarkerReset);
+    if (!requestBroken) {
+        reader_.Requeue(std::move(request));
+        return;
+    }
+    Status status;
+    status.code = kOraUserCancel;
+    status.text = "user requested cancel of current operation";
+    WriteStatus(status);
+    SendPacketsOf(writer_.Bytes(), false);
+    writer_.Bytes().clear();
+}
+
 void OraServerConnection::ServeBreak() {
     // The rows counted in the fetch's status all reach the client, and the last of them whole:
     // the status must not land in the middle of a row the client is still reading.
@@ -293,6 +334,7 @@ void OraServerConnection::ServeBreak() {
         SendPacketsOf(std::span<const Byte>(writer_.Bytes()).first(std::min(fetchRowsEnd_, writer_.Size())), false);
     writer_.Bytes().clear();
     reader_.Discard();
+    host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.breaks; });
     link_.SendMarker(kTnsMarkerBreak);
     bool reset = false;
     for (int k = 0; k < kMaxPacketsBeforeReset && !reset; ++k) {
@@ -534,6 +576,10 @@ void OraServerConnection::HoldReply() {
     replyHeld_ = true;
     heldFault_ = host_.TakeReplyFault();
     if (heldFault_ == OraServerHost::ReplyFault::Stall) StallUntilBreak();
+    // What the client sends meanwhile (its break) is left unread until the answer is out.
+    if (heldFault_ == OraServerHost::ReplyFault::Cross)
+        while (!channel_.WaitReadable(50)) {
+        }
     WaitReplyDelay();
 }
 
@@ -547,7 +593,8 @@ void OraServerConnection::SendReply() {
         case OraServerHost::ReplyFault::Close: AbortConnection(false);
         case OraServerHost::ReplyFault::Silent: FallSilent();
         // Served by HoldReply.
-        case OraServerHost::ReplyFault::Stall: break;
+        case OraServerHost::ReplyFault::Stall:
+        case OraServerHost::ReplyFault::Cross: break;
     }
     std::vector<Byte>& payload = writer_.Bytes();
     if (auto rewrite = host_.TakeRewriter()) rewrite(payload);

@@ -86,6 +86,11 @@ struct OraFaults {
     int closeAtReply = 0;
     int silentAtReply = 0;
     int stallAtReply = 0;
+    // The connection about to send reply number crossAtReply holds it until the client sends
+    // something more (a break from another thread) and then sends it, reading what came only
+    // afterwards: the break reaches the server once the call it was meant for has been
+    // answered, as when the two cross on the wire. Strikes once; 0 strikes nowhere.
+    int crossAtReply = 0;
     // May rewrite the bytes of the next reply before they are cut into packets.
     std::function<void(std::vector<Byte>&)> rewriteReply;
 };
@@ -105,6 +110,8 @@ struct OraSessionRecord {
     std::vector<std::string> executions;
     // Waits a block began (DBMS_LOCK.SLEEP): once it grows, a break reaches the running call.
     int sleeps = 0;
+    // Breaks the server took, in a call or between two calls.
+    int breaks = 0;
     // Served to its end, its session let go: what a lost connection left open is rolled back.
     bool ended = false;
 };
@@ -127,7 +134,7 @@ public:
     // The row limit and whether to reset; -1 when no close is armed.
     virtual int CloseAfterRows(bool& reset) = 0;
     // What happens to the reply a connection is about to send (counted here).
-    enum class ReplyFault { None, Close, Silent, Stall };
+    enum class ReplyFault { None, Close, Silent, Stall, Cross };
     virtual ReplyFault TakeReplyFault() { return ReplyFault::None; }
     virtual void Record(int session, const std::function<void(OraSessionRecord&)>& change) = 0;
 };
@@ -204,7 +211,14 @@ private:
     void ReadTypeTable();
     void Serve();
     void ServeCall();
+    // The first byte of a call; a break that comes before it is served as one between calls.
+    Byte ReadCallStart();
     void ServeBreak();
+    // A break that reaches the server between two calls stops nothing: the marker exchange
+    // answers it and the session goes on, the next call served as sent. A request that came
+    // before the client's reset is kept for it; a break that came after such a request
+    // stops that call, answered as cancelled with nothing of it done.
+    void ServeBreakBetweenCalls();
 
     void LogonFirst();
     void LogonSecond();

@@ -122,9 +122,19 @@ void OraTnsLink::SendMarker(Byte kind) {
 
 // ---- TTC reader -------------------------------------------------------------------------
 
+void OraTtcReader::Requeue(std::vector<OraTnsPacket> packets) {
+    for (OraTnsPacket& p : packets) queued_.push_back(std::move(p));
+}
+
 void OraTtcReader::NextDataPacket() {
     for (;;) {
-        OraTnsPacket packet = link_.ReceivePacket();
+        OraTnsPacket packet;
+        if (queued_.empty()) {
+            packet = link_.ReceivePacket();
+        } else {
+            packet = std::move(queued_.front());
+            queued_.pop_front();
+        }
         if (packet.type == kTnsMarker) {
             // A reset on its own answers nothing; a break interrupts what is being read.
             if (packet.Length() >= 11 && packet.bytes[8] == 1 && packet.bytes[10] == kTnsMarkerReset) continue;

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -188,6 +189,8 @@ public:
 
     // Forgets what is left of the current packet (after a break).
     void Discard() { pos_ = packet_.bytes.size(); }
+    // Packets that came while a break was served, read before any from the link.
+    void Requeue(std::vector<OraTnsPacket> packets);
     bool PacketExhausted() const { return pos_ >= packet_.bytes.size(); }
 
 private:
@@ -198,6 +201,7 @@ private:
     OraTnsLink& link_;
     OraTnsPacket packet_;
     size_t pos_ = 0;
+    std::deque<OraTnsPacket> queued_;
 };
 
 // Builds the TTC bytes of a reply; the session sends them as DATA packets.

@@ -7,14 +7,17 @@
 
 #include "platform/net/WinSocket.h"
 
+#include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -126,10 +129,17 @@ TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
     EXPECT_EQ(s.rowCount, 5);
     EXPECT_EQ(rows.size(), 5u);
 
-    // Between calls: the next call gets the cancel.
+    // Between calls: the break stops nothing. The marker exchange answers it, and the next
+    // call, which nobody stopped, is served as it was sent.
     listener->SetFaults({});
     client.Connection().SendBreak();
     client.SendCall(14);
+    EXPECT_EQ(client.Connection().ReadUB1(), 9);
+    // A break that comes after the next request, before the client's reset, stops that call.
+    client.Connection().SendBreak();
+    client.SendCall(14);
+    client.Connection().FlushData(0);
+    client.Connection().SendBreak();
     s = StatusAnsweringTheBreak(client);
     EXPECT_EQ(s.code, 1013);
     // The session goes on.
@@ -173,6 +183,47 @@ TEST_F(ListenerFaultTest, BreakDuringALongStreamingFetchEndsItAfterWholeRows) {
     client.Fetch(cursor, {{1, 10}}, 5, rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].Text(), "7");
+}
+
+// A fetch's answer comes in two packets, and a break from another thread lands while this
+// thread has read the first and not yet asked for the second: the call is still under way, so
+// the marker goes, and the break waits for the end of the answer, not for its next packet. The
+// server had sent the whole answer before the marker came: it takes the break as one between
+// calls, and the next call, which nobody stopped, is served after the marker exchange.
+TEST_F(ListenerFaultTest, ABreakBetweenThePacketsOfAnAnswerWaitsForItsEnd) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    const std::string text(1500, 'x');
+    ASSERT_EQ(client.Execute(cursor, "SELECT '" + text + "' FROM T WHERE N <= 2").code, 0);
+    client.SendFetch(cursor, {{1, 4000}}, 2);
+    TTNSConnection& c = client.Connection();
+    c.ReadUB1();
+    ASSERT_EQ(c.PacketLength(), 2048) << "the answer fills its first packet";
+    c.ReadRaw(c.PacketLength() - c.ReadPosition());
+
+    std::atomic<bool> returned = false;
+    std::thread breaker([&] {
+        c.SendBreakAndWait(qv::test::HangLimitMs());
+        returned = true;
+    });
+    auto breaksTaken = [&] {
+        const std::vector<OraSessionRecord> sessions = listener->Sessions();
+        return sessions.empty() ? 0 : sessions.back().breaks;
+    };
+    EXPECT_TRUE(qv::test::AwaitCondition("the server to take the break, or the break to return",
+                                         [&] { return returned || breaksTaken() == 1; }));
+    EXPECT_FALSE(returned) << "the break returned while the answer was half read";
+    // The rest of the answer, up to its end, which its reader tells the connection.
+    c.ReadUB1();
+    c.ReadRaw(c.PacketLength() - c.ReadPosition());
+    EXPECT_FALSE(returned) << "the break returned before the answer's end";
+    c.EndCall();
+    breaker.join();
+    EXPECT_EQ(breaksTaken(), 1);
+    // The commit meets the server's answer to the break, the marker exchange, and then its own.
+    EXPECT_EQ(client.SimpleCall(14).code, 0);
+    ExpectStillServing();
 }
 
 // A call the client breaks while the server holds it (slow to answer, or stalled until the

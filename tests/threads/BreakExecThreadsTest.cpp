@@ -191,10 +191,11 @@ TEST_F(BreakExecThreads, BreaksWhileTheSessionConnectsCallsAndDisconnects) {
             try {
                 broken->Disconnect();
             } catch (const EOraError& e) {
-                // A break whose marker reaches the server just after the call's answer is
-                // answered on the session's next call, here its logoff, which may then find the
-                // connection gone: the session ends disconnected either way.
-                if (failure.empty() && !e.IsFatalError()) failure = cancelOnly(e);
+                // A break whose marker reaches the server just after the call's answer stops
+                // nothing: the logoff that meets the server's marker exchange goes on. A break
+                // that stops the logoff itself ends it with the cancel; never with the session
+                // lost.
+                if (failure.empty()) failure = cancelOnly(e);
                 if (!failure.empty()) failure = "disconnect: " + failure;
             }
             if (!failure.empty()) failure = "round " + std::to_string(round) + ": " + failure;
