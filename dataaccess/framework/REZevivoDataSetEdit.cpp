@@ -90,10 +90,11 @@ void TCustomDADataSet::InternalDelete() {
 void TCustomDADataSet::InternalCancel() {
     TDADataSetUpdater* updater = Updater();
     const bool connected = updater->NeedConnectionForState();
-    {
-        auto cancel = Finally([this] { TMemDataSet::InternalCancel(); });
-        updater->PerformUnLockOnCancel();
-    }
+    // The record's own cancel runs however the unlock ended, and may itself meet the server (a
+    // file field cached at fetch reads its old file again): its error is told after an unlock
+    // that went through, and the record stays edited with its connection, as after a failed
+    // unlock.
+    ThenClosing([updater] { updater->PerformUnLockOnCancel(); }, [this] { TMemDataSet::InternalCancel(); });
     if (connected) EndConnection();
     TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
 }
