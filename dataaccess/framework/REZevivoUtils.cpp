@@ -148,8 +148,15 @@ void TREZevivoUtils::UseTransaction(TCustomDAConnection* Connection, TDATransact
 std::exception_ptr TREZevivoUtils::EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction) {
     Assert(Connection != nullptr, u"Obj is nil");
     try {
-        if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
-        return Connection->InternalDisconnectFindingLoss();
+        // The use's connect goes back also when releasing the transaction raised (its close
+        // may log off and tell the loss it met there).
+        std::exception_ptr lost;
+        ThenClosing(
+            [&] {
+                if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
+            },
+            [&] { lost = Connection->InternalDisconnectFindingLoss(); });
+        return lost;
     } catch (...) {
         // Releases run as their steps end, also when the step failed for the lost connection:
         // a session that is gone has nothing left to release, and the loss is answered.
