@@ -290,7 +290,9 @@ TEST_F(ListenerFaultTest, ACallAnsweredAsCancelledLeavesNothingOfItsWork) {
             c.before ? std::vector<std::string>{"1"} : std::vector<std::string>{};
         EXPECT_EQ(values(), expected);
     }
-    engine->DropTable("SCOTT", "HELD");
+    // Under the engine's lock: a connection whose client has gone may still be letting its
+    // cursors go.
+    listener->WithEngine([](OraEngine& e) { e.DropTable("SCOTT", "HELD"); });
 }
 
 TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
