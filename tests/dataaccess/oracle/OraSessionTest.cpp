@@ -5,6 +5,7 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/net/WinSocket.h"
+#include "platform/rtl/Strings.h"
 #include "tests/support/ServerAnswerWait.h"
 
 #include <functional>

@@ -350,31 +350,48 @@ TEST_F(DirectTest, CallsSlowerThanTheConnectTimeOutSucceed) {
     EXPECT_EQ(s->End(), 0);
 }
 
+// Holds the server's replies a minute and, from another thread, breaks the session's call once
+// the server holds it, reporting into a handle of its own. Join before checking the call.
+class THeldCallBreaker {
+public:
+    THeldCallBreaker(OraListener& listener, TDirectSession& session, const char* held) {
+        OraFaults faults;
+        faults.replyDelayMs = 60000;
+        listener.SetFaults(faults);
+        OCIHandleAlloc(GlobalOCIEnv, &breakError_, 2, 0, nullptr);
+        const int delayed = listener.DelayedReplies();
+        breaker_ = std::thread([&listener, &session, held, delayed, this] {
+            EXPECT_TRUE(qv::test::AwaitCondition(held, [&] { return listener.DelayedReplies() > delayed; }));
+            EXPECT_EQ(OCIBreak(session.Context, breakError_), 0);
+        });
+    }
+    ~THeldCallBreaker() {
+        Join();
+        OCIHandleFree(breakError_, 2);
+    }
+    void Join() {
+        if (breaker_.joinable()) breaker_.join();
+    }
+
+private:
+    void* breakError_ = nullptr;
+    std::thread breaker_;
+};
+
 TEST_F(DirectTest, BreakDuringACallGivesTheServersError) {
     StartListener();
     TDirectSession s;
     ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
     // The reply waits a minute: a commit that succeeds ran it out, the break did not end it.
-    OraFaults faults;
-    faults.replyDelayMs = 60000;
-    listener->SetFaults(faults);
-    void* breakError = nullptr;
-    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
-    const int delayed = listener->DelayedReplies();
-    std::thread breaker([&] {
-        EXPECT_TRUE(qv::test::AwaitCondition("the commit to be held in the server",
-                                             [&] { return listener->DelayedReplies() > delayed; }));
-        EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
-    });
+    THeldCallBreaker breaker(*listener, s, "the commit to be held in the server");
     EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
-    breaker.join();
+    breaker.Join();
     EXPECT_EQ(s.Code(), 1013);
     EXPECT_EQ(s.Message().substr(0, 10), u"ORA-01013:");
     listener->SetFaults({});
     // The reset exchange left the connection usable.
     EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0);
     EXPECT_EQ(s.End(), 0);
-    OCIHandleFree(breakError, 2);
 }
 
 // A logoff that a break from another thread stops while the server holds it ends with the
@@ -384,26 +401,15 @@ TEST_F(DirectTest, ALogoffStoppedFromAnotherThreadEndsWithTheCancel) {
     StartListener();
     TDirectSession s;
     ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
-    OraFaults faults;
-    faults.replyDelayMs = 60000;
-    listener->SetFaults(faults);
-    void* breakError = nullptr;
-    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
-    const int delayed = listener->DelayedReplies();
-    std::thread breaker([&] {
-        EXPECT_TRUE(qv::test::AwaitCondition("the logoff to be held in the server",
-                                             [&] { return listener->DelayedReplies() > delayed; }));
-        EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
-    });
+    THeldCallBreaker breaker(*listener, s, "the logoff to be held in the server");
     EXPECT_EQ(s.End(), -1);
-    breaker.join();
+    breaker.Join();
     EXPECT_EQ(s.Code(), 1013) << StringToAnsi(s.Message());
     EXPECT_EQ(s.Message().substr(0, 10), u"ORA-01013:");
     listener->SetFaults({});
     EXPECT_TRUE(listener->AwaitSessions([](const std::vector<OraSessionRecord>& r) { return !r.empty() && r.back().ended; },
                                         std::chrono::duration_cast<std::chrono::milliseconds>(qv::test::HangLimit())))
         << "the session did not end";
-    OCIHandleFree(breakError, 2);
 }
 
 // A stop that comes once the call has ended (the user's click, or a second stopper, arriving as
