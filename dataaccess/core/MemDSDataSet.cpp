@@ -1098,7 +1098,17 @@ void TMemDataSet::SetIndexFieldNames(const String& Value) {
         UpdateCursorPos();
     }
     auto* mem = dynamic_cast<TMemData*>(FData);
-    if (mem) mem->SetIndexFieldNames(Value);
+    if (mem) {
+        try {
+            mem->SetIndexFieldNames(Value);
+        } catch (...) {
+            // A text the cache refused leaves it with the sort it had; one it took but could not
+            // sort by (a comparison or a calculated column raised) is the sort it keeps now. The
+            // dataset names the same.
+            FIndexFieldNames = mem->IndexFieldNames();
+            throw;
+        }
+    }
     FIndexFieldNames = Value;
     if (Active() && mem && mem->IndexFields().Count() > 0) Resync(TResyncMode{});
 }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <cstddef>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -1207,6 +1208,12 @@ class TData : public TObject {
 
     // Navigation and records.
     virtual void GetRecord(void* recBuf) = 0;
+    // The current record's own values as stored, whatever a filter would say of them now: an
+    // edit reads and writes back the record it was begun on, never the next one shown.
+    virtual void GetStoredRecord(void* recBuf) { GetRecord(recBuf); }
+    // Writes the current record back with values of its own (EditRecord): its values do not
+    // change, so neither does whether it shows.
+    virtual void PutOwnCopy(void* recBuf) { PutRecord(recBuf); }
     virtual void GetNextRecord(void* recBuf) = 0;
     virtual void GetPriorRecord(void* recBuf) = 0;
     virtual void PutRecord(void* recBuf) = 0;
@@ -1407,6 +1414,8 @@ class TMemData : public TData {
     void ClearFields() override;
 
     void GetRecord(void* recBuf) override;
+    void GetStoredRecord(void* recBuf) override;
+    void PutOwnCopy(void* recBuf) override;
     void GetNextRecord(void* recBuf) override;
     void GetPriorRecord(void* recBuf) override;
     void PutRecord(void* recBuf) override;
@@ -1627,6 +1636,7 @@ protected:
     bool ReadUpdatesPending() override;
 
     void ParseIndexFieldNames(const String& value);
+    void ReadSortColumns(const String& value, TSortColumns& columns);
     // Exchanges two items' places by relinking.
     void SwapItems(PItemHeader a, PItemHeader b);
     // Moves the current item towards the start (direction < 0) while its predecessor compares
@@ -1658,6 +1668,7 @@ protected:
     bool RemoveCacheItem(PItemHeader item);
     void FreeCache();
     void RevertItem(PItemHeader item);
+    void TellCacheChanged(std::exception_ptr earlier);
     // Gives the record its values from before its first cached change; answers whether that
     // moved it to another place in the sort order.
     bool RestoreFromRollback(PItemHeader item);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Format.h"
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -105,6 +106,9 @@ bool TMemData::RestoreFromRollback(PItemHeader item) {
     if (!rollback) return false;
     void* current = TBlockManager::GetRecordPtr(item);
     void* old = TBlockManager::GetRecordPtr(rollback);
+    // Compared first: a comparison that raises (a calculated sort column) leaves the record
+    // and its rollback as they were.
+    const Integer direction = FIndexFields.Count() > 0 ? CompareRecords(old, current) : 0;
     if (FHasComplexFields) {
         for (Integer i = 0; i < FFields.Count(); ++i) {
             TFieldDesc* field = FFields.Items(i);
@@ -126,7 +130,6 @@ bool TMemData::RestoreFromRollback(PItemHeader item) {
             }
         }
     }
-    const Integer direction = FIndexFields.Count() > 0 ? CompareRecords(old, current) : 0;
     if (FHasComplexFields) FreeComplexFields(current, false);
     FBlockMan.CopyRecord(rollback, item);
     FBlockMan.SetRollback(item, nullptr);
@@ -136,7 +139,14 @@ bool TMemData::RestoreFromRollback(PItemHeader item) {
     if (direction == 0) return false;
     PItemHeader saved = FCurrentItem;
     FCurrentItem = item;
-    MoveToSortedPlace(direction);
+    try {
+        MoveToSortedPlace(direction);
+    } catch (...) {
+        // The record stands whole with its old values; the numbers are given again when next read.
+        FCurrentItem = saved;
+        MarkNumbersAndCountStale();
+        throw;
+    }
     FCurrentItem = saved;
     return true;
 }
@@ -194,6 +204,7 @@ void TMemData::CachedDelete() {
 
 // --- Reverting ------------------------------------------------------------------------------------
 
+// Tells nobody: the caller tells the handler of changes once the revert stands whole.
 void TMemData::RevertItem(PItemHeader item) {
     switch (item->Status) {
         case isUnmodified:
@@ -207,7 +218,6 @@ void TMemData::RevertItem(PItemHeader item) {
             const bool visible = item->FilterResult != fsOmitted;
             DeleteItem(item);
             if (visible) AddToRecordCount(-1);
-            DoOnCacheChanged();
             return;
         }
         case isDeleted:
@@ -218,7 +228,17 @@ void TMemData::RevertItem(PItemHeader item) {
     item->Status = isUnmodified;
     item->UpdateResult = urNone;
     item->FilterResult = fsNotChecked;
-    DoOnCacheChanged();
+}
+
+// The handler of changes hears of a revert that stands whole; an error met renumbering it
+// (a filter that raised) is told before the handler's own.
+void TMemData::TellCacheChanged(std::exception_ptr earlier) {
+    try {
+        DoOnCacheChanged();
+    } catch (...) {
+        if (!earlier) throw;
+    }
+    if (earlier) std::rethrow_exception(earlier);
 }
 
 // Reverting and settling free items and rollbacks: they take their turn with a fetch worker
@@ -226,11 +246,19 @@ void TMemData::RevertItem(PItemHeader item) {
 void TMemData::RevertRecord() {
     PItemHeader item = FCurrentItem;
     if (!item || item->Status == isUnmodified) return;
+    // The entry goes once the old values are back: a revert that raised before (a calculated
+    // sort column) keeps the change, to be applied or reverted later.
+    std::exception_ptr renumbering;
     StepOverSharedItems([&] {
-        RemoveCacheItem(item);
         RevertItem(item);
-        ReorderItems(nullptr, 2);
+        RemoveCacheItem(item);  // an appended item is gone: its entry is found by the pointer alone
+        try {
+            ReorderItems(nullptr, 2);
+        } catch (...) {
+            renumbering = std::current_exception();
+        }
     });
+    TellCacheChanged(renumbering);
 }
 
 void TMemData::CancelUpdates() {
@@ -241,18 +269,39 @@ void TMemData::CancelUpdates() {
 
 void TMemData::RevertCachedItems() {
     // Entries are taken off the list one by one, so a handler of OnCacheChanged that looks at
-    // the list never sees an entry whose item is gone.
-    while (FCache) {
-        TCacheItem* entry = FCache;
-        FCache = entry->Next;
-        if (!FCache) FLastCacheItem = nullptr;
-        PItemHeader item = entry->Item;
-        delete entry;
-        ++FCacheRemovals;
-        RevertItem(item);
+    // the list never sees an entry whose item is gone. An entry goes once its item is reverted:
+    // a revert that raised (a calculated sort column) ends the cancel there, that change and
+    // those after it still pending. A handler that raised is told no more; the cancel goes on
+    // to its end, and then its error is told.
+    std::exception_ptr handlerError;
+    try {
+        while (FCache) {
+            TCacheItem* entry = FCache;
+            RevertItem(entry->Item);
+            FCache = entry->Next;
+            if (!FCache) FLastCacheItem = nullptr;
+            delete entry;
+            ++FCacheRemovals;
+            if (handlerError) continue;
+            try {
+                DoOnCacheChanged();
+            } catch (...) {
+                handlerError = std::current_exception();
+            }
+        }
+    } catch (...) {
+        MarkNumbersAndCountStale();
+        throw;
     }
-    ReorderItems(nullptr, 2);
     if (!FFirstItem) FRecordCount = 0;
+    std::exception_ptr renumbering;
+    try {
+        ReorderItems(nullptr, 2);
+    } catch (...) {
+        renumbering = std::current_exception();
+    }
+    if (renumbering) std::rethrow_exception(renumbering);
+    if (handlerError) std::rethrow_exception(handlerError);
 }
 
 void TMemData::RestoreUpdates() {
@@ -280,12 +329,10 @@ TItemStatus TMemData::GetUpdateStatus() { return FCurrentItem ? FCurrentItem->St
 
 TUpdateRecAction TMemData::GetUpdateResult() { return FCurrentItem ? FCurrentItem->UpdateResult : urNone; }
 
+// The old values of the record being changed are its own, whatever a filter would say of it
+// now: moving on to the next shown record would hand the updater another record's key.
 void TMemData::GetOldRecord(void* recBuf) {
     if (ReadBof() || ReadEof() || !FCurrentItem) return;
-    if (OmitRecord(FCurrentItem)) {
-        GetNextRecord(nullptr);
-        if (!FCurrentItem) return;
-    }
     PItemHeader rollback = FBlockMan.RollbackOf(FCurrentItem);
     PItemHeader source = rollback ? rollback : FCurrentItem;
     FBlockMan.GetRecord(source, recBuf);

@@ -819,17 +819,20 @@ void TData::EditRecord(void* recBuf) {
     void* copy = nullptr;
     AllocRecBuf(copy);
     auto release = Finally([&] { FreeRecBuf(copy); });
-    GetRecord(copy);
+    GetStoredRecord(copy);
     CreateComplexFields(copy, false);
     CopyComplexFields(recBuf, copy, false);
-    PutRecord(copy);
+    PutOwnCopy(copy);
 }
 
 void TData::PostRecord(void* recBuf) {
+    // Nothing is stored yet: an error before UpdateRecord stored the change leaves it with the
+    // caller, whatever the post before this one ended with.
+    FChangeStored = false;
     void* old = nullptr;
     AllocRecBuf(old);
     auto release = Finally([&] { FreeRecBuf(old); });
-    GetRecord(old);
+    GetStoredRecord(old);
     // A record stored before an error (ChangeStored) is finished like any other before the
     // error goes on: its blobs keep the new content.
     std::exception_ptr afterStored;

@@ -63,21 +63,28 @@ void TMemData::InitSortColumn(TSortColumn* column) {
     column->SortType = stCaseSensitive;
 }
 
+// A text refused (a format error, a field not found) changes nothing: the names and the
+// columns stay those of the sort the records stand in.
 void TMemData::SetIndexFieldNames(const String& value) {
     if (value == FIndexFieldNames) return;
+    if (FActive || FPrepared) ParseIndexFieldNames(value);
     FIndexFieldNames = value;
     // Unsorted, the set walks its list as it stands: what the last sort kept goes.
     if (Trim(value).empty()) ReleaseSortMemory();
-    if (FActive) {
-        ParseIndexFieldNames(FIndexFieldNames);
-        SortItems();
-    } else if (FPrepared) {
-        ParseIndexFieldNames(FIndexFieldNames);
-    }
+    if (FActive) SortItems();
 }
 
+// The columns are read into a list of their own and take the place of the present ones only
+// when the whole text was read.
 void TMemData::ParseIndexFieldNames(const String& value) {
+    TSortColumns columns;
+    ReadSortColumns(value, columns);
     FIndexFields.Clear();
+    for (Integer i = 0; i < columns.Count(); ++i) FIndexFields.Add(columns.Items(i));
+    columns.TList::Clear();
+}
+
+void TMemData::ReadSortColumns(const String& value, TSortColumns& columns) {
     const String text = Trim(value);
     if (text.empty()) return;
     auto formatError = [] { throw Exception(u"Invalid IndexFieldNames format!"); };
@@ -105,7 +112,7 @@ void TMemData::ParseIndexFieldNames(const String& value) {
         auto* column = new TSortColumn;
         column->FieldDesc = field;
         InitSortColumn(column);
-        FIndexFields.Add(column);
+        columns.Add(column);
 
         bool orderSeen = false, caseSeen = false;
         for (;;) {

@@ -483,6 +483,14 @@ void TMemData::GetRecord(void* recBuf) {
     FBlockMan.GetRecord(FCurrentItem, recBuf);
 }
 
+// No verdict is asked: a filter whose verdict changed since the record was shown (it reads
+// the application's state, a lookup or a calculated field) would move the read to the next
+// shown record, and one that raises would end the step before anything changed.
+void TMemData::GetStoredRecord(void* recBuf) {
+    if (ReadBof() || ReadEof() || !FCurrentItem) return;
+    FBlockMan.GetRecord(FCurrentItem, recBuf);
+}
+
 Integer TMemData::ReadRecordNo() {
     // Numbers left for later are given now, over the whole list: a worker that links rows
     // meanwhile waits for that turn.
@@ -664,6 +672,15 @@ void TMemData::PutRecord(void* recBuf) {
     ClearRecNoCache();
     FCurrentItem->FilterResult = fsNotChecked;
     FBlockMan.PutRecord(FCurrentItem, recBuf);
+}
+
+// A verdict given again here could differ from the one the record was shown with (a filter
+// reading the application's state) while the count and the numbers stay those of the old one.
+void TMemData::PutOwnCopy(void* recBuf) {
+    Assert(FCurrentItem != nullptr, u"PutRecord without a current record");
+    const TItemFilterState verdict = FCurrentItem->FilterResult;
+    PutRecord(recBuf);
+    FCurrentItem->FilterResult = verdict;
 }
 
 void TMemData::CommitBlobs(void* recBuf) {

@@ -4,6 +4,7 @@
 // linked but not counted, a count that disagrees with the rows shown, or a change that is
 // handed to the apply handler a second time.
 #include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,58 @@ TEST_F(RaisingVerdictChange, AChangeIsJudgedOnTheValuesTheServerCompleted) {
         shown = Shown();
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, expected);
+    }
+}
+
+// The server's side of a post that stores the values as posted, counting its updates.
+class TUpdateCountingUpdater : public TDataSetUpdater {
+public:
+    TUpdateCountingUpdater(TDataSetService* Service, Integer& Updates) : TDataSetUpdater(Service), FUpdates(Updates) {}
+    bool PerformUpdate() override {
+        ++FUpdates;
+        return true;
+    }
+
+private:
+    Integer& FUpdates;
+};
+
+// A record left shown with a CODE the filter cannot read ('abc', completed by the server) is
+// corrected by the user: the post reads the old values without judging them, so each
+// correction reaches the server once and stands in the table, shown and browsing.
+TEST_F(RaisingVerdictChange, ARecordTheFilterCannotJudgeIsCorrectedAndStored) {
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        Build(false);
+        if (sorted) t->SetIndexFieldNames(u"CODE DESC");
+        t->DataSetService()->WriteDataSetUpdater(new TCompletingUpdater(t->DataSetService(), u"abc"));
+        ASSERT_TRUE(t->Locate(u"ID", Variant(3), TLocateOptions{}));
+        t->Edit();
+        SetCode(u"30");
+        EXPECT_TRUE(Raises([&] { t->Post(); }));
+        ASSERT_EQ(t->FieldByName(u"CODE")->AsString(), u"abc");
+        Integer updates = 0;
+        t->DataSetService()->WriteDataSetUpdater(new TUpdateCountingUpdater(t->DataSetService(), updates));
+        Integer expectedUpdates = 0;
+        for (const char16_t* code : {u"40", u"41"}) {
+            SCOPED_TRACE(StringToUtf8(code));
+            t->Edit();
+            SetCode(code);
+            EXPECT_FALSE(Raises([&] { t->Post(); }));
+            EXPECT_EQ(updates, ++expectedUpdates);
+            EXPECT_EQ(t->State(), dsBrowse);
+            EXPECT_EQ(Id(), 3);
+            EXPECT_EQ(t->FieldByName(u"CODE")->AsString(), code);
+        }
+        std::vector<Integer> shown = Shown();
+        if (sorted) EXPECT_EQ(shown.front(), 3);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, Ids(1, VerdictRows));
+        t->SetFiltered(false);
+        t->SetFiltered(true);
+        shown = Shown();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, Ids(1, VerdictRows));
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(SortTest, IndexFieldNamesSyntax) {
     struct Case {
         const char16_t* Text;
         const char16_t* Error;  // nullptr: accepted
-        Integer Columns;
+        Integer Columns;        // of an accepted text
     };
     const Case cases[] = {
         {u"NAME DESC DESC", u"Invalid IndexFieldNames format!", 1},
@@ -110,6 +110,8 @@ TEST_F(SortTest, IndexFieldNamesSyntax) {
         {u"  ", nullptr, 0},
     };
     for (const auto& c : cases) {
+        // A refused text leaves the sort before it, names and columns alike.
+        data->SetIndexFieldNames(u"QTY DESC");
         if (c.Error) {
             try {
                 data->SetIndexFieldNames(c.Text);
@@ -117,10 +119,14 @@ TEST_F(SortTest, IndexFieldNamesSyntax) {
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), c.Error);
             }
+            EXPECT_EQ(data->IndexFieldNames(), u"QTY DESC") << StringToUtf8(c.Text);
+            ASSERT_EQ(data->IndexFields().Count(), 1) << StringToUtf8(c.Text);
+            EXPECT_EQ(data->IndexFields().Items(0)->FieldDesc->Name(), u"QTY");
+            EXPECT_TRUE(data->IndexFields().Items(0)->DescendingOrder);
         } else {
             EXPECT_NO_THROW(data->SetIndexFieldNames(c.Text)) << StringToUtf8(c.Text);
+            EXPECT_EQ(data->IndexFields().Count(), c.Columns) << StringToUtf8(c.Text);
         }
-        EXPECT_EQ(data->IndexFields().Count(), c.Columns) << StringToUtf8(c.Text);
         data->SetIndexFieldNames(u"");
     }
     data->SetIndexFieldNames(u"NAME DESC CIS; QTY BIN");
