@@ -149,7 +149,7 @@ TEST_F(ChangedVerdictEdit, AnEditIsStoredOnTheRecordItWasBegunOn) {
         const Integer oldN = N();
         t->Edit();
         t->FieldByName(u"N")->SetAsInteger(c.NewN);
-        t->Post();
+        EXPECT_NO_THROW(t->Post());
         EXPECT_EQ(t->State(), dsBrowse);
         EXPECT_EQ(Id(), c.EditedId);
         EXPECT_EQ(N(), c.NewN);
@@ -234,6 +234,27 @@ TEST_F(ChangedVerdictEdit, ARefusedSortLeavesTheSortInPlace) {
         t->Close();
         t->Open();
         EXPECT_EQ(Shown(), (TIdNs{{2, 20}, {1, 9}, {3, 8}, {5, 7}, {4, 6}}));
+    }
+}
+
+// A revert or a cancel judges the records it puts back; the calculated field the filter reads
+// raises there. The error is told after the change stands reverted: its old values, the count
+// and the numbers of the rows shown, nothing left to apply.
+TEST_F(ChangedVerdictEdit, ARevertWhoseCalculatedFieldRaisesStandsWhole) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "revert");
+        Build(true, true);
+        ASSERT_TRUE(GoTo(2));
+        t->Edit();
+        t->FieldByName(u"N")->SetAsInteger(7);
+        t->Post();
+        threshold = 5;
+        raiseAtCalculation = calculations + 1;
+        EXPECT_TRUE(Raises([&] { cancel ? t->CancelUpdates() : t->RevertRecord(); }, CalcError));
+        raiseAtCalculation = -1;
+        EXPECT_EQ(Shown(), (TIdNs{{1, 9}, {3, 8}, {4, 6}}));
+        EXPECT_EQ(Stored(), Fixture());
+        EXPECT_FALSE(t->UpdatesPending());
     }
 }
 
