@@ -9,8 +9,14 @@
 // and cancel, revert one change and restore applied ones, post records whose key the server side
 // gives at post (a filter on the key then judges the key given), and make a filter or the apply handler
 // raise: the record filter event at its k-th call (the error goes to the application's handler
-// and the record is shown), a record filter of the data or the apply handler (the error reaches
-// the caller) during any of those steps. A step that raises leaves the table as it was before the
+// and the record is shown), a record filter of the data, the apply handler or the handlers told
+// of a revert and a cancel (the error reaches the caller) during any of those steps. A record
+// filter event may read a threshold of the application that the steps change without filtering
+// again: a record keeps the verdict it was given until it is judged again, so each row shown
+// is one the threshold passes now or one shown before (the rows' values, numbers, count and
+// order are checked as ever). A record the filter cannot judge (it raises on its values) is
+// edited: corrected, the edit is stored on it; uncorrected, the post is refused before anything
+// is stored and the edit stays with the values typed. A step that raises leaves the table as it was before the
 // step, or whole, as the model has it after the step: never half of a change (RaiseDuringStep).
 // After each step the rows shown walking forward and back, their record numbers, the record
 // count and a look-up of every key must be the model's.
@@ -117,21 +123,25 @@ private:
 
 // The filters a step can set: a filter text or the record filter event, with the model's
 // reading of each.
+// The last two are record filter events: one of fixed rule, one reading the application's
+// threshold.
 struct TFilterKind {
-    const char16_t* Text;   // empty: the record filter event
-    bool (*Accepts)(const TRow& row);
+    const char16_t* Text;   // empty: a record filter event
+    bool (*Accepts)(const TRow& row, Integer threshold);
 };
 inline const TFilterKind FilterKinds[] = {
-    {u"N > 10", [](const TRow& r) { return r.N && *r.N > 10; }},
-    {u"N <= 5", [](const TRow& r) { return r.N && *r.N <= 5; }},
-    {u"N = NULL", [](const TRow& r) { return !r.N; }},
-    {u"S LIKE 'a%'", [](const TRow& r) { return !r.S.empty() && r.S[0] == u'a'; }},
-    {u"A LIKE '%b'", [](const TRow& r) { return !r.A.empty() && r.A.back() == u'b'; }},
-    {u"ID > 5", [](const TRow& r) { return r.Id > 5; }},
-    {u"", [](const TRow& r) { return r.N.value_or(0) % 3 != 0; }},
+    {u"N > 10", [](const TRow& r, Integer) { return r.N && *r.N > 10; }},
+    {u"N <= 5", [](const TRow& r, Integer) { return r.N && *r.N <= 5; }},
+    {u"N = NULL", [](const TRow& r, Integer) { return !r.N; }},
+    {u"S LIKE 'a%'", [](const TRow& r, Integer) { return !r.S.empty() && r.S[0] == u'a'; }},
+    {u"A LIKE '%b'", [](const TRow& r, Integer) { return !r.A.empty() && r.A.back() == u'b'; }},
+    {u"ID > 5", [](const TRow& r, Integer) { return r.Id > 5; }},
+    {u"", [](const TRow& r, Integer) { return r.N.value_or(0) % 3 != 0; }},
+    {u"", [](const TRow& r, Integer threshold) { return r.N && *r.N >= threshold; }},
 };
 inline constexpr unsigned FilterKindCount = sizeof(FilterKinds) / sizeof(FilterKinds[0]);
-inline constexpr unsigned RecordFilterEvent = FilterKindCount - 1;
+inline constexpr unsigned RecordFilterEvent = FilterKindCount - 2;
+inline constexpr unsigned ThresholdFilterEvent = FilterKindCount - 1;
 
 struct TModel {
     explicit TModel(const TCollators& collators) : Collators(collators) {}
@@ -150,6 +160,13 @@ struct TModel {
     // sort broke off): the rows shown are checked in any order until a sort by a total order.
     bool OrderOpen = false;
     unsigned NextChangeSeq = 1;
+    // The application's threshold the threshold filter reads. Changed without filtering again,
+    // it leaves the verdicts open: records keep theirs until judged again, and the rows shown
+    // are those the table showed after the last step (SeenShown, each checked to be one the
+    // threshold passes now or one shown before) until a filter judges them all.
+    Integer Threshold = 0;
+    bool VerdictsOpen = false;
+    std::set<Integer> SeenShown;
 
     // Everything but the collators, which both share.
     void Take(const TModel& other) {
@@ -161,6 +178,9 @@ struct TModel {
         AcceptedByError = other.AcceptedByError;
         OrderOpen = other.OrderOpen;
         NextChangeSeq = other.NextChangeSeq;
+        Threshold = other.Threshold;
+        VerdictsOpen = other.VerdictsOpen;
+        SeenShown = other.SeenShown;
     }
     // A first change of the record gives it an entry at the end of the list of changes.
     void NoteChange(TRow& r) {
@@ -169,8 +189,11 @@ struct TModel {
     bool Visible(const TRow& r) const {
         if (Cached && r.Status == TStatus::Deleted) return false;
         if (Filter && AcceptedByError.count(r.Id)) return true;
-        return !Filter || Filter->Accepts(r);
+        if (Filter && VerdictsOpen) return SeenShown.count(r.Id) > 0;
+        return !Filter || Filter->Accepts(r, Threshold);
     }
+    // The verdict the filter gives the row now.
+    bool AcceptedNow(const TRow& r) const { return !Filter || Filter->Accepts(r, Threshold); }
     std::vector<const TRow*> Shown() const {
         std::vector<const TRow*> shown;
         for (const TRow& r : Rows)
@@ -188,6 +211,18 @@ struct TModel {
     void SetFilter(const TFilterKind* filter) {
         Filter = filter;
         AcceptedByError.clear();
+        VerdictsOpen = false;
+        SeenShown.clear();
+    }
+    // The threshold changes without filtering again: under the threshold filter, the rows
+    // shown now are the ones seen.
+    void ChangeThreshold(Integer threshold) {
+        if (Filter == &FilterKinds[ThresholdFilterEvent] && !VerdictsOpen) {
+            SeenShown.clear();
+            for (const TRow* r : Shown()) SeenShown.insert(r->Id);
+            VerdictsOpen = true;
+        }
+        Threshold = threshold;
     }
     int CompareColumn(const TRow& a, const TRow& b, const TSortKey& key) const {
         switch (key.Column) {
@@ -275,10 +310,12 @@ inline std::optional<Integer> RandomN(TByteReader& in) {
 
 // The server side of a post outside cached updates: Store runs as the server stores the
 // record, and may complete its values (a key, as a key sequence gives it at post).
+// The handlers told of a revert or a cancel (Told) may raise, as one that ends a lock
+// transaction at the server may.
 class TServerSideUpdater : public TDataSetUpdater {
 public:
-    TServerSideUpdater(TDataSetService* service, std::function<void()> store)
-        : TDataSetUpdater(service), FStore(std::move(store)) {}
+    TServerSideUpdater(TDataSetService* service, std::function<void()> store, std::function<void()> told)
+        : TDataSetUpdater(service), FStore(std::move(store)), FTold(std::move(told)) {}
     bool PerformAppend() override {
         FStore();
         return true;
@@ -287,9 +324,17 @@ public:
         FStore();
         return true;
     }
+    bool PerformCacheChanged() override {
+        FTold();
+        return true;
+    }
+    bool PerformCacheCanceled() override {
+        FTold();
+        return true;
+    }
 
 private:
-    std::function<void()> FStore;
+    std::function<void()> FStore, FTold;
 };
 
 struct TRunOptions {
@@ -317,7 +362,8 @@ public:
         FTable.AddField(u"A", ftString, 8);
         FTable.Open();
         FTable.SetOnUpdateRecord([this](TDataSet*, TUpdateKind kind, TUpdateAction& action) { Answer(kind, action); });
-        FTable.DataSetService()->WriteDataSetUpdater(new TServerSideUpdater(FTable.DataSetService(), [this] { ServerStores(); }));
+        FTable.DataSetService()->WriteDataSetUpdater(new TServerSideUpdater(FTable.DataSetService(), [this] { ServerStores(); },
+                                                                         [this] { CacheHandlerTold(); }));
         FFormerOnException = Application->OnException();
         Application->SetOnException([this](TObject*, const std::exception& e) {
             const auto* ours = dynamic_cast<const Exception*>(&e);
@@ -351,6 +397,7 @@ public:
                 FStepRaised = false;
                 FPosting.reset();
                 FServerStored = false;
+                FRowsAtStepStart = FModel.Rows;
                 (this->*op.Do)(in);
                 if (!FShownErrors.empty())
                     Fail("the application's exception handler heard \"" + Text(FShownErrors[0]) + "\" unasked");
@@ -382,6 +429,7 @@ private:
     static constexpr const char16_t* DataFilterError = u"lookup dataset is not open";
     static constexpr const char16_t* HandlerError = u"the filter handler failed";
     static constexpr const char16_t* ApplyError = u"the server refused the change";
+    static constexpr const char16_t* CacheHandlerError = u"the lock transaction could not end";
 
     TCollators FCollators;
     TModel FModel;
@@ -407,9 +455,12 @@ private:
     // calls are counted in every apply.
     unsigned FApplyCalls = 0, FApplyRaiseAt = 0, FApplyFailedAt = 0;
     bool FApplyRaised = false;
+    // The handlers told of a revert or a cancel likewise, their calls counted from the arming.
+    unsigned FCacheCalls = 0, FCacheRaiseAt = 0;
+    bool FCacheRaised = false;
     // What RaiseDuringStep arms the step's table calls with (Mutating): which one raises, at its
     // call FArmedAt counted from the step's start; a raise disarms it.
-    enum class TRaiser { None, FilterEvent, DataFilter, ApplyHandler };
+    enum class TRaiser { None, FilterEvent, DataFilter, ApplyHandler, CacheHandler };
     TRaiser FArmed = TRaiser::None;
     unsigned FArmedAt = 0;
     // Whether a table call of the step raised the error it was armed with.
@@ -418,6 +469,8 @@ private:
     std::vector<TModel> FOtherWholeStates;
     // What reached the application's exception handler.
     std::vector<String> FShownErrors;
+    // The model's rows when the present step began.
+    std::vector<TRow> FRowsAtStepStart;
     // The key the server side gives the record being posted (KeyAtPost); the key of the record
     // the present step posts, and whether the server side stored it.
     std::optional<Integer> FKeyToGive, FPosting;
@@ -579,21 +632,101 @@ private:
         if (which & 4) FTable.FieldByName(u"A")->SetAsString(a);
         FPosting = row.Id;
         Mutating([this] { FTable.Post(); });
-        if (FModel.Cached) {
-            FModel.NoteChange(row);
-            // A pending insert stays one; anything else keeps its values from before the first change.
-            if (row.Status == TStatus::Unmodified || (row.Status == TStatus::Appended && row.Applied)) {
-                row.OldN = row.N;
-                row.OldS = row.S;
-                row.OldA = row.A;
-                row.Status = TStatus::Updated;
-            }
-            row.Applied = false;
-        }
+        NoteEdited(row);
         if (which & 1) row.N = n;
         if (which & 2) row.S = s;
         if (which & 4) row.A = a;
         FModel.KeepOrder();
+    }
+    // The model's record of an edit posted, before its new values are set.
+    void NoteEdited(TRow& row) {
+        if (!FModel.Cached) return;
+        FModel.NoteChange(row);
+        // A pending insert stays one; anything else keeps its values from before the first change.
+        if (row.Status == TStatus::Unmodified || (row.Status == TStatus::Appended && row.Applied)) {
+            row.OldN = row.N;
+            row.OldS = row.S;
+            row.OldA = row.A;
+            row.Status = TStatus::Updated;
+        }
+        row.Applied = false;
+    }
+    // A record the filter cannot judge: a record filter of the data raises on the values it is
+    // stored with, while it stands shown (as a record whose values the server completed does).
+    // Corrected (N changed), the edit is stored on that record and judged on its new values;
+    // uncorrected (S changed), the post is refused before anything is stored, and the table
+    // stays in edit with the value typed, until the user cancels.
+    void EditUnjudgeable(TByteReader& in) {
+        const Integer k = PickShown(in);
+        const bool corrected = in.Below(3) != 0;
+        std::optional<Integer> n = RandomN(in);
+        const String s = RandomText(in);
+        if (k == 0 || !GoTo(k)) return;
+        TRow& row = *FModel.Find(Id());
+        if (corrected && n == row.N) n = row.N ? std::nullopt : std::optional<Integer>(0);
+        Note("RecNo " + std::to_string(k) + " ID " + std::to_string(row.Id) +
+             (corrected ? ", corrected to N " + Text(n) : ", uncorrected, S " + Text(s)));
+        const Integer id = row.Id;
+        const std::optional<Integer> storedN = row.N;
+        FTable.Data()->SetFilterMDFunc([this, id, storedN](void* recBuf) {
+            if (KeyOf(recBuf) == id && NOf(recBuf) == storedN) throw Exception(DataFilterError);
+            return true;
+        });
+        auto remove = Finally([this] { FTable.Data()->SetFilterMDFunc(nullptr); });
+        FTable.Edit();
+        if (corrected)
+            SetN(n);
+        else
+            FTable.FieldByName(u"S")->SetAsString(s);
+        FPosting = id;
+        bool refused = false;
+        try {
+            FTable.Post();
+        } catch (const Exception& e) {
+            if (e.Message() != DataFilterError) throw;
+            refused = true;
+        }
+        // A record filter event that hides the values decides before the record filter of the
+        // data is asked.
+        TRow typed = row;
+        if (corrected)
+            typed.N = n;
+        else
+            typed.S = s;
+        const bool eventHides = FModel.Filter && !*FModel.Filter->Text && !FModel.AcceptedNow(typed);
+        if (corrected || eventHides) {
+            if (refused) return Fail("the post of values the filter can judge was refused");
+            NoteEdited(row);
+            row.N = typed.N;
+            row.S = typed.S;
+            FModel.AcceptedByError.erase(id);
+            FModel.KeepOrder();
+            return;
+        }
+        if (!refused) return Fail("values the filter cannot judge were posted");
+        if (FTable.State() != dsEdit) return Fail("a post refused before anything was stored left the edit");
+        if (FTable.FieldByName(u"S")->AsString() != s || Id() != id)
+            return Fail("a post refused before anything was stored lost the values typed");
+        FTable.Cancel();
+    }
+    std::optional<Integer> NOf(void* recBuf) {
+        Integer n = 0;
+        bool blank = false;
+        FTable.Data()->GetField(2, recBuf, &n, blank);
+        return blank ? std::nullopt : std::optional<Integer>(n);
+    }
+    // The application's threshold changes without filtering again; the threshold filter goes on
+    // first now and then.
+    void ChangeThreshold(TByteReader& in) {
+        const bool install = in.Below(2) == 0;
+        const Integer threshold = static_cast<Integer>(in.Below(21));
+        if (install && FModel.Filter != &FilterKinds[ThresholdFilterEvent]) {
+            Note("(" + FilterName(ThresholdFilterEvent) + ")");
+            FModel.SetFilter(&FilterKinds[ThresholdFilterEvent]);
+            InstallFilter(ThresholdFilterEvent);
+        }
+        Note(std::to_string(threshold));
+        FModel.ChangeThreshold(threshold);
     }
     void Delete(TByteReader& in) {
         const Integer k = PickShown(in);
@@ -664,12 +797,21 @@ private:
             Mutating([this, &filter] { FTable.SetFilter(filter.Text); });
         } else {
             Mutating([this] { FTable.SetFilter(u""); });
-            Mutating([this] { FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); }); });
+            Mutating([this, kind] { FTable.SetOnFilterRecord(FilterEventOf(kind)); });
         }
         Mutating([this] { FTable.SetFiltered(true); });
     }
+    TFilterRecordEvent FilterEventOf(unsigned kind) {
+        if (kind == ThresholdFilterEvent)
+            return [this](TDataSet* ds, bool& accept) {
+                TField* n = ds->FieldByName(u"N");
+                accept = !n->IsNull() && n->AsInteger() >= FModel.Threshold;
+            };
+        return [this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); };
+    }
     static std::string FilterName(unsigned kind) {
         if (kind == FilterKindCount) return "off";
+        if (kind == ThresholdFilterEvent) return "record filter event: N at least the threshold";
         return *FilterKinds[kind].Text ? "\"" + Text(FilterKinds[kind].Text) + "\"" : "record filter event";
     }
     void SetFilter(TByteReader& in) {
@@ -685,7 +827,7 @@ private:
         TRow row;
         row.Id = ds->FieldByName(u"ID")->AsInteger();
         if (!ds->FieldByName(u"N")->IsNull()) row.N = ds->FieldByName(u"N")->AsInteger();
-        accept = FilterKinds[RecordFilterEvent].Accepts(row);
+        accept = FilterKinds[RecordFilterEvent].Accepts(row, FModel.Threshold);
         if (FHandlerRaiseAt != 0 && ++FHandlerCalls == FHandlerRaiseAt) {
             FHandlerRaisedFor = row.Id;
             FArmed = TRaiser::None;
@@ -758,7 +900,18 @@ private:
         }
         // Opening judges every record again.
         FModel.AcceptedByError.clear();
+        FModel.VerdictsOpen = false;
+        FModel.SeenShown.clear();
         if (!FTable.Active()) Mutating([this] { FTable.Open(); });
+    }
+    // The handlers told of a revert (each change reverted) or a cancel (before it reverts).
+    void CacheHandlerTold() {
+        ++FCacheCalls;
+        if (FCacheRaiseAt == 0 || FCacheCalls != FCacheRaiseAt) return;
+        FCacheRaiseAt = 0;
+        FCacheRaised = true;
+        FArmed = TRaiser::None;
+        throw Exception(CacheHandlerError);
     }
     void Answer(TUpdateKind kind, TUpdateAction& action) {
         ++FApplyCalls;
@@ -1025,7 +1178,7 @@ private:
             Guarded([this, kind] { FTable.SetFilter(FilterKinds[kind].Text); });
         } else {
             Guarded([this] { FTable.SetFilter(u""); });
-            Guarded([this] { FTable.SetOnFilterRecord([this](TDataSet* ds, bool& accept) { FilterRecord(ds, accept); }); });
+            Guarded([this, kind] { FTable.SetOnFilterRecord(FilterEventOf(kind)); });
         }
         FDataRaiseAt = raiseAt;
         Guarded([this] { FTable.SetFiltered(true); });
@@ -1065,6 +1218,7 @@ private:
             FHandlerRaiseAt = FArmed == TRaiser::FilterEvent ? FArmedAt : 0;
             FDataRaiseAt = FArmed == TRaiser::DataFilter ? FArmedAt : 0;
             FApplyRaiseAt = FArmed == TRaiser::ApplyHandler ? FArmedAt : 0;
+            FCacheRaiseAt = FArmed == TRaiser::CacheHandler ? FArmedAt : 0;
         }
         bool raised = false;
         try {
@@ -1072,13 +1226,15 @@ private:
         } catch (const Exception& e) {
             const bool dataFilter = std::exchange(FDataRaised, false) && e.Message() == DataFilterError;
             const bool applyHandler = std::exchange(FApplyRaised, false) && e.Message() == ApplyError;
-            if (!dataFilter && !applyHandler) throw;
+            const bool cacheHandler = std::exchange(FCacheRaised, false) && e.Message() == CacheHandlerError;
+            if (!dataFilter && !applyHandler && !cacheHandler) throw;
             raised = true;
         }
-        if (arming) FHandlerRaiseAt = FDataRaiseAt = FApplyRaiseAt = 0;
+        if (arming) FHandlerRaiseAt = FDataRaiseAt = FApplyRaiseAt = FCacheRaiseAt = 0;
         if (!raised) {
-            if (std::exchange(FDataRaised, false) || std::exchange(FApplyRaised, false))
-                Fail("a filter or the apply handler raised and the table's call did not");
+            if (std::exchange(FDataRaised, false) || std::exchange(FApplyRaised, false) ||
+                std::exchange(FCacheRaised, false))
+                Fail("a filter or a handler raised and the table's call did not");
             return;
         }
         FStepRaised = true;
@@ -1107,10 +1263,10 @@ private:
             {"sort", &TRun::SetSort},  {"locate", &TRun::Locate}, {"refresh", &TRun::Reopen},
         };
         static const char* const Raisers[] = {"the record filter event", "the record filter of the data",
-                                              "the apply handler"};
-        const unsigned raiser = in.Below(3);
+                                              "the apply handler", "the handler told of a revert or a cancel"};
+        const unsigned raiser = in.Below(4);
         const TOperation& step = Steps[in.Below(sizeof(Steps) / sizeof(Steps[0]))];
-        const unsigned k = 1 + in.Below(raiser == 1 ? static_cast<unsigned>(FModel.Rows.size()) + 2 : 12);
+        const unsigned k = 1 + in.Below(raiser == 1 ? static_cast<unsigned>(FModel.Rows.size()) + 2 : (raiser == 3 ? 6 : 12));
         if (raiser == 0 && FModel.Filter != &FilterKinds[RecordFilterEvent]) {
             FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
             InstallFilter(RecordFilterEvent);
@@ -1118,7 +1274,7 @@ private:
         Note(std::string(Raisers[raiser]) + " at call " + std::to_string(k) + " of a " + step.Name + ":");
         auto removeDataFilter = InstallDataFilter();
         FShownErrors.clear();
-        FHandlerCalls = FDataCalls = FApplyCalls = 0;
+        FHandlerCalls = FDataCalls = FApplyCalls = FCacheCalls = 0;
         FApplyFailedAt = 0;
         FHandlerRaisedFor.reset();
         FStepRaised = false;
@@ -1238,6 +1394,8 @@ private:
     // --- the check after every step ---
 
     void Check() {
+        ObserveVerdicts();
+        if (!FFailure.empty()) return;
         if (FModel.OrderOpen) {
             CheckShownInAnyOrder();
             if (!FFailure.empty()) return;
@@ -1259,6 +1417,35 @@ private:
         CheckWalk(shown, true);
         if (FFailure.empty()) CheckWalk(shown, false);
         if (FFailure.empty()) CheckLookups();
+    }
+    // While the verdicts are open the rows shown are taken from the table, each checked: a row
+    // whose values the step changed (or a new one) has the verdict the filter gives now, any
+    // other that or the one it had after the last step; a deleted one is hidden, one shown by
+    // an error shown.
+    void ObserveVerdicts() {
+        if (!FModel.Filter || !FModel.VerdictsOpen) return;
+        std::set<Integer> shown;
+        for (FTable.First(); !FTable.Eof(); FTable.Next()) shown.insert(Id());
+        std::map<Integer, const TRow*> before;
+        for (const TRow& r : FRowsAtStepStart) before.emplace(r.Id, &r);
+        for (const TRow& r : FModel.Rows) {
+            const bool isShown = shown.erase(r.Id) > 0;
+            const auto was = before.find(r.Id);
+            const bool changed = was == before.end() || !SameValues(*was->second, r);
+            bool allowed;
+            if (FModel.Cached && r.Status == TStatus::Deleted)
+                allowed = !isShown;
+            else if (FModel.AcceptedByError.count(r.Id))
+                allowed = isShown;
+            else
+                allowed = isShown == FModel.AcceptedNow(r) || (!changed && isShown == (FModel.SeenShown.count(r.Id) > 0));
+            if (!allowed)
+                return Fail(std::string("under a threshold changed without filtering again, ") + Text(r) +
+                            (isShown ? " is shown" : " is hidden") + " (threshold " + std::to_string(FModel.Threshold) +
+                            (changed ? ", its values changed" : "") + ")");
+            if (isShown) FModel.SeenShown.insert(r.Id); else FModel.SeenShown.erase(r.Id);
+        }
+        if (!shown.empty()) Fail("the table shows ID " + std::to_string(*shown.begin()) + ", which the model lacks");
     }
     // The rows shown, their values, their numbers and their count, in whatever order.
     void CheckShownInAnyOrder() {
@@ -1347,6 +1534,8 @@ inline const TRun::TOperation TRun::Operations[] = {
     {"revert", &TRun::Revert},  {"restore", &TRun::Restore},
     {"a step raises", &TRun::RaiseDuringStep}, {"a step raises", &TRun::RaiseDuringStep},
     {"post keyed by the server", &TRun::KeyAtPost},
+    {"the threshold changes", &TRun::ChangeThreshold},
+    {"edit a record the filter cannot judge", &TRun::EditUnjudgeable},
 };
 inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(TRun::Operations[0]);
 

@@ -53,7 +53,7 @@ TEST(TableSteps, LongRunsOverHundredsOfRowsMatchTheModel) {
         TableSteps::TRun run;
         // A sample of the keys looked up after each step keeps a step's check in proportion.
         const std::string failure = run.Run(bytes.data(), bytes.size(),
-                                            {.MaxSteps = Steps, .AddedRows = 400, .LookupSample = 20, .ExtraAdds = 50});
+                                            {.MaxSteps = Steps, .AddedRows = 400, .LookupSample = 20, .ExtraAdds = 70});
         ASSERT_TRUE(failure.empty()) << "seed " << seed << ": " << failure;
         EXPECT_GE(run.MostRows(), LeastRows) << "seed " << seed;
     }
