@@ -59,12 +59,59 @@ TEST_F(OraChangedVerdictEdit, AnEditIsStoredOnTheRecordItWasBegunOn) {
         threshold = 5;
         q->Edit();
         q->FieldByName(u"N")->SetAsInteger(7);
-        q->Post();
+        EXPECT_NO_THROW(q->Post());
         EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 2);
         EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 7);
-        if (cached) q->ApplyUpdates();
+        if (cached) EXPECT_NO_THROW(q->ApplyUpdates());
         EXPECT_EQ(NsAtTheServer(), (std::vector<String>{u"9", u"7", u"8", u"6"}));
         EXPECT_EQ(NsWalkedUnfiltered(q), (std::vector<Integer>{9, 7, 8, 6}));
+        queries.clear();
+        engine->DropTable("SCOTT", "THRESHOLDS");
+    }
+}
+
+// Sorted by a calculated field whose handler raises while a revert compares the record's old
+// values with its new ones: the revert is refused before anything changed, and the change stays
+// pending, reverted or applied later; it never drops out of the apply.
+TEST_F(OraChangedVerdictEdit, ARevertThatCannotCompareKeepsTheChange) {
+    for (const bool revertAgain : {false, true}) {
+        SCOPED_TRACE(revertAgain ? "reverted again" : "applied");
+        MakeTable();
+        TOraQuery* q = Query(u"SELECT ID, N FROM THRESHOLDS ORDER BY ID");
+        q->SetKeyFields(u"ID");
+        q->SetCachedUpdates(true);
+        q->FieldDefs()->Update();
+        q->FieldDefs()->Find(u"ID")->CreateField(q);
+        q->FieldDefs()->Find(u"N")->CreateField(q);
+        auto* doubled = new TIntegerField(q);
+        doubled->SetFieldName(u"DOUBLED");
+        doubled->SetFieldKind(fkCalculated);
+        doubled->SetDataSet(q);
+        bool raising = false;
+        q->SetOnCalcFields([&raising, doubled](TDataSet* D) {
+            if (raising) throw Exception(u"no rate for this N");
+            doubled->SetAsInteger(D->FieldByName(u"N")->AsInteger() * 2);
+        });
+        q->SetIndexFieldNames(u"DOUBLED");
+        q->Open();
+        ASSERT_TRUE(q->Locate(u"ID", Variant(2), TLocateOptions{}));
+        q->Edit();
+        q->FieldByName(u"N")->SetAsInteger(7);
+        q->Post();
+        raising = true;
+        EXPECT_THROW(q->RevertRecord(), Exception);
+        raising = false;
+        EXPECT_TRUE(q->UpdatesPending());
+        if (revertAgain) {
+            ASSERT_TRUE(q->Locate(u"ID", Variant(2), TLocateOptions{}));
+            q->RevertRecord();
+            EXPECT_FALSE(q->UpdatesPending());
+            EXPECT_EQ(NsWalkedUnfiltered(q), (std::vector<Integer>{1, 6, 8, 9}));
+        } else {
+            q->ApplyUpdates();
+            EXPECT_EQ(NsAtTheServer(), (std::vector<String>{u"9", u"7", u"8", u"6"}));
+            EXPECT_EQ(NsWalkedUnfiltered(q), (std::vector<Integer>{6, 7, 8, 9}));
+        }
         queries.clear();
         engine->DropTable("SCOTT", "THRESHOLDS");
     }
