@@ -1245,8 +1245,8 @@ void TMemDataSet::RevertRecord() {
     if (State() == dsEdit || State() == dsInsert || State() == dsSetKey) Cancel();
     CheckCachedUpdateMode();
     UpdateCursorPos();
-    FData->RevertRecord();
-    Resync(TResyncMode{});
+    // A revert that stands whole when its handler's error is told shows its old values.
+    ThenClosing([&] { FData->RevertRecord(); }, [&] { Resync(TResyncMode{}); });
 }
 
 // --- small overrides -------------------------------------------------------------------------------

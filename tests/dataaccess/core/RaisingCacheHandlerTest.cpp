@@ -124,6 +124,8 @@ TEST_F(RaisingCacheHandler, ARevertOrACancelStandsWholeBeforeTheErrorIsTold) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), CacheToldError);
         }
+        // The record shown is read again: none shows the values a revert took away.
+        if (!c.Cancel) EXPECT_NE(t->FieldByName(u"N")->AsInteger(), 20);
         EXPECT_EQ(Shown(), c.Shown);
         EXPECT_EQ(t->UpdatesPending(), !c.Handed.empty());
         t->DataSetService()->WriteDataSetUpdater(new TDataSetUpdater(t->DataSetService()));
