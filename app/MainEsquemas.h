@@ -379,6 +379,9 @@ private:
     // While "Desconectar" runs: when its calls stop waiting for the server, which is then given
     // up.
     std::optional<std::chrono::steady_clock::time_point> finDesconexion_;
+    // The main window's close reached a wait: the call that waited was stopped, and the close
+    // waits in the queue for the call to unwind. Cleared when the close is carried out.
+    bool cierreEnEspera_ = false;
     // While the form fills its combos the state already knows the selection.
     bool mostrando_ = false;
 };
