@@ -6,6 +6,7 @@
 // it slowly, or falls silent; the user acts once it does.
 #include "FormularioPrincipal.h"
 
+#include "app/Quilvaro.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "platform/ui/AppEvnts.h"
 #include "tests/support/AwaitCondition.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -327,6 +329,59 @@ TEST_F(FrmCierreEnEsperaTest, AValidationThatDidNotCompleteLeavesTheEarlierLog) 
         EXPECT_TRUE(Visible(u"PanelErrores"));
         EXPECT_EQ(LineasLog(form), anterior);
     }
+}
+
+// The program as it runs: its main window closed while "Consultar" waits on a reply the server
+// holds. The call is stopped, the session logs off, and the loop, and the program, end.
+TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
+    // The program makes its own data module, whose monitor is then the only one.
+    estado.reset();
+    datos.reset();
+    DMEsquema = nullptr;
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    bool visto = false, consultado = false;
+    std::unique_ptr<TRedContraBloqueo> red;
+    Application->SetOnIdle([&](TObject*, bool& Done) {
+        Done = true;
+        if (visto) return;
+        visto = true;
+        AceptaConexion(DMEsquema, Valores(l.schema, l.password));
+        FrmMainEsquemas->Estado().Conectado();
+        FrmMainEsquemas->MuestraEstado();
+        for (Integer i = 0; i < Integer(TiposIvaDe(FrmMainEsquemas).size()); ++i) MarcaTipo(FrmMainEsquemas, i, 1);
+        red = std::make_unique<TRedContraBloqueo>(*listener);
+        const HWND ventana = FrmMainEsquemas->Handle();
+        TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+                                 [ventana] { PostMessage(ventana, WM_CLOSE, 0, 0); });
+        try {
+            FrmMainEsquemas->BtnConsultarClick(FrmMainEsquemas);
+            consultado = true;
+        } catch (...) {
+            Application->HandleException(FrmMainEsquemas);
+        }
+        usuario.Termina();
+        EXPECT_TRUE(usuario.Actuo()) << "the close went in while the server held the call";
+        // Without the user's close the program would run on.
+        if (!usuario.Actuo()) FrmMainEsquemas->Close();
+    });
+    Programa();
+    Application->SetOnIdle(nullptr);
+    const bool vencida = red && red->Vencida();
+    red.reset();
+
+    ASSERT_TRUE(visto) << "the loop ran";
+    EXPECT_FALSE(vencida) << "the program ended only when the server was taken away";
+    EXPECT_FALSE(consultado) << "the call was stopped, not let run to its end";
+    EXPECT_EQ(DMEsquema, nullptr);
+    EXPECT_EQ(FrmMainEsquemas, nullptr);
+    ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+    if (!boxes.empty()) EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
+    const std::vector<OraSessionRecord> registro = listener->Sessions();
+    ASSERT_FALSE(registro.empty());
+    EXPECT_GT(registro.back().breaks, 0) << "the call was stopped";
+    EXPECT_TRUE(listener->AwaitSessions([](const std::vector<OraSessionRecord>& s) { return s.back().ended; },
+                                        qv::test::HangLimit()))
+        << "the session logged off";
 }
 
 }  // namespace
