@@ -93,8 +93,9 @@ bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam =
 // A window asked to close: by its close button (the display's close, posted as WM_CLOSE), by
 // its system menu's command, or by Alt+F4 on one of its controls (which becomes that command).
 bool EsCierre(const MSG& Msg) {
+    const bool conAlt = HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000;
     return Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE) ||
-           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && (HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000));
+           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt);
 }
 
 // The message is for the form or one of its controls.

@@ -8,6 +8,7 @@
 
 #include "app/Quilvaro.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
+#include "platform/net/WinSocket.h"
 #include "platform/ui/AppEvnts.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
@@ -96,6 +97,9 @@ public:
                      std::function<void()> accion, std::function<void()> alArmar = nullptr)
         : servidor_(servidor), monitor_(monitor), texto_(Utf8ToString(texto)), fallo_(fallo), respuesta_(respuesta) {
         monitor_->SetOnSQL([this, alArmar](TObject*, const String& sql, TDATraceFlag flag) {
+            // A statement, connect or disconnect of the session begun while a call of this
+            // thread waits on the server runs inside that call.
+            if (flag != tfError && WSAIsBlocking()) anidadas_.push_back(StringToUtf8(sql));
             if (armado_ || flag != tfQExecute || sql.find(texto_) == String::npos) return;
             if (alArmar) alArmar();
             Arma();
@@ -125,6 +129,8 @@ public:
         servidor_.SetFaults({});
     }
     bool Armado() const { return armado_; }
+    // What the session began inside a waiting call.
+    const std::vector<std::string>& Anidadas() const { return anidadas_; }
     bool Actuo() const { return actuo_; }
 
 private:
@@ -150,6 +156,7 @@ private:
     std::atomic<bool> armado_{false};
     std::atomic<bool> actuo_{false};
     std::atomic<bool> fin_{false};
+    std::vector<std::string> anidadas_;
     std::thread usuario_;
 };
 
@@ -260,6 +267,7 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
                 Application->ProcessMessages();
                 usuario.Termina();
                 EXPECT_TRUE(usuario.Armado()) << "the statement ran";
+                EXPECT_TRUE(usuario.Anidadas().empty()) << "inside the waiting call: " << usuario.Anidadas().front();
                 EXPECT_TRUE(usuario.Actuo()) << "the close went in while the server held the call";
                 ASSERT_FALSE(red.Vencida()) << "the close waited until the server was taken away";
             }
@@ -328,6 +336,85 @@ TEST_F(FrmCierreEnEsperaTest, AValidationThatDidNotCompleteLeavesTheEarlierLog) 
         EXPECT_TRUE(boxes.empty());
         EXPECT_TRUE(Visible(u"PanelErrores"));
         EXPECT_EQ(LineasLog(form), anterior);
+    }
+}
+
+// Every kind of message the wait of a call lets through, or keeps for after it, sent to the form
+// while "Consultar" waits on a reply the server holds: none of their handlers begins a
+// statement, a connect or a disconnect of the session inside the call. A close stops the call
+// and closes the window after it; anything else leaves the call to the user's Escape, and the
+// result is empty or, where input kept for after the call ran "Consultar" again, whole. (The
+// grid's popup menu opens only from input, which waits for the call's end.)
+TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWaitsOn) {
+    Abre();
+    struct Case {
+        const char* what;
+        std::function<HWND()> destino;  // read on the form's thread before the call
+        UINT mensaje;
+        WPARAM w;
+        LPARAM l;
+        bool cierra;
+    };
+    auto ventana = [this] { return form->Handle(); };
+    auto de = [this](const Char* nombre) {
+        return [this, nombre] { return dynamic_cast<TWinControl*>(Control(nombre))->Handle(); };
+    };
+    const Case cases[] = {
+        {"the close button", ventana, WM_CLOSE, 0, 0, true},
+        {"the system menu's close", ventana, WM_SYSCOMMAND, SC_CLOSE, 0, true},
+        {"Alt+F4 on the grid", de(u"GridBusqueda"), WM_SYSKEYDOWN, VK_F4, 0x20000000, true},
+        {"a paint of the grid", de(u"GridBusqueda"), WM_PAINT, 0, 0, false},
+        {"a paint of the log", de(u"Log"), WM_PAINT, 0, 0, false},
+        {"a resize", ventana, WM_SIZE, 0, MAKELPARAM(900, 500), false},
+        {"minimised", ventana, WM_SYSCOMMAND, SC_MINIMIZE, 0, false},
+        {"maximised", ventana, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false},
+        {"restored", ventana, WM_SYSCOMMAND, SC_RESTORE, 0, false},
+        {"a timer", ventana, WM_TIMER, 1, 0, false},
+        {"a click on Desconectar", de(u"BtnDesconectar"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), false},
+        {"Enter on Consultar", de(u"BtnConsultar"), WM_KEYDOWN, VK_RETURN, 0, false},
+        {"a key on the grid", de(u"GridBusqueda"), WM_KEYDOWN, VK_DOWN, 0, false},
+        {"posted work of the program", ventana, WM_USER + 7, 0, 0, false},
+    };
+    // The whole result, which input kept for after the call (Enter on "Consultar") may bring.
+    Prepara();
+    Click(u"BtnConsultar");
+    const Integer entero = datos->DATOS->RecordCount();
+    ASSERT_GT(entero, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepara();
+        if (HasFatalFailure()) return;
+        const HWND destino = c.destino();
+        {
+            const TRedContraBloqueo red(*listener);
+            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+                                     [this, &c, destino] {
+                                         PostMessage(destino, c.mensaje, c.w, c.l);
+                                         if (c.mensaje == WM_LBUTTONDOWN)
+                                             PostMessage(destino, WM_LBUTTONUP, 0, c.l);
+                                         // The user, having done it, stops the call.
+                                         if (!c.cierra) PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                                     });
+            Click(u"BtnConsultar");
+            usuario.Termina();
+            EXPECT_TRUE(usuario.Actuo());
+            EXPECT_TRUE(usuario.Anidadas().empty()) << "inside the waiting call: " << usuario.Anidadas().front();
+            Application->ProcessMessages();
+            ASSERT_FALSE(red.Vencida()) << "the call waited until the server was taken away";
+        }
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
+        const Integer filas = datos->DATOS->RecordCount();
+        EXPECT_TRUE(filas == 0 || filas == entero) << filas << " rows: no partial result";
+        if (c.cierra) {
+            EXPECT_FALSE(form->Visible()) << "the window closed";
+            EXPECT_FALSE(datos->SesionOracle->Connected());
+        }
+        // Whatever the message left open (a menu, a minimised window) goes before the next row.
+        if (form->Visible()) {
+            ShowWindow(form->Handle(), SW_RESTORE);
+            Application->ProcessMessages();
+        }
     }
 }
 
