@@ -97,8 +97,9 @@ public:
                      std::function<void()> accion, std::function<void()> alArmar = nullptr)
         : servidor_(servidor), monitor_(monitor), texto_(Utf8ToString(texto)), fallo_(fallo), respuesta_(respuesta) {
         monitor_->SetOnSQL([this, alArmar](TObject*, const String& sql, TDATraceFlag flag) {
-            // A statement, connect or disconnect of the session begun while a call of this
-            // thread waits on the server runs inside that call.
+            // A statement of the session begun while a call of this thread waits on the server
+            // runs inside that call. (A disconnect there waits for the call for good: the
+            // safety net sees it.)
             if (flag != tfError && WSAIsBlocking()) anidadas_.push_back(StringToUtf8(sql));
             if (armado_ || flag != tfQExecute || sql.find(texto_) == String::npos) return;
             if (alArmar) alArmar();
@@ -341,10 +342,11 @@ TEST_F(FrmCierreEnEsperaTest, AValidationThatDidNotCompleteLeavesTheEarlierLog) 
 
 // Every kind of message the wait of a call lets through, or keeps for after it, sent to the form
 // while "Consultar" waits on a reply the server holds: none of their handlers begins a
-// statement, a connect or a disconnect of the session inside the call. A close stops the call
-// and closes the window after it; anything else leaves the call to the user's Escape, and the
-// result is empty or, where input kept for after the call ran "Consultar" again, whole. (The
-// grid's popup menu opens only from input, which waits for the call's end.)
+// statement of the session inside the call, or holds the call for good (as a disconnect inside
+// it does). A close stops the call and closes the window after it; anything else leaves the
+// call to the user's Escape, and the result is empty or, where input kept for after the call
+// ran "Consultar" again, whole. (The grid's popup menu opens only from input, which waits for
+// the call's end.)
 TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWaitsOn) {
     Abre();
     struct Case {
