@@ -72,10 +72,14 @@ class TFrmConexion : public TForm {
     // data module (its errors keep the form open and the registry as it was), then the
     // registry and the OK result. While the connect waits for the server the form's messages
     // are served: "Cancelar", Escape or closing the form cancels it, and the form closes with
-    // the cancel result and without a message; a second "Aceptar" meanwhile does nothing.
+    // the cancel result and without a message; so does closing the main window, whose close is
+    // carried out after the connect. A second "Aceptar" meanwhile does nothing.
     void cxButton1Click(TObject* Sender);
 
 private:
+    // Serves the messages while the connect waits for the server; another window's close
+    // cancels the connect and waits for its end.
+    void AtiendeConexion();
     // "Aceptar" is connecting.
     bool conectando_ = false;
     // The registry's wait, which no control shows, goes back with the other values.

@@ -189,7 +189,8 @@ public:
     String ListaTratamientos() const;
     void Consulta();
 
-    // "Validar": nothing without rows; else the log is rewritten and shown.
+    // "Validar": nothing without rows; else the log is rewritten and shown. A validation that
+    // fails (stopped, or the connection lost) leaves the log and the panel as they were.
     void Validar();
     void Valida();
     void AnotaError(const String& Mensaje, Integer Registro);
@@ -210,8 +211,13 @@ private:
     // through the prepared lookup d (its name column NombreFiscal).
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
                            Integer& Linea);
-    void ValidaDeclarante();
-    void ValidaFila();
+    // One finding of a validation under way.
+    struct THallazgo {
+        String Mensaje;
+        Integer Registro;
+    };
+    void ValidaDeclarante(std::vector<THallazgo>& Hallazgos);
+    void ValidaFila(std::vector<THallazgo>& Hallazgos);
     // Forgets the layout and empties every list, the result and the selections.
     void OlvidaEsquema();
     // What a connect changes of the state, for putting it back when the user stops the connect.
@@ -373,6 +379,9 @@ private:
     // While "Desconectar" runs: when its calls stop waiting for the server, which is then given
     // up.
     std::optional<std::chrono::steady_clock::time_point> finDesconexion_;
+    // The main window's close reached a wait: the call that waited was stopped, and the close
+    // waits in the queue for the call to unwind. Cleared when the close is carried out.
+    bool cierreEnEspera_ = false;
     // While the form fills its combos the state already knows the selection.
     bool mostrando_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -166,29 +167,37 @@ void TEstadoMainEsquemas::Validar() {
 }
 
 void TEstadoMainEsquemas::Valida() {
-    LimpiaLog();
-    ValidaDeclarante();
+    // The findings are gathered apart and written once the validation completed: one the user
+    // stopped, or that lost the connection, leaves the log of the last one that did, and never
+    // an empty log that would read as a validation without findings.
+    std::vector<THallazgo> hallazgos;
+    ValidaDeclarante(hallazgos);
     TVirtualTable* tabla = datos_->DATOS;
     tabla->DisableControls();
-    ThenClosing([&] { for (tabla->First(); !tabla->Eof(); tabla->Next()) ValidaFila(); },
-                [tabla] { VuelveAlPrincipio(tabla); });
+    ThenClosing(
+        [&] {
+            for (tabla->First(); !tabla->Eof(); tabla->Next()) ValidaFila(hallazgos);
+            LimpiaLog();
+            for (const THallazgo& h : hallazgos) AnotaError(h.Mensaje, h.Registro);
+        },
+        [tabla] { VuelveAlPrincipio(tabla); });
 }
 
-void TEstadoMainEsquemas::ValidaDeclarante() {
+void TEstadoMainEsquemas::ValidaDeclarante(std::vector<THallazgo>& Hallazgos) {
     const TDatosEmpresa empresa = DatosEmpresa();
     TDatosDeclarante declarante;
     declarante.CIF = empresa.CIF;
     declarante.DESEMP = empresa.DESEMP;
-    for (const String& hallazgo : HallazgosDeclarante(declarante)) AnotaError(hallazgo, 0);
+    for (const String& hallazgo : HallazgosDeclarante(declarante)) Hallazgos.push_back({hallazgo, 0});
 }
 
-void TEstadoMainEsquemas::ValidaFila() {
+void TEstadoMainEsquemas::ValidaFila(std::vector<THallazgo>& Hallazgos) {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
     for (const String& hallazgo : HallazgosDeclarado(datos_->DATOSCIF->AsString(), datos_->DATOSCP->AsString(),
                                                      datos_->DATOSPROVINCIA->AsString(),
                                                      datos_->DATOSPOBLACION->AsString(),
                                                      StrToInt(PeriodoTexto())))
-        AnotaError(hallazgo, registro);
+        Hallazgos.push_back({hallazgo, registro});
 }
 
 void TEstadoMainEsquemas::AnotaTelefono(const String& Telefono) {

@@ -90,6 +90,22 @@ bool MismosTipos(TcxCheckListBox* Lista, const std::vector<TTipoIva>& Tipos) {
 
 bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE; }
 
+// A window asked to close: by its close button (the display's close, posted as WM_CLOSE), by
+// its system menu's command, or by Alt+F4 on one of its controls (which becomes that command).
+bool EsCierre(const MSG& Msg) {
+    const bool conAlt = HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000;
+    return Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE) ||
+           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt);
+}
+
+// The message is for the form or one of its controls.
+bool DeLaVentana(TCustomForm* Form, HWND Ventana) {
+    if (!Form->HandleAllocated()) return false;
+    if (Ventana == Form->Handle()) return true;
+    TWinControl* control = FindControl(Ventana);
+    return control && GetParentForm(control) == Form;
+}
+
 // What a wait for the server leaves for after the call: the user's input, timers, and the
 // program's and the data access's posted work, whose handlers could start another call on the
 // session in the middle of the one that waits.
@@ -141,6 +157,20 @@ void TFrmMainEsquemas::AtiendeEspera() {
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (EsEscape(msg)) {
                 detener = true;
+            } else if (EsCierre(msg)) {
+                // A close runs its window's handler, and this window's ends the program by
+                // disconnecting the session the call waits on: never inside that call. The
+                // main window's stops the call, as Escape does, and is carried out once the call
+                // has unwound; the calls the unwinding still makes wait no longer than
+                // "Desconectar" does.
+                alFinal.push_back(msg);
+                if (DeLaVentana(this, msg.hwnd) && !cierreEnEspera_) {
+                    cierreEnEspera_ = true;
+                    detener = true;
+                    if (!finDesconexion_ && DMEsquema)
+                        finDesconexion_ =
+                            std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
+                }
             } else if (EsperaAlFinal(msg)) {
                 alFinal.push_back(msg);
             } else {
@@ -376,6 +406,15 @@ void TFrmMainEsquemas::FormClose(TObject*, TCloseAction&) {
     // The program ends with this window: the session's last calls, its logoff among them, run
     // while the window still serves the wait, and a server that stopped answering holds them no
     // longer than it holds "Desconectar". Their failure has nobody left to be told to.
+    if (WSAIsBlocking()) {
+        // Reached from a loop inside a call that waits on the session (the waits keep closes
+        // for after their call): the logoff would wait for that very call. The call is
+        // stopped, and the session disconnects when the data module goes, after the loop.
+        if (DMEsquema) DMEsquema->DetieneEspera();
+        return;
+    }
+    cierreEnEspera_ = false;
+    finDesconexion_.reset();
     if (!DMEsquema || !DMEsquema->SesionOracle->Connected()) return;
     try {
         DesconectaAcotado([] { DMEsquema->SesionOracle->Disconnect(); });

@@ -7,15 +7,22 @@
 // and never in a connection made behind the user's back. "Consultar" ends in the whole result
 // of the pass without a fault, or in its message with no part of the counterparts kept (a
 // statement of the pass needs several fetches, so a stop meets a later one). The form then
-// shows the session as it is, and a new connection works. Where CI is set, every few replies
-// meet the fault instead of every one.
+// shows the session as it is, and a new connection works. After a reply held until the user's
+// stop, "Validar" and "Generar" pressed on what the stop left give the unstopped pass's log and
+// declaration file (or its refusal), or, where the stop left no result, nothing: no part of the
+// counterparts reaches the file. Where CI is set, every few replies meet the fault instead of
+// every one.
+#include "EntradaFormulario.h"
 #include "FormularioPrincipal.h"
 
 #include "platform/ui/AppEvnts.h"
+#include "tests/support/OutsideReaders.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +145,98 @@ protected:
     // about a wait for a server silent after it.
     enum class Espera { Breve, Larga, LargaLuegoBreve };
     Espera espera = Espera::Larga;
+
+    // What "Validar" and then "Generar" leave, pressed on the form as it stands: the log panel
+    // and its lines, whether the file form opened, the declaration file (its bytes, or none) and
+    // the messages the two gave.
+    struct TSalidas {
+        bool panel = false;
+        std::vector<std::string> log;
+        bool formulario = false;
+        std::optional<std::string> fichero;
+        std::vector<std::string> mensajes;
+    };
+    TSalidas Salidas() {
+        TSalidas s;
+        const std::size_t antes = boxes.size();
+        Click(u"cxButton2");
+        s.panel = Visible(u"PanelErrores");
+        for (const String& t : LineasLog(form)) s.log.push_back(StringToUtf8(t));
+        const std::filesystem::path fichero = folder / "347.TXT";
+        std::filesystem::remove(fichero);
+        s.formulario = GeneraFichero();
+        if (std::filesystem::exists(fichero)) s.fichero = ReadFileBytes(fichero.string());
+        for (std::size_t i = antes; i < boxes.size(); ++i) s.mensajes.push_back(StringToUtf8(boxes[i].text));
+        return s;
+    }
+    // "Genera Sop. Magnético" with the file form filled in and "Generar" pressed; a form that
+    // refused stays open and is cancelled. Answers whether it opened.
+    bool GeneraFichero() {
+        bool mostrado = false;
+        TApplicationEvents idle(nullptr);
+        qv::test::HangWatch watch("the file form to close");
+        const std::string carpeta = StringToUtf8(Folder());
+        idle.SetOnIdle([&](TObject*, bool& Done) {
+            Done = false;
+            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
+            if (!fichero) return;
+            if (!mostrado) {
+                mostrado = true;
+                EntradaFormulario::TypeInto(fichero, u"EditDirectorio", carpeta);
+                EntradaFormulario::TypeInto(fichero, u"EditPersona", "Ana Lopez");
+                EntradaFormulario::TypeInto(fichero, u"EditTelefono", "953123456");
+                EntradaFormulario::Click(fichero, u"cxButton1");
+                Application->ProcessMessages();
+                if (fichero->ModalResult() == mrNone) fichero->SetModalResult(mrCancel);
+            }
+            if (watch.Expired()) fichero->SetModalResult(mrAbort);
+        });
+        Click(u"cxButton1");
+        EXPECT_TRUE(watch.Verdict());
+        return mostrado;
+    }
+    // The unstopped pass's: its result's log, and its file or its refusal.
+    std::optional<TSalidas> salidasCompletas;
+    void CuentaSalidas(const SampleLayout& l) {
+        salidasCompletas.reset();
+        boxes.clear();
+        ASSERT_EQ(ConectaConFormulario(l), mrOk);
+        Elige(DosMeses(), 1, 1);
+        Click(u"BtnConsultar");
+        ASSERT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        ASSERT_EQ(Contenido(datos->DATOS), completa);
+        salidasCompletas = Salidas();
+        Click(u"BtnDesconectar");
+        boxes.clear();
+        EXPECT_TRUE(salidasCompletas->panel);
+        EXPECT_EQ(salidasCompletas->log, logCompleto);
+        EXPECT_TRUE(salidasCompletas->formulario);
+        EXPECT_TRUE(salidasCompletas->fichero || !salidasCompletas->mensajes.empty())
+            << "the file, or the message of its refusal";
+    }
+    // After a stop that left the session up: the whole result gives the unstopped pass's log and
+    // file (or refusal); an emptied one gives neither a log nor a file form.
+    void ExpectSalidasTrasLaDetencion() {
+        const bool entera = datos->DATOS->RecordCount() > 0;
+        if (entera) EXPECT_EQ(Contenido(datos->DATOS), completa) << "the result is whole";
+        boxes.clear();
+        const TSalidas s = Salidas();
+        if (entera) {
+            const TSalidas& c = *salidasCompletas;
+            EXPECT_TRUE(s.panel);
+            EXPECT_EQ(s.log, c.log) << "the log of the whole result";
+            EXPECT_TRUE(s.formulario);
+            EXPECT_EQ(s.fichero.has_value(), c.fichero.has_value());
+            if (s.fichero && c.fichero) EXPECT_TRUE(*s.fichero == *c.fichero) << "the unstopped pass's file";
+            EXPECT_EQ(s.mensajes, c.mensajes);
+        } else {
+            EXPECT_FALSE(s.panel) << "no log without a result";
+            EXPECT_FALSE(s.formulario) << "no file form without a result";
+            EXPECT_FALSE(s.fichero) << "no file from a partial result";
+            EXPECT_TRUE(s.mensajes.empty()) << s.mensajes.front();
+        }
+        boxes.clear();
+    }
 
     // The pass's steps on the layout, each ending in its result unless a message box came.
     struct Paso {
@@ -347,6 +446,10 @@ protected:
         ASSERT_EQ(hasta.size(), Pasos(l).size());
         const std::size_t desconectar = hasta.size() - 1;
         ASSERT_FALSE(completa.empty());
+        if (fallo == Fallo::Retiene) {
+            CuentaSalidas(l);
+            if (HasFatalFailure()) return;
+        }
         for (int n = 1; n <= hasta.back(); n += PasoDeBarrido()) {
             const std::size_t paso = PasoDe(hasta, n);
             SCOPED_TRACE(std::string(layout) +
@@ -365,6 +468,7 @@ protected:
             if (boxes.empty() && !(fallo != Fallo::Cierra && paso == 0))
                 EXPECT_EQ(dados, hasta.size()) << "a fault no message told of";
             EXPECT_LE(listener->Sessions().size(), sesiones + 1) << "no connection is made behind the user's back";
+            if (fallo == Fallo::Retiene && datos->SesionOracle->Connected()) ExpectSalidasTrasLaDetencion();
             if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
             ASSERT_FALSE(datos->SesionOracle->Connected());
             boxes.clear();
