@@ -676,7 +676,9 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     // the call stopped is waited for: the thread's next call, which may start as soon as the
     // stopped one ended, is none of this break's business, however long it lasts.
     constexpr Integer step = 10;
-    while (waitingCall_ == stopped) {
+    // A connection closed under the call holds it no longer, whether or not its reader has
+    // told the call's end yet: there is nothing left to wait for, nor to give up.
+    while (waitingCall_ == stopped && transport_->Connected()) {
         if (std::chrono::steady_clock::now() >= giveUpAt) {
             transport_->Close();
             return;

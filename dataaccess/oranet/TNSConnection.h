@@ -165,8 +165,8 @@ public:
     // marker or not, loses the connection, which ends it with ENetError 0, as a break from the
     // call's own thread does. With no call under way there is nothing to stop, and nothing
     // goes out: the server would end the next call with the break. Only the call stopped is
-    // waited for: once it has ended, the thread's next call is left alone, however long it
-    // lasts.
+    // waited for: once it has ended, or the connection has closed, the thread's next call is
+    // left alone, however long it lasts.
     void SendBreakAndWait(Integer waitMs);
     // Whether a break from another thread is waiting for the request in progress to go out
     // whole before it sends its marker (for tests that must see it wait).

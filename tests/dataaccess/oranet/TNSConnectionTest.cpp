@@ -560,6 +560,30 @@ TEST(TNSConnection, AnAbandonedRequestSendsNothing) {
     }
 }
 
+// A break from another thread waits for the call it stopped only while the connection stands:
+// once the connection has closed under the call, the break has nothing left to wait for, even
+// before the call's reader has told its end.
+TEST(TNSConnection, ABreakWaitsNoLongerOnceTheConnectionHasClosed) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    std::atomic<bool> returned = false;
+    std::thread breaker;
+    f.T->BeforeReceive = [&] {
+        breaker = std::thread([&] {
+            f.C->SendBreakAndWait(10 * qv::test::HangLimitMs());
+            returned = true;
+        });
+        ASSERT_TRUE(qv::test::AwaitCondition("the break to go", [&] { return f.T->RawSends == 1; }));
+        f.T->Close();
+    };
+    f.C->WriteUB1(3);
+    EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 0);
+    EXPECT_TRUE(qv::test::AwaitCondition("the break to return", [&] { return returned.load(); }));
+    // The call's end, told late, releases a break that is still waiting.
+    f.C->EndCall();
+    breaker.join();
+}
+
 // Two stops of one call (the user's twice, or the hook's and another thread's) send one break:
 // a second marker would reach the server after the first one's exchange had ended the call,
 // and the server's answer to it would cancel the session's next call.
