@@ -119,6 +119,8 @@ TEST_F(OraBreakFromAnotherThreadTest, ABreakThatCrossesTheAnswerStopsNothing) {
         // The server holds the update's answer: the call is under way, where the break finds it.
         EXPECT_TRUE(qv::test::AwaitCondition("the server to hold the answer", [&] { return listener->Replies() >= 1; }));
         update->BreakExec();
+        // Bounded even should the break never reach the server: the stand-in's hold then ends
+        // the update within the hang limit, with a message that says so.
         a.join();
         listener->SetFaults({});
         EXPECT_EQ(updateFailure, "");
