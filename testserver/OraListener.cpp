@@ -263,6 +263,11 @@ OraServerHost::ReplyFault OraListener::TakeReplyFault() {
     return ReplyFault::None;
 }
 
+std::chrono::milliseconds OraListener::HoldLimit() {
+    std::lock_guard lock(mutex_);
+    return faults_.holdLimit;
+}
+
 void OraListener::Record(int session, const std::function<void(OraSessionRecord&)>& change) {
     std::lock_guard lock(mutex_);
     for (OraSessionRecord& r : sessions_)

@@ -51,6 +51,7 @@ public:
     int ReplyDelayMs() override;
     int CloseAfterRows(bool& reset) override;
     ReplyFault TakeReplyFault() override;
+    std::chrono::milliseconds HoldLimit() override;
     void Record(int session, const std::function<void(OraSessionRecord&)>& change) override;
 
 private:

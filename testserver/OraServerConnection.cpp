@@ -577,9 +577,7 @@ void OraServerConnection::HoldReply() {
     heldFault_ = host_.TakeReplyFault();
     if (heldFault_ == OraServerHost::ReplyFault::Stall) StallUntilBreak();
     // What the client sends meanwhile (its break) is left unread until the answer is out.
-    if (heldFault_ == OraServerHost::ReplyFault::Cross)
-        while (!channel_.WaitReadable(50)) {
-        }
+    if (heldFault_ == OraServerHost::ReplyFault::Cross) AwaitClientWithinHoldLimit("crossAtReply");
     WaitReplyDelay();
 }
 
@@ -657,8 +655,32 @@ void OraServerConnection::FallSilent() {
 
 // The break's marker ends the wait by raising EOraBreak; a client that leaves ends it too.
 void OraServerConnection::StallUntilBreak() {
-    for (;;)
-        if (channel_.WaitReadable(50)) PollBreak();
+    for (;;) {
+        AwaitClientWithinHoldLimit("stallAtReply");
+        PollBreak();
+    }
+}
+
+void OraServerConnection::AwaitClientWithinHoldLimit(const char* hold) {
+    const std::chrono::milliseconds limit = host_.HoldLimit();
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) FailHeldReply(hold, limit);
+        if (channel_.WaitReadable(int(std::min<long long>(left.count(), 50)))) return;
+    }
+}
+
+void OraServerConnection::FailHeldReply(const char* hold, std::chrono::milliseconds limit) {
+    Status status;
+    status.code = kOraInternalError;
+    status.text = std::string("stand-in: the reply ") + hold + " held waited " + std::to_string(limit.count()) +
+                  " ms for the client's break, which never came";
+    writer_.Bytes().clear();
+    WriteStatus(status);
+    SendPacketsOf(writer_.Bytes(), false);
+    writer_.Bytes().clear();
+    throw Abort();
 }
 
 void OraServerConnection::AbortConnection(bool reset) {

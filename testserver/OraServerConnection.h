@@ -10,7 +10,10 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraWire.h"
 
+#include "tests/support/HangLimit.h"
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +94,12 @@ struct OraFaults {
     // afterwards: the break reaches the server once the call it was meant for has been
     // answered, as when the two cross on the wire. Strikes once; 0 strikes nowhere.
     int crossAtReply = 0;
+    // How long a stallAtReply or crossAtReply hold waits for the client's next bytes: a break
+    // that never comes then ends the held call with ORA-00600 and a text that says so, and the
+    // connection closes, so that a test whose break is never sent fails with that message
+    // instead of hanging until the test runner's time-out. The suite's hang limit unless a
+    // test that is about the bound sets less.
+    std::chrono::milliseconds holdLimit = qv::test::HangLimit();
     // May rewrite the bytes of the next reply before they are cut into packets.
     std::function<void(std::vector<Byte>&)> rewriteReply;
 };
@@ -136,6 +145,8 @@ public:
     // What happens to the reply a connection is about to send (counted here).
     enum class ReplyFault { None, Close, Silent, Stall, Cross };
     virtual ReplyFault TakeReplyFault() { return ReplyFault::None; }
+    // How long a Stall or Cross hold waits for the client (OraFaults::holdLimit).
+    virtual std::chrono::milliseconds HoldLimit() { return qv::test::HangLimit(); }
     virtual void Record(int session, const std::function<void(OraSessionRecord&)>& change) = 0;
 };
 
@@ -305,6 +316,12 @@ private:
     // Answers nothing more: takes what the client sends until it leaves (or the listener stops).
     [[noreturn]] void FallSilent();
     [[noreturn]] void StallUntilBreak();
+    // Waits for the client's next bytes within the host's hold limit; past it, the held call
+    // ends (FailHeldReply).
+    void AwaitClientWithinHoldLimit(const char* hold);
+    // The held call's answer when the break it waited for never came: ORA-00600 with a text
+    // naming the hold and its limit; then the connection closes.
+    [[noreturn]] void FailHeldReply(const char* hold, std::chrono::milliseconds limit);
     [[noreturn]] void AbortConnection(bool reset);
     bool RequireLogon(Status& status);
     Cursor* FindCursor(Cardinal id, Status& status);

@@ -275,6 +275,10 @@ bool ToldAsLost(Integer code) {
 }  // namespace
 
 Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status) {
+    // A call that failed while building its request sends none of it: the next call's request
+    // would go out behind its bytes.
+    if (connectionRef_->HasConnection())
+        connectionRef_->Connection()->AbandonRequest();
     const Integer result = ReportFailureTold(failure, error, status);
     if (connectionRef_->HasConnection())
         connectionRef_->Connection()->EndCall();

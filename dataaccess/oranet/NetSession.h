@@ -85,7 +85,8 @@ public:
     // status when one is given. A failure that ended the connection of a connected session
     // (a reply refused half-read, a stream out of step) is told as the lost connection it
     // now is, with what ended it. The failed call has ended: a break from another thread no
-    // longer waits for it.
+    // longer waits for it, and what it built of its request never goes out
+    // (TTNSConnection::AbandonRequest).
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
     void SendCall(Byte code);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,6 +22,15 @@ TTNSConnection*& WaitingOnThisThread() {
 }
 
 std::atomic<Integer> defaultSDU{2048};
+
+// The test hook of SetTNSBeforeRequestOutForTest: armed tells, without the lock, whether one
+// waits, so that a request costs one atomic load when none does.
+std::atomic<bool> beforeRequestOutArmed{false};
+std::mutex beforeRequestOutLock;
+std::function<void(TTNSConnection&)>& BeforeRequestOutHook() {
+    static std::function<void(TTNSConnection&)> hook;
+    return hook;
+}
 std::atomic<Integer> defaultTDU{32767};
 
 void PutBE16(Byte* p, Integer v) {
@@ -45,6 +56,25 @@ AnsiString KeyValue(const AnsiString& text, const char* key) {
 }  // namespace
 
 Integer TNSDefaultSDU() { return defaultSDU; }
+
+void SetTNSBeforeRequestOutForTest(std::function<void(TTNSConnection&)> hook) {
+    std::lock_guard guard(beforeRequestOutLock);
+    beforeRequestOutArmed = bool(hook);
+    BeforeRequestOutHook() = std::move(hook);
+}
+
+void TTNSConnection::RunBeforeRequestOutHook() {
+    if (!beforeRequestOutArmed.load(std::memory_order_acquire))
+        return;
+    std::function<void(TTNSConnection&)> hook;
+    {
+        std::lock_guard guard(beforeRequestOutLock);
+        hook = std::exchange(BeforeRequestOutHook(), nullptr);
+        beforeRequestOutArmed = false;
+    }
+    if (hook)
+        hook(*this);
+}
 
 void SetTNSDefaultSDU(Integer value) {
     if (value < 512 || value > TNSPacketBufferSize)
@@ -94,6 +124,8 @@ void TTNSConnection::ResetBuffers() {
         requestUnsent_ = false;
     }
     wireFree_.notify_all();
+    requestPartSent_ = false;
+    requestInsideCall_ = false;
     StartCall();
     EndCall();
     brokenHere_ = false;
@@ -113,13 +145,35 @@ void TTNSConnection::StartMessage() {
     CheckNoInputPending();
     if (requestUnsent_)
         return;
-    // A new request: the call before has ended, whether or not its reader said so.
+    // A new request: the call before has ended, whether or not its reader said so, unless
+    // the server asked for this request in the middle of its answer.
+    requestInsideCall_ = waitingCall_ != 0;
     EndCall();
     ++callNumber_;
     brokenHere_ = false;
     gaveUpHere_ = false;
     markerOwed_ = false;
     breakSent_ = false;
+    requestPartSent_ = false;
+    // The call is under way from here: a break from another thread waits for its request to
+    // go out and then stops it, where it would have found no call and let it run.
+    std::lock_guard guard(wireLock_);
+    requestUnsent_ = true;
+}
+
+void TTNSConnection::AbandonRequest() {
+    if (!requestUnsent_)
+        return;
+    if (requestPartSent_ || requestInsideCall_) {
+        DropConnection();
+        return;
+    }
+    writePos_ = TNSDataHeaderSize;
+    {
+        std::lock_guard guard(wireLock_);
+        requestUnsent_ = false;
+    }
+    wireFree_.notify_all();
 }
 
 void TTNSConnection::TakeWire() {
@@ -128,12 +182,17 @@ void TTNSConnection::TakeWire() {
     sending_ = true;
 }
 
-void TTNSConnection::ReleaseWire(std::optional<bool> requestGoesOn) {
+void TTNSConnection::ReleaseWire(std::optional<TRequestPart> part) {
     {
         std::lock_guard guard(wireLock_);
         sending_ = false;
-        if (requestGoesOn)
-            requestUnsent_ = *requestGoesOn;
+        if (part) {
+            requestUnsent_ = *part == TRequestPart::Middle;
+            // The request is out whole: from here the call waits for its answer, and a break
+            // from another thread, which can only take the wire after this, finds it.
+            if (*part == TRequestPart::Last)
+                waitingCall_ = callNumber_;
+        }
     }
     wireFree_.notify_all();
 }
@@ -300,7 +359,9 @@ void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
     }
 }
 
-void TTNSConnection::SendPacket(Integer length, Byte type, Byte flags) { SendPacketOf(length, type, flags, false); }
+void TTNSConnection::SendPacket(Integer length, Byte type, Byte flags) {
+    SendPacketOf(length, type, flags, TRequestPart::None);
+}
 
 void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
     // Whatever was in the buffer is gone from here on.
@@ -322,13 +383,13 @@ void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
     readPos_ = TNSHeaderSize;
 }
 
-void TTNSConnection::FlushData(Word dataFlags) { Flush(dataFlags, false); }
+void TTNSConnection::FlushData(Word dataFlags) { Flush(dataFlags, TRequestPart::None); }
 
-void TTNSConnection::Flush(Word dataFlags, bool requestGoesOn) {
+void TTNSConnection::Flush(Word dataFlags, TRequestPart part) {
     PutBE16(buffer_.data() + 8, dataFlags);
     const Integer length = writePos_;
     writePos_ = TNSDataHeaderSize;
-    SendPacketOf(length, TNS_DATA, 0, requestGoesOn);
+    SendPacketOf(length, TNS_DATA, 0, part);
 }
 
 void TTNSConnection::CheckNoInputPending() const {
@@ -350,14 +411,14 @@ void TTNSConnection::Write(const Byte* bytes, Integer offset, Integer count) {
     // A full packet goes out with more of its request to come.
     while (count > 0) {
         if (writePos_ >= sendPacketSize_)
-            Flush(0, true);
+            Flush(0, TRequestPart::Middle);
         const Integer n = std::min(sendPacketSize_ - writePos_, count);
         std::memcpy(buffer_.data() + writePos_, bytes + offset, std::size_t(n));
         writePos_ += n;
         offset += n;
         count -= n;
         if (count > 0)
-            Flush(0, true);
+            Flush(0, TRequestPart::Middle);
     }
 }
 
@@ -438,7 +499,7 @@ private:
     TBlockingHook hook_;
 };
 
-void TTNSConnection::SendPacketOf(Integer length, Byte type, Byte flags, bool requestGoesOn) {
+void TTNSConnection::SendPacketOf(Integer length, Byte type, Byte flags, TRequestPart part) {
     if (length < TNSHeaderSize || length > TNSPacketBufferSize)
         throw ERangeError(u"Packet length out of range");
     Byte* p = buffer_.data();
@@ -457,11 +518,13 @@ void TTNSConnection::SendPacketOf(Integer length, Byte type, Byte flags, bool re
         Send(p, length);
     } catch (...) {
         packetOut_ = false;
-        ReleaseWire(false);
+        ReleaseWire(TRequestPart::None);
         here.FailedWait();
     }
     packetOut_ = false;
-    ReleaseWire(requestGoesOn);
+    if (part == TRequestPart::Middle)
+        requestPartSent_ = true;
+    ReleaseWire(part);
 }
 
 Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
@@ -471,15 +534,19 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     while (count > 0) {
         Integer available = packetLength_ - readPos_;
         if (available <= 0) {
-            // The call counts as under way from before its request's last packet leaves: a
-            // break from another thread, sent once the server has the request, must find it
-            // however late this thread gets to its receive. It stays under way between the
-            // packets of its answer, until its reader has read the answer's end (EndCall).
-            waitingCall_ = callNumber_;
+            // The call waits for its answer once its request's last packet frees the wire
+            // (ReleaseWire marks it under the wire's lock): a break from another thread, sent
+            // once the server has the request, finds it however late this thread gets to its
+            // receive, and one that came before waited for the request. It stays under way
+            // between the packets of its answer, until its reader has read the answer's end
+            // (EndCall).
             if (writePos_ > TNSDataHeaderSize) {
-                FlushData(0);
+                RunBeforeRequestOutHook();
+                Flush(0, TRequestPart::Last);
                 // The request is out: what comes from here on answers this call.
                 StartCall();
+            } else {
+                waitingCall_ = callNumber_;
             }
             TWaitHere here(*this);
             bool markerSeen = false;
@@ -552,6 +619,8 @@ void TTNSConnection::DropConnection() {
     packetLength_ = 0;
     readPos_ = 0;
     writePos_ = TNSDataHeaderSize;
+    requestPartSent_ = false;
+    requestInsideCall_ = false;
     {
         std::lock_guard guard(wireLock_);
         requestUnsent_ = false;
@@ -607,7 +676,9 @@ void TTNSConnection::SendBreakAndWait(Integer waitMs) {
     // the call stopped is waited for: the thread's next call, which may start as soon as the
     // stopped one ended, is none of this break's business, however long it lasts.
     constexpr Integer step = 10;
-    while (waitingCall_ == stopped) {
+    // A connection closed under the call holds it no longer, whether or not its reader has
+    // told the call's end yet: there is nothing left to wait for, nor to give up.
+    while (waitingCall_ == stopped && transport_->Connected()) {
         if (std::chrono::steady_clock::now() >= giveUpAt) {
             transport_->Close();
             return;
@@ -620,10 +691,18 @@ TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::stea
                                                                 std::uint64_t& stopped) {
     {
         std::unique_lock guard(wireLock_);
-        if (!wireFree_.wait_until(guard, giveUpAt, [this] { return !sending_ && !requestUnsent_; }))
-            return TBreakMarker::TimedOut;
-        // A call counts as waiting before its request's last packet frees the wire, so a call
-        // under way is seen here: the stop came after the answer, or before the next request.
+        const auto wireFree = [this] { return !sending_ && !requestUnsent_; };
+        if (!wireFree()) {
+            // A request in progress goes out whole first: the marker follows it.
+            ++breaksAwaitingRequest_;
+            const bool freed = wireFree_.wait_until(guard, giveUpAt, wireFree);
+            --breaksAwaitingRequest_;
+            if (!freed)
+                return TBreakMarker::TimedOut;
+        }
+        // A call counts as waiting once its request's last packet has freed the wire, under
+        // this lock: a call under way is seen here, and no call means the stop came after the
+        // answer, or before the next request began.
         stopped = waitingCall_;
         if (stopped == 0 || breakSent_.exchange(true))
             return TBreakMarker::NoCall;
@@ -651,6 +730,13 @@ TTNSConnection::TBreakMarker TTNSConnection::SendBreakMarkerBy(std::chrono::stea
         RaiseNetError(0);
     return TBreakMarker::Sent;
 }
+
+bool TTNSConnection::BreakAwaitsRequest() {
+    std::lock_guard guard(wireLock_);
+    return breaksAwaitingRequest_ > 0;
+}
+
+bool TNSBreakAwaitsRequest(TTNSConnection& connection) { return connection.BreakAwaitsRequest(); }
 
 bool TTNSConnection::BreakWaitHere(Integer giveUpMs) {
     if (WaitingOnThisThread() != this)

@@ -16,6 +16,7 @@
 
 #include "dataaccess/oranet/NetErrors.h"
 #include "dataaccess/oranet/NetTransport.h"
+#include "dataaccess/oranet/TNSConnectionHooks.h"
 
 #include "platform/rtl/Types.h"
 
@@ -155,15 +156,21 @@ public:
     // A marker never goes out while a packet is part-way out: it waits for the packet.
     void SendMarker(Byte kind);
     void SendBreak();
-    // A break from another thread than the one whose call uses the connection. The marker goes
-    // once the call's request is out whole, never inside it, where the server would read it
-    // as part of the request. A call still sending its request waitMs after the break, or
-    // still waiting for its answer then, answer to the marker or not, loses the connection,
-    // which ends it with ENetError 0, as a break from the call's own thread does. With no call
-    // waiting for its answer there is nothing to stop, and nothing goes out: the server would
-    // end the next call with the break. Only the call stopped is waited for: once it has ended,
-    // the thread's next call is left alone, however long it lasts.
+    // A break from another thread than the one whose call uses the connection. A call counts
+    // from its request's first byte: a break that comes while the request is built or sent
+    // waits for it to go out whole, and its marker then follows it, never before it (where
+    // the server would meet a break between calls and run the call as sent) nor inside it
+    // (where the server would read it as part of the request). A call still sending its
+    // request waitMs after the break, or still waiting for its answer then, answer to the
+    // marker or not, loses the connection, which ends it with ENetError 0, as a break from the
+    // call's own thread does. With no call under way there is nothing to stop, and nothing
+    // goes out: the server would end the next call with the break. Only the call stopped is
+    // waited for: once it has ended, or the connection has closed, the thread's next call is
+    // left alone, however long it lasts.
     void SendBreakAndWait(Integer waitMs);
+    // Whether a break from another thread is waiting for the request in progress to go out
+    // whole before it sends its marker (for tests that must see it wait).
+    bool BreakAwaitsRequest();
     // A break from the blocking hook of the thread whose call sends or waits on this
     // connection (the user stopping the call): answers true, and the marker goes once per
     // call, at once when the request is out, else as soon as it is. The call goes on for the
@@ -175,6 +182,12 @@ public:
     // The reader of the call's answer has read its end (the status or the end of the call, or
     // the call failed): a break from another thread no longer waits for it.
     void EndCall();
+    // The call failed while its request was still being built: none of it may go out as the
+    // start of the next call's. Bytes that never left are dropped; a request the server has
+    // part of, or that answers a call whose answer is under way, leaves the stream out of
+    // step with the calls, and the connection is given up (DropConnection). Nothing when no
+    // request is in progress.
+    void AbandonRequest();
     // Whether the call in progress was stopped by this client, from its thread's hook or from
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
@@ -317,12 +330,19 @@ private:
     // The first bytes of a message: the last answer must have been read; a new request also
     // starts without a break of the call before.
     void StartMessage();
-    void SendPacketOf(Integer length, Byte type, Byte flags, bool requestGoesOn);
-    void Flush(Word dataFlags, bool requestGoesOn);
+    // What a packet that goes out is to the request in progress: a part with more to come,
+    // its last packet (the call then waits for its answer), or no part of a request.
+    enum class TRequestPart { Middle, Last, None };
+    void SendPacketOf(Integer length, Byte type, Byte flags, TRequestPart part);
+    void Flush(Word dataFlags, TRequestPart part);
     // One packet or marker on the wire at a time: TakeWire waits while another goes out;
-    // ReleaseWire ends it and, for a packet, tells whether its request goes on.
+    // ReleaseWire ends it and, for a packet, tells what it was to its request: the request's
+    // last packet marks the call waiting under the same lock, so that a break from another
+    // thread finds the call under way exactly once its request is out.
     void TakeWire();
-    void ReleaseWire(std::optional<bool> requestGoesOn = std::nullopt);
+    void ReleaseWire(std::optional<TRequestPart> part = std::nullopt);
+    // The hook SetTNSBeforeRequestOutForTest armed, when one is.
+    void RunBeforeRequestOutHook();
     // The break's marker from another thread, once the request in progress is out whole and
     // the wire free: Sent; NoCall, with nothing sent, when no call then waits for its answer
     // or its break has gone already;
@@ -361,8 +381,8 @@ private:
     Integer emptyPacketsThisCall_ = 0;
     // Every request starts a call of its own number (callNumber_, the call's thread's alone).
     // Shared with a thread that breaks the call in progress: waitingCall_, the number of the
-    // call whose answer is under way, from its request's end to its answer's end (0 while none
-    // is), so that a break waits for the whole of the call it stopped, between the packets of
+    // call whose answer is under way, from the moment its request's last packet frees the
+    // wire to its answer's end (0 while none is), so that a break waits for the whole of the call it stopped, between the packets of
     // its answer too, and never for a later one; breakSent_: the call's break has gone (or
     // is owed), from whichever thread; a second stop sends no second marker, which the server
     // would answer once the first one's exchange had ended the call, cancelling the session's
@@ -379,14 +399,20 @@ private:
     bool markerOwed_ = false;
     std::chrono::steady_clock::time_point giveUpAt_{};
     // The wire, shared with a thread that breaks the call: sending_ while a packet or a marker
-    // is part-way out, requestUnsent_ while a request is (its last packet not yet gone). Both
-    // change under wireLock_; packetOut_ (a packet of the call part-way out) is the call's
-    // thread's alone.
+    // is part-way out, requestUnsent_ while a request is in progress (from its first byte
+    // until its last packet has gone), breaksAwaitingRequest_ the breaks from other threads
+    // that wait for it. All change under wireLock_. The call's thread's alone: packetOut_ (a
+    // packet of the call part-way out), requestPartSent_ (a packet of the request in progress
+    // has gone), requestInsideCall_ (the request answers a call whose answer is under way, as
+    // the values a server asks for in the middle of its answer).
     std::mutex wireLock_;
     std::condition_variable wireFree_;
     bool sending_ = false;
     bool requestUnsent_ = false;
+    Integer breaksAwaitingRequest_ = 0;
     bool packetOut_ = false;
+    bool requestPartSent_ = false;
+    bool requestInsideCall_ = false;
 };
 
 // Shares one connection between a service context and its statements.

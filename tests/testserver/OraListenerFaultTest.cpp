@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,6 +294,33 @@ TEST_F(ListenerFaultTest, ACallAnsweredAsCancelledLeavesNothingOfItsWork) {
     // Under the engine's lock: a connection whose client has gone may still be letting its
     // cursors go.
     listener->WithEngine([](OraEngine& e) { e.DropTable("SCOTT", "HELD"); });
+}
+
+// A held reply whose break never comes ends once the hold's limit has passed, with a status that
+// names the hold, instead of holding the test until the runner's time-out; the connection then
+// closes and the listener serves on.
+TEST_F(ListenerFaultTest, AHoldWhoseBreakNeverComesEndsWithAMessage) {
+    struct Case {
+        const char* hold;
+        int OraFaults::*reply;
+    } const cases[] = {{"crossAtReply", &OraFaults::crossAtReply}, {"stallAtReply", &OraFaults::stallAtReply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hold);
+        TtcScriptClient client;
+        client.Open(listener->Port(), "scott", "tiger");
+        OraFaults fault;
+        fault.*c.reply = 1;
+        // The test is about the limit: a short one, that no break can beat since none is sent.
+        fault.holdLimit = std::chrono::milliseconds(50);
+        listener->SetFaults(fault);
+        const TtcStatus s = client.SimpleCall(14);
+        listener->SetFaults({});
+        EXPECT_EQ(s.code, 600);
+        EXPECT_NE(s.text.find(std::string("the reply ") + c.hold + " held waited 50 ms for the client's break, which never came"),
+                  std::string::npos)
+            << s.text;
+    }
+    ExpectStillServing();
 }
 
 TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {

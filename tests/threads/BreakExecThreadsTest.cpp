@@ -2,7 +2,8 @@
 // command's cursor state, which the worker changes meanwhile, also when it takes up the REF
 // CURSOR of a PL/SQL block as the cursor its rows come from. A break that meets a lost
 // connection reports its failure without touching the error the broken call reads. Breaks
-// while the session connects and disconnects find it connected only with its handles.
+// while the session connects and disconnects find it connected only with its handles. A break
+// asked as a worker's call starts stops that call.
 #include "tests/dataaccess/oracle/OraApplicationErrors.h"
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
@@ -11,6 +12,7 @@
 #include "tests/support/HostileServer.h"
 #include "tests/threads/ThreadsSupport.h"
 
+#include "dataaccess/oranet/TNSConnectionHooks.h"
 #include "platform/rtl/Strings.h"
 
 #include <atomic>
@@ -82,6 +84,53 @@ TEST_F(BreakExecThreads, TheStateIsReadWhileTheWorkerTakesUpARefCursor) {
     rs->Close();
 }
 
+
+constexpr int StartingCallRounds = 3;
+
+// The user stops a command's non-blocking execution as soon as it has started: the break comes
+// from this thread while the worker's call counts as under way and its request has not yet gone
+// out. The break waits for the request and its marker follows it, so the server, which holds
+// the call until a break reaches it, cancels the call; the session goes on. A marker sent
+// before the request would reach the server between calls, the call would be held for ever and
+// the break would give the connection up after its wait. The worker and this thread share the
+// connection's wire and call state (the thread sanitizer watches).
+TEST_F(BreakExecThreads, ABreakAsTheWorkersCallStartsStopsThatCall) {
+    auto serverBreaks = [&] {
+        int breaks = 0;
+        for (const OraSessionRecord& r : listener->Sessions()) breaks += r.breaks;
+        return breaks;
+    };
+    for (int round = 0; round < StartingCallRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TApplicationErrors errors;
+        std::vector<bool> results;
+        TCommandPtr cmd = NewCommand(c, u"UPDATE BREAK_ROWS SET ID = ID WHERE ID = 1");
+        cmd->SetProp(prNonBlocking, true);
+        cmd->SetAfterExecute([&results](bool ok) { results.push_back(ok); });
+        const int breaksBefore = serverBreaks();
+        std::atomic<bool> starting = false;
+        OraFaults hold;
+        hold.stallAtReply = 1;
+        listener->SetFaults(hold);
+        // On the worker, just before its call's request goes out: this thread breaks meanwhile.
+        SetTNSBeforeRequestOutForTest([&](TTNSConnection& connection) {
+            starting = true;
+            EXPECT_TRUE(qv::test::AwaitCondition("the break to reach the server or wait for the request", [&] {
+                return TNSBreakAwaitsRequest(connection) || serverBreaks() > breaksBefore;
+            }));
+        });
+        cmd->Execute(1);
+        ASSERT_TRUE(PumpUntil("the worker's call to start", [&] { return starting.load(); }));
+        cmd->BreakExec();
+        ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
+        SetTNSBeforeRequestOutForTest(nullptr);
+        listener->SetFaults({});
+        EXPECT_EQ(results, std::vector<bool>{false});
+        ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
+        EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+        EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"}) << "the session is gone";
+    }
+}
 
 // The code and text an error handle holds now.
 std::pair<sb4, String> HeldError(pOCIError Handle) {

@@ -30,7 +30,8 @@ public:
     Integer Closes = 0;
     Integer TimeoutClears = 0;
     std::vector<Integer> Deadlines;  // every SetDeadline, in order
-    bool IsConnected = false;
+    // Read by a break from another thread while the test closes the transport under it.
+    std::atomic<bool> IsConnected{false};
     // Most bytes one ReceiveExact call hands over (0: all asked), to exercise partial receives.
     Integer ReceiveStep = 0;
     // Count Send answers instead of the real one, once (to test short sends).

@@ -5,6 +5,9 @@
 // in the middle of a fetch.
 #include "StatementSupport.h"
 
+#include "dataaccess/oranet/TNSConnection.h"
+#include "tests/support/AwaitCondition.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -383,6 +386,97 @@ TEST_F(StatementFaultTest, ABreakFromAnotherThreadLeavesTheNextCallAlone) {
     EXPECT_TRUE(fetched == 0 || fetched == 100) << fetched << " " << StringToAnsi(s.Message());
     EXPECT_EQ(count, 1) << "the session's work it had not committed";
     EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+}
+
+// A break from another thread that comes as a call starts, when the call counts as under way and
+// its request has not yet gone out, stops that call: the server holds the call until the break
+// reaches it, which it does only when its marker follows the request. A marker sent before the
+// request would meet the server between calls, the call would run as sent and be held for
+// ever, and the break would give the connection up after its wait: the session lost, with the
+// work it had not committed. The call ends with the cancel, and the session goes on with its
+// work.
+TEST_F(StatementFaultTest, ABreakAsACallStartsStopsThatCall) {
+    StartListener();
+    struct Case {
+        const char* what;
+        std::function<sword(TDirectSession&)> call;
+    } const cases[] = {
+        {"a commit", [](TDirectSession& s) { return OCITransCommit(s.Context, s.Error, 0); }},
+        {"an update",
+         [](TDirectSession& s) {
+             TDirectStmt update(s);
+             EXPECT_EQ(update.Prepare("UPDATE EMP SET ENAME = 'CHANGED' WHERE EMPNO = 9011"), 0);
+             return update.Execute(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDirectSession s;
+        ASSERT_EQ(s.Begin(Here(), "scott", "tiger", 10000), 0) << StringToAnsi(s.Message());
+        TDirectStmt insert(s);
+        ASSERT_EQ(insert.Prepare("INSERT INTO EMP (EMPNO, ENAME) VALUES (9011, 'KEPT')"), 0);
+        ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+
+        auto serverBreaks = [&] {
+            int breaks = 0;
+            for (const OraSessionRecord& r : listener->Sessions())
+                breaks += r.breaks;
+            return breaks;
+        };
+        const int breaksBefore = serverBreaks();
+        void* breakError = nullptr;
+        OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+        std::thread breaker;
+        OraFaults hold;
+        hold.stallAtReply = 1;
+        listener->SetFaults(hold);
+        // The break comes once the call counts as under way, just before its request goes out.
+        SetTNSBeforeRequestOutForTest([&](TTNSConnection& connection) {
+            breaker = std::thread([&] { EXPECT_EQ(OCIBreak(s.Context, breakError), 0); });
+            EXPECT_TRUE(qv::test::AwaitCondition("the break to reach the server or wait for the request", [&] {
+                return connection.BreakAwaitsRequest() || serverBreaks() > breaksBefore;
+            }));
+        });
+        const sword called = c.call(s);
+        const sb4 code = s.Code();
+        const std::string message = StringToAnsi(s.Message());
+        SetTNSBeforeRequestOutForTest(nullptr);
+        ASSERT_TRUE(breaker.joinable()) << "the call sent no request";
+        breaker.join();
+        listener->SetFaults({});
+        OCIHandleFree(breakError, 2);
+        EXPECT_EQ(called, -1);
+        EXPECT_EQ(code, 1013) << message;
+
+        TDirectStmt count(s);
+        Integer kept = 0;
+        ASSERT_EQ(count.Prepare("SELECT COUNT(*) FROM EMP WHERE EMPNO = 9011 AND ENAME = 'KEPT'"), 0);
+        count.Define(1, &kept, 4, 3);
+        EXPECT_EQ(count.Execute(0), 0) << StringToAnsi(s.Message());
+        const sword fetched = count.Fetch(1);
+        EXPECT_TRUE(fetched == 0 || fetched == 100) << fetched << " " << StringToAnsi(s.Message());
+        EXPECT_EQ(kept, 1) << "the session's work it had not committed";
+        EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+        EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    }
+}
+
+// A call that fails while it builds its request (a bind whose buffer fits no value of its type)
+// sends none of it: the session's next call goes out alone and is served. Sent behind the
+// failed call's bytes, it would be read as their rest and the server would wait for more.
+TEST_F(StatementFaultTest, ACallThatFailsBuildingItsRequestSendsNoneOfIt) {
+    StartListener();
+    TDirectSession s;
+    // The logoff gives up after the connect time-out, should the server wait for more bytes.
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger", 10000), 0) << StringToAnsi(s.Message());
+    TDirectStmt insert(s);
+    ASSERT_EQ(insert.Prepare("INSERT INTO EMP (EMPNO) VALUES (:1)"), 0);
+    Integer value = 9021;
+    ASSERT_EQ(insert.BindPos(1, &value, 3, 3), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(insert.Execute(1), -1);
+    EXPECT_NE(StringToAnsi(s.Message()).find("a buffer of 3 bytes does not fit data type 3"), std::string::npos)
+        << StringToAnsi(s.Message());
     EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
 

@@ -455,6 +455,135 @@ TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
     EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 0);
 }
 
+// A break from another thread that comes as a call starts, while its request is built or
+// just before its last packet goes out, stops that call: its marker follows the whole request,
+// never precedes it (where the server would meet a break between calls, run the call as sent
+// and leave the break waiting for an answer that never comes).
+TEST(TNSConnection, ABreakAsACallStartsFollowsTheWholeRequest) {
+    enum class Comes { WhileBuilt, AsTheLastPacketGoes };
+    struct Case {
+        const char* what;
+        Comes comes;
+        Integer requestBytes;
+    } const cases[] = {
+        {"a request of one packet, the break as it goes out", Comes::AsTheLastPacketGoes, 20},
+        {"a request of one packet, the break while it is built", Comes::WhileBuilt, 20},
+        {"a request of three packets, the break as the last goes out", Comes::AsTheLastPacketGoes, 5000},
+    };
+    const TBytes breakMarker = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TConnectedFixture f;
+        f.C->SetRepresentationFlag(1, 1);
+        std::atomic<bool> returned = false;
+        std::thread breaker;
+        // Starts the break and lets this thread go on once the break has sent its marker, has
+        // returned, or waits for the request to go out.
+        auto startBreak = [&] {
+            breaker = std::thread([&] {
+                f.C->SendBreakAndWait(qv::test::HangLimitMs());
+                returned = true;
+            });
+            ASSERT_TRUE(qv::test::AwaitCondition("the break to send, return or wait for the request", [&] {
+                return f.T->RawSends > 0 || returned || f.C->BreakAwaitsRequest();
+            }));
+        };
+        if (c.comes == Comes::AsTheLastPacketGoes)
+            SetTNSBeforeRequestOutForTest([&](TTNSConnection&) { startBreak(); });
+        // The call reads its answer once the break has gone (or returned without a marker).
+        f.T->BeforeReceive = [&] {
+            ASSERT_TRUE(qv::test::AwaitCondition("the break to go", [&] { return f.T->RawSends > 0 || returned; }));
+        };
+        // The server answers the break: its marker, the reset, and the cancel (1013).
+        f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+        f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+        f.T->Feed(TnsData({4, 0, 2, 0x03, 0xF5, 0x77}));
+        f.C->WriteUB1(3);
+        if (c.comes == Comes::WhileBuilt)
+            startBreak();
+        const TBytes rest(std::size_t(c.requestBytes - 1), 0x5A);
+        f.C->WriteRaw(rest);
+        EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+        EXPECT_TRUE(f.C->StoppedThisCall());
+        f.C->EndCall();
+        breaker.join();
+        SetTNSBeforeRequestOutForTest(nullptr);
+        // Sent: the request's DATA packets, the break, the reset.
+        const auto marker = std::find(f.T->Sent.begin(), f.T->Sent.end(), breakMarker);
+        ASSERT_NE(marker, f.T->Sent.end()) << "no break was sent";
+        EXPECT_EQ(std::count(f.T->Sent.begin(), f.T->Sent.end(), breakMarker), 1);
+        Integer before = 0;
+        for (auto p = f.T->Sent.begin(); p != marker; ++p)
+            if (p->size() > 10 && (*p)[4] == TNS_DATA)
+                before += Integer(p->size()) - 10;
+        EXPECT_EQ(before, c.requestBytes) << "request bytes sent before the break";
+        EXPECT_EQ(f.T->Closes, 0) << "the break gave the connection up";
+    }
+}
+
+// A call that failed while building its request (a value it could not write) sends none of it:
+// a break then finds no call under way and sends nothing, and the next request goes out alone.
+// A request the server has part of, or that it asked for in the middle of its answer, leaves
+// the stream out of step: the connection is given up.
+TEST(TNSConnection, AnAbandonedRequestSendsNothing) {
+    {
+        SCOPED_TRACE("nothing of it sent");
+        TConnectedFixture f;
+        f.C->WriteUB1(3);
+        f.C->WriteUB1(0x47);
+        f.C->AbandonRequest();
+        f.C->SendBreakAndWait(qv::test::HangLimitMs());
+        EXPECT_EQ(f.T->RawSends.load(), 0) << "a break with no call under way sent its marker";
+        EXPECT_EQ(f.T->Closes, 0);
+        f.C->WriteUB1(3);
+        f.C->WriteUB1(0x0E);
+        EXPECT_EQ(f.Flushed(), (TBytes{3, 0x0E}));
+    }
+    {
+        SCOPED_TRACE("a packet of it sent");
+        TConnectedFixture f;
+        f.C->WriteRaw(TBytes(3000, 0x5A));
+        f.C->AbandonRequest();
+        EXPECT_EQ(f.T->Closes, 1);
+        EXPECT_FALSE(f.T->IsConnected);
+    }
+    {
+        SCOPED_TRACE("asked for in the middle of the answer");
+        TConnectedFixture f;
+        f.C->SetRepresentationFlag(1, 1);
+        f.T->Feed(TnsData({11}));
+        f.C->WriteUB1(3);
+        EXPECT_EQ(f.C->ReadUB1(), 11);
+        f.C->WriteUB1(7);
+        f.C->AbandonRequest();
+        EXPECT_EQ(f.T->Closes, 1);
+    }
+}
+
+// A break from another thread waits for the call it stopped only while the connection stands:
+// once the connection has closed under the call, the break has nothing left to wait for, even
+// before the call's reader has told its end.
+TEST(TNSConnection, ABreakWaitsNoLongerOnceTheConnectionHasClosed) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    std::atomic<bool> returned = false;
+    std::thread breaker;
+    f.T->BeforeReceive = [&] {
+        breaker = std::thread([&] {
+            f.C->SendBreakAndWait(10 * qv::test::HangLimitMs());
+            returned = true;
+        });
+        ASSERT_TRUE(qv::test::AwaitCondition("the break to go", [&] { return f.T->RawSends == 1; }));
+        f.T->Close();
+    };
+    f.C->WriteUB1(3);
+    EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 0);
+    EXPECT_TRUE(qv::test::AwaitCondition("the break to return", [&] { return returned.load(); }));
+    // The call's end, told late, releases a break that is still waiting.
+    f.C->EndCall();
+    breaker.join();
+}
+
 // Two stops of one call (the user's twice, or the hook's and another thread's) send one break:
 // a second marker would reach the server after the first one's exchange had ended the call,
 // and the server's answer to it would cancel the session's next call.
