@@ -1,5 +1,6 @@
-// The steps of a dataset on a session in disconnected mode, each losing the connection at one
-// of its replies. Such a step holds the connection only while it runs: the release that ends it logs off, and a loss met there must
+// The steps of a dataset (and a few of the session's own: a commit, a ping) on a session in
+// disconnected mode, each losing the connection at one of its replies. Such a step holds the
+// connection only while it runs: the release that ends it logs off, and a loss met there must
 // end the step with the lost connection's error, as a loss met anywhere else in it does, also
 // when the step is made inside a catch block of the caller's; the session connects again for
 // the next step. A step that stores (a post, a delete, a cached apply) and meets the loss at a
@@ -335,7 +336,66 @@ protected:
                  meta->Close();
              },
              {}},
+            // The edit holds the connection from its lock to its post or cancel.
+            {"record edited under a lock and posted",
+             [this] { LockingStepsQuery(); },
+             [this] { EditStepOne(true); },
+             {dsBrowse, dsEdit},
+             [this] {
+                 // Posted again while edited; edited again when the edit never began.
+                 if (steps->State() == dsEdit)
+                     steps->Post();
+                 else if (steps->FieldByName(u"NAME")->AsString() != u"edited")
+                     EditStepOne(true);
+             }},
+            {"record edited under a lock and cancelled",
+             [this] { LockingStepsQuery(); },
+             [this] { EditStepOne(false); },
+             {dsBrowse},
+             [this] {
+                 if (steps->State() == dsEdit) steps->Cancel();
+             }},
+            {"record locked",
+             [this] { steps = StepsQuery(); },
+             [this] {
+                 steps->Next();
+                 steps->Lock();
+                 EXPECT_EQ(steps->FieldByName(u"ID")->AsInteger(), 2);
+             },
+             {dsBrowse}},
+            // The transaction holds the connection from its start to its end.
+            {"a transaction committed",
+             [] {},
+             [this] { RenameStepInTransaction(); },
+             {},
+             [this] { RenameStepInTransaction(); }},
+            {"session pinged",
+             [] {},
+             [this] { lean->Ping(); },
+             {}},
         };
+    }
+
+    // The steps' query, locking the record an edit begins with.
+    void LockingStepsQuery() {
+        steps = StepsQuery();
+        steps->SetLockMode(lmPessimistic);
+    }
+    // Step 1 edited, then posted or cancelled.
+    void EditStepOne(bool Post) {
+        steps->First();
+        steps->Edit();
+        steps->FieldByName(u"NAME")->SetAsString(u"edited");
+        if (Post)
+            steps->Post();
+        else
+            steps->Cancel();
+    }
+    // Step 1 renamed in a transaction of the session's, committed.
+    void RenameStepInTransaction() {
+        lean->StartTransaction();
+        lean->ExecSQL(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 1");
+        lean->Commit();
     }
 
     // A command that renames step 1, run blocking or not.
