@@ -474,7 +474,7 @@ void TCustomDASQL::BeginConnection(bool Internal) {
             FICommand->SetTransaction(transaction->ITransaction());
         }
     } catch (...) {
-        if (Internal) TREZevivoUtils::InternalDisconnect(connection);
+        if (Internal) TREZevivoUtils::InternalDisconnectAfterError(connection);
         throw;
     }
 }

@@ -48,14 +48,13 @@ TConnectionRelease TakeConnectionUse(TDAMetaData* MetaData);
 // and gives back what Body gives. That release may meet the server (in disconnected mode it
 // logs off): a lost connection it meets after a step that went through is the step's error,
 // raised once the use is given back, or the step would seem done on a session that is gone; a
-// failing step keeps its own error, and the release's own error is let go. A step run inside
-// the handler of an earlier error leaves that error the one to tell.
+// failing step keeps its own error, and the release's own error is let go. Whether Body
+// failed is all that decides it: a step run inside a handler of the caller's own tells the same.
 template <typename B>
 std::invoke_result_t<B&> RunWithConnectionRelease(const TConnectionRelease& Release, B&& Body) {
     if (!Release) return Body();
     return ThenClosing(std::forward<B>(Body), [&Release] {
-        const bool handling = std::current_exception() != nullptr;
-        if (std::exception_ptr lost = Release(); lost && !handling) std::rethrow_exception(lost);
+        if (std::exception_ptr lost = Release()) std::rethrow_exception(lost);
     });
 }
 

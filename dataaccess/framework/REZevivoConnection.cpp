@@ -436,10 +436,15 @@ void TCustomDAConnection::InternalConnect() {
 }
 
 void TCustomDAConnection::InternalDisconnect() {
-    // Run while an earlier error is handled (a use that never started gives its count back),
-    // the lost connection is no news: that error is the one told.
-    const bool handling = std::current_exception() != nullptr;
-    if (std::exception_ptr lost = InternalDisconnectFindingLoss(); lost && !handling) std::rethrow_exception(lost);
+    if (std::exception_ptr lost = InternalDisconnectFindingLoss()) std::rethrow_exception(lost);
+}
+
+void TCustomDAConnection::InternalDisconnectAfterError() noexcept {
+    try {
+        (void)InternalDisconnectFindingLoss();
+    } catch (...) {
+        // The earlier error is the one told.
+    }
 }
 
 std::exception_ptr TCustomDAConnection::InternalDisconnectFindingLoss() {

@@ -93,9 +93,13 @@ class TCustomDAConnection : public TCustomConnection {
     virtual void DisconnectTransaction();
     // The counted connect and disconnect that datasets and commands run around each operation.
     // A lost connection the disconnect's logoff meets is raised once the disconnect is complete
-    // (the use it ends did not end well), unless an earlier error is being handled.
+    // (the use it ends did not end well), wherever the call is made.
     virtual void InternalConnect();
     virtual void InternalDisconnect();
+    // The counted disconnect of a use that ends in an earlier error, which its caller raises:
+    // what the disconnect meets (a lost connection at the logoff, a disconnect event's error)
+    // is let go, as a closing step's error is after a failed step.
+    void InternalDisconnectAfterError() noexcept;
     // The counted disconnect, answering the lost connection its logoff met: the disconnect
     // completes all the same, and the use it ends is told.
     std::exception_ptr InternalDisconnectFindingLoss();

@@ -368,7 +368,7 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
         }
     } catch (...) {
         // The count taken above belongs to a use that never started.
-        if (UseConnectCount) TREZevivoUtils::InternalDisconnect(connection);
+        if (UseConnectCount) TREZevivoUtils::InternalDisconnectAfterError(connection);
         throw;
     }
 }
@@ -385,13 +385,11 @@ std::exception_ptr TCustomDADataSet::EndConnectionFindingLoss() {
     return std::exchange(FLostInRelease, nullptr);
 }
 
-void TCustomDADataSet::EndConnectionTellingLoss() {
-    // Run while its step's error unwinds, or from the step's error handler: that error is the
-    // one to tell.
-    const bool stepFailed = std::uncaught_exceptions() > 0 || std::current_exception() != nullptr;
+void TCustomDADataSet::EndConnectionTellingLoss(bool AfterError) {
     // A step that went through and lost the session in its release would seem done on a
-    // session that is gone, and the next step would fail for want of it.
-    if (std::exception_ptr lost = EndConnectionFindingLoss(); lost && !stepFailed) std::rethrow_exception(lost);
+    // session that is gone, and the next step would fail for want of it. One that failed tells
+    // its own error, which its caller raises.
+    if (std::exception_ptr lost = EndConnectionFindingLoss(); lost && !AfterError) std::rethrow_exception(lost);
 }
 
 TConnectionRelease TakeConnectionUse(TCustomDADataSet* DataSet, bool Take) {
@@ -417,10 +415,10 @@ std::exception_ptr TCustomDADataSet::ReleaseNewRecordConnection() {
     return TREZevivoUtils::EndCountedUse(connection, nullptr);
 }
 
-void TCustomDADataSet::ReleaseFetchConnection() {
+void TCustomDADataSet::ReleaseFetchConnection(bool AfterError) {
     if (!FFetchConnectionHeld) return;
     FFetchConnectionHeld = false;
-    EndConnectionTellingLoss();
+    EndConnectionTellingLoss(AfterError);
 }
 
 void TCustomDADataSet::DisconnectData(bool NeedClose) {
@@ -669,7 +667,7 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
         }
         AfterOpenCursor(InfoQuery);
     } catch (...) {
-        ReleaseFetchConnection();
+        ReleaseFetchConnection(true);
         throw;
     }
     // Nothing left to fetch (an empty result, or only the field list): the connection is free.
@@ -858,17 +856,17 @@ void TCustomDADataSet::Execute() {
             }
         }
     } catch (...) {
-        ReleaseExecuteConnection();
+        ReleaseExecuteConnection(true);
         throw;
     }
     // A statement that ran without reaching the driver's completion still gives its use back.
     ReleaseExecuteConnection();
 }
 
-void TCustomDADataSet::ReleaseExecuteConnection() {
+void TCustomDADataSet::ReleaseExecuteConnection(bool AfterError) {
     if (!FExecuteConnectionHeld) return;
     FExecuteConnectionHeld = false;
-    EndConnectionTellingLoss();
+    EndConnectionTellingLoss(AfterError);
 }
 
 void TCustomDADataSet::ExecuteOnce() {

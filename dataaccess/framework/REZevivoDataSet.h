@@ -165,9 +165,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // EDatabaseError "Connection is not defined", "Transaction not assigned".
     virtual void BeginConnection(bool UseConnectCount = true);
     virtual void EndConnection();
-    // Ends the use like EndConnection, and raises a lost connection that the release met after
-    // a step that went through.
-    void EndConnectionTellingLoss();
+    // Ends the use like EndConnection, and raises a lost connection that the release met, unless
+    // the use ends in an earlier error (AfterError), which the caller tells.
+    void EndConnectionTellingLoss(bool AfterError = false);
     // Ends the use like EndConnection, and answers the lost connection the release met.
     std::exception_ptr EndConnectionFindingLoss();
     // The loss a release met, to be told now; nil while a post, cancel, delete or cached apply
@@ -542,7 +542,8 @@ private:
     }
     // Puts a rewritten text into SQL when it differs, saving the first text as BaseSQL.
     void ReplaceSQL(const String& Text);
-    void ReleaseFetchConnection();
+    // AfterError: as EndConnectionTellingLoss.
+    void ReleaseFetchConnection(bool AfterError = false);
     // Gives back the new record's counted connect, answering the lost connection its logoff met.
     std::exception_ptr ReleaseNewRecordConnection();
     // Gives it back for a record that ends in an error, which is the one told.
@@ -559,7 +560,7 @@ private:
     // the stop-wait hook and the controls back.
     void DisableControlsForWorker();
     void EndWorkerWait();
-    void ReleaseExecuteConnection();
+    void ReleaseExecuteConnection(bool AfterError = false);
     // Re-executes and refetches, holding the connection while rows remain to fetch.
     void Refetch();
     void StopDetailTimer();

@@ -2,12 +2,15 @@
 // update statements and update object, and the provider's record updates.
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoCommand.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/framework/REZevivoUpdateSQL.h"
 #include "dataaccess/framework/REZevivoUpdater.h"
 #include "platform/rtl/Strings.h"
+
+#include <exception>
 
 // --- record buffers the updater reads ---------------------------------------------------------
 
@@ -87,6 +90,22 @@ void TCustomDADataSet::InternalDelete() {
     TMemDataSet::InternalDelete();
 }
 
+namespace {
+
+// What giving back a connection at the end of a record raised, or the loss its logoff met: the
+// record is done by then (stored or cancelled), so the error is told once the step ends, or it
+// would leave the record still being edited and the user's repeat would store it again.
+template <typename F>
+std::exception_ptr AnswerOfRecordRelease(F&& Release) {
+    try {
+        return Release();
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+}  // namespace
+
 void TCustomDADataSet::InternalCancel() {
     TDADataSetUpdater* updater = Updater();
     const bool connected = updater->NeedConnectionForState();
@@ -94,24 +113,36 @@ void TCustomDADataSet::InternalCancel() {
     // file field cached at fetch reads its old file again): its error is told after an unlock
     // that went through, and the record stays edited with its connection, as after a failed
     // unlock.
+    (void)updater->TakeLossEndingLock();
     ThenClosing([updater] { updater->PerformUnLockOnCancel(); }, [this] { TMemDataSet::InternalCancel(); });
-    if (connected) EndConnection();
-    TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
+    // The unlock lets its errors go; a lost connection among them is told once the record is
+    // cancelled, as one its logoff meets: the session is gone.
+    std::exception_ptr told = updater->TakeLossEndingLock();
+    if (connected)
+        if (std::exception_ptr released = AnswerOfRecordRelease([this] { return EndConnectionFindingLoss(); });
+            !told)
+            told = released;
+    const std::exception_ptr toldByRecord = AnswerOfRecordRelease([this] { return ReleaseNewRecordConnection(); });
+    TellLoss(LossToTellNow(told ? told : toldByRecord));
 }
 
 void TCustomDADataSet::InternalPost() {
     const bool connected = Updater()->NeedConnectionForState();
+    // The connection the edit held goes back however the post ends (a failed post's own error
+    // is the one told).
+    std::exception_ptr told;
     ThenClosing(
         [this] {
             TMemDataSet::InternalPost();
             DropDetailOfOtherMaster();
         },
         [&] {
-            if (connected) EndConnection();
+            if (connected) told = AnswerOfRecordRelease([this] { return EndConnectionFindingLoss(); });
         });
     // Only a record that was stored is done with the connection: one that failed is still
     // being entered.
-    TellLoss(LossToTellNow(ReleaseNewRecordConnection()));
+    const std::exception_ptr toldByRecord = AnswerOfRecordRelease([this] { return ReleaseNewRecordConnection(); });
+    TellLoss(LossToTellNow(told ? told : toldByRecord));
 }
 
 std::exception_ptr TCustomDADataSet::LossToTellNow(std::exception_ptr Lost) {
@@ -220,7 +251,10 @@ void TCustomDADataSet::RefreshRecord() {
 
 void TCustomDADataSet::Lock() {
     CheckActive();
-    Updater()->LockRecord();
+    // A server step like the others: in disconnected mode it connects for the lock (which the
+    // lock's savepoint needs) and gives the connect back, telling a loss its logoff meets. A
+    // dataset without records locks nothing and needs no connection.
+    WithConnectionUse(this, !(Eof() && IsEmpty()), [this] { Updater()->LockRecord(); });
 }
 
 void TCustomDADataSet::UnLock() {

@@ -1,5 +1,6 @@
 // Dataset updater: record locks, the lock transaction with its savepoints, the cached-updates
 // lock, and the refresh of one record or of the changed ones.
+#include "dataaccess/framework/REZevivo.h"
 #include "dataaccess/framework/REZevivoClauses.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
@@ -67,8 +68,19 @@ void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool For
         }
     } catch (...) {
         // Ending a lock must not hide what made the caller end it.
+        KeepLossEndingLock();
     }
     if (!(FDataSet->CachedUpdates() && FLockTrStarted != ltsNone)) FFixedTransaction = nullptr;
+}
+
+void TDADataSetUpdater::KeepLossEndingLock() noexcept {
+    try {
+        throw;
+    } catch (const EDAError& E) {
+        if (E.IsFatalError() && !FLossEndingLock) FLossEndingLock = std::current_exception();
+    } catch (...) {
+        // Any other error of the end is let go with it.
+    }
 }
 
 bool TDADataSetUpdater::LockRecord() {

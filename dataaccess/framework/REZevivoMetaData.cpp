@@ -111,7 +111,7 @@ void TDAMetaData::BeginConnection() {
         if (TREZevivoUtils::IsMultipleTransactionsSupported(connection)) TREZevivoUtils::GainTransaction(transaction);
         if (!transaction->ITransaction()) transaction->CheckITransaction();
     } catch (...) {
-        TREZevivoUtils::InternalDisconnect(connection);
+        TREZevivoUtils::InternalDisconnectAfterError(connection);
         throw;
     }
 }

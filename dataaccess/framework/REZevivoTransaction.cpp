@@ -49,13 +49,17 @@ TTransactionClients ClientsUsing(TCustomDAConnection* Connection, TDATransaction
 
 // Gives back the counted connect of every connection, the ones after a connection whose
 // disconnect raised too (each would otherwise stay connected for good); the first error is
-// raised once all of them are given back.
-void InternalDisconnectEach(const TDAConnections& Connections) {
+// raised once all of them are given back. AfterError: an earlier error, which the caller tells,
+// ends the use, and what the disconnects meet is let go.
+void InternalDisconnectEach(const TDAConnections& Connections, bool AfterError = false) {
     const TDAConnections connections = Connections;
     std::exception_ptr first;
     for (TCustomDAConnection* connection : connections) {
         try {
-            connection->InternalDisconnect();
+            if (AfterError)
+                connection->InternalDisconnectAfterError();
+            else
+                connection->InternalDisconnect();
         } catch (...) {
             if (!first) first = std::current_exception();
         }
@@ -239,7 +243,7 @@ void TDATransaction::PrepareTransaction(bool CheckOnly) {
                 // Give back the counted connects made so far, the failing one's if it holds one.
                 for (std::size_t j = 0; j <= i; ++j) {
                     TCustomDAConnection* made = FConnections[j];
-                    if (made->Options()->DisconnectedMode() && made->Connected()) made->InternalDisconnect();
+                    if (made->Options()->DisconnectedMode() && made->Connected()) made->InternalDisconnectAfterError();
                 }
                 throw;
             }
@@ -375,7 +379,7 @@ void TDATransaction::Commit() { EndTransaction(taCommit); }
 
 void TDATransaction::Rollback() { EndTransaction(taRollback); }
 
-void TDATransaction::ResetAfterEnd() {
+void TDATransaction::ResetAfterEnd(bool AfterError) {
     if (!FPrepared) return;
     FPrepared = false;
     FTrStartCount = 0;
@@ -383,7 +387,7 @@ void TDATransaction::ResetAfterEnd() {
     FUnCommitedStatementCount = 0;
     for (TCustomDAConnection* connection : FConnections)
         if (!connection->IsMultipleTransactionsSupported()) connection->RestoreAutoCommit();
-    InternalDisconnectEach(FConnections);
+    InternalDisconnectEach(FConnections, AfterError);
 }
 
 void TDATransaction::CommitRetaining() {
@@ -460,9 +464,11 @@ void TDATransaction::ReleaseTransaction() {
 
 void TDATransaction::CloseTransaction(bool Force) {
     if (!Active()) return;
+    // The end forced after a failed commit or rollback lets go of that error, and so of a
+    // loss its logoff meets.
     auto forceEnd = [this] {
         if (FITransaction) FITransaction->Reset();
-        ResetAfterEnd();
+        ResetAfterEnd(true);
     };
     try {
         if (FDefaultCloseAction == taCommit)
@@ -517,7 +523,8 @@ void TDATransaction::ResetOnLoss() {
     FUnCommitedStatementCount = 0;
     FExplicitlyStarted = false;
     FPrepared = false;
-    if (counted) InternalDisconnectEach(FConnections);
+    // The loss being handled is the error told.
+    if (counted) InternalDisconnectEach(FConnections, true);
 }
 
 void TDATransaction::RestoreAfterReconnect() {

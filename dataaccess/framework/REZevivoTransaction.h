@@ -95,8 +95,9 @@ class TDATransaction : public TComponent {
     // Makes sure the driver transaction is of GetITransactionClass.
     void CheckITransaction();
     void FreeITransaction();
-    // After the driver transaction ended: counts cleared, counted connects released.
-    void ResetAfterEnd();
+    // After the driver transaction ended: counts cleared, counted connects released. AfterError:
+    // the end follows an error the caller tells (see TCustomDAConnection::InternalDisconnectAfterError).
+    void ResetAfterEnd(bool AfterError = false);
     // A lost session: remember what to restart, close what was open.
     void ResetOnLoss();
     void RestoreAfterReconnect();

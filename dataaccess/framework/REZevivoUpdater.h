@@ -8,7 +8,9 @@
 #include "dataaccess/framework/CRAccess.h"
 #include "dataaccess/framework/REZevivoSQLGenerator.h"
 
+#include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TCustomDADataSet;
@@ -119,6 +121,9 @@ class TDADataSetUpdater : public TDataSetUpdater {
     void SetCheckOnLock(bool Value) { FCheckOnLock = Value; }
     TDATransaction* FixedTransaction() const { return FFixedTransaction; }
     TLockTrStarted LockTrStarted() const { return FLockTrStarted; }
+    // The lost connection the last end of a lock met and let go, once (nil when none): a step
+    // whose own end is the unlock (a cancel) tells it when it is done.
+    std::exception_ptr TakeLossEndingLock() { return std::exchange(FLossEndingLock, nullptr); }
     // The dataset was unprepared: so are the internal update datasets.
     void UnprepareUpdateObjects();
     // "LOCK_" or "LOCK_CU_" and the dataset's name, cut to 30 characters.
@@ -180,6 +185,9 @@ protected:
     void ClearBatch();
     // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
     void UnlockAfterFailure(bool CachedLock);
+    // Run in the handler of an error that ending a lock let go: keeps it for TakeLossEndingLock
+    // when it tells a lost connection.
+    void KeepLossEndingLock() noexcept;
     // Locks the record a change is about to store (in the cache's lock when cached); a lock that
     // fails gives back what it took before the error leaves.
     void LockForChange(bool CachedLock);
@@ -195,6 +203,7 @@ protected:
     TDADataSetService* FDataSetService;
     TDATransaction* FFixedTransaction = nullptr;
     TLockTrStarted FLockTrStarted = ltsNone;
+    std::exception_ptr FLossEndingLock;
     TComponent* FUpdateComponents[10] = {};
     bool FOwnsComponent[10] = {};
     TComponent* FUpdateQuery = nullptr;

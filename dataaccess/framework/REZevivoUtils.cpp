@@ -87,6 +87,10 @@ void TREZevivoUtils::InternalDisconnect(TCustomDAConnection* Obj) {
     Obj->InternalDisconnect();
 }
 
+void TREZevivoUtils::InternalDisconnectAfterError(TCustomDAConnection* Obj) noexcept {
+    if (Obj) Obj->InternalDisconnectAfterError();
+}
+
 void TREZevivoUtils::DisconnectTransaction(TCustomDAConnection* Obj) { Obj->DisconnectTransaction(); }
 
 void TREZevivoUtils::SuppressAutoCommit(TCustomDAConnection* Obj) { Obj->SuppressAutoCommit(); }

@@ -95,6 +95,7 @@ public:
     static void UnRegisterClient(TCustomDAConnection* Obj, TObject* Client);
     static void InternalConnect(TCustomDAConnection* Obj);
     static void InternalDisconnect(TCustomDAConnection* Obj);
+    static void InternalDisconnectAfterError(TCustomDAConnection* Obj) noexcept;
     static void DisconnectTransaction(TCustomDAConnection* Obj);
     static void SuppressAutoCommit(TCustomDAConnection* Obj);
     static void RestoreAutoCommit(TCustomDAConnection* Obj);

@@ -102,6 +102,7 @@ void TOraDataSetUpdater::EndLockTransaction(const String& SavepointName, bool Fo
         if (TDATransaction* transaction = FDataSet->UsedUpdateTransaction()) transaction->RollbackToSavepoint(SavepointName);
     } catch (...) {
         // Ending a lock must not hide what made the caller end it.
+        KeepLossEndingLock();
     }
 }
 

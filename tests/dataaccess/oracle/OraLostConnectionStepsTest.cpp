@@ -1,10 +1,11 @@
-// The steps of a dataset on a session in disconnected mode, each losing the connection at one
-// of its replies. Such a step holds the connection only while it runs: the release that ends it
-// logs off, and a loss met there must end the step with the lost connection's error, as a loss
-// met anywhere else in it does; the session connects again for the next step. A step that
-// stores (a post, a delete, a cached apply) and meets the loss at a logoff after the server did
-// its work finishes first: the change is settled in the dataset, and doing the step again
-// stores or deletes nothing twice.
+// The steps of a dataset (and a few of the session's own: a commit, a ping) on a session in
+// disconnected mode, each losing the connection at one of its replies. Such a step holds the
+// connection only while it runs: the release that ends it logs off, and a loss met there must
+// end the step with the lost connection's error, as a loss met anywhere else in it does, also
+// when the step is made inside a catch block of the caller's; the session connects again for
+// the next step. A step that stores (a post, a delete, a cached apply) and meets the loss at a
+// logoff after the server did its work finishes first: the change is settled in the dataset,
+// and doing the step again stores or deletes nothing twice.
 #include "OraLostConnectionSweep.h"
 #include "OraQuerySupport.h"
 
@@ -335,7 +336,66 @@ protected:
                  meta->Close();
              },
              {}},
+            // The edit holds the connection from its lock to its post or cancel.
+            {"record edited under a lock and posted",
+             [this] { LockingStepsQuery(); },
+             [this] { EditStepOne(true); },
+             {dsBrowse, dsEdit},
+             [this] {
+                 // Posted again while edited; edited again when the edit never began.
+                 if (steps->State() == dsEdit)
+                     steps->Post();
+                 else if (steps->FieldByName(u"NAME")->AsString() != u"edited")
+                     EditStepOne(true);
+             }},
+            {"record edited under a lock and cancelled",
+             [this] { LockingStepsQuery(); },
+             [this] { EditStepOne(false); },
+             {dsBrowse},
+             [this] {
+                 if (steps->State() == dsEdit) steps->Cancel();
+             }},
+            {"record locked",
+             [this] { steps = StepsQuery(); },
+             [this] {
+                 steps->Next();
+                 steps->Lock();
+                 EXPECT_EQ(steps->FieldByName(u"ID")->AsInteger(), 2);
+             },
+             {dsBrowse}},
+            // The transaction holds the connection from its start to its end.
+            {"a transaction committed",
+             [] {},
+             [this] { RenameStepInTransaction(); },
+             {},
+             [this] { RenameStepInTransaction(); }},
+            {"session pinged",
+             [] {},
+             [this] { lean->Ping(); },
+             {}},
         };
+    }
+
+    // The steps' query, locking the record an edit begins with.
+    void LockingStepsQuery() {
+        steps = StepsQuery();
+        steps->SetLockMode(lmPessimistic);
+    }
+    // Step 1 edited, then posted or cancelled.
+    void EditStepOne(bool Post) {
+        steps->First();
+        steps->Edit();
+        steps->FieldByName(u"NAME")->SetAsString(u"edited");
+        if (Post)
+            steps->Post();
+        else
+            steps->Cancel();
+    }
+    // Step 1 renamed in a transaction of the session's, committed.
+    void RenameStepInTransaction() {
+        lean->StartTransaction();
+        lean->ExecSQL(u"UPDATE STEPS SET NAME = 'renamed' WHERE ID = 1");
+        lean->Commit();
     }
 
     // A command that renames step 1, run blocking or not.
@@ -379,6 +439,19 @@ protected:
         ASSERT_FALSE(lean->Connected()) << step.name << ": the preparation holds the connection";
     }
 
+    // The step as the test makes it: plainly, or (insideCatch) from inside the caller's handler
+    // of an error of its own, which must not change what the step tells.
+    std::function<void()> AsMade(const std::function<void()>& Run) const {
+        if (!insideCatch) return Run;
+        return [Run] {
+            try {
+                throw Exception(u"the caller's own error");
+            } catch (const Exception&) {
+                Run();
+            }
+        };
+    }
+
     // The replies the step takes; what it leaves is noted for the runs that lose the connection,
     // and so is the reply that answered its last store.
     int RepliesOf(const Step& step) {
@@ -390,7 +463,7 @@ protected:
             steps->SetAfterUpdateExecute([this](TDataSet*, TStatementTypes Types, TParams*) {
                 if (Types.Contains(stInsert) || Types.Contains(stDelete)) storeReply = listener->Replies();
             });
-        EXPECT_EQ(RunOutcome(step.run), 0) << step.name << " goes through without a fault";
+        EXPECT_EQ(RunOutcome(AsMade(step.run)), 0) << step.name << " goes through without a fault";
         if (steps) steps->SetAfterUpdateExecute(nullptr);
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         const int replies = listener->Replies();
@@ -457,7 +530,7 @@ protected:
         Integer code = 0;
         {
             TSafetyNet net(*listener);
-            code = RunOutcome(step.run);
+            code = RunOutcome(AsMade(step.run));
         }
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
         EXPECT_FALSE(lean->Connected());
@@ -480,6 +553,7 @@ protected:
     TOraQuery* lines = nullptr;   // the detail of steps
     TDataSet* subject = nullptr;  // the dataset the step works on
     bool faulted = false;         // the run loses the connection
+    bool insideCatch = false;     // steps are made inside a handler of the caller's
     // What a run of the step without a fault leaves.
     TDataSetState stateAfterStep = dsInactive;
     Integer recordsAfterStep = 0;
@@ -488,12 +562,19 @@ protected:
     int storeReply = 0;
 };
 
-// The last reply of each step answers the logoff of the release that ends it.
+// The last reply of each step answers the logoff of the release that ends it. The step tells
+// the same made inside a handler of the caller's own error: what it tells depends on how the
+// step went, not on where it is called from.
 TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepLosesTheConnection) {
-    for (const Step& step : Steps()) {
-        const int replies = RepliesOf(step);
-        ASSERT_GT(replies, 0) << step.name;
-        LoseAtReply(step, replies, true);
+    for (const bool inside : {false, true}) {
+        insideCatch = inside;
+        SCOPED_TRACE(inside ? "made inside a catch block" : "made plainly");
+        for (const Step& step : Steps()) {
+            const int replies = RepliesOf(step);
+            // Every row is told, a step that cannot be run as well.
+            EXPECT_GT(replies, 0) << step.name;
+            if (replies > 0) LoseAtReply(step, replies, true);
+        }
     }
 }
 
@@ -503,7 +584,7 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
     const int connect = RepliesOfTheConnect();
     for (const Step& step : Steps()) {
         const int replies = RepliesOf(step);
-        ASSERT_GT(replies, connect + 1) << step.name;
+        EXPECT_GT(replies, connect + 1) << step.name;
         for (int n = connect + 1; n < replies; ++n) {
             // A note stored again is a second note: with no key to refuse it, the loss of the
             // insert's own reply cannot be made good by the user's repeat.
@@ -591,19 +672,22 @@ TEST_F(OraLostConnectionStepsTest, ANewRecordGivesTheConnectionBackAsItEnds) {
           {}},
          3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.step.name);
-        const int replies = RepliesOf(c.step);
-        EXPECT_EQ(rowsAfterStep.size(), std::size_t(c.rowsAfter) + NotesAtStart);
-        EXPECT_FALSE(lean->Connected()) << "a query after it keeps the connection";
-        if (!steps) continue;
-        // The dataset is left as the step leaves it, and what the user does again stores nothing
-        // twice; the session connects again, for the next step only.
-        LoseAtReply(c.step, replies, true);
-        if (steps->Active()) {
-            EXPECT_EQ(steps->RecordCount(), c.rowsAfter);
+    for (const bool inside : {false, true}) {
+        insideCatch = inside;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.step.name) + (inside ? ", made inside a catch block" : ""));
+            const int replies = RepliesOf(c.step);
+            EXPECT_EQ(rowsAfterStep.size(), std::size_t(c.rowsAfter) + NotesAtStart);
+            EXPECT_FALSE(lean->Connected()) << "a query after it keeps the connection";
+            if (!steps) continue;
+            // The dataset is left as the step leaves it, and what the user does again stores
+            // nothing twice; the session connects again, for the next step only.
+            LoseAtReply(c.step, replies, true);
+            if (steps->Active()) {
+                EXPECT_EQ(steps->RecordCount(), c.rowsAfter);
+            }
+            EXPECT_FALSE(lean->Connected());
         }
-        EXPECT_FALSE(lean->Connected());
     }
 }
 

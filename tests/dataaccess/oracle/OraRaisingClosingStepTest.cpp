@@ -4,8 +4,11 @@
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraDataSetService.h"
+#include "platform/rtl/Strings.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,5 +112,104 @@ TEST_F(OraRaisingClosingStepTest, AnOperationWaitingLetsTheStopHooksErrorThrough
     for (const OperationCase& k : cases) {
         SCOPED_TRACE(k.what);
         ExpectToldThenCleanRun(hook, k);
+    }
+}
+
+// A step that went through and whose closing logoff runs a disconnect event that raises is
+// finished before the event's error is told: the edit stored or cancelled with the dataset
+// browsing (one left editing would store the record again when the user posts once more), the
+// row locked, the transaction ended. Made from inside the caller's own catch block, the step
+// tells the same. The next run is clean and logs off.
+TEST_F(OraRaisingClosingStepTest, AStepWhoseLogoffEventRaisesIsDoneBeforeTheEventsErrorIsTold) {
+    engine->CreateTable("SCOTT", TableDef{"RAISED_STEPS",
+                                          {{"ID", OraType::Number, 6, 0}, {"NAME", OraType::Varchar2, 20}},
+                                          {{"RAISED_STEPS_PK", 'P', {"ID"}}}});
+    auto drop = Finally([] { engine->DropTable("SCOTT", "RAISED_STEPS"); });
+    {
+        OraTableWriter rows(*engine, "SCOTT", "RAISED_STEPS");
+        for (int n = 1; n <= 2; ++n) rows.Append({OraValue::Integer(n), OraValue::String("step " + std::to_string(n))});
+    }
+    TOraSession* s = DisconnectedModeSession();
+    TRaisingOnce event;
+    TOraQuery* q = Query(u"SELECT ID, NAME FROM RAISED_STEPS ORDER BY ID", s);
+    q->SetLockMode(lmPessimistic);
+    q->Open();
+    const auto storedName = [this] {
+        return QueryTexts(session->OCIConnection(), u"SELECT NAME FROM RAISED_STEPS WHERE ID = 1");
+    };
+    Integer edits = 0;
+    String posted = u"step 1";
+    const auto edit = [&] {
+        q->First();
+        q->Edit();
+        q->FieldByName(u"NAME")->SetAsString(u"edit " + IntToStr(++edits));
+    };
+    const auto browsingStored = [&] {
+        EXPECT_EQ(q->State(), dsBrowse);
+        EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), posted);
+        EXPECT_EQ(storedName(), std::vector<String>{posted});
+    };
+    struct StepCase {
+        const char* what;
+        std::function<void()> run;
+        std::function<void()> expectDone;
+    };
+    const std::vector<StepCase> cases{
+        {"edit posted",
+         [&] {
+             edit();
+             posted = q->FieldByName(u"NAME")->AsString();
+             q->Post();
+         },
+         browsingStored},
+        {"edit cancelled",
+         [&] {
+             edit();
+             q->Cancel();
+         },
+         browsingStored},
+        {"row locked", [&] { q->Lock(); }, browsingStored},
+        {"transaction committed",
+         [&] {
+             s->StartTransaction();
+             s->ExecSQL(u"UPDATE RAISED_STEPS SET NAME = NAME WHERE ID = 2");
+             s->Commit();
+         },
+         [&] { EXPECT_FALSE(s->InTransaction()); }},
+        {"ping", [&] { s->Ping(); }, [] {}},
+    };
+    const auto inCatchBlock = [](const std::function<void()>& Run) {
+        try {
+            throw Exception(u"the caller's own error");
+        } catch (const Exception&) {
+            Run();
+        }
+    };
+    for (const bool before : {true, false}) {
+        s->SetBeforeDisconnect(nullptr);
+        s->SetAfterDisconnect(nullptr);
+        if (before)
+            s->SetBeforeDisconnect([&](TObject*) { event.Call(); });
+        else
+            s->SetAfterDisconnect([&](TObject*) { event.Call(); });
+        for (const bool inside : {false, true}) {
+            for (const StepCase& k : cases) {
+                SCOPED_TRACE(std::string(k.what) + (before ? ", BeforeDisconnect" : ", AfterDisconnect") +
+                             (inside ? ", inside a catch block" : ""));
+                const auto made = [&] {
+                    if (inside)
+                        inCatchBlock(k.run);
+                    else
+                        k.run();
+                };
+                event.Arm();
+                EXPECT_THROW(made(), ToldError);
+                k.expectDone();
+                EXPECT_NO_THROW(made());
+                k.expectDone();
+                EXPECT_FALSE(s->Connected());
+                EXPECT_EQ(s->ConnectCount(), 0);
+            }
+        }
     }
 }
