@@ -136,7 +136,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // A country named outright is abroad over Spanish hints, which the log names.
     {"B12345674", "Francia", "París", "28001", "99FR", "B12345674", "", "", "FR", "código postal (ES), NIF (ES)"},
     // An address that names no country is Spanish, whatever its postcode looks like.
-    {"CHE123456789", "Zurich", "Zurich", "8001", "80  ", "CHE123456", "", CifIncorrecto + "CHE123456)"},
+    {"CHE123456789", "Zurich", "Zurich", "8001", "08  ", "CHE123456", "", CifIncorrecto + "CHE123456)"},
 
     // The VAT number of another member state's operator decides, wherever the address is; an
     // address that says otherwise is named in the log.
@@ -151,23 +151,23 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // One address in each member state but Spain, the country named in Spanish or by its
     // ISO code; an id without the state's prefix is its VAT number when it has the state's
     // form.
-    {"ATU87654321", "Austria", "Viena", "1010", "99AT", "", "ATU87654321", ""},
-    {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE"},
-    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG"},
-    {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY"},
+    {"ATU87654321", "Austria", "Viena", "1010", "99AT", "", "ATU87654321", "", "", "código postal (ES)"},
+    {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE", "código postal (ES)"},
+    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG", "código postal (ES)"},
+    {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY", "código postal (ES)"},
     {"12345678", "República Checa", "Praga", "11000", "99CZ", "", "CZ12345678", "", "CZ", "código postal (ES)"},
     {"DE111111111", "DE", "Berlín", "10115", "99DE", "", "DE111111111", "", "", "código postal (ES)"},
-    {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK"},
+    {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK", "código postal (ES)"},
     {"123456789", "Estonia", "Tallin", "10111", "99EE", "", "EE123456789", "", "EE", "código postal (ES)"},
     {"FI12345678", "Finlandia", "Helsinki", "00100", "99FI", "", "FI12345678", ""},
     {"SIN CIF", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + "SIN CIF)", "FR"},
     {"EL111111111", "Grecia", "Atenas", "10431", "99GR", "", "EL111111111", "", "", "código postal (ES)"},
     {"12345678901", "Croacia", "Zagreb", "10000", "99HR", "", "HR12345678901", "", "HR", "código postal (ES)"},
-    {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU"},
+    {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU", "código postal (ES)"},
     {"IE1234567T", "Irlanda", "Dublín", "D02 X285", "99IE", "", "IE1234567T", ""},
     {"IT12345678901", "Italia", "Roma", "00184", "99IT", "", "IT12345678901", ""},
     {"123456780", "Lituania", "Vilna", "LT-01100", "99LT", "", "LT123456780", "", "LT"},
-    {"LU12345678", "Luxemburgo", "Luxemburgo", "1111", "99LU", "", "LU12345678", ""},
+    {"LU12345678", "Luxemburgo", "Luxemburgo", "1111", "99LU", "", "LU12345678", "", "", "código postal (ES)"},
     {"40003012345", "Letonia", "Riga", "LV-1010", "99LV", "", "LV40003012345", "", "LV"},
     {"20261234", "Malta", "La Valeta", "VLT 1117", "99MT", "", "MT20261234", "", "MT"},
     {"NL123456789B01", "Países Bajos", "Ámsterdam", "1012 AB", "99NL", "", "NL123456789B01", ""},
@@ -175,7 +175,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"501964843", "PT", "Lisboa", "1100-148", "99PT", "", "PT501964843", "", "PT"},
     {"RO1234567", "Rumanía", "Bucarest", "010011", "99RO", "", "RO1234567", ""},
     {"SE123456789701", "Suecia", "Estocolmo", "111 22", "99SE", "", "SE123456789701", ""},
-    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI"},
+    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI", "código postal (ES)"},
     {"1234567890", "Eslovaquia", "Bratislava", "81101", "99SK", "", "SK1234567890", "", "SK"},
     {"PT-501964843", "Braga", "Braga", "4700-328", "99PT", "", "PT501964843", ""},
     {"123456789", "Portugal", "Braga", "4700-328", "99PT", "", "PT123456789", "", "PT"},
@@ -185,7 +185,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // Other countries, by their Spanish name or their ISO code: no VAT number, and a foreign
     // id of any form is not checked.
     {"L-123456-Z", "Andorra", "Andorra la Vella", "AD500", "99AD", "", "", "", "AD"},
-    {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH"},
+    {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},
     {"98-7654321", "EE.UU.", "Nueva York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
     // The United Kingdom was a member state until 2020; from 2021 only Northern Ireland's
     // traders have an EU number ("XI"), and a British counterpart is abroad by its address.
@@ -212,7 +212,13 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"094019245", "GR", "PIREO (GRECIA)", "18531", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
     // A Spanish postcode is Spanish evidence, also beside another province's shared code.
     {"VARIOS", "SE", "Sevilla", "21001", "21  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
-    {"XXXXXXXXX", "MA", "Casablanca", "20000", "20  ", "XXXXXXXXX", "", CifIncorrecto + "XXXXXXXXX)", "", "provincia (ES o MA)"},
+    // A code a province shares with a country beside a postcode of another province: the Spanish
+    // reading contradicts itself, so it is no evidence against the country the code names.
+    {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)"},
+    {"VARIOS", "MA", "RABAT", "10000", "99MA", "", "", "", "MA", "código postal (ES)"},
+    {"VARIOS", "CU", "LA HABANA", "10400", "99CU", "", "", "", "CU", "código postal (ES)"},
+    {"VARIOS", "SE", "ESTOCOLMO", "11122", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE", "código postal (ES)"},
+    {"094019245", "GR", "ATENAS", "10431", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
     // Spain without its tilde, as systems limited to ASCII write it.
     {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
     // A foreign postcode gives no province: the address names it.
@@ -220,8 +226,8 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // The country's official name.
     {"N0012345E", "ESTADOS UNIDOS DE AMERICA", "NUEVA YORK", "10001", "99US", "N0012345E", "", "", "US", "código postal (ES)"},
     {"VARIOS", "Estados Unidos de América", "Chicago", "60601", "99US", "", "", "", "US"},
-    // Where the postcode cannot give the province (letters, 00000, 99xxx, four digits), the
-    // province the address names does, by name or code.
+    // Where the postcode cannot give the province (letters, 00000, 99xxx), the province the
+    // address names does, by name or code, also over a postcode that lost its leading zero.
     {"B08000002", "Barcelona", "Barcelona", "AB123", "08  ", "B08000002", "", ""},
     {"B52000007", "Melilla", "Melilla", "AB123", "52  ", "B52000007", "", ""},
     {"B26000000", "La Rioja", "Logroño", "00000", "26  ", "B26000000", "", ""},
@@ -239,14 +245,14 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "Teruel", "Alcañiz (Teruel)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Pp
     {"VARIOS", "Barcelona", "Barcelona", "08001", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Tp Ze
     {"VARIOS", "Barcelona", "", "111 22", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Zx
-    {"VARIOS", "España", "Lisboa (Portugal)", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (PT)"},  // E C
+    {"VARIOS", "España", "Lisboa (Portugal)", "", "", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (PT)", 0, "provincia"},  // E C
     {"VARIOS", "España", "Plasencia (Cáceres)", "", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Pp
     {"VARIOS", "SE", "Écija (España)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E S
     {"VARIOS", "España", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Tp
     {"VARIOS", "ESPAÑA", "", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Ze
     {"VARIOS", "España", "Zaragoza", "AD500", "50  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // E Zc
     {"VARIOS", "España", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Zx
-    {"B41000001", "España", "", "", "00  ", "B41000001", "", ""},  // E F
+    {"B41000001", "España", "", "", "", "B41000001", "", "", "", "", 0, "provincia"},  // E F: no province to read
     {"VARIOS", "Portugal", "Tui (Pontevedra)", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // C Pp
     {"VARIOS", "SE", "Estocolmo (Suecia)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // C S of that country
     {"VARIOS", "MA", "Lyon (Francia)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "provincia (ES o MA)"},  // C S of another
@@ -267,11 +273,99 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "", "Andorra", "111 22", "99AD", "", "", "", "AD"},  // Tc Zx
     {"VARIOS", "", "Teruel", "AD500", "99AD", "", "", "", "AD", "población (ES)"},  // Tp Zc: a tie of hints
     {"B44000008", "", "Teruel", "AD500", "44  ", "B44000008", "", "", "", "código postal (AD)"},  // Tp Zc F
-    {"VARIOS", "", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Tp Zx
+    {"VARIOS", "", "Sevilla", "111 22", "", "", "", "", "", "", 0, "país"},  // Tp Zx: a tie of hints, abroad
     {"B41000001", "", "Sevilla", "", "41  ", "B41000001", "", ""},  // Tp F
     {"B28000008", "", "", "28001", "28  ", "B28000008", "", ""},  // Ze F
     {"B44000008", "", "", "AD500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},  // Zc F
-    {"B41000001", "", "", "111 22", "11  ", "B41000001", "", ""},  // Zx F: no province to read
+    {"B41000001", "", "", "111 22", "", "", "", "", "", "", 0, "país"},  // Zx F: a tie of hints, abroad
+    // Countries named in English or in their own language, beside Spanish-looking postcodes.
+    {"N0012345E", "GERMANY", "Berlin", "10115", "99DE", "N0012345E", "", "", "DE", "código postal (ES)"},
+    {"X1234567L", "FRANCE", "Marseille", "13008", "99FR", "X1234567L", "", "", "FR", "código postal (ES)"},
+    {"VARIOS", "DEUTSCHLAND", "Köln", "50667", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "código postal (ES)"},
+    {"VARIOS", "UK", "Manchester", "M1 1AE", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "", "LONDON (UK)", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "THE NETHERLANDS", "Rotterdam", "3011 AA", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL"},
+    {"N0054321E", "GERMANY", "Hamburg", "20095", "99DE", "N0054321E", "", "", "DE", "código postal (ES)"},
+    // A postcode of a form no Spanish one has is abroad; with no country readable no record can
+    // be written. Beside a code a province shares with a country it makes the country.
+    {"VARIOS", "", "", "SW1A 1AA", "", "", "", "", "", "", 0, "país"},
+    {"VARIOS", "", "", "110111", "", "", "", "", "", "", 0, "país"},
+    {"N0012345E", "", "", "110111", "", "", "", "", "", "", 0, "país"},
+    {"VARIOS", "CO", "Bogotá", "110111", "99CO", "", "", "", "CO"},
+    // Four digits are a postcode that lost its leading zero.
+    {"B03000007", "", "Benidorm", "3501", "03  ", "B03000007", "", ""},
+    {"B01000009", "", "Vitoria", "1001", "01  ", "B01000009", "", ""},
+    {"VARIOS", "", "Hellín", "2400", "02  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "", "Sabadell", "8201", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    // The islands and the capitals whose name is not their province's.
+    {"B38000006", "TENERIFE", "Arona", "", "38  ", "B38000006", "", ""},
+    {"B07000003", "MALLORCA", "Inca", "", "07  ", "B07000003", "", ""},
+    {"B-35000009", "Gran Canaria", "Maspalomas", "", "35  ", "B35000009", "", ""},
+    {"B33000001", "", "OVIEDO", "", "33  ", "B33000001", "", ""},
+    // Spain named, its postcode Andorra's, no province: nothing gives the province.
+    {"VARIOS", "España", "", "AD500", "", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)", 0, "provincia"},
+    // A Spanish company whose address names no province at all; the same with its address mended.
+    {"B74123456", "", "Villaviciosa", "", "", "B74123456", "", "", "", "", 0, "provincia"},
+    {"B74123456", "Asturias", "Villaviciosa", "33300", "33  ", "B74123456", "", ""},
+    // A Spanish VAT number written with a blank after its prefix.
+    {"ES B35123454", "Las Palmas", "Telde", "35200", "35  ", "B35123454", "", ""},
+
+    // Each new kind of evidence meeting the others: a country's English name (En), its own
+    // name (Ow), a postcode of a foreign form (Zx), four digits (Z4), an island or capital (I);
+    // N and X ids are no evidence.
+    {"VARIOS", "Sevilla", "Berlin (Germany)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // En P: the province field
+    {"VARIOS", "España", "London (UK)", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (GB)"},  // En E
+    {"VARIOS", "Francia", "London (UK)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "población (GB)"},  // En C
+    {"VARIOS", "GERMANY", "Tui (Pontevedra)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // En Pp
+    {"VARIOS", "SE", "Stockholm (Sweden)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // En S
+    {"VARIOS", "GERMANY", "Andorra", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (AD)"},  // En Tc
+    {"VARIOS", "GERMANY", "Sevilla", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // En Tp
+    {"VARIOS", "UNITED KINGDOM", "", "AD500", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB", "código postal (AD)"},  // En Zc
+    {"B12345674", "GERMANY", "Berlin", "", "99DE", "B12345674", "", "", "DE", "NIF (ES)"},  // En F
+    {"FR12345678901", "GERMANY", "", "", "99FR", "", "FR12345678901", "", "", "provincia (DE)"},  // En V
+    {"VARIOS", "DEUTSCHLAND", "London (UK)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (GB)"},  // En Ow
+    {"VARIOS", "SWITZERLAND", "Zürich", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},  // En Z4
+    {"VARIOS", "TENERIFE", "London (UK)", "", "38  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (GB)"},  // En I
+    {"VARIOS", "Barcelona", "Köln (Deutschland)", "", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // Ow P
+    {"VARIOS", "España", "Wien (Österreich)", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AT)"},  // Ow E
+    {"VARIOS", "Francia", "Genève (Suisse)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "población (CH)"},  // Ow C
+    {"VARIOS", "DEUTSCHLAND", "Tui (Pontevedra)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // Ow Pp
+    {"VARIOS", "SE", "Göteborg (Sverige)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // Ow S
+    {"VARIOS", "NEDERLAND", "Andorra", "", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL", "población (AD)"},  // Ow Tc
+    {"VARIOS", "ÖSTERREICH", "Valencia", "", "99AT", "", "", IvaIncorrecto + "VARIOS)", "AT", "población (ES)"},  // Ow Tp
+    {"VARIOS", "POLSKA", "", "LV-1010", "99PL", "", "", IvaIncorrecto + "VARIOS)", "PL", "código postal (LV)"},  // Ow Zc
+    {"VARIOS", "ČESKO", "Praha", "110 00", "99CZ", "", "", IvaIncorrecto + "VARIOS)", "CZ"},  // Ow Zx
+    {"B12345674", "SCHWEIZ", "Zürich", "", "99CH", "B12345674", "", "", "CH", "NIF (ES)"},  // Ow F
+    {"DE123456789", "SUISSE", "", "", "99DE", "", "DE123456789", "", "", "provincia (CH)"},  // Ow V
+    {"VARIOS", "ÖSTERREICH", "Wien", "1010", "99AT", "", "", IvaIncorrecto + "VARIOS)", "AT", "código postal (ES)"},  // Ow Z4
+    {"VARIOS", "MALLORCA", "Köln (Deutschland)", "", "07  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // Ow I
+    {"X1234567L", "DEUTSCHLAND", "Berlin", "", "99DE", "X1234567L", "", "", "DE"},  // Ow X
+    {"VARIOS", "Barcelona", "", "110111", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Zx P
+    {"VARIOS", "España", "", "110111", "11  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Zx E: the postcode's first two
+    {"VARIOS", "", "Andorra", "110111", "99AD", "", "", "", "AD"},  // Zx Tc
+    {"DE123456789", "", "", "SW1A 1AA", "99DE", "", "DE123456789", ""},  // Zx V
+    {"VARIOS", "TENERIFE", "", "110111", "38  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Zx I
+    {"VARIOS", "Madrid", "", "8201", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Z4 P: the province field
+    {"VARIOS", "España", "", "8201", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Z4 E
+    {"VARIOS", "Francia", "Lyon", "6900", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (ES)"},  // Z4 C
+    {"VARIOS", "", "Sabadell (Barcelona)", "8201", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Z4 Pp
+    {"VARIOS", "MA", "Casablanca", "2000", "99MA", "", "", "", "MA", "código postal (ES)"},  // Z4 S of another province
+    {"VARIOS", "BA", "Mérida", "6800", "06  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Z4 S of the same
+    {"VARIOS", "", "Andorra", "4400", "99AD", "", "", "", "AD", "código postal (ES)"},  // Z4 Tc: a tie of hints
+    {"DE123456789", "", "", "1010", "99DE", "", "DE123456789", "", "", "código postal (ES)"},  // Z4 V
+    {"N0012345E", "", "", "8201", "08  ", "N0012345E", "", ""},  // Z4 N
+    {"VARIOS", "MALLORCA", "", "8201", "07  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Z4 I: the province field
+    {"VARIOS", "Barcelona", "Palma", "", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I P
+    {"VARIOS", "España", "Santander", "", "39  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I E
+    {"VARIOS", "Portugal", "Bilbao", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // I C
+    {"VARIOS", "", "Arona (Tenerife)", "", "38  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I Pp
+    {"VARIOS", "SE", "Oviedo", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I S: the first named
+    {"VARIOS", "MALLORCA", "Andorra", "", "07  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // I Tc
+    {"VARIOS", "", "Logroño", "", "26  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I Tp
+    {"VARIOS", "TENERIFE", "", "35001", "35  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // I Ze: the postcode
+    {"VARIOS", "GRAN CANARIA", "", "AD500", "35  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // I Zc
+    {"DE123456789", "MALLORCA", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // I V
+    {"N0012345E", "", "Bilbao", "", "48  ", "N0012345E", "", ""},  // I N
     // An EU VAT number (V) decides over every kind, and the log names what it set aside.
     {"DE123456789", "España", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // V E
     {"DE123456789", "SE", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES o SE)"},  // V S
@@ -290,6 +384,16 @@ std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id) {
     const std::string residencia = caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : "ES";
     return "Datos de residencia contradictorios del declarado (" + SinGuiones(id, false) + "): se declara " +
            residencia + ", se descarta " + caso.descarte;
+}
+
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& id) {
+    if (caso.falta == "provincia")
+        return "Falta la provincia del declarado (" + SinGuiones(id, false) +
+               "): ni su código postal ni su dirección la indican; no se generará el fichero";
+    if (caso.falta == "país")
+        return "Falta el país del declarado (" + SinGuiones(id, false) +
+               "): su dirección es del extranjero y no lo indica; no se generará el fichero";
+    return std::string();
 }
 
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,

@@ -13,11 +13,17 @@
 // country, a town named like a country or a province, a postcode from 01000 to 52999, one with a
 // country's code or of a form no Spanish one has, a Spanish company's valid CIF); N, X, Y, Z and
 // invalid ids are no evidence. Outright words that disagree, or hints alone, are weighed side
-// against side (an outright word 100, a hint 2, a shared code 1 for its province only); a tie
-// of outright words goes to the province field, one of hints to the country. Whatever is set
-// aside is named in the log with the residence chosen. A resident's province is its postcode's,
-// else the one its address names, else the first two characters of its postcode. An EU VAT
-// number decides, by the member states of the declared year (the United Kingdom until 2020).
+// against side (an outright word 100, a hint 2, a shared code 1 for its province only, and 2
+// for its country only beside a Spanish postcode of another province); a tie of outright words
+// goes to the province field, one of hints to the country, or to "abroad" where only a postcode
+// of a foreign form says so. Countries are named in Spanish, in English or in their own
+// language; four digits are a postcode that lost its leading zero, six or more a foreign form;
+// an island or a capital names its province. Whatever is set aside is named in the log with the
+// residence chosen. A resident's province is its five-digit postcode's, else the first one its
+// fields name, else the first two characters of its postcode where they are 01 to 52; where
+// none is, or abroad where no country is, no record is written and the log names what lacks.
+// An EU VAT number decides, by the member states of the declared year (the United Kingdom
+// until 2020).
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -41,6 +47,10 @@ struct CasoIdentidad {
     // The declared year; 0 for any year the sample ERP declares (before 2021, the United
     // Kingdom still a member state), which the tests declare as 2015.
     int ejercicio = 0;
+    // What the data lacks for any record the agency takes ("provincia" of a resident, "país" of
+    // a counterpart abroad): no record is written (lugar empty) and the log names it; empty for
+    // none.
+    std::string falta{};
 };
 
 // The year a case is declared in by the tests that run it alone.
@@ -49,6 +59,10 @@ int EjercicioDelCaso(const CasoIdentidad& caso);
 // The log's line on a case whose fields point two ways, naming the id as the result table holds
 // it; empty for none.
 std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id);
+
+// The log's line on a case whose data lacks its province or country, naming the id as the
+// result table holds it; empty for none.
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& id);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;
 

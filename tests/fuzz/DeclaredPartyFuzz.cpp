@@ -28,14 +28,33 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     }
     ValidaCodigoPostal(f.CP);
     const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, 2015);
-    FuzzCheck(id.ProvinciaPais.size() == 4, "the province or country is not four characters");
-    FuzzCheck(id.Extranjero == (id.ProvinciaPais.substr(0, 2) == u"99" && id.ProvinciaPais[2] != u' '),
-              "a foreign counterpart without its country");
-
     TDatosDeclarante d;
     d.nPERIODO = 2015;
     d.CIF = u"B12345674";
     d.DESEMP = u"DECLARANTE";
+    if (id.Falta != TFaltaDeclarado::Nada) {
+        // No record the agency takes: the counterpart is refused, by a line that names it.
+        FuzzCheck(id.ProvinciaPais.empty(), "a refused counterpart with a province or country");
+        FuzzCheck(!HallazgoFalta(id, f.CIF).empty(), "a refusal without its line");
+        bool rechazado = false;
+        try {
+            RegistroDeclarado(d, f);
+        } catch (const EDatosIncompletos&) {
+            rechazado = true;
+        }
+        FuzzCheck(rechazado, "a record written for a counterpart whose data lacks its province or country");
+        return;
+    }
+    // A province from 01 to 52 and two blanks, or 99 and a country's code other than Spain's.
+    const String& lugar = id.ProvinciaPais;
+    FuzzCheck(lugar.size() == 4, "the province or country is not four characters");
+    const bool provincia = lugar[0] >= u'0' && lugar[0] <= u'5' && lugar[1] >= u'0' && lugar[1] <= u'9' &&
+                           lugar.substr(0, 2) >= u"01" && lugar.substr(0, 2) <= u"52" && lugar.substr(2) == u"  ";
+    const bool pais = lugar.substr(0, 2) == u"99" && lugar[2] >= u'A' && lugar[2] <= u'Z' && lugar[3] >= u'A' &&
+                      lugar[3] <= u'Z' && lugar.substr(2) != u"ES";
+    FuzzCheck(provincia || pais, "positions 77-80 neither a province nor a country");
+    FuzzCheck(id.Extranjero == pais, "a foreign counterpart without its country");
+
     const String registro = RegistroDeclarado(d, f);
     FuzzCheck(registro.size() == 500 && StringToAnsi(registro).size() == 500, "a record of another width");
 }
@@ -58,5 +77,10 @@ std::vector<FuzzInput> FuzzSeeds() {
         Seed({"EXTRANJERO", "1000", "Bulgaria", "Sofía", "Rozova Dolina OOD"}),
         Seed({"NO CONSTA", "41004", "SE", "Sevilla", "Mostrador"}),
         Seed({"NL123456789B01", "LV-1010", "EE.UU.", "Riga", "Olijfhuis"}),
+        Seed({"N0012345E", "10115", "GERMANY", "Berlin", "Berliner Feinkost"}),
+        Seed({"B03000007", "3501", "", "Benidorm", "Hotel"}),
+        Seed({"VARIOS", "110111", "CO", "Bogotá", "Café"}),
+        Seed({"ES B35123454", "", "Gran Canaria", "Maspalomas", "Playa"}),
+        Seed({"", "SW1A 1AA", "", "LONDON (UK)", "Larder"}),
     };
 }
