@@ -40,6 +40,9 @@ std::vector<SampleCompany> LatestCompanies(const SampleLayout& l);
 std::vector<Row> Expected(const SampleLayout& l, const SampleCompany& c, const Choice& choice);
 // The log lines of "Validar" over those rows.
 std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<Row>& rows);
+// The lines naming the counterparts among those rows whose data gives no province or country
+// ("Nº REG. n: Falta ..."), in order: "Generar" refuses to write the file while there are any.
+std::vector<std::string> ExpectedRefusals(const SampleCompany& c, const std::vector<Row>& rows);
 // The bytes of "347.TXT" for those rows.
 std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows);
