@@ -571,6 +571,14 @@ String NormalizaNif(const String& cif) {
 
 String NormalizaCodigoPostal(const String& cp) { return Trim(cp); }
 
+bool NifEspanolBienFormado(const String& nif) {
+    if (nif.size() != 9 || !std::all_of(nif.begin() + 1, nif.begin() + 8, EsDigito)) return false;
+    const Char tipo = nif[0], control = nif[8];
+    if (EsDigito(tipo) || Texto(u"KLMXYZ").find(tipo) != Texto::npos) return EsLetra(control);
+    if (Texto(u"ABCDEFGHJNPQRSUVW").find(tipo) != Texto::npos) return EsLetra(control) || EsDigito(control);
+    return false;
+}
+
 bool NifEspanolValido(const String& nif) {
     try {
         return nif.size() == 9 && ValidaNifCif(nif);
@@ -611,7 +619,9 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
     id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
     if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
     if (elegido == u"ES") {
-        id.Nif = nifEspanol;
+        // What has no Spanish id's form is no id the agency could read: the field stays blank
+        // and the log names the id as the ERP holds it.
+        if (NifEspanolBienFormado(nifEspanol)) id.Nif = nifEspanol;
         if (provinciaDeclarada.empty()) id.Falta = TFaltaDeclarado::Provincia;
         else id.ProvinciaPais = provinciaDeclarada + u"  ";
         return id;

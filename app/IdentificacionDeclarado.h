@@ -40,7 +40,9 @@ enum class TFaltaDeclarado { Nada, Provincia, Pais };
 struct TIdentificacionDeclarado {
     bool Extranjero = false;
     // The Spanish tax id: hyphens and surrounding blanks removed, upper case, the "ES" of a
-    // Spanish VAT number dropped; empty for a foreign counterpart without a Spanish one.
+    // Spanish VAT number dropped; empty for a foreign counterpart without a valid Spanish one,
+    // and for an id of no Spanish id's form (NifEspanolBienFormado), which the log names. An id
+    // of that form whose check character fails is kept: the log names it too.
     String Nif;
     // Two digits of the province (01 to 52) and two blanks, or "99" and the country; empty where
     // Falta says what is missing.
@@ -72,6 +74,12 @@ String NormalizaCodigoPostal(const String& cp);
 // A Spanish tax id of exactly nine characters that passes its check (a check that raises
 // counts as failed).
 bool NifEspanolValido(const String& nif);
+// A normalised id of one of the forms of a Spanish tax id, its check character aside: eight
+// digits and a letter (NIF); K, L or M, seven digits and a letter (NIF of a minor, a resident
+// abroad, a foreigner without NIE); X, Y or Z, seven digits and a letter (NIE); a letter of the
+// kinds of companies and other entities (A to H, J, N, P, Q, R, S, U, V, W), seven digits and a
+// digit or a letter (CIF). Every valid id has one of them.
+bool NifEspanolBienFormado(const String& nif);
 
 // The year is the declared one: it says which states were EU members. Reading the countries'
 // names may raise EInOutError (the system's list missing).

@@ -1,7 +1,8 @@
 #pragma once
 // How the agency's form 347 identifies a counterpart, case by case, written from its rules and
 // not from the application: in the declared-party record, positions 18-26 carry the Spanish tax
-// id (blank for a non-resident without one), 77-78 the province (the first two digits of a
+// id where it has the form of one, valid or not (blank for a non-resident without one, and for
+// an id of no Spanish id's form, which the log names), 77-78 the province (the first two digits of a
 // Spanish postcode) or "99" for a non-resident, 79-80 then the ISO 3166 country, and 264-280 the
 // VAT number of an operator of another EU member state (its prefix, "EL" for Greece, and the
 // number in that state's form). A counterpart is foreign only when its id is such a VAT number or

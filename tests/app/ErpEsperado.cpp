@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <regex>
 
 // Named, so that a unity batch of the suite meets no second helper of the same name.
 namespace erp_esperado {
@@ -151,6 +152,14 @@ bool TaxIdValid(std::string id) {
     return false;
 }
 
+// The forms of a Spanish tax id, whatever its check character: a DNI-type NIF (eight digits and
+// a letter), a K, L or M id and an NIE (its letter, seven digits and a letter), a CIF (a letter
+// of the companies' and other entities' kinds, seven digits and a digit or a letter).
+bool TaxIdWellFormed(const std::string& id) {
+    static const std::regex forms("[0-9]{8}[A-Z]|[KLMXYZ][0-9]{7}[A-Z]|[ABCDEFGHJNPQRSUVW][0-9]{7}[0-9A-Z]");
+    return std::regex_match(id, forms);
+}
+
 // A postcode is five digits, the first two a province from 01 to 52.
 bool ProvinceValid(const std::string& cp) {
     const std::string trimmed = Trim(cp);
@@ -187,7 +196,7 @@ const std::map<std::string, std::string> SampleProvinces = {
 // 01000 to 52999. A Spanish one is declared by its postcode's province, else its address's.
 struct Identity {
     std::string place;    // positions 77-80
-    std::string nif;      // the Spanish tax id, upper case
+    std::string nif;      // the Spanish tax id, upper case, as 18-26 holds it: blank unless of an id's form
     std::string vat;      // the EU VAT number
     std::string finding;  // the log's finding on the id, empty for none
     std::string read;     // the country read from the address, which the log names; empty for none
@@ -229,12 +238,14 @@ Identity IdentityOf(const Row& r, int year) {
         return {"99" + prefix, "", id, "", "", line, "", true};
     }
     const std::string nif = prefix == "ES" && digits == 9 ? number : id;
+    // 18-26 holds a Spanish id of its form or blanks; the log names an invalid one either way.
+    const std::string written = TaxIdWellFormed(nif) ? nif : std::string();
     const std::string province = ProvinceOf(r);
     const std::string missing = province.empty() ? "Falta la provincia del declarado (" + Trim(r.cif) +
                                                        "): ni su código postal ni su dirección la indican; no se "
                                                        "generará el fichero"
                                                  : std::string();
-    return {province.empty() ? std::string() : province + "  ", nif, "",
+    return {province.empty() ? std::string() : province + "  ", written, "",
             TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", "", "",
             missing};
 }
@@ -328,6 +339,7 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
 }
 
 bool SpanishTaxIdValid(const std::string& id) { return erp_esperado::TaxIdValid(id); }
+bool SpanishTaxIdWellFormed(const std::string& id) { return erp_esperado::TaxIdWellFormed(id); }
 
 void ExpectDeclarantTotals(const std::string& file, const std::string& what) {
     ASSERT_EQ(file.size() % 502, 0u) << what;

@@ -48,6 +48,8 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
                          const std::vector<Row>& rows);
 // A Spanish tax id of nine characters that passes the official check (NIF, NIE or CIF).
 bool SpanishTaxIdValid(const std::string& id);
+// A Spanish tax id of one of the forms of a NIF, an NIE or a CIF, its check character aside.
+bool SpanishTaxIdWellFormed(const std::string& id);
 // The declarant record of the file's bytes counts the declared-party records and totals their
 // amounts.
 void ExpectDeclarantTotals(const std::string& file, const std::string& what);

@@ -14,10 +14,12 @@
 #include "ResultadoDeclaracion.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cctype>
 
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <set>
 #include <fstream>
 #include <iterator>
@@ -291,7 +293,8 @@ TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
                     IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad", 2015);
                 EXPECT_FALSE(id.Extranjero) << what << " " << lower;
                 EXPECT_EQ(StringToUtf8(id.ProvinciaPais), std::string(p.cp) + "  ") << what << " " << lower;
-                EXPECT_EQ(StringToUtf8(id.Nif), cif) << what << " " << lower;
+                // A placeholder of no id's form is not written; the log names it.
+                EXPECT_EQ(StringToUtf8(id.Nif), std::string(cif) == "VARIOS" ? "" : cif) << what << " " << lower;
             }
             std::vector<std::string> hallados;
             for (const String& h : HallazgosDeclarado(Utf8ToString(cif), Utf8ToString(std::string(p.cp) + "001"),
@@ -722,10 +725,37 @@ TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
 
 namespace {
 
+// The VAT numbers of the other member states in the year the test declares (2015: the United
+// Kingdom still one, Northern Ireland's "XI" not yet): each prefix with the forms of its number.
+const std::pair<const char*, const char*> FormasIvaMiembros[] = {
+    {"AT", "U[0-9]{8}"},          {"BE", "[01][0-9]{9}"},      {"BG", "[0-9]{9,10}"},
+    {"CY", "[0-9]{8}[A-Z]"},      {"CZ", "[0-9]{8,10}"},       {"DE", "[0-9]{9}"},
+    {"DK", "[0-9]{8}"},           {"EE", "[0-9]{9}"},          {"EL", "[0-9]{9}"},
+    {"FI", "[0-9]{8}"},           {"FR", "[0-9A-Z]{2}[0-9]{9}"},
+    {"GB", "[0-9]{9}|[0-9]{12}|GD[0-9]{3}|HA[0-9]{3}"},        {"HR", "[0-9]{11}"},
+    {"HU", "[0-9]{8}"},           {"IE", "[0-9]{7}[A-Z]{1,2}|[0-9][0-9A-Z][0-9]{5}[A-Z]"},
+    {"IT", "[0-9]{11}"},          {"LT", "[0-9]{9}|[0-9]{12}"}, {"LU", "[0-9]{8}"},
+    {"LV", "[0-9]{11}"},          {"MT", "[0-9]{8}"},          {"NL", "[0-9]{9}B[0-9]{2}"},
+    {"PL", "[0-9]{10}"},          {"PT", "[0-9]{9}"},          {"RO", "[0-9]{2,10}"},
+    {"SE", "[0-9]{10}01"},        {"SI", "[0-9]{8}"},          {"SK", "[0-9]{10}"},
+};
+
+// 264-280 as the agency takes it: blanks, or a member state's prefix and a number of that
+// state's form, padded with blanks.
+bool CampoIvaBienFormado(const std::string& campo) {
+    const std::size_t fin = campo.find_last_not_of(' ');
+    if (fin == std::string::npos) return true;
+    const std::string numero = campo.substr(0, fin + 1);
+    for (const auto& [prefijo, formas] : FormasIvaMiembros)
+        if (numero.compare(0, 2, prefijo) == 0 && std::regex_match(numero.substr(2), std::regex(formas))) return true;
+    return false;
+}
+
 // Any text in each of the four fields, ids of every kind: every record written holds at 77-80 a
 // province from 01 to 52 and two blanks or "99" and a country's ISO code other than Spain's, at
-// 18-26 a valid Spanish id, blanks, or an id the log names as incorrect, at 264-280 a VAT number
-// of a member state's prefix or blanks; or no record is written and the refusal names the
+// 18-26 a Spanish id of one of its forms or blanks, nothing else, and at 264-280 a member
+// state's VAT number of its form or blanks; a Spanish counterpart whose id is not a valid one,
+// written or not, is named in the log. Or no record is written and the refusal names the
 // counterpart, as the log does. Nobody is declared against a country or Spain named outright
 // without the log saying what was set aside.
 TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpartIsRefused) {
@@ -740,9 +770,6 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         }
     }
     ASSERT_GE(iso.size(), 249u);
-    const std::set<std::string> prefijosIva = {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "EL", "FI",
-                                               "FR", "GB", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "MT",
-                                               "NL", "PL", "PT", "RO", "SE", "SI", "SK", "XI"};
     // Words that name Spain or a country outright, in the province field or in parentheses.
     const std::pair<const char*, const char*> explicitas[] = {
         {"Sevilla", "ES"},     {"Teruel", "ES"},       {"TENERIFE", "ES"},       {"Gran Canaria", "ES"},
@@ -772,7 +799,7 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
     };
     auto nif = [&]() -> String {
         const Int64 n = numero(99999999);
-        switch (numero(14)) {
+        switch (numero(18)) {
         case 0: return Utf8ToString(digitos(8) + "Z");
         case 1: { const std::string s = std::to_string(100000000 + n).substr(1); return Utf8ToString(s + NifLetter(n)); }
         case 2: return Utf8ToString(std::string(1, "XYZ"[numero(3)]) + digitos(7) + "L");
@@ -786,6 +813,12 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         case 10: return Utf8ToString(digitos(numero(12)));
         case 11: return u"VARIOS";
         case 12: return String();
+        // Near the forms: a leading zero lost, a K, L or M id, a CIF's letter and a letter, a VAT
+        // prefix and digits of any number.
+        case 13: return Utf8ToString(digitos(7) + NifLetter(n));
+        case 14: return Utf8ToString(std::string(1, "KLM"[numero(3)]) + digitos(7) + NifLetter(n));
+        case 15: return Utf8ToString(std::string(1, "BCNQ"[numero(4)]) + digitos(7) + "J");
+        case 16: return Utf8ToString(std::string(std::array{"DE", "FR", "AT", "EL"}[numero(4)]) + digitos(numero(12)));
         default: return basura();
         }
     };
@@ -863,13 +896,9 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         const bool nombrado = std::any_of(log.begin(), log.end(), [](const std::string& l) {
             return l.rfind("Contenido incorrecto en CIF del declarado (", 0) == 0;
         });
-        EXPECT_TRUE(id == std::string(9, ' ') || SpanishTaxIdValid(id) || nombrado) << what << ": 18-26 \"" << id << "\"";
-        const std::string ivaSinBlancos = iva.substr(0, iva.find(' '));
-        EXPECT_TRUE(iva == std::string(17, ' ') ||
-                    (prefijosIva.count(iva.substr(0, 2)) == 1 && ivaSinBlancos.size() > 2 &&
-                     iva.find_first_not_of(' ', ivaSinBlancos.size()) == std::string::npos &&
-                     ivaSinBlancos.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos))
-            << what << ": 264-280 \"" << iva << "\"";
+        EXPECT_TRUE(id == std::string(9, ' ') || SpanishTaxIdWellFormed(id)) << what << ": 18-26 \"" << id << "\"";
+        if (provincia && !SpanishTaxIdValid(id)) EXPECT_TRUE(nombrado) << what << ": 18-26 \"" << id << "\" unlogged";
+        EXPECT_TRUE(CampoIvaBienFormado(iva)) << what << ": 264-280 \"" << iva << "\"";
         const std::string declarado = pais ? lugar.substr(2) : "ES";
         const bool conLinea = std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(conflicto, 0) == 0; });
         for (const std::string& lado : dichos)

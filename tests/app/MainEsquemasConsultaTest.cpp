@@ -57,7 +57,7 @@ protected:
 };
 
 // What the agency checks in every declared-party record of the file, read off its bytes: the
-// tax id in upper case, the cash fields zero on a purchase (key A), an amount above the
+// tax id in upper case and of a Spanish id's form, or blanks, the cash fields zero on a purchase (key A), an amount above the
 // threshold, a province from 01 to 52 and two blanks or "99" and a country code of two capital
 // letters with no tax id beside it but a valid Spanish one. Answers how many records are
 // foreign.
@@ -68,6 +68,7 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
         auto field = [&](size_t first, size_t last) { return r.substr(first - 1, last - first + 1); };
         const std::string nif = field(18, 26), place = field(77, 80);
         EXPECT_EQ(std::count_if(nif.begin(), nif.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }), 0) << where;
+        EXPECT_TRUE(nif == std::string(9, ' ') || SpanishTaxIdWellFormed(nif)) << where << ": 18-26 \"" << nif << "\"";
         if (field(82, 82) == "A") {
             EXPECT_EQ(field(101, 115), std::string(15, '0')) << where << ": no cash on a purchase";
             EXPECT_EQ(field(132, 135), "0000") << where;

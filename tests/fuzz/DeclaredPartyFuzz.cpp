@@ -9,6 +9,37 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <string_view>
+
+namespace {
+
+bool FuzzCaracterDe(Char c, std::u16string_view juego) { return juego.find(c) != std::u16string_view::npos; }
+
+// 18-26 as the agency takes it: blanks, or a Spanish id's form (eight digits and a letter; K, L,
+// M, X, Y or Z, seven digits and a letter; a CIF's letter, seven digits and a digit or letter).
+bool FuzzIdDeclaradoBienFormado(const String& campo) {
+    constexpr std::u16string_view digitos = u"0123456789", letras = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (campo == String(9, u' ')) return true;
+    for (std::size_t i = 1; i < 8; ++i)
+        if (!FuzzCaracterDe(campo[i], digitos)) return false;
+    if (FuzzCaracterDe(campo[0], digitos) || FuzzCaracterDe(campo[0], u"KLMXYZ")) return FuzzCaracterDe(campo[8], letras);
+    return FuzzCaracterDe(campo[0], u"ABCDEFGHJNPQRSUVW") &&
+           (FuzzCaracterDe(campo[8], letras) || FuzzCaracterDe(campo[8], digitos));
+}
+
+// 264-280: blanks, or a prefix of two capitals and a number of capitals and digits, then blanks.
+bool FuzzIvaDeclaradoBienFormado(const String& campo) {
+    const std::size_t fin = campo.find_last_not_of(u' ');
+    if (fin == String::npos) return true;
+    if (fin < 2) return false;
+    for (std::size_t i = 0; i <= fin; ++i)
+        if (!FuzzCaracterDe(campo[i], u"ABCDEFGHIJKLMNOPQRSTUVWXYZ") && (i < 2 || !FuzzCaracterDe(campo[i], u"0123456789")))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     TDatosDeclarado f;
@@ -57,6 +88,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
     const String registro = RegistroDeclarado(d, f);
     FuzzCheck(registro.size() == 500 && StringToAnsi(registro).size() == 500, "a record of another width");
+    FuzzCheck(FuzzIdDeclaradoBienFormado(registro.substr(17, 9)), "positions 18-26 neither blank nor a Spanish id's form");
+    FuzzCheck(FuzzIvaDeclaradoBienFormado(registro.substr(263, 17)), "positions 264-280 neither blank nor a VAT number");
 }
 
 // The texts in the order FuzzOne reads them, each ended as the data provider reads a string
