@@ -3,6 +3,7 @@
 #include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
 #include "app/IdentificacionDeclarado.h"
+#include "app/MainEsquemas.h"
 #include "app/ValidacionNif.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/db/DB.h"
@@ -155,6 +156,7 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
 
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO);
+    if (id.Falta != TFaltaDeclarado::Nada) throw EDatosIncompletos(HallazgoFalta(id, f.CIF));
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
     String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +
@@ -184,6 +186,17 @@ String HallazgoTelefono() { return u"Contenido incorrecto en Teléfono del decla
 
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados) {
+    // Every counterpart the agency would refuse is named at once, so that the user mends them
+    // all in the ERP before querying again.
+    String faltan;
+    for (const TDatosDeclarado& f : declarados) {
+        const String falta =
+            HallazgoFalta(IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, declarante.nPERIODO), f.CIF);
+        if (!falta.empty()) faltan += u"\n" + LineaError(falta, f.LINEA);
+    }
+    if (!faltan.empty())
+        throw EDatosIncompletos(u"No se ha generado el fichero: corrija en el ERP los datos de estos declarados y "
+                                u"vuelva a consultar." + faltan);
     // The declarant record carries the count and the total of the records that follow.
     std::vector<String> registros(1);
     Currency total;
@@ -241,6 +254,7 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
     auto texto = [&](const Char* campo) { return datos->FieldByName(campo)->AsString(); };
     auto importe = [&](const Char* campo) { return datos->FieldByName(campo)->AsFloat(); };
     TDatosDeclarado f;
+    if (TField* linea = datos->FindField(u"LINEA")) f.LINEA = linea->AsInteger();
     f.CIF = texto(u"CIF");
     f.DESCRIPCION = texto(u"DESCRIPCION");
     f.POBLACION = texto(u"POBLACION");

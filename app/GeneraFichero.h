@@ -4,6 +4,7 @@
 // (type 1) is followed by one declared-party record (type 2) per counterpart.
 
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 #include "platform/ui/Forms.h"
 
@@ -24,6 +25,8 @@ struct TDatosDeclarante {
 
 // One row of the result table, as the declared-party record reads it.
 struct TDatosDeclarado {
+    // The row's number in the result, which the log and a refusal name it by.
+    Integer LINEA = 0;
     String CIF;
     String DESCRIPCION;
     String POBLACION;
@@ -58,8 +61,16 @@ String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados
 // The counterpart is identified as IdentificaDeclarado decides for the declared year, each one
 // on its own: a Spanish one by its upper-case tax id and its province, a foreign one by "99" and
 // its country (and an EU operator by its VAT number). The amount received in cash, and its year, are declared
-// only by the seller: a purchase record (key "A") carries zeros there.
+// only by the seller: a purchase record (key "A") carries zeros there. A counterpart whose data
+// gives no province (a resident) or no country (abroad) has no record the agency takes: raises
+// EDatosIncompletos with HallazgoFalta's line.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
+
+// The file cannot be written: some counterparts lack a province or a country.
+class EDatosIncompletos : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // The validation log's findings on the declarant, as its record writes it (tax id without
 // hyphens and blanks around it, name cleaned), in the log's order: "CIF del declarante vacío"
@@ -71,8 +82,9 @@ std::vector<String> HallazgosDeclarante(const TDatosDeclarante& declarante);
 String HallazgoTelefono();
 
 // Every record of the file, in order: the declarant record, then one declared-party record per
-// counterpart. Raises (EConvertError for an amount too wide for its field) before anything is
-// written.
+// counterpart. Raises (EConvertError for an amount too wide for its field; EDatosIncompletos
+// naming, one line each as the validation log writes it, every counterpart whose data gives no
+// province or country) before anything is written.
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados);
 

@@ -74,6 +74,24 @@ constexpr std::pair<Texto, Texto> NombresPaisUsuales[] = {
     {u"EEUU", u"US"},         {u"EE UU", u"US"},        {u"HOLANDA", u"NL"},      {u"EIRE", u"IE"},
     {u"REP CHECA", u"CZ"},    {u"RUSIA", u"RU"},        {u"TURQUIA", u"TR"},      {u"ARGELIA", u"DZ"},
     {u"MEJICO", u"MX"},       {u"COREA DEL SUR", u"KR"}, {u"COREA", u"KR"},       {u"VENEZUELA", u"VE"},
+    // The English forms invoices abroad use beside the list's English names.
+    {u"UK", u"GB"},           {u"ENGLAND", u"GB"},      {u"SCOTLAND", u"GB"},     {u"WALES", u"GB"},
+    {u"GREAT BRITAIN", u"GB"}, {u"NORTHERN IRELAND", u"GB"}, {u"HOLLAND", u"NL"},
+};
+
+// The countries' own short names, in their own language as each state writes it officially
+// (in the form NombreComparable gives), for the states an ERP in Spain mostly invoices: an
+// address abroad is often written as the counterpart itself writes it.
+constexpr std::pair<Texto, Texto> NombresPaisPropios[] = {
+    {u"DEUTSCHLAND", u"DE"},  {u"OSTERREICH", u"AT"},   {u"BELGIQUE", u"BE"},     {u"BELGIE", u"BE"},
+    {u"BELGIEN", u"BE"},      {u"NEDERLAND", u"NL"},    {u"LETZEBUERG", u"LU"},   {u"SCHWEIZ", u"CH"},
+    {u"SUISSE", u"CH"},       {u"SVIZZERA", u"CH"},     {u"DANMARK", u"DK"},      {u"SVERIGE", u"SE"},
+    {u"SUOMI", u"FI"},        {u"NORGE", u"NO"},        {u"ISLAND", u"IS"},       {u"POLSKA", u"PL"},
+    {u"CESKO", u"CZ"},        {u"CESKA REPUBLIKA", u"CZ"}, {u"SLOVENSKO", u"SK"}, {u"MAGYARORSZAG", u"HU"},
+    {u"HRVATSKA", u"HR"},     {u"SLOVENIJA", u"SI"},    {u"EESTI", u"EE"},        {u"LATVIJA", u"LV"},
+    {u"LIETUVA", u"LT"},      {u"ELLADA", u"GR"},       {u"ELLAS", u"GR"},        {u"ROMANIA", u"RO"},
+    {u"BALGARIYA", u"BG"},    {u"KYPROS", u"CY"},       {u"ITALIA", u"IT"},       {u"MAROC", u"MA"},
+    {u"AL MAGHRIB", u"MA"},   {u"TURKIYE", u"TR"},      {u"BRASIL", u"BR"},       {u"ROSSIYA", u"RU"},
 };
 
 // The subdivision codes of Spain (ISO 3166-2:ES: the fifty provinces, Ceuta and Melilla), with
@@ -113,6 +131,21 @@ constexpr std::pair<Texto, Texto> NombresProvincia[] = {
     {u"ZAMORA", u"49"},     {u"ZARAGOZA", u"50"},      {u"CEUTA", u"51"},         {u"MELILLA", u"52"},
 };
 
+// The islands, and the capitals whose name is not their province's, as an address names them
+// in place of the province (in the form NombreComparable gives), with their province's digits.
+constexpr std::pair<Texto, Texto> IslasYCapitales[] = {
+    {u"MALLORCA", u"07"},     {u"MENORCA", u"07"},      {u"IBIZA", u"07"},        {u"EIVISSA", u"07"},
+    {u"FORMENTERA", u"07"},   {u"PALMA", u"07"},        {u"PALMA DE MALLORCA", u"07"},
+    {u"GRAN CANARIA", u"35"}, {u"LANZAROTE", u"35"},    {u"FUERTEVENTURA", u"35"},
+    {u"LAS PALMAS DE GRAN CANARIA", u"35"},
+    {u"TENERIFE", u"38"},     {u"LA PALMA", u"38"},     {u"LA GOMERA", u"38"},    {u"GOMERA", u"38"},
+    {u"EL HIERRO", u"38"},    {u"HIERRO", u"38"},
+    {u"VITORIA", u"01"},      {u"GASTEIZ", u"01"},      {u"VITORIA GASTEIZ", u"01"},
+    {u"OVIEDO", u"33"},       {u"SANTANDER", u"39"},    {u"BILBAO", u"48"},       {u"PAMPLONA", u"31"},
+    {u"IRUÑA", u"31"},        {u"IRUNA", u"31"},        {u"PAMPLONA IRUÑA", u"31"}, {u"LOGROÑO", u"26"},
+    {u"LOGRONO", u"26"},      {u"DONOSTIA", u"20"},     {u"SAN SEBASTIAN", u"20"}, {u"DONOSTIA SAN SEBASTIAN", u"20"},
+};
+
 // ---- the kinds of evidence, and what each weighs
 
 enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
@@ -121,18 +154,24 @@ enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
 // side it points to. A side's weight is the sum over what backs it; the heaviest side wins. A
 // code a province shares with a country weighs a little for its province and nothing for its
 // country: alone it is the province, and a town or postcode of that country, or a postcode in
-// a form no Spanish one has, makes it the country. Between two sides of equal weight, outright
-// words decide by their field (the province field first); hints give the country the benefit,
-// as a town named like a country beside only a Spanish-looking postcode is that country.
+// a form no Spanish one has, makes it the country. Beside a Spanish postcode of another
+// province the Spanish reading contradicts itself: the code then weighs as a hint for its
+// country and nothing for Spain, so that only a Spanish town or another Spanish hint keeps the
+// counterpart Spanish. A postcode of a foreign form and no country weighs for every country
+// and for the side "abroad, country unknown". Between two sides of equal weight, outright
+// words decide by their field (the province field first); hints give the country (or abroad)
+// the benefit, as a town named like a country beside only a Spanish-looking postcode is that
+// country.
 enum class TClase {
     ProvinciaNombrada,       // the province field names a province, by name or its own code
     EspanaNombrada,          // "ESPAÑA", "ESPANA" in a field or in parentheses
     PaisNombrado,            // a country's name or ISO code in the province field, or in parentheses
     ProvinciaEntreParentesis,
     CodigoCompartido,        // a code that is a province's and a country's
+    CodigoCompartidoContradicho,  // such a code beside a Spanish postcode of another province
     PoblacionComoPais,       // a town named like a country
     PoblacionComoProvincia,  // a town named like a province
-    CodigoPostalEspanol,     // five digits from 01000 to 52999
+    CodigoPostalEspanol,     // five digits from 01000 to 52999, or four that lost their leading zero
     CodigoPostalConPais,     // "AD500", "LV-1010"
     CodigoPostalExtranjero,  // a form no Spanish postcode has, of no country said
     CifEspanol,              // a valid CIF of a Spanish company
@@ -151,6 +190,7 @@ constexpr TPesoEvidencia EvidenciasDeResidencia[] = {
     {TClase::PaisNombrado, true, 0, PesoExplicito},
     {TClase::ProvinciaEntreParentesis, true, PesoExplicito, 0},
     {TClase::CodigoCompartido, false, PesoCompartido, 0},
+    {TClase::CodigoCompartidoContradicho, false, 0, PesoIndicio},
     {TClase::PoblacionComoPais, false, 0, PesoIndicio},
     {TClase::PoblacionComoProvincia, false, PesoIndicio, 0},
     {TClase::CodigoPostalEspanol, false, PesoIndicio, 0},
@@ -258,12 +298,16 @@ std::pair<String, const TNumeroIva*> NumeroIvaComunitario(const String& nif, Int
 
 // Upper case without accents or signs, single blanks between words.
 String NombreComparable(const String& nombre) {
-    static const std::pair<Texto, Char> vocales[] = {
-        {u"ÁÀÄÂ", u'A'}, {u"ÉÈËÊ", u'E'}, {u"ÍÌÏÎ", u'I'}, {u"ÓÒÖÔ", u'O'}, {u"ÚÙÜÛ", u'U'}};
+    // The marks of the Latin letters the countries' own names carry, beside Spanish accents.
+    static const std::pair<Texto, Char> marcadas[] = {
+        {u"ÁÀÄÂÃÅĀĄ", u'A'}, {u"ÉÈËÊĒĖĘĚ", u'E'}, {u"ÍÌÏÎĪĮ", u'I'}, {u"ÓÒÖÔÕØŌŐ", u'O'}, {u"ÚÙÜÛŪŮŰŲ", u'U'},
+        {u"ČĆÇ", u'C'},      {u"ŠŚȘŞ", u'S'},     {u"ŽŹŻ", u'Z'},   {u"Ř", u'R'},    {u"ŁĽĹ", u'L'},
+        {u"ŇŃ", u'N'},       {u"ȚŢŤ", u'T'},      {u"Ď", u'D'},     {u"Ý", u'Y'},    {u"Ğ", u'G'},
+        {u"İ", u'I'}};
     String comparable;
     for (Char c : AnsiUpperCase(nombre)) {
-        for (const auto& [acentuadas, vocal] : vocales)
-            if (acentuadas.find(c) != Texto::npos) c = vocal;
+        for (const auto& [conMarca, letra] : marcadas)
+            if (conMarca.find(c) != Texto::npos) c = letra;
         if (EsLetra(c) || c == u'Ñ') comparable += c;
         else if ((c == u' ' || c == u',' || c == u'-') && !comparable.empty() && comparable.back() != u' ')
             comparable += u' ';
@@ -279,14 +323,18 @@ const std::map<String, String>& NombresPais() {
         std::map<String, String> n;
         for (const auto& [nombre, iso] : NombresPaisIso()) n.emplace(NombreComparable(nombre), iso);
         for (const auto& [nombre, iso] : NombresPaisUsuales) n.emplace(String(nombre), String(iso));
+        for (const auto& [nombre, iso] : NombresPaisPropios) n.emplace(String(nombre), String(iso));
         return n;
     }();
     return nombres;
 }
 
+// English writes some countries with their article ("THE NETHERLANDS").
 String PaisDelNombre(const String& nombre) {
     const auto& nombres = NombresPais();
-    const auto it = nombres.find(NombreComparable(nombre));
+    const String comparable = NombreComparable(nombre);
+    auto it = nombres.find(comparable);
+    if (it == nombres.end() && comparable.compare(0, 4, u"THE ") == 0) it = nombres.find(comparable.substr(4));
     return it == nombres.end() ? String() : it->second;
 }
 
@@ -297,6 +345,8 @@ String ProvinciaDelNombre(const String& campo) {
         const String nombre = NombreComparable(campo.substr(desde, barra - desde));
         for (const auto& [provincia, prefijo] : NombresProvincia)
             if (nombre == provincia) return String(prefijo);
+        for (const auto& [lugar, prefijo] : IslasYCapitales)
+            if (nombre == lugar) return String(prefijo);
         desde = barra + 1;
     }
     return String();
@@ -376,9 +426,21 @@ String PaisDelCodigoPostal(const String& postal) {
     return String();
 }
 
-// Five digits from 01000 to 52999 look Spanish (many foreign ones do too); digits of another
-// length or range are a mistyped postcode, no evidence; a letter, blank or sign inside is a form
-// no Spanish postcode has.
+bool SoloDigitos(const String& texto) {
+    return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](Char c) { return EsDigito(c); });
+}
+
+// Four digits are a Spanish postcode that lost its leading zero, as a numeric column or a
+// spreadsheet keeps it ("8201" is 08201): the province's two digits, or empty.
+String ProvinciaSinCero(const String& postal) {
+    if (postal.size() != 4 || !SoloDigitos(postal) || postal[0] == u'0') return String();
+    return u"0" + postal.substr(0, 1);
+}
+
+// Five digits from 01000 to 52999 look Spanish (many foreign ones do too), and so do four that
+// lost their leading zero; digits of another length under six or of another range are a
+// mistyped postcode, no evidence; six digits or more, or a letter, blank or sign inside, are a
+// form no Spanish postcode has.
 void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
     const String postal = AnsiUpperCase(NormalizaCodigoPostal(cp));
     if (postal.empty()) return;
@@ -386,12 +448,27 @@ void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalEspanol, true, postal.substr(0, 2), String()});
         return;
     }
+    if (const String provincia = ProvinciaSinCero(postal); !provincia.empty()) {
+        evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalEspanol, true, provincia, String()});
+        return;
+    }
     if (const String pais = PaisDelCodigoPostal(postal); !pais.empty()) {
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalConPais, false, String(), pais});
         return;
     }
-    if (std::any_of(postal.begin(), postal.end(), [](Char c) { return !EsDigito(c); }))
+    if (!SoloDigitos(postal) || postal.size() >= 6)
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalExtranjero, false, String(), String(CualquierPais)});
+}
+
+// A code a province shares with a country beside a Spanish postcode of another province: its
+// Spanish reading and the postcode's contradict each other, so it stands for its country.
+void MarcaCodigosContradichos(std::vector<TEvidencia>& evidencias) {
+    for (TEvidencia& codigo : evidencias) {
+        if (codigo.clase != TClase::CodigoCompartido) continue;
+        for (const TEvidencia& postal : evidencias)
+            if (postal.clase == TClase::CodigoPostalEspanol && postal.provincia != codigo.provincia)
+                codigo.clase = TClase::CodigoCompartidoContradicho;
+    }
 }
 
 // A CIF of a Spanish company or other entity; the ids of persons and foreign entities (N, and
@@ -403,13 +480,13 @@ void LeeNif(const String& nifEspanol, std::vector<TEvidencia>& evidencias) {
 
 // ---- the decision
 
-// The side the evidence gives: "ES", an ISO country, or empty where nothing speaks.
+// The side the evidence gives: "ES", an ISO country, "*" for abroad in a country none of the
+// fields names, or empty where nothing speaks.
 String LadoElegido(const std::vector<TEvidencia>& evidencias) {
     std::vector<String> lados;
     for (const TEvidencia& e : evidencias) {
         if (e.espana && std::find(lados.begin(), lados.end(), u"ES") == lados.end()) lados.push_back(u"ES");
-        if (!e.pais.empty() && e.pais != CualquierPais && std::find(lados.begin(), lados.end(), e.pais) == lados.end())
-            lados.push_back(e.pais);
+        if (!e.pais.empty() && std::find(lados.begin(), lados.end(), e.pais) == lados.end()) lados.push_back(e.pais);
     }
     String mejor;
     int pesoMejor = -1;
@@ -443,7 +520,8 @@ const Char* NombreCampo(TCampo campo) {
 // postcode of another province neither of its readings stands.
 String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegido, const String& provinciaDeclarada) {
     auto respalda = [&](const TEvidencia& e) {
-        if (e.clase == TClase::CodigoCompartido && elegido == u"ES") return e.provincia == provinciaDeclarada;
+        const bool compartido = e.clase == TClase::CodigoCompartido || e.clase == TClase::CodigoCompartidoContradicho;
+        if (compartido && elegido == u"ES") return e.provincia == provinciaDeclarada;
         return Apoya(e, elegido);
     };
     std::vector<String> partes;
@@ -459,19 +537,27 @@ String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegid
     return texto;
 }
 
-// The province of a resident: its postcode's; where that cannot give one, the province its
-// address names; where none can be read, the first two characters of the postcode.
+// The province of a resident: its five-digit postcode's; where that cannot give one, the first
+// province its fields name (the province field, the town, a postcode that lost its leading
+// zero), a code whose Spanish reading contradicts the postcode's aside; else the first two
+// characters of the postcode where they are a province's, 01 to 52. Empty where none can be
+// read: the agency takes no other value.
 String ProvinciaDeclarada(const String& cp, const std::vector<TEvidencia>& evidencias) {
     const String postal = NormalizaCodigoPostal(cp);
     if (ValidaCodigoPostal(postal)) return postal.substr(0, 2);
     for (const TEvidencia& e : evidencias)
-        if (e.espana && !e.provincia.empty()) return e.provincia;
-    return RellenaCaracter(postal.substr(0, 2), 2, u'0');
+        if (e.espana && !e.provincia.empty() && e.clase != TClase::CodigoCompartidoContradicho) return e.provincia;
+    const String primeras = RellenaCaracter(postal.substr(0, 2), 2, u'0');
+    if (SoloDigitos(primeras) && primeras >= u"01" && primeras <= u"52") return primeras;
+    return String();
 }
 
-// A Spanish VAT number is "ES" and the tax id of nine characters.
+// A Spanish VAT number is "ES" and the tax id of nine characters, blanks after the prefix
+// aside ("ES B35123454").
 String SinPrefijoEspanol(const String& nif) {
-    return nif.size() == 11 && nif.compare(0, 2, u"ES") == 0 ? nif.substr(2) : nif;
+    if (nif.compare(0, 2, u"ES") != 0) return nif;
+    const String numero = Trim(nif.substr(2));
+    return numero.size() == 9 && numero.find(u' ') == String::npos ? numero : nif;
 }
 
 }  // namespace
@@ -484,6 +570,14 @@ String NormalizaNif(const String& cif) {
 }
 
 String NormalizaCodigoPostal(const String& cp) { return Trim(cp); }
+
+bool NifEspanolBienFormado(const String& nif) {
+    if (nif.size() != 9 || !std::all_of(nif.begin() + 1, nif.begin() + 8, EsDigito)) return false;
+    const Char tipo = nif[0], control = nif[8];
+    if (EsDigito(tipo) || Texto(u"KLMXYZ").find(tipo) != Texto::npos) return EsLetra(control);
+    if (Texto(u"ABCDEFGHJNPQRSUVW").find(tipo) != Texto::npos) return EsLetra(control) || EsDigito(control);
+    return false;
+}
 
 bool NifEspanolValido(const String& nif) {
     try {
@@ -512,14 +606,24 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
     }
     const String nifEspanol = SinPrefijoEspanol(nif);
     LeeNif(nifEspanol, evidencias);
+    MarcaCodigosContradichos(evidencias);
     const String lado = LadoElegido(evidencias);
     const String elegido = lado.empty() ? String(u"ES") : lado;
+    if (elegido == CualquierPais) {
+        // Abroad by its postcode's form, in a country nothing names: no record can say where.
+        id.Extranjero = true;
+        id.Falta = TFaltaDeclarado::Pais;
+        return id;
+    }
     const String provinciaDeclarada = elegido == u"ES" ? ProvinciaDeclarada(cp, evidencias) : String();
     id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
     if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
     if (elegido == u"ES") {
-        id.Nif = nifEspanol;
-        id.ProvinciaPais = provinciaDeclarada + u"  ";
+        // What has no Spanish id's form is no id the agency could read: the field stays blank
+        // and the log names the id as the ERP holds it.
+        if (NifEspanolBienFormado(nifEspanol)) id.Nif = nifEspanol;
+        if (provinciaDeclarada.empty()) id.Falta = TFaltaDeclarado::Provincia;
+        else id.ProvinciaPais = provinciaDeclarada + u"  ";
         return id;
     }
     id.Extranjero = true;
@@ -547,9 +651,24 @@ std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, cons
         hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + Trim(cif) + u")");
     // A foreign counterpart is declared by its country: it has no Spanish tax id or province
     // to check.
-    if (id.Extranjero) return hallazgos;
-    if (!NifEspanolValido(id.Nif))
-        hallazgos.push_back(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")");
-    if (!ValidaCodigoPostal(cp)) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
+    if (!id.Extranjero) {
+        if (!NifEspanolValido(id.Nif))
+            hallazgos.push_back(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")");
+        if (!ValidaCodigoPostal(cp)) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
+    }
+    if (const String falta = HallazgoFalta(id, cif); !falta.empty()) hallazgos.push_back(falta);
     return hallazgos;
+}
+
+String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif) {
+    switch (id.Falta) {
+    case TFaltaDeclarado::Nada: return String();
+    case TFaltaDeclarado::Provincia:
+        return u"Falta la provincia del declarado (" + Trim(cif) +
+               u"): ni su código postal ni su dirección la indican; no se generará el fichero";
+    case TFaltaDeclarado::Pais:
+        return u"Falta el país del declarado (" + Trim(cif) +
+               u"): su dirección es del extranjero y no lo indica; no se generará el fichero";
+    }
+    return String();
 }

@@ -17,22 +17,37 @@
 // what backs it (EvidenciasDeResidencia has the weights). A counterpart with no evidence at all
 // is Spanish. Whatever the fields point to and is set aside is named in the log with the
 // residence chosen, so that no residence is decided against what the address says in silence.
+// Four digits are a Spanish postcode that lost its leading zero; six digits or more are a form
+// no Spanish postcode has. The islands and the capitals whose name is not their province's
+// name that province; a code a province shares with a country beside a Spanish postcode of
+// another province stands for the country. English names and the countries' own are read
+// beside the Spanish ones.
 // A resident is declared by the province of its postcode; where the postcode cannot give one
 // (blank, letters, 00000, 99xxx, a length no Spanish postcode has), by the province its address
-// names; only where none can be read, by the first two characters of its postcode.
+// names; else by the first two characters of its postcode where they are a province's (01 to
+// 52). Where none can be read, or where the counterpart is abroad in a country none of its
+// fields names, no record can be written for it: the identification says what is missing.
 
 #include "platform/rtl/Types.h"
 
 #include <vector>
 
+// What the data of a counterpart lacks for the agency's record: the province of a resident, or
+// the country of a counterpart abroad.
+enum class TFaltaDeclarado { Nada, Provincia, Pais };
+
 // What the declared-party record writes for a counterpart.
 struct TIdentificacionDeclarado {
     bool Extranjero = false;
     // The Spanish tax id: hyphens and surrounding blanks removed, upper case, the "ES" of a
-    // Spanish VAT number dropped; empty for a foreign counterpart without a Spanish one.
+    // Spanish VAT number dropped; empty for a foreign counterpart without a valid Spanish one,
+    // and for an id of no Spanish id's form (NifEspanolBienFormado), which the log names. An id
+    // of that form whose check character fails is kept: the log names it too.
     String Nif;
-    // Two digits of the province and two blanks, or "99" and the country.
+    // Two digits of the province (01 to 52) and two blanks, or "99" and the country; empty where
+    // Falta says what is missing.
     String ProvinciaPais;
+    TFaltaDeclarado Falta = TFaltaDeclarado::Nada;
     // The VAT number of an EU operator: its prefix (as VAT numbers write it, "EL" for Greece)
     // and the number; empty otherwise.
     String NifComunitario;
@@ -59,6 +74,12 @@ String NormalizaCodigoPostal(const String& cp);
 // A Spanish tax id of exactly nine characters that passes its check (a check that raises
 // counts as failed).
 bool NifEspanolValido(const String& nif);
+// A normalised id of one of the forms of a Spanish tax id, its check character aside: eight
+// digits and a letter (NIF); K, L or M, seven digits and a letter (NIF of a minor, a resident
+// abroad, a foreigner without NIE); X, Y or Z, seven digits and a letter (NIE); a letter of the
+// kinds of companies and other entities (A to H, J, N, P, Q, R, S, U, V, W), seven digits and a
+// digit or a letter (CIF). Every valid id has one of them.
+bool NifEspanolBienFormado(const String& nif);
 
 // The year is the declared one: it says which states were EU members. Reading the countries'
 // names may raise EInOutError (the system's list missing).
@@ -72,6 +93,11 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
 // descarta " + what was set aside; "Contenido incorrecto en NIF comunitario del declarado (" +
 // the id + ")" for an operator of another member state without a VAT number of its state; for a
 // Spanish one, "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")"
-// when its id fails and "Contenido incorrecto en CP del declarado" when its postcode does.
+// when its id fails and "Contenido incorrecto en CP del declarado" when its postcode does; last,
+// where the data lacks what the record needs, HallazgoFalta's line.
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
                                        const String& poblacion, Integer ejercicio);
+
+// The line naming what the counterpart's data lacks ("Falta la provincia del declarado (" + the
+// id + "): ..." or "Falta el país del declarado (" + the id + "): ..."); empty where nothing does.
+String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif);

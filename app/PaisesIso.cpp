@@ -187,9 +187,9 @@ std::vector<TNombrePais> NombresPaisDe(const std::string& lista, const std::stri
             const auto nombre = pais.find(clave);
             if (nombre == pais.end()) continue;
             const auto traducido = catalogo.find(nombre->second);
-            const std::string& texto =
-                traducido != catalogo.end() && !traducido->second.empty() ? traducido->second : nombre->second;
-            nombres.emplace_back(Utf8ToString(texto), Utf8ToString(codigo->second));
+            if (traducido != catalogo.end() && !traducido->second.empty() && traducido->second != nombre->second)
+                nombres.emplace_back(Utf8ToString(traducido->second), Utf8ToString(codigo->second));
+            nombres.emplace_back(Utf8ToString(nombre->second), Utf8ToString(codigo->second));
         }
     }
     if (nombres.empty()) Mal(rutaLista, "la lista está vacía");

@@ -1,8 +1,9 @@
 #pragma once
 // The countries' names in Spanish, as the system's ISO 3166-1 list gives them: the codes and
-// English names of iso-codes' JSON list, translated by its Spanish message catalogue. Each
-// country is known by its short name, its common name and its official name ("Estados Unidos",
-// "Estados Unidos de América"). A name the catalogue leaves untranslated keeps its English form.
+// English names of iso-codes' JSON list, translated by its Spanish message catalogue, and the
+// English names themselves, as addresses abroad write them. Each country is known by its short
+// name, its common name and its official name ("Estados Unidos", "Estados Unidos de América",
+// "United States"), each in Spanish and then in English.
 
 #include "platform/rtl/Types.h"
 
@@ -10,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-// The name (as the catalogue writes it) and the ISO 3166-1 alpha-2 code, in the list's order.
+// The name (in Spanish as the catalogue writes it, or in English as the list does) and the ISO
+// 3166-1 alpha-2 code, in the list's order.
 using TNombrePais = std::pair<String, String>;
 
 // Where the system keeps the list and its Spanish translation.

@@ -654,6 +654,10 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         // entity's N id in Berlin, and Granada's code beside a town that names Greece.
         {"C9845", "N0012345E", "Berliner Feinkost GmbH", "", "BERLIN (ALEMANIA)", "10115"},
         {"C9846", "094019245", "Elaiolado Peiraia AE", "GR", "PIREO (GRECIA)", "18531"},
+        // A foreign entity's N id in Germany named in English, its postcode in 01000-52999, and a
+        // Spanish one whose postcode lost its leading zero in a numeric column, no province named.
+        {"C9847", "N0054321E", "Hamburger Kaffeerösterei GmbH", "GERMANY", "Hamburg", "20095"},
+        {"C9848", "B03000007", "Hotel Levante Playa, S.L.", "", "Benidorm", "3501"},
     };
     return planted;
 }

@@ -98,7 +98,9 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 // province code that is also a country's), one with an address in each EU member state but
 // Spain (the country named in Spanish or by its ISO code, the id a VAT number with or without
 // its prefix, or a placeholder), a few in other countries, and some whose address names their
-// country outright beside a postcode that looks Spanish.
+// country outright (in Spanish, or in English) beside a postcode that looks Spanish, and a
+// Spanish one whose postcode lost its leading zero. Every one of them gives a record the agency
+// takes: none makes "Generar" refuse the file.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
 };

@@ -27,31 +27,50 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"b12345674", "Madrid", "Madrid", "28001", "28  ", "B12345674", "", ""},
     {"ESB12345674", "Madrid", "Madrid", "28001", "28  ", "B12345674", "", ""},
     {"ES-A58000001", "Madrid", "Madrid", "28002", "28  ", "A58000001", "", ""},
-    // Placeholder ids of Spanish counterparts: invalid Spanish ids, never a country.
-    {"VARIOS", "Madrid", "Madrid", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"SIN NIF", "Málaga", "Málaga", "29001", "29  ", "SIN NIF", "", CifIncorrecto + "SIN NIF  )"},
-    {"DESCONOCIDO", "Valencia", "Valencia", "46001", "46  ", "DESCONOCI", "", CifIncorrecto + "DESCONOCI)"},
-    {"NO CONSTA", "SE", "Sevilla", "41004", "41  ", "NO CONSTA", "", CifIncorrecto + "NO CONSTA)"},
-    {"DE PASO", "Barcelona", "Barcelona", "08001", "08  ", "DE PASO", "", CifIncorrecto + "DE PASO  )"},
-    {"CLIENTES VARIOS", "Zaragoza", "Zaragoza", "50001", "50  ", "CLIENTES ", "", CifIncorrecto + "CLIENTES )"},
-    {"ESTEBAN", "Madrid", "Madrid", "28003", "28  ", "ESTEBAN", "", CifIncorrecto + "ESTEBAN  )"},
-    {"PT12345", "Madrid", "Madrid", "28004", "28  ", "PT12345", "", CifIncorrecto + "PT12345  )"},
+    // Placeholder ids of Spanish counterparts: invalid Spanish ids, never a country. Of no
+    // Spanish id's form, they are not written (18-26 blank); the log names them.
+    {"VARIOS", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"SIN NIF", "Málaga", "Málaga", "29001", "29  ", "", "", CifIncorrecto + "SIN NIF  )"},
+    {"DESCONOCIDO", "Valencia", "Valencia", "46001", "46  ", "", "", CifIncorrecto + "DESCONOCI)"},
+    {"NO CONSTA", "SE", "Sevilla", "41004", "41  ", "", "", CifIncorrecto + "NO CONSTA)"},
+    {"DE PASO", "Barcelona", "Barcelona", "08001", "08  ", "", "", CifIncorrecto + "DE PASO  )"},
+    {"CLIENTES VARIOS", "Zaragoza", "Zaragoza", "50001", "50  ", "", "", CifIncorrecto + "CLIENTES )"},
+    {"ESTEBAN", "Madrid", "Madrid", "28003", "28  ", "", "", CifIncorrecto + "ESTEBAN  )"},
+    {"PT12345", "Madrid", "Madrid", "28004", "28  ", "", "", CifIncorrecto + "PT12345  )"},
+    // An id of a Spanish id's form (eight digits and a letter; K, L, M, X, Y or Z, seven digits
+    // and a letter; a CIF's letter, seven digits and a digit or a letter) is written even where
+    // its check character fails, which the log names; any other is not written, and the log
+    // names it as the ERP holds it, so that the user can mend it there.
+    {"12345678A", "Madrid", "Madrid", "28001", "28  ", "12345678A", "", CifIncorrecto + "12345678A)"},
+    {"X1234567A", "Madrid", "Madrid", "28001", "28  ", "X1234567A", "", CifIncorrecto + "X1234567A)"},
+    {"K1234567A", "Madrid", "Madrid", "28001", "28  ", "K1234567A", "", CifIncorrecto + "K1234567A)"},
+    {"B12345675", "Madrid", "Madrid", "28001", "28  ", "B12345675", "", CifIncorrecto + "B12345675)"},
+    {"A1234567Z", "Madrid", "Madrid", "28001", "28  ", "A1234567Z", "", CifIncorrecto + "A1234567Z)"},
+    {"1234567L", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "1234567L )"},
+    {"123456789", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "123456789)"},
+    {"I12345674", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "I12345674)"},
+    {"B1234567", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "B1234567 )"},
+    {"B123456740", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "B12345674)"},
+    {"B 12345674", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "B 1234567)"},
+    {"12345678Ñ", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "12345678Ñ)"},
+    {"DE12345678", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "DE1234567)"},  // no German VAT form
+    {"FR 123", "Francia", "París", "", "99FR", "", "", IvaIncorrecto + "FR 123)", "FR"},
     // A province's customary abbreviation beside its own postcode is that province.
     {"B12345674", "GR", "Granada", "18001", "18  ", "B12345674", "", ""},
     {"B10000008", "CC", "Cáceres", "10001", "10  ", "B10000008", "", ""},
-    {"VARIOS", "CC", "Plasencia", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "CC", "Plasencia", "10600", "10  ", "", "", CifIncorrecto + "VARIOS   )"},
     // A Spanish province named outright, by its name or its own ISO 3166-2:ES code, is Spain
     // over a town named like a country ("Andorra" is a town of Teruel), which the log names as
     // set aside. A code a province shares with a country (SE Sweden, CC the Cocos Islands) with
     // nothing against it is the province. Where the postcode gives no province, the address
     // does; the log keeps the postcode's finding.
     {"B44000008", "Teruel", "Andorra", "44500", "44  ", "B44000008", "", "", "", "población (AD)"},
-    {"VARIOS", "Teruel", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
+    {"VARIOS", "Teruel", "Andorra", "44500", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
     {"B44000008", "TE", "ANDORRA", "", "44  ", "B44000008", "", "", "", "población (AD)"},
     {"B41000001", "SE", "Sevilla", "", "41  ", "B41000001", "", ""},
-    {"VARIOS", "SE", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "se", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"SIN DATOS", "CC", "Cáceres", "", "10  ", "SIN DATOS", "", CifIncorrecto + "SIN DATOS)"},
+    {"VARIOS", "SE", "Sevilla", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "se", "Sevilla", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"SIN DATOS", "CC", "Cáceres", "", "10  ", "", "", CifIncorrecto + "SIN DATOS)"},
     {"B10000008", "Cáceres (CC)", "Plasencia", "", "10  ", "B10000008", "", ""},
     {"B01000009", "Araba/Álava", "Andorra", "", "01  ", "B01000009", "", "", "", "población (AD)"},
     {"B12000006", "Castellón/Castelló", "Andorra", "", "12  ", "B12000006", "", "", "", "población (AD)"},
@@ -117,15 +136,15 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"A52000007", "ML", "Melilla", "", "52  ", "A52000007", "", ""},
     // Province names that are also a country's (Granada is Grenada in Spanish) or a town's
     // abroad (in Argentina, Venezuela, Mexico, Ecuador, the United States) are the province.
-    {"VARIOS", "Granada", "Granada", "", "18  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Córdoba", "Córdoba", "", "14  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "La Rioja", "Logroño", "", "26  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Valencia", "Valencia", "", "46  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Barcelona", "Barcelona", "", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Guadalajara", "Guadalajara", "", "19  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "León", "León", "", "24  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Cuenca", "Cuenca", "", "16  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
-    {"VARIOS", "Toledo", "Toledo", "", "45  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Granada", "Granada", "", "18  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Córdoba", "Córdoba", "", "14  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "La Rioja", "Logroño", "", "26  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Valencia", "Valencia", "", "46  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Barcelona", "Barcelona", "", "08  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Guadalajara", "Guadalajara", "", "19  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "León", "León", "", "24  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Cuenca", "Cuenca", "", "16  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "Toledo", "Toledo", "", "45  ", "", "", CifIncorrecto + "VARIOS   )"},
     // Hints alone are weighed: a town named like a country against one Spanish hint is the
     // country, against two (a Spanish postcode and a Spanish company's CIF) Spain; the log names
     // what was set aside.
@@ -136,7 +155,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // A country named outright is abroad over Spanish hints, which the log names.
     {"B12345674", "Francia", "París", "28001", "99FR", "B12345674", "", "", "FR", "código postal (ES), NIF (ES)"},
     // An address that names no country is Spanish, whatever its postcode looks like.
-    {"CHE123456789", "Zurich", "Zurich", "8001", "80  ", "CHE123456", "", CifIncorrecto + "CHE123456)"},
+    {"CHE123456789", "Zurich", "Zurich", "8001", "08  ", "", "", CifIncorrecto + "CHE123456)"},
 
     // The VAT number of another member state's operator decides, wherever the address is; an
     // address that says otherwise is named in the log.
@@ -151,23 +170,23 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // One address in each member state but Spain, the country named in Spanish or by its
     // ISO code; an id without the state's prefix is its VAT number when it has the state's
     // form.
-    {"ATU87654321", "Austria", "Viena", "1010", "99AT", "", "ATU87654321", ""},
-    {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE"},
-    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG"},
-    {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY"},
+    {"ATU87654321", "Austria", "Viena", "1010", "99AT", "", "ATU87654321", "", "", "código postal (ES)"},
+    {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE", "código postal (ES)"},
+    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG", "código postal (ES)"},
+    {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY", "código postal (ES)"},
     {"12345678", "República Checa", "Praga", "11000", "99CZ", "", "CZ12345678", "", "CZ", "código postal (ES)"},
     {"DE111111111", "DE", "Berlín", "10115", "99DE", "", "DE111111111", "", "", "código postal (ES)"},
-    {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK"},
+    {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK", "código postal (ES)"},
     {"123456789", "Estonia", "Tallin", "10111", "99EE", "", "EE123456789", "", "EE", "código postal (ES)"},
     {"FI12345678", "Finlandia", "Helsinki", "00100", "99FI", "", "FI12345678", ""},
     {"SIN CIF", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + "SIN CIF)", "FR"},
     {"EL111111111", "Grecia", "Atenas", "10431", "99GR", "", "EL111111111", "", "", "código postal (ES)"},
     {"12345678901", "Croacia", "Zagreb", "10000", "99HR", "", "HR12345678901", "", "HR", "código postal (ES)"},
-    {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU"},
+    {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU", "código postal (ES)"},
     {"IE1234567T", "Irlanda", "Dublín", "D02 X285", "99IE", "", "IE1234567T", ""},
     {"IT12345678901", "Italia", "Roma", "00184", "99IT", "", "IT12345678901", ""},
     {"123456780", "Lituania", "Vilna", "LT-01100", "99LT", "", "LT123456780", "", "LT"},
-    {"LU12345678", "Luxemburgo", "Luxemburgo", "1111", "99LU", "", "LU12345678", ""},
+    {"LU12345678", "Luxemburgo", "Luxemburgo", "1111", "99LU", "", "LU12345678", "", "", "código postal (ES)"},
     {"40003012345", "Letonia", "Riga", "LV-1010", "99LV", "", "LV40003012345", "", "LV"},
     {"20261234", "Malta", "La Valeta", "VLT 1117", "99MT", "", "MT20261234", "", "MT"},
     {"NL123456789B01", "Países Bajos", "Ámsterdam", "1012 AB", "99NL", "", "NL123456789B01", ""},
@@ -175,7 +194,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"501964843", "PT", "Lisboa", "1100-148", "99PT", "", "PT501964843", "", "PT"},
     {"RO1234567", "Rumanía", "Bucarest", "010011", "99RO", "", "RO1234567", ""},
     {"SE123456789701", "Suecia", "Estocolmo", "111 22", "99SE", "", "SE123456789701", ""},
-    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI"},
+    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI", "código postal (ES)"},
     {"1234567890", "Eslovaquia", "Bratislava", "81101", "99SK", "", "SK1234567890", "", "SK"},
     {"PT-501964843", "Braga", "Braga", "4700-328", "99PT", "", "PT501964843", ""},
     {"123456789", "Portugal", "Braga", "4700-328", "99PT", "", "PT123456789", "", "PT"},
@@ -185,7 +204,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // Other countries, by their Spanish name or their ISO code: no VAT number, and a foreign
     // id of any form is not checked.
     {"L-123456-Z", "Andorra", "Andorra la Vella", "AD500", "99AD", "", "", "", "AD"},
-    {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH"},
+    {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},
     {"98-7654321", "EE.UU.", "Nueva York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
     // The United Kingdom was a member state until 2020; from 2021 only Northern Ireland's
     // traders have an EU number ("XI"), and a British counterpart is abroad by its address.
@@ -211,42 +230,48 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // Greek operator, its number of Greece's form its VAT number.
     {"094019245", "GR", "PIREO (GRECIA)", "18531", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
     // A Spanish postcode is Spanish evidence, also beside another province's shared code.
-    {"VARIOS", "SE", "Sevilla", "21001", "21  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
-    {"XXXXXXXXX", "MA", "Casablanca", "20000", "20  ", "XXXXXXXXX", "", CifIncorrecto + "XXXXXXXXX)", "", "provincia (ES o MA)"},
+    {"VARIOS", "SE", "Sevilla", "21001", "21  ", "", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
+    // A code a province shares with a country beside a postcode of another province: the Spanish
+    // reading contradicts itself, so it is no evidence against the country the code names.
+    {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)"},
+    {"VARIOS", "MA", "RABAT", "10000", "99MA", "", "", "", "MA", "código postal (ES)"},
+    {"VARIOS", "CU", "LA HABANA", "10400", "99CU", "", "", "", "CU", "código postal (ES)"},
+    {"VARIOS", "SE", "ESTOCOLMO", "11122", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE", "código postal (ES)"},
+    {"094019245", "GR", "ATENAS", "10431", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
     // Spain without its tilde, as systems limited to ASCII write it.
-    {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
+    {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
     // A foreign postcode gives no province: the address names it.
     {"B44000008", "Teruel", "Andorra", "AD500", "44  ", "B44000008", "", "", "", "población (AD), código postal (AD)"},
     // The country's official name.
     {"N0012345E", "ESTADOS UNIDOS DE AMERICA", "NUEVA YORK", "10001", "99US", "N0012345E", "", "", "US", "código postal (ES)"},
     {"VARIOS", "Estados Unidos de América", "Chicago", "60601", "99US", "", "", "", "US"},
-    // Where the postcode cannot give the province (letters, 00000, 99xxx, four digits), the
-    // province the address names does, by name or code.
+    // Where the postcode cannot give the province (letters, 00000, 99xxx), the province the
+    // address names does, by name or code, also over a postcode that lost its leading zero.
     {"B08000002", "Barcelona", "Barcelona", "AB123", "08  ", "B08000002", "", ""},
     {"B52000007", "Melilla", "Melilla", "AB123", "52  ", "B52000007", "", ""},
     {"B26000000", "La Rioja", "Logroño", "00000", "26  ", "B26000000", "", ""},
     {"B26000000", "La Rioja", "Logroño", "2800", "26  ", "B26000000", "", ""},
     {"B28000008", "Madrid", "Madrid", "99001", "28  ", "B28000008", "", ""},
-    {"VARIOS", "CC", "", "", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "CC", "", "", "10  ", "", "", CifIncorrecto + "VARIOS   )"},
 
     // Each kind of evidence meeting the others. Outright words: the province's name (P), Spain
     // (E), a country (C), a province in parentheses (Pp); hints: a shared code (S), a town named
     // like a country (Tc) or a province (Tp), a Spanish postcode (Ze), one with its country's
     // code (Zc) or of a foreign form (Zx), a Spanish company's CIF (F).
-    {"VARIOS", "Teruel", "Calamocha (España)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P E
-    {"VARIOS", "Teruel", "Andorra la Vella (Andorra)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // P C: the province field
+    {"VARIOS", "Teruel", "Calamocha (España)", "", "44  ", "", "", CifIncorrecto + "VARIOS   )"},  // P E
+    {"VARIOS", "Teruel", "Andorra la Vella (Andorra)", "", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // P C: the province field
     {"VARIOS", "Teruel", "Andorra la Vella (Andorra)", "AD500", "99AD", "", "", "", "AD", "provincia (ES)"},  // P C Zc
-    {"VARIOS", "Teruel", "Alcañiz (Teruel)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Pp
-    {"VARIOS", "Barcelona", "Barcelona", "08001", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Tp Ze
-    {"VARIOS", "Barcelona", "", "111 22", "08  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // P Zx
-    {"VARIOS", "España", "Lisboa (Portugal)", "", "00  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (PT)"},  // E C
-    {"VARIOS", "España", "Plasencia (Cáceres)", "", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Pp
-    {"VARIOS", "SE", "Écija (España)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E S
-    {"VARIOS", "España", "Sevilla", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Tp
-    {"VARIOS", "ESPAÑA", "", "28001", "28  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Ze
-    {"VARIOS", "España", "Zaragoza", "AD500", "50  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // E Zc
-    {"VARIOS", "España", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // E Zx
-    {"B41000001", "España", "", "", "00  ", "B41000001", "", ""},  // E F
+    {"VARIOS", "Teruel", "Alcañiz (Teruel)", "", "44  ", "", "", CifIncorrecto + "VARIOS   )"},  // P Pp
+    {"VARIOS", "Barcelona", "Barcelona", "08001", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // P Tp Ze
+    {"VARIOS", "Barcelona", "", "111 22", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // P Zx
+    {"VARIOS", "España", "Lisboa (Portugal)", "", "", "", "", CifIncorrecto + "VARIOS   )", "", "población (PT)", 0, "provincia"},  // E C
+    {"VARIOS", "España", "Plasencia (Cáceres)", "", "10  ", "", "", CifIncorrecto + "VARIOS   )"},  // E Pp
+    {"VARIOS", "SE", "Écija (España)", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // E S
+    {"VARIOS", "España", "Sevilla", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // E Tp
+    {"VARIOS", "ESPAÑA", "", "28001", "28  ", "", "", CifIncorrecto + "VARIOS   )"},  // E Ze
+    {"VARIOS", "España", "Zaragoza", "AD500", "50  ", "", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // E Zc
+    {"VARIOS", "España", "Sevilla", "111 22", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // E Zx
+    {"B41000001", "España", "", "", "", "B41000001", "", "", "", "", 0, "provincia"},  // E F: no province to read
     {"VARIOS", "Portugal", "Tui (Pontevedra)", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // C Pp
     {"VARIOS", "SE", "Estocolmo (Suecia)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // C S of that country
     {"VARIOS", "MA", "Lyon (Francia)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "provincia (ES o MA)"},  // C S of another
@@ -254,11 +279,11 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "Portugal", "Valencia", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // C Tp
     {"VARIOS", "Francia", "", "AD500", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (AD)"},  // C Zc
     {"VARIOS", "Francia", "", "75 001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},  // C Zx
-    {"VARIOS", "SE", "Écija (Sevilla)", "", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp S
-    {"VARIOS", "", "Andorra (Teruel)", "", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // Pp Tc
-    {"VARIOS", "", "Plasencia (Cáceres)", "10600", "10  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Ze
-    {"VARIOS", "", "Alcañiz (Teruel)", "AD500", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // Pp Zc
-    {"VARIOS", "", "Alcañiz (Teruel)", "111 22", "44  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Pp Zx
+    {"VARIOS", "SE", "Écija (Sevilla)", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // Pp S
+    {"VARIOS", "", "Andorra (Teruel)", "", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // Pp Tc
+    {"VARIOS", "", "Plasencia (Cáceres)", "10600", "10  ", "", "", CifIncorrecto + "VARIOS   )"},  // Pp Ze
+    {"VARIOS", "", "Alcañiz (Teruel)", "AD500", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // Pp Zc
+    {"VARIOS", "", "Alcañiz (Teruel)", "111 22", "44  ", "", "", CifIncorrecto + "VARIOS   )"},  // Pp Zx
     {"B44000008", "", "Alcañiz (Teruel)", "", "44  ", "B44000008", "", ""},  // Pp F
     {"VARIOS", "SE", "Andorra", "", "99AD", "", "", "", "AD", "provincia (ES o SE)"},  // S Tc
     {"VARIOS", "SE", "", "AD500", "99AD", "", "", "", "AD", "provincia (ES o SE)"},  // S Zc
@@ -267,11 +292,99 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "", "Andorra", "111 22", "99AD", "", "", "", "AD"},  // Tc Zx
     {"VARIOS", "", "Teruel", "AD500", "99AD", "", "", "", "AD", "población (ES)"},  // Tp Zc: a tie of hints
     {"B44000008", "", "Teruel", "AD500", "44  ", "B44000008", "", "", "", "código postal (AD)"},  // Tp Zc F
-    {"VARIOS", "", "Sevilla", "111 22", "41  ", "VARIOS", "", CifIncorrecto + "VARIOS   )"},  // Tp Zx
+    {"VARIOS", "", "Sevilla", "111 22", "", "", "", "", "", "", 0, "país"},  // Tp Zx: a tie of hints, abroad
     {"B41000001", "", "Sevilla", "", "41  ", "B41000001", "", ""},  // Tp F
     {"B28000008", "", "", "28001", "28  ", "B28000008", "", ""},  // Ze F
     {"B44000008", "", "", "AD500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},  // Zc F
-    {"B41000001", "", "", "111 22", "11  ", "B41000001", "", ""},  // Zx F: no province to read
+    {"B41000001", "", "", "111 22", "", "", "", "", "", "", 0, "país"},  // Zx F: a tie of hints, abroad
+    // Countries named in English or in their own language, beside Spanish-looking postcodes.
+    {"N0012345E", "GERMANY", "Berlin", "10115", "99DE", "N0012345E", "", "", "DE", "código postal (ES)"},
+    {"X1234567L", "FRANCE", "Marseille", "13008", "99FR", "X1234567L", "", "", "FR", "código postal (ES)"},
+    {"VARIOS", "DEUTSCHLAND", "Köln", "50667", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "código postal (ES)"},
+    {"VARIOS", "UK", "Manchester", "M1 1AE", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "", "LONDON (UK)", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "THE NETHERLANDS", "Rotterdam", "3011 AA", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL"},
+    {"N0054321E", "GERMANY", "Hamburg", "20095", "99DE", "N0054321E", "", "", "DE", "código postal (ES)"},
+    // A postcode of a form no Spanish one has is abroad; with no country readable no record can
+    // be written. Beside a code a province shares with a country it makes the country.
+    {"VARIOS", "", "", "SW1A 1AA", "", "", "", "", "", "", 0, "país"},
+    {"VARIOS", "", "", "110111", "", "", "", "", "", "", 0, "país"},
+    {"N0012345E", "", "", "110111", "", "", "", "", "", "", 0, "país"},
+    {"VARIOS", "CO", "Bogotá", "110111", "99CO", "", "", "", "CO"},
+    // Four digits are a postcode that lost its leading zero.
+    {"B03000007", "", "Benidorm", "3501", "03  ", "B03000007", "", ""},
+    {"B01000009", "", "Vitoria", "1001", "01  ", "B01000009", "", ""},
+    {"VARIOS", "", "Hellín", "2400", "02  ", "", "", CifIncorrecto + "VARIOS   )"},
+    {"VARIOS", "", "Sabadell", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},
+    // The islands and the capitals whose name is not their province's.
+    {"B38000006", "TENERIFE", "Arona", "", "38  ", "B38000006", "", ""},
+    {"B07000003", "MALLORCA", "Inca", "", "07  ", "B07000003", "", ""},
+    {"B-35000009", "Gran Canaria", "Maspalomas", "", "35  ", "B35000009", "", ""},
+    {"B33000001", "", "OVIEDO", "", "33  ", "B33000001", "", ""},
+    // Spain named, its postcode Andorra's, no province: nothing gives the province.
+    {"VARIOS", "España", "", "AD500", "", "", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)", 0, "provincia"},
+    // A Spanish company whose address names no province at all; the same with its address mended.
+    {"B74123456", "", "Villaviciosa", "", "", "B74123456", "", "", "", "", 0, "provincia"},
+    {"B74123456", "Asturias", "Villaviciosa", "33300", "33  ", "B74123456", "", ""},
+    // A Spanish VAT number written with a blank after its prefix.
+    {"ES B35123454", "Las Palmas", "Telde", "35200", "35  ", "B35123454", "", ""},
+
+    // Each new kind of evidence meeting the others: a country's English name (En), its own
+    // name (Ow), a postcode of a foreign form (Zx), four digits (Z4), an island or capital (I);
+    // N and X ids are no evidence.
+    {"VARIOS", "Sevilla", "Berlin (Germany)", "", "41  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // En P: the province field
+    {"VARIOS", "España", "London (UK)", "28001", "28  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (GB)"},  // En E
+    {"VARIOS", "Francia", "London (UK)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "población (GB)"},  // En C
+    {"VARIOS", "GERMANY", "Tui (Pontevedra)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // En Pp
+    {"VARIOS", "SE", "Stockholm (Sweden)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // En S
+    {"VARIOS", "GERMANY", "Andorra", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (AD)"},  // En Tc
+    {"VARIOS", "GERMANY", "Sevilla", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // En Tp
+    {"VARIOS", "UNITED KINGDOM", "", "AD500", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB", "código postal (AD)"},  // En Zc
+    {"B12345674", "GERMANY", "Berlin", "", "99DE", "B12345674", "", "", "DE", "NIF (ES)"},  // En F
+    {"FR12345678901", "GERMANY", "", "", "99FR", "", "FR12345678901", "", "", "provincia (DE)"},  // En V
+    {"VARIOS", "DEUTSCHLAND", "London (UK)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (GB)"},  // En Ow
+    {"VARIOS", "SWITZERLAND", "Zürich", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},  // En Z4
+    {"VARIOS", "TENERIFE", "London (UK)", "", "38  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (GB)"},  // En I
+    {"VARIOS", "Barcelona", "Köln (Deutschland)", "", "08  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // Ow P
+    {"VARIOS", "España", "Wien (Österreich)", "28001", "28  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AT)"},  // Ow E
+    {"VARIOS", "Francia", "Genève (Suisse)", "", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "población (CH)"},  // Ow C
+    {"VARIOS", "DEUTSCHLAND", "Tui (Pontevedra)", "", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "población (ES)"},  // Ow Pp
+    {"VARIOS", "SE", "Göteborg (Sverige)", "", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},  // Ow S
+    {"VARIOS", "NEDERLAND", "Andorra", "", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL", "población (AD)"},  // Ow Tc
+    {"VARIOS", "ÖSTERREICH", "Valencia", "", "99AT", "", "", IvaIncorrecto + "VARIOS)", "AT", "población (ES)"},  // Ow Tp
+    {"VARIOS", "POLSKA", "", "LV-1010", "99PL", "", "", IvaIncorrecto + "VARIOS)", "PL", "código postal (LV)"},  // Ow Zc
+    {"VARIOS", "ČESKO", "Praha", "110 00", "99CZ", "", "", IvaIncorrecto + "VARIOS)", "CZ"},  // Ow Zx
+    {"B12345674", "SCHWEIZ", "Zürich", "", "99CH", "B12345674", "", "", "CH", "NIF (ES)"},  // Ow F
+    {"DE123456789", "SUISSE", "", "", "99DE", "", "DE123456789", "", "", "provincia (CH)"},  // Ow V
+    {"VARIOS", "ÖSTERREICH", "Wien", "1010", "99AT", "", "", IvaIncorrecto + "VARIOS)", "AT", "código postal (ES)"},  // Ow Z4
+    {"VARIOS", "MALLORCA", "Köln (Deutschland)", "", "07  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (DE)"},  // Ow I
+    {"X1234567L", "DEUTSCHLAND", "Berlin", "", "99DE", "X1234567L", "", "", "DE"},  // Ow X
+    {"VARIOS", "Barcelona", "", "110111", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Zx P
+    {"VARIOS", "España", "", "110111", "11  ", "", "", CifIncorrecto + "VARIOS   )"},  // Zx E: the postcode's first two
+    {"VARIOS", "", "Andorra", "110111", "99AD", "", "", "", "AD"},  // Zx Tc
+    {"DE123456789", "", "", "SW1A 1AA", "99DE", "", "DE123456789", ""},  // Zx V
+    {"VARIOS", "TENERIFE", "", "110111", "38  ", "", "", CifIncorrecto + "VARIOS   )"},  // Zx I
+    {"VARIOS", "Madrid", "", "8201", "28  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 P: the province field
+    {"VARIOS", "España", "", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 E
+    {"VARIOS", "Francia", "Lyon", "6900", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (ES)"},  // Z4 C
+    {"VARIOS", "", "Sabadell (Barcelona)", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 Pp
+    {"VARIOS", "MA", "Casablanca", "2000", "99MA", "", "", "", "MA", "código postal (ES)"},  // Z4 S of another province
+    {"VARIOS", "BA", "Mérida", "6800", "06  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 S of the same
+    {"VARIOS", "", "Andorra", "4400", "99AD", "", "", "", "AD", "código postal (ES)"},  // Z4 Tc: a tie of hints
+    {"DE123456789", "", "", "1010", "99DE", "", "DE123456789", "", "", "código postal (ES)"},  // Z4 V
+    {"N0012345E", "", "", "8201", "08  ", "N0012345E", "", ""},  // Z4 N
+    {"VARIOS", "MALLORCA", "", "8201", "07  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 I: the province field
+    {"VARIOS", "Barcelona", "Palma", "", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // I P
+    {"VARIOS", "España", "Santander", "", "39  ", "", "", CifIncorrecto + "VARIOS   )"},  // I E
+    {"VARIOS", "Portugal", "Bilbao", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // I C
+    {"VARIOS", "", "Arona (Tenerife)", "", "38  ", "", "", CifIncorrecto + "VARIOS   )"},  // I Pp
+    {"VARIOS", "SE", "Oviedo", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // I S: the first named
+    {"VARIOS", "MALLORCA", "Andorra", "", "07  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // I Tc
+    {"VARIOS", "", "Logroño", "", "26  ", "", "", CifIncorrecto + "VARIOS   )"},  // I Tp
+    {"VARIOS", "TENERIFE", "", "35001", "35  ", "", "", CifIncorrecto + "VARIOS   )"},  // I Ze: the postcode
+    {"VARIOS", "GRAN CANARIA", "", "AD500", "35  ", "", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // I Zc
+    {"DE123456789", "MALLORCA", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // I V
+    {"N0012345E", "", "Bilbao", "", "48  ", "N0012345E", "", ""},  // I N
     // An EU VAT number (V) decides over every kind, and the log names what it set aside.
     {"DE123456789", "España", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // V E
     {"DE123456789", "SE", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES o SE)"},  // V S
@@ -290,6 +403,16 @@ std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id) {
     const std::string residencia = caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : "ES";
     return "Datos de residencia contradictorios del declarado (" + SinGuiones(id, false) + "): se declara " +
            residencia + ", se descarta " + caso.descarte;
+}
+
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& id) {
+    if (caso.falta == "provincia")
+        return "Falta la provincia del declarado (" + SinGuiones(id, false) +
+               "): ni su código postal ni su dirección la indican; no se generará el fichero";
+    if (caso.falta == "país")
+        return "Falta el país del declarado (" + SinGuiones(id, false) +
+               "): su dirección es del extranjero y no lo indica; no se generará el fichero";
+    return std::string();
 }
 
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,

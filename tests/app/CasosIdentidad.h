@@ -1,7 +1,8 @@
 #pragma once
 // How the agency's form 347 identifies a counterpart, case by case, written from its rules and
 // not from the application: in the declared-party record, positions 18-26 carry the Spanish tax
-// id (blank for a non-resident without one), 77-78 the province (the first two digits of a
+// id where it has the form of one, valid or not (blank for a non-resident without one, and for
+// an id of no Spanish id's form, which the log names), 77-78 the province (the first two digits of a
 // Spanish postcode) or "99" for a non-resident, 79-80 then the ISO 3166 country, and 264-280 the
 // VAT number of an operator of another EU member state (its prefix, "EL" for Greece, and the
 // number in that state's form). A counterpart is foreign only when its id is such a VAT number or
@@ -13,11 +14,17 @@
 // country, a town named like a country or a province, a postcode from 01000 to 52999, one with a
 // country's code or of a form no Spanish one has, a Spanish company's valid CIF); N, X, Y, Z and
 // invalid ids are no evidence. Outright words that disagree, or hints alone, are weighed side
-// against side (an outright word 100, a hint 2, a shared code 1 for its province only); a tie
-// of outright words goes to the province field, one of hints to the country. Whatever is set
-// aside is named in the log with the residence chosen. A resident's province is its postcode's,
-// else the one its address names, else the first two characters of its postcode. An EU VAT
-// number decides, by the member states of the declared year (the United Kingdom until 2020).
+// against side (an outright word 100, a hint 2, a shared code 1 for its province only, and 2
+// for its country only beside a Spanish postcode of another province); a tie of outright words
+// goes to the province field, one of hints to the country, or to "abroad" where only a postcode
+// of a foreign form says so. Countries are named in Spanish, in English or in their own
+// language; four digits are a postcode that lost its leading zero, six or more a foreign form;
+// an island or a capital names its province. Whatever is set aside is named in the log with the
+// residence chosen. A resident's province is its five-digit postcode's, else the first one its
+// fields name, else the first two characters of its postcode where they are 01 to 52; where
+// none is, or abroad where no country is, no record is written and the log names what lacks.
+// An EU VAT number decides, by the member states of the declared year (the United Kingdom
+// until 2020).
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -41,6 +48,10 @@ struct CasoIdentidad {
     // The declared year; 0 for any year the sample ERP declares (before 2021, the United
     // Kingdom still a member state), which the tests declare as 2015.
     int ejercicio = 0;
+    // What the data lacks for any record the agency takes ("provincia" of a resident, "país" of
+    // a counterpart abroad): no record is written (lugar empty) and the log names it; empty for
+    // none.
+    std::string falta{};
 };
 
 // The year a case is declared in by the tests that run it alone.
@@ -49,6 +60,10 @@ int EjercicioDelCaso(const CasoIdentidad& caso);
 // The log's line on a case whose fields point two ways, naming the id as the result table holds
 // it; empty for none.
 std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id);
+
+// The log's line on a case whose data lacks its province or country, naming the id as the
+// result table holds it; empty for none.
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& id);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <regex>
 
 // Named, so that a unity batch of the suite meets no second helper of the same name.
 namespace erp_esperado {
@@ -151,6 +152,14 @@ bool TaxIdValid(std::string id) {
     return false;
 }
 
+// The forms of a Spanish tax id, whatever its check character: a DNI-type NIF (eight digits and
+// a letter), a K, L or M id and an NIE (its letter, seven digits and a letter), a CIF (a letter
+// of the companies' and other entities' kinds, seven digits and a digit or a letter).
+bool TaxIdWellFormed(const std::string& id) {
+    static const std::regex forms("[0-9]{8}[A-Z]|[KLMXYZ][0-9]{7}[A-Z]|[ABCDEFGHJNPQRSUVW][0-9]{7}[0-9A-Z]");
+    return std::regex_match(id, forms);
+}
+
 // A postcode is five digits, the first two a province from 01 to 52.
 bool ProvinceValid(const std::string& cp) {
     const std::string trimmed = Trim(cp);
@@ -187,26 +196,33 @@ const std::map<std::string, std::string> SampleProvinces = {
 // 01000 to 52999. A Spanish one is declared by its postcode's province, else its address's.
 struct Identity {
     std::string place;    // positions 77-80
-    std::string nif;      // the Spanish tax id, upper case
+    std::string nif;      // the Spanish tax id, upper case, as 18-26 holds it: blank unless of an id's form
     std::string vat;      // the EU VAT number
     std::string finding;  // the log's finding on the id, empty for none
     std::string read;     // the country read from the address, which the log names; empty for none
     std::string setAside; // the log's line on what the address said that was set aside; empty for none
+    std::string missing{};  // the log's line on a province or country the data lacks; empty for none
+    bool abroad = false;    // declared, or refused, as a counterpart abroad
 };
 
+// A postcode of five digits gives the province; else the address names it; else four digits
+// that lost their leading zero; else the postcode's first two characters where they are a
+// province's, 01 to 52. Empty where none is: no record can be written.
 std::string ProvinceOf(const Row& r) {
     const std::string cp = Trim(r.cp);
     if (ProvinceValid(cp)) return cp.substr(0, 2);
     for (const std::string* field : {&r.provincia, &r.poblacion})
         if (const auto it = SampleProvinces.find(*field); it != SampleProvinces.end()) return it->second;
+    if (cp.size() == 4 && AllDigits(cp) && cp[0] != '0') return "0" + cp.substr(0, 1);
     std::string province = cp.substr(0, std::min<size_t>(2, cp.size()));
     province.resize(2, '0');
-    return province;
+    return AllDigits(province) && province >= "01" && province <= "52" ? province : std::string();
 }
 
 Identity IdentityOf(const Row& r, int year) {
     if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion, year))
-        return {caso->lugar, caso->nif, caso->iva, caso->hallazgo, caso->leido, LineaDescarte(*caso, r.cif)};
+        return {caso->lugar, caso->nif, caso->iva, caso->hallazgo, caso->leido, LineaDescarte(*caso, r.cif),
+                LineaFalta(*caso, r.cif), caso->falta == "país" || (caso->falta.empty() && caso->lugar.substr(0, 2) == "99")};
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
     const size_t digits = AllDigits(number) ? number.size() : 0;
@@ -219,11 +235,19 @@ Identity IdentityOf(const Row& r, int year) {
         const std::string line = setAside.empty() ? std::string()
                                                   : "Datos de residencia contradictorios del declarado (" + Trim(r.cif) +
                                                         "): se declara " + prefix + ", se descarta " + setAside;
-        return {"99" + prefix, "", id, "", "", line};
+        return {"99" + prefix, "", id, "", "", line, "", true};
     }
     const std::string nif = prefix == "ES" && digits == 9 ? number : id;
-    return {ProvinceOf(r) + "  ", nif, "",
-            TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", "", ""};
+    // 18-26 holds a Spanish id of its form or blanks; the log names an invalid one either way.
+    const std::string written = TaxIdWellFormed(nif) ? nif : std::string();
+    const std::string province = ProvinceOf(r);
+    const std::string missing = province.empty() ? "Falta la provincia del declarado (" + Trim(r.cif) +
+                                                       "): ni su código postal ni su dirección la indican; no se "
+                                                       "generará el fichero"
+                                                 : std::string();
+    return {province.empty() ? std::string() : province + "  ", written, "",
+            TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", "", "",
+            missing};
 }
 
 // The declarant's tax id as its record writes it: without hyphens or blanks around it.
@@ -248,7 +272,8 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
         if (!identity.setAside.empty()) note(r.linea, identity.setAside);
         if (!identity.finding.empty()) note(r.linea, identity.finding);
         // A foreign counterpart has no province to check.
-        if (identity.place.substr(0, 2) != "99" && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
+        if (!identity.abroad && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
+        if (!identity.missing.empty()) note(r.linea, identity.missing);
     }
     return log;
 }
@@ -314,6 +339,7 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
 }
 
 bool SpanishTaxIdValid(const std::string& id) { return erp_esperado::TaxIdValid(id); }
+bool SpanishTaxIdWellFormed(const std::string& id) { return erp_esperado::TaxIdWellFormed(id); }
 
 void ExpectDeclarantTotals(const std::string& file, const std::string& what) {
     ASSERT_EQ(file.size() % 502, 0u) << what;
@@ -375,4 +401,12 @@ void ExpectDatos(TVirtualTable* t, const std::vector<Row>& expected, const std::
         ColorFila(t->FieldByName(u"TIPO_NUMFAC")->AsString(), fondo);
         EXPECT_EQ(fondo, r.tipo == "S" ? TColor(0x00C1BBFD) : TColor(0x00C1FFFF)) << where;
     }
+}
+
+std::vector<std::string> ExpectedRefusals(const SampleCompany& c, const std::vector<Row>& rows) {
+    std::vector<std::string> lines;
+    for (const Row& r : rows)
+        if (const std::string missing = erp_esperado::IdentityOf(r, int(c.periodo)).missing; !missing.empty())
+            lines.push_back("Nº REG. " + std::to_string(r.linea) + ": " + missing);
+    return lines;
 }

@@ -40,11 +40,16 @@ std::vector<SampleCompany> LatestCompanies(const SampleLayout& l);
 std::vector<Row> Expected(const SampleLayout& l, const SampleCompany& c, const Choice& choice);
 // The log lines of "Validar" over those rows.
 std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<Row>& rows);
+// The lines naming the counterparts among those rows whose data gives no province or country
+// ("Nº REG. n: Falta ..."), in order: "Generar" refuses to write the file while there are any.
+std::vector<std::string> ExpectedRefusals(const SampleCompany& c, const std::vector<Row>& rows);
 // The bytes of "347.TXT" for those rows.
 std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows);
 // A Spanish tax id of nine characters that passes the official check (NIF, NIE or CIF).
 bool SpanishTaxIdValid(const std::string& id);
+// A Spanish tax id of one of the forms of a NIF, an NIE or a CIF, its check character aside.
+bool SpanishTaxIdWellFormed(const std::string& id);
 // The declarant record of the file's bytes counts the declared-party records and totals their
 // amounts.
 void ExpectDeclarantTotals(const std::string& file, const std::string& what);

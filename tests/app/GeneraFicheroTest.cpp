@@ -4,17 +4,23 @@
 #include "app/PaisesIso.h"
 
 #include "CasosIdentidad.h"
+#include "ErpEsperado.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Strings.h"
 
 #include "ResultadoDeclaracion.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cctype>
 
 #include <filesystem>
+#include <random>
+#include <regex>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -177,8 +183,8 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
     // trimmed postcode.
     struct Case { String cp; String tipo; Double contado; String expected76to82; String cash; String periodo; };
     const Case cases[] = {
-        {u"8", u"R", 6000, u"D80   B", String(15, u'0'), u"0000"},  // cash of exactly 6000 is not declared
-        {u"", u"S", 0, u"D00   A", String(15, u'0'), u"0000"},
+        {u"28", u"R", 6000, u"D28   B", String(15, u'0'), u"0000"},  // cash of exactly 6000 is not declared
+        {u"12345", u"S", 0, u"D12   A", String(15, u'0'), u"0000"},
         {u"28080", u"R", 6000.01, u"D28   B", u"000000000600001", u"2015"},
         {u"28080", u"S", 7000, u"D28   A", String(15, u'0'), u"0000"},
         {u" 28001", u"R", 0, u"D28   B", String(15, u'0'), u"0000"},
@@ -191,6 +197,12 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
         EXPECT_EQ(Campo(rc, 76, 82), c.expected76to82) << StringToUtf8(c.cp);
         EXPECT_EQ(Campo(rc, 101, 115), c.cash) << StringToUtf8(c.cp);
         EXPECT_EQ(Campo(rc, 132, 135), c.periodo) << StringToUtf8(c.cp);
+    }
+    // Where neither the postcode nor the address gives a province from 01 to 52 ("8" read as 80,
+    // an empty one as 00), no record is written.
+    for (const Char* cp : {u"8", u"", u"00000", u"AB123"}) {
+        f.CP = cp;
+        EXPECT_THROW(RegistroDeclarado(d, f), EDatosIncompletos) << StringToUtf8(cp);
     }
 }
 
@@ -211,20 +223,31 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         f.CP = Utf8ToString(c.cp);
         TDatosDeclarante d = Declarante();
         d.nPERIODO = EjercicioDelCaso(c);
-        const String r = RegistroDeclarado(d, f);
-        EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
-        EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
-        EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
-        EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << what;
+        if (c.falta.empty()) {
+            const String r = RegistroDeclarado(d, f);
+            EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
+            EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
+            EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
+            EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << what;
+        } else {
+            // No record the agency takes: none is made, and the refusal names the counterpart.
+            try {
+                RegistroDeclarado(d, f);
+                ADD_FAILURE() << what << ": a record written without its " << c.falta;
+            } catch (const EDatosIncompletos& e) {
+                EXPECT_EQ(StringToUtf8(e.Message()), LineaFalta(c, c.cif)) << what;
+            }
+        }
         std::vector<std::string> esperados;
         if (!c.leido.empty()) esperados.push_back("País del declarado leído de su dirección: " + c.leido + " (" + c.cif + ")");
         if (!c.descarte.empty()) esperados.push_back(LineaDescarte(c, c.cif));
         if (!c.hallazgo.empty()) esperados.push_back(c.hallazgo);
         // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52.
-        const bool espanol = c.lugar.substr(0, 2) != "99";
+        const bool espanol = c.falta.empty() ? c.lugar.substr(0, 2) != "99" : c.falta == "provincia";
         const bool cpValido = c.cp.size() == 5 && c.cp.find_first_not_of("0123456789") == std::string::npos &&
                               std::stoi(c.cp.substr(0, 2)) >= 1 && std::stoi(c.cp.substr(0, 2)) <= 52;
         if (espanol && !cpValido) esperados.push_back("Contenido incorrecto en CP del declarado");
+        if (!c.falta.empty()) esperados.push_back(LineaFalta(c, c.cif));
         std::vector<std::string> hallados;
         for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
             hallados.push_back(StringToUtf8(h));
@@ -270,7 +293,8 @@ TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
                     IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad", 2015);
                 EXPECT_FALSE(id.Extranjero) << what << " " << lower;
                 EXPECT_EQ(StringToUtf8(id.ProvinciaPais), std::string(p.cp) + "  ") << what << " " << lower;
-                EXPECT_EQ(StringToUtf8(id.Nif), cif) << what << " " << lower;
+                // A placeholder of no id's form is not written; the log names it.
+                EXPECT_EQ(StringToUtf8(id.Nif), std::string(cif) == "VARIOS" ? "" : cif) << what << " " << lower;
             }
             std::vector<std::string> hallados;
             for (const String& h : HallazgosDeclarado(Utf8ToString(cif), Utf8ToString(std::string(p.cp) + "001"),
@@ -483,11 +507,14 @@ namespace {
 
 // The residence rule written as data: what each value of a small vocabulary per field says, and
 // what each kind of saying weighs. Outright words weigh 100, hints 2; a code a province shares
-// with a country weighs 1 for its province and nothing for its country; a postcode of a foreign
-// form weighs 2 for any country. The heaviest side wins; a tie of outright words goes to the
-// earlier field (province, town, postcode, id), a tie of hints to the country. A VAT number of a
-// member state decides. A resident's province is its postcode's (five digits, 01 to 52), else the
-// first one the fields name, else the first two characters of its postcode.
+// with a country weighs 1 for its province and nothing for its country, but beside a Spanish
+// postcode of another province nothing for Spain and 2 for its country; a postcode of a foreign
+// form weighs 2 for any country and for "abroad, country unknown". The heaviest side wins; a
+// tie of outright words goes to the earlier field (province, town, postcode, id), a tie of hints
+// to the country (or to abroad). A VAT number of a member state decides. A resident's province
+// is its postcode's (five digits, 01 to 52), else the first one the fields name (a contradicted
+// code aside), else the first two characters of its postcode where they are 01 to 52; where
+// none is, or where the side is abroad with no country, no record is written.
 struct Dicho {
     const char* texto;
     bool explicito = false;
@@ -496,10 +523,15 @@ struct Dicho {
     bool compartido = false;       // a code a province shares with a country
 };
 
-int PesoDicho(const Dicho& d, const std::string& lado) {
-    if (lado == "ES") return d.espana ? (d.explicito ? 100 : d.compartido ? 1 : 2) : 0;
+// Whether a shared code's Spanish reading contradicts a Spanish postcode of another province.
+bool Contradicho(const Dicho& d, const Dicho& postal) {
+    return d.compartido && postal.espana && *postal.espana && std::string(postal.espana) != d.espana;
+}
+
+int PesoDicho(const Dicho& d, const std::string& lado, bool contradicho) {
+    if (lado == "ES") return d.espana ? (d.explicito ? 100 : d.compartido ? (contradicho ? 0 : 1) : 2) : 0;
     if (!d.pais || (d.pais != lado && std::string(d.pais) != "*")) return 0;
-    return d.explicito ? 100 : d.compartido ? 0 : 2;
+    return d.explicito ? 100 : d.compartido ? (contradicho ? 2 : 0) : 2;
 }
 
 TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheRuleSays) {
@@ -508,19 +540,26 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
         {"GR", false, "18", "GR", true},              // Granada's code, Greece's too
         {"TE", true, "44"},                           // a province's code only
         {"Grecia", true, nullptr, "GR"},              // a country's name
+        {"GERMANY", true, nullptr, "DE"},             // in English
+        {"DEUTSCHLAND", true, nullptr, "DE"},         // in its own language
+        {"TENERIFE", true, "38"},                     // an island
         {""},
     };
     const Dicho poblaciones[] = {
         {"Granada", false, "18"},                     // a Spanish town (also Grenada's name in Spanish)
         {"Pireo (Grecia)", true, nullptr, "GR"},      // a town with its country in parentheses
+        {"London (UK)", true, nullptr, "GB"},         // the same in English
         {"Andorra", false, nullptr, "AD"},            // a town named like a country
+        {"Oviedo", false, "33"},                      // a capital not named like its province
         {""},
     };
     const Dicho postales[] = {
         {"18001", false, "18"},                       // Granada's
-        {"41004", false, "41"},                       // Sevilla's
+        {"41004", false, "41"},                       // Sevilla's: beside GR, another province's
         {"10115", false, "10"},                       // Berlin's, in 01000-52999
+        {"8201", false, "08"},                        // four digits: 08201
         {"185 31", false, nullptr, "*"},              // a foreign form
+        {"110111", false, nullptr, "*"},              // six digits, a foreign form too
         {"AD500", false, nullptr, "AD"},              // with its country's code
         {"00000"},
         {""},
@@ -549,8 +588,7 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                     std::vector<std::string> lados;
                     for (const Dicho* c : campos) {
                         if (c->espana && std::find(lados.begin(), lados.end(), "ES") == lados.end()) lados.push_back("ES");
-                        if (c->pais && std::string(c->pais) != "*" &&
-                            std::find(lados.begin(), lados.end(), c->pais) == lados.end())
+                        if (c->pais && std::find(lados.begin(), lados.end(), c->pais) == lados.end())
                             lados.push_back(c->pais);
                     }
                     std::string elegido = "ES";
@@ -561,7 +599,7 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                         std::string ganador;
                         for (const std::string& lado : lados) {
                             int peso = 0;
-                            for (const Dicho* c : campos) peso += PesoDicho(*c, lado);
+                            for (const Dicho* c : campos) peso += PesoDicho(*c, lado, Contradicho(*c, postal));
                             if (peso > mejor || (peso == mejor && peso < 100 && ganador == "ES")) {
                                 mejor = peso;
                                 ganador = lado;
@@ -576,13 +614,19 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                                               cp.substr(0, 2) >= "01" && cp.substr(0, 2) <= "52";
                         if (cpValido) provinciaDeclarada = cp.substr(0, 2);
                         for (const Dicho* c : campos)
-                            if (provinciaDeclarada.empty() && c->espana && *c->espana) provinciaDeclarada = c->espana;
-                        if (provinciaDeclarada.empty()) provinciaDeclarada = (cp + "00").substr(0, 2);
+                            if (provinciaDeclarada.empty() && c->espana && *c->espana && !Contradicho(*c, postal))
+                                provinciaDeclarada = c->espana;
+                        const std::string primeras = (cp + "00").substr(0, 2);
+                        if (provinciaDeclarada.empty() && primeras.find_first_not_of("0123456789") == std::string::npos &&
+                            primeras >= "01" && primeras <= "52")
+                            provinciaDeclarada = primeras;
                     }
+                    const bool sinPais = elegido == "*";
+                    const bool sinProvincia = elegido == "ES" && provinciaDeclarada.empty();
                     // What does not back the side chosen (the VAT number aside) is set aside.
                     bool descartado = false, explicitoContrario = false;
                     for (const Dicho* c : campos) {
-                        if (c == &nif && iva) continue;
+                        if ((c == &nif && iva) || sinPais) continue;
                         const bool respalda = elegido == "ES"
                                                   ? c->espana && (!c->compartido || provinciaDeclarada == c->espana)
                                                   : c->pais && (c->pais == elegido || std::string(c->pais) == "*");
@@ -594,13 +638,20 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                     f.PROVINCIA = Utf8ToString(provincia.texto);
                     f.POBLACION = Utf8ToString(poblacion.texto);
                     f.CP = Utf8ToString(postal.texto);
-                    const std::string lugar = StringToUtf8(Campo(RegistroDeclarado(d, f), 77, 80));
-                    bool logged = false;
-                    for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+                    bool logged = false, rechazo = false;
+                    for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO)) {
                         logged |= StringToUtf8(h).rfind(conflicto, 0) == 0;
+                        rechazo |= StringToUtf8(h).rfind(sinPais ? "Falta el país del declarado (" : "Falta la provincia del declarado (", 0) == 0;
+                    }
                     ++casos;
-                    EXPECT_EQ(lugar, elegido == "ES" ? provinciaDeclarada + "  " : "99" + elegido) << what;
                     EXPECT_EQ(logged, descartado) << what;
+                    if (sinPais || sinProvincia) {
+                        EXPECT_THROW(RegistroDeclarado(d, f), EDatosIncompletos) << what;
+                        EXPECT_TRUE(rechazo) << what << ": the refusal names it";
+                        continue;
+                    }
+                    const std::string lugar = StringToUtf8(Campo(RegistroDeclarado(d, f), 77, 80));
+                    EXPECT_EQ(lugar, elegido == "ES" ? provinciaDeclarada + "  " : "99" + elegido) << what;
                     // What the issue asks of every combination, whatever the weights.
                     if (iva) EXPECT_EQ(lugar, "99DE") << what << ": the VAT number's country";
                     const bool espanol = lugar.substr(0, 2) != "99";
@@ -613,7 +664,7 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                     if (!espanol && palabraEspanola) EXPECT_TRUE(logged) << what << ": abroad against an outright Spain";
                     if (explicitoContrario) EXPECT_TRUE(logged) << what;
                 }
-    EXPECT_EQ(casos, 5 * 4 * 7 * 6);
+    EXPECT_EQ(casos, 8 * 6 * 9 * 6);
 }
 
 // The countries' Spanish names come from the system's ISO 3166-1 list and its translation; a
@@ -630,6 +681,9 @@ TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
     EXPECT_EQ(codigo(u"Estados Unidos de América"), "US");
     EXPECT_EQ(codigo(u"Reino Unido"), "GB");
     EXPECT_EQ(codigo(u"Granada"), "GD");
+    EXPECT_EQ(codigo(u"Germany"), "DE");
+    EXPECT_EQ(codigo(u"United Kingdom"), "GB");
+    EXPECT_EQ(codigo(u"Netherlands"), "NL");
     EXPECT_GE(nombres.size(), 249u);
 
     const auto dir = std::filesystem::temp_directory_path() / "qv_paises_iso";
@@ -643,8 +697,11 @@ TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
     ASSERT_GT(catalogo.size(), 28u);
     const std::string lista = escribe("lista.json", R"({"3166-1": [{"alpha_2": "DE", "name": "Germany"}]})");
     const std::vector<TNombrePais> una = LeeNombresPais(lista, escribe("bien.mo", catalogo));
-    ASSERT_EQ(una.size(), 1u);
+    // Its Spanish name and its English one, as addresses abroad write it.
+    ASSERT_EQ(una.size(), 2u);
     EXPECT_EQ(una[0].first, u"Alemania");
+    EXPECT_EQ(una[1].first, u"Germany");
+    EXPECT_EQ(una[1].second, u"DE");
     const struct {
         const char* que;
         std::string json, mo;
@@ -662,6 +719,191 @@ TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
         EXPECT_THROW(LeeNombresPais(escribe("malo.json", m.json), escribe("malo.mo", m.mo)), EInOutError) << m.que;
     EXPECT_THROW(LeeNombresPais((dir / "no-existe.json").string(), RutaTraduccionPaises), EInOutError);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The VAT numbers of the other member states in the year the test declares (2015: the United
+// Kingdom still one, Northern Ireland's "XI" not yet): each prefix with the forms of its number.
+const std::pair<const char*, const char*> FormasIvaMiembros[] = {
+    {"AT", "U[0-9]{8}"},          {"BE", "[01][0-9]{9}"},      {"BG", "[0-9]{9,10}"},
+    {"CY", "[0-9]{8}[A-Z]"},      {"CZ", "[0-9]{8,10}"},       {"DE", "[0-9]{9}"},
+    {"DK", "[0-9]{8}"},           {"EE", "[0-9]{9}"},          {"EL", "[0-9]{9}"},
+    {"FI", "[0-9]{8}"},           {"FR", "[0-9A-Z]{2}[0-9]{9}"},
+    {"GB", "[0-9]{9}|[0-9]{12}|GD[0-9]{3}|HA[0-9]{3}"},        {"HR", "[0-9]{11}"},
+    {"HU", "[0-9]{8}"},           {"IE", "[0-9]{7}[A-Z]{1,2}|[0-9][0-9A-Z][0-9]{5}[A-Z]"},
+    {"IT", "[0-9]{11}"},          {"LT", "[0-9]{9}|[0-9]{12}"}, {"LU", "[0-9]{8}"},
+    {"LV", "[0-9]{11}"},          {"MT", "[0-9]{8}"},          {"NL", "[0-9]{9}B[0-9]{2}"},
+    {"PL", "[0-9]{10}"},          {"PT", "[0-9]{9}"},          {"RO", "[0-9]{2,10}"},
+    {"SE", "[0-9]{10}01"},        {"SI", "[0-9]{8}"},          {"SK", "[0-9]{10}"},
+};
+
+// 264-280 as the agency takes it: blanks, or a member state's prefix and a number of that
+// state's form, padded with blanks.
+bool CampoIvaBienFormado(const std::string& campo) {
+    const std::size_t fin = campo.find_last_not_of(' ');
+    if (fin == std::string::npos) return true;
+    const std::string numero = campo.substr(0, fin + 1);
+    for (const auto& [prefijo, formas] : FormasIvaMiembros)
+        if (numero.compare(0, 2, prefijo) == 0 && std::regex_match(numero.substr(2), std::regex(formas))) return true;
+    return false;
+}
+
+// Any text in each of the four fields, ids of every kind: every record written holds at 77-80 a
+// province from 01 to 52 and two blanks or "99" and a country's ISO code other than Spain's, at
+// 18-26 a Spanish id of one of its forms or blanks, nothing else, and at 264-280 a member
+// state's VAT number of its form or blanks; a Spanish counterpart whose id is not a valid one,
+// written or not, is named in the log. Or no record is written and the refusal names the
+// counterpart, as the log does. Nobody is declared against a country or Spain named outright
+// without the log saying what was set aside.
+TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpartIsRefused) {
+    // The ISO 3166-1 codes, read off the system's list as they stand.
+    std::set<std::string> iso;
+    {
+        std::ifstream in(RutaListaPaises, std::ios::binary);
+        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t at = json.find("\"alpha_2\""); at != std::string::npos; at = json.find("\"alpha_2\"", at + 1)) {
+            const std::size_t abre = json.find('"', json.find(':', at) + 1);
+            iso.insert(json.substr(abre + 1, 2));
+        }
+    }
+    ASSERT_GE(iso.size(), 249u);
+    // Words that name Spain or a country outright, in the province field or in parentheses.
+    const std::pair<const char*, const char*> explicitas[] = {
+        {"Sevilla", "ES"},     {"Teruel", "ES"},       {"TENERIFE", "ES"},       {"Gran Canaria", "ES"},
+        {"MALLORCA", "ES"},    {"España", "ES"},       {"ESPANA", "ES"},         {"Asturias", "ES"},
+        {"GERMANY", "DE"},     {"DEUTSCHLAND", "DE"},  {"Alemania", "DE"},       {"FRANCE", "FR"},
+        {"Francia", "FR"},     {"UK", "GB"},           {"United Kingdom", "GB"}, {"THE NETHERLANDS", "NL"},
+        {"NEDERLAND", "NL"},   {"ÖSTERREICH", "AT"},   {"Portugal", "PT"},       {"Marruecos", "MA"},
+        {"Morocco", "MA"},     {"SCHWEIZ", "CH"},      {"Suiza", "CH"},          {"Estados Unidos de América", "US"},
+        {"Colombia", "CO"}};
+    const char* const poblaciones[] = {"Granada", "Andorra", "Oviedo",  "Benidorm", "Casablanca", "Berlin",
+                                       "Sabadell", "Logroño", "Marruecos", "Palma",   "Bogotá",     "Zürich"};
+    const char* const codigos[] = {"SE", "GR", "MA", "CO", "CU", "CC", "TE", "M", "B", "FR", "ES", "XX", "se"};
+    const char* const extranjeros[] = {"SW1A 1AA", "M1 1AE", "3011 AA", "D02 X285", "LV-1010", "AD500",
+                                       "1100-148", "00-001", "CZ-110 00", "75 001", "BT1 1AA"};
+    const std::u16string letras = u"ABCMSZabcz0189 -/(),.'ÑñÇçÁéÖüČ";
+    std::mt19937 azar(347);
+    auto numero = [&](int hasta) { return int(azar() % unsigned(hasta)); };
+    auto digitos = [&](int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += char('0' + numero(10));
+        return s;
+    };
+    auto basura = [&] {
+        String s;
+        for (int k = numero(13); k > 0; --k) s += letras[std::size_t(numero(int(letras.size())))];
+        return s;
+    };
+    auto nif = [&]() -> String {
+        const Int64 n = numero(99999999);
+        switch (numero(18)) {
+        case 0: return Utf8ToString(digitos(8) + "Z");
+        case 1: { const std::string s = std::to_string(100000000 + n).substr(1); return Utf8ToString(s + NifLetter(n)); }
+        case 2: return Utf8ToString(std::string(1, "XYZ"[numero(3)]) + digitos(7) + "L");
+        case 3: return Utf8ToString(CifWithControl("ABEGNPQS"[numero(8)], digitos(7)));
+        case 4: return Utf8ToString("ES " + CifWithControl('B', digitos(7)));
+        case 5: return Utf8ToString("ES" + CifWithControl('A', digitos(7)));
+        case 6: return Utf8ToString("b-" + CifWithControl('B', digitos(7)).substr(1));
+        case 7: return Utf8ToString(std::string("DE") + digitos(9));
+        case 8: return Utf8ToString(std::string("FR ") + digitos(11));
+        case 9: return Utf8ToString(std::string("NL") + digitos(9) + "B01");
+        case 10: return Utf8ToString(digitos(numero(12)));
+        case 11: return u"VARIOS";
+        case 12: return String();
+        // Near the forms: a leading zero lost, a K, L or M id, a CIF's letter and a letter, a VAT
+        // prefix and digits of any number.
+        case 13: return Utf8ToString(digitos(7) + NifLetter(n));
+        case 14: return Utf8ToString(std::string(1, "KLM"[numero(3)]) + digitos(7) + NifLetter(n));
+        case 15: return Utf8ToString(std::string(1, "BCNQ"[numero(4)]) + digitos(7) + "J");
+        case 16: return Utf8ToString(std::string(std::array{"DE", "FR", "AT", "EL"}[numero(4)]) + digitos(numero(12)));
+        default: return basura();
+        }
+    };
+    const std::string conflicto = "Datos de residencia contradictorios del declarado";
+    TDatosDeclarante d = Declarante();
+    for (int k = 0; k < 6000; ++k) {
+        TDatosDeclarado f = Declarado();
+        f.LINEA = k + 1;
+        std::vector<std::string> dichos;  // what the outright words name
+        switch (numero(6)) {
+        case 0:
+        case 1: {
+            const auto& [palabra, lado] = explicitas[numero(int(std::size(explicitas)))];
+            f.PROVINCIA = Utf8ToString(palabra);
+            dichos.push_back(lado);
+            break;
+        }
+        case 2: f.PROVINCIA = Utf8ToString(codigos[numero(int(std::size(codigos)))]); break;
+        case 3: f.PROVINCIA = basura(); break;
+        default: f.PROVINCIA = String(); break;
+        }
+        switch (numero(5)) {
+        case 0: f.POBLACION = Utf8ToString(poblaciones[numero(int(std::size(poblaciones)))]); break;
+        case 1: {
+            const auto& [palabra, lado] = explicitas[numero(int(std::size(explicitas)))];
+            f.POBLACION = Utf8ToString(std::string(poblaciones[numero(int(std::size(poblaciones)))]) + " (" + palabra + ")");
+            dichos.push_back(lado);
+            break;
+        }
+        case 2: f.POBLACION = basura(); break;
+        default: f.POBLACION = String(); break;
+        }
+        switch (numero(9)) {
+        case 0:
+        case 1: f.CP = Utf8ToString(std::to_string(1 + numero(52) + 100).substr(1) + digitos(3)); break;
+        case 2: f.CP = Utf8ToString(std::to_string(1 + numero(9)) + digitos(3)); break;
+        case 3: f.CP = Utf8ToString(digitos(6 + numero(3))); break;
+        case 4: f.CP = Utf8ToString(extranjeros[numero(int(std::size(extranjeros)))]); break;
+        case 5: f.CP = Utf8ToString(digitos(numero(6))); break;
+        case 6: f.CP = basura(); break;
+        default: f.CP = String(); break;
+        }
+        f.CIF = nif();
+        const std::string what = "[" + StringToUtf8(f.CIF) + "] [" + StringToUtf8(f.PROVINCIA) + "] [" +
+                                 StringToUtf8(f.POBLACION) + "] [" + StringToUtf8(f.CP) + "]";
+        std::vector<std::string> log;
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+            log.push_back(StringToUtf8(h));
+        String r;
+        try {
+            r = RegistroDeclarado(d, f);
+        } catch (const EDatosIncompletos& e) {
+            const std::string motivo = StringToUtf8(e.Message());
+            EXPECT_TRUE(motivo.rfind("Falta la provincia del declarado (" + StringToUtf8(Trim(f.CIF)) + ")", 0) == 0 ||
+                        motivo.rfind("Falta el país del declarado (" + StringToUtf8(Trim(f.CIF)) + ")", 0) == 0)
+                << what << ": " << motivo;
+            EXPECT_NE(std::find(log.begin(), log.end(), motivo), log.end()) << what << ": the log names it beforehand";
+            if (k % 20 == 0) {
+                try {
+                    RegistrosDeclaracion(d, {Declarado(), f});
+                    ADD_FAILURE() << what << ": the file's records were made";
+                } catch (const EDatosIncompletos& todos) {
+                    EXPECT_NE(StringToUtf8(todos.Message()).find("Nº REG. " + std::to_string(k + 1) + ": " + motivo),
+                              std::string::npos) << what;
+                }
+            }
+            continue;
+        }
+        const std::string lugar = StringToUtf8(Campo(r, 77, 80));
+        const bool provincia = lugar.substr(2) == "  " && lugar.find_first_not_of("0123456789", 0) == 2 &&
+                               lugar.substr(0, 2) >= "01" && lugar.substr(0, 2) <= "52";
+        const bool pais = lugar.substr(0, 2) == "99" && iso.count(lugar.substr(2)) == 1 && lugar.substr(2) != "ES";
+        EXPECT_TRUE(provincia || pais) << what << ": 77-80 \"" << lugar << "\"";
+        const std::string id = StringToUtf8(Campo(r, 18, 26)), iva = StringToUtf8(Campo(r, 264, 280));
+        const bool nombrado = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.rfind("Contenido incorrecto en CIF del declarado (", 0) == 0;
+        });
+        EXPECT_TRUE(id == std::string(9, ' ') || SpanishTaxIdWellFormed(id)) << what << ": 18-26 \"" << id << "\"";
+        if (provincia && !SpanishTaxIdValid(id)) EXPECT_TRUE(nombrado) << what << ": 18-26 \"" << id << "\" unlogged";
+        EXPECT_TRUE(CampoIvaBienFormado(iva)) << what << ": 264-280 \"" << iva << "\"";
+        const std::string declarado = pais ? lugar.substr(2) : "ES";
+        const bool conLinea = std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(conflicto, 0) == 0; });
+        for (const std::string& lado : dichos)
+            if (lado != declarado) EXPECT_TRUE(conLinea) << what << ": declared " << declarado << " against " << lado;
+    }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
 };
 
 // What the agency checks in every declared-party record of the file, read off its bytes: the
-// tax id in upper case, the cash fields zero on a purchase (key A), an amount above the
+// tax id in upper case and of a Spanish id's form, or blanks, the cash fields zero on a purchase (key A), an amount above the
 // threshold, a province from 01 to 52 and two blanks or "99" and a country code of two capital
 // letters with no tax id beside it but a valid Spanish one. Answers how many records are
 // foreign.
@@ -68,6 +68,7 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
         auto field = [&](size_t first, size_t last) { return r.substr(first - 1, last - first + 1); };
         const std::string nif = field(18, 26), place = field(77, 80);
         EXPECT_EQ(std::count_if(nif.begin(), nif.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }), 0) << where;
+        EXPECT_TRUE(nif == std::string(9, ' ') || SpanishTaxIdWellFormed(nif)) << where << ": 18-26 \"" << nif << "\"";
         if (field(82, 82) == "A") {
             EXPECT_EQ(field(101, 115), std::string(15, '0')) << where << ": no cash on a purchase";
             EXPECT_EQ(field(132, 135), "0000") << where;
@@ -241,6 +242,7 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
                 EXPECT_TRUE(cashPurchase) << what;
                 EXPECT_NE(file.find("99PT"), std::string::npos) << what;
                 EXPECT_NE(file.find("99AD"), std::string::npos) << what;
+                EXPECT_NE(file.find("99MA"), std::string::npos) << what << ": the Casablanca counterpart in Morocco";
                 EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
                 ExpectPlantedCounterparts(expected, file, log, int(c.periodo), what);
             }
@@ -454,6 +456,128 @@ TEST_F(PeriodoSinEmpresasTest, EmptiesTheResultAndDisablesWhatNeedsACompany) {
     EXPECT_FALSE(estado->PanelErroresVisible);
     TDatosDeclarante declarante;
     EXPECT_FALSE(estado->DatosFichero(declarante));
+}
+
+// A Spanish company whose address gives no province at all (no postcode, no province, a town
+// that names none), planted in the first company's register of each layout: "Validar" names it,
+// "Generar" refuses naming it and leaves no file, and once its fiscal address is entered in the
+// ERP the next query writes it. Its own suite: the planted rows stay out of the other tests'.
+class DeclaradoSinProvinciaTest : public MainEsquemasConsultaTest {
+protected:
+    static constexpr const char* Codigo = "C9890";
+    static constexpr const char* Cif = "B74123456";
+
+    // The register row of a sale in June to the counterpart, in the layout's columns.
+    void Planta(SampleLayout& l, const SampleCompany& c) {
+        CompanyTables& t = const_cast<CompanyTables&>(l.TablesOf(c.prefix));
+        const std::size_t punto = c.prefix.find('.');
+        VatRegisterRow r;
+        r.codemp = c.code;
+        r.tipo = "N";
+        r.tipoNumfac = "R";
+        r.periodo = c.periodo;
+        r.tipoFactura = "N";
+        r.idTratImpuesto = l.layout == "V19" ? 1 : 0;
+        r.fecha = OraDate::FromParts(int(c.periodo), 6, 21, 10, 0);
+        r.cif = Cif;
+        r.codclipro = Codigo;
+        r.desclipro = "Sidrería La Manzana, S.L.";
+        r.domicilio = "Calle del Lagar, 3";
+        r.poblacion = "Villaviciosa";
+        r.totalFactura = OraNumber::FromScaled(Int64(640000) * (OraNumber::kFactor / 100));
+        r.codpag = "TR";
+        std::vector<OraValue> fila{OraValue::String(r.codemp),    OraValue::String(r.tipo),
+                                   OraValue::String(r.tipoNumfac), OraValue::Integer(r.periodo),
+                                   OraValue::String(r.tipoFactura), OraValue::Date(r.fecha),
+                                   OraValue::String(r.cif),       OraValue::String(r.codclipro),
+                                   OraValue::String(r.desclipro), OraValue::String(r.domicilio),
+                                   OraValue::String(r.poblacion), OraValue::String(r.provincia),
+                                   OraValue::String(r.cp),        OraValue::Number(r.totalFactura),
+                                   OraValue::Number(r.retencion), OraValue::String(r.ctaRetencion),
+                                   OraValue::String(r.codpag)};
+        if (l.layout == "V19") fila.push_back(OraValue::Integer(r.idTratImpuesto));
+        engine->InTransaction([&] {
+            OraTableWriter registro(*engine, c.prefix.substr(0, punto), c.prefix.substr(punto + 1) + "REGISTRO_IVA_DIVISA");
+            registro.Append(fila);
+        });
+        t.vatRegister.push_back(r);
+    }
+
+    // The user mends the ERP's data: the counterpart's fiscal address, with its province.
+    void Corrige(SampleLayout& l, const SampleCompany& c) {
+        CompanyTables& t = const_cast<CompanyTables&>(l.TablesOf(c.prefix));
+        const std::size_t punto = c.prefix.find('.');
+        const FiscalAddressRow a{Codigo, "FISCAL", "Sidrería La Manzana, S.L.", "Calle del Lagar, 3", "Villaviciosa",
+                                 "Asturias", "33300", Cif};
+        engine->InTransaction([&] {
+            OraTableWriter direcciones(*engine, c.prefix.substr(0, punto), c.prefix.substr(punto + 1) + "DIRECCIONES_CLIE_TBL");
+            direcciones.Append({OraValue::String(a.code), OraValue::String(a.tipoDireccion), OraValue::String(a.name),
+                                OraValue::String(a.domicilio), OraValue::String(a.poblacion), OraValue::String(a.provincia),
+                                OraValue::String(a.cp), OraValue::String(a.cif)});
+        });
+        t.customers.push_back(a);
+    }
+};
+
+TEST_F(DeclaradoSinProvinciaTest, GenerarRefusesNamingItAndWritesOnceItsDataIsMended) {
+    const std::string person = "Ana", phone = "900000000";
+    for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
+        SampleLayout& l = const_cast<SampleLayout&>(erp->Layout(name));
+        Conecta(l);
+        const SampleCompany c = LatestCompanies(l).front();
+        Planta(l, c);
+        estado->SetEmpresaIndex(0);
+        Choose(EveryType);
+        estado->Consulta();
+        const std::vector<Row> antes = Expected(l, c, EveryType);
+        ExpectDatos(antes, name);
+        const std::vector<std::string> rechazos = ExpectedRefusals(c, antes);
+        ASSERT_EQ(rechazos.size(), 1u) << name << ": the planted counterpart alone lacks its province";
+        EXPECT_NE(rechazos[0].find(Cif), std::string::npos) << name;
+
+        // "Validar" lists beforehand what "Generar" will refuse.
+        estado->Validar();
+        std::vector<std::string> log;
+        for (Integer k = 0; k < estado->Log.Count(); ++k) log.push_back(StringToUtf8(estado->Log.Get(k)));
+        EXPECT_EQ(log, ExpectedLog(c, antes)) << name;
+        EXPECT_NE(std::find(log.begin(), log.end(), rechazos[0]), log.end()) << name;
+
+        TDatosDeclarante declarante;
+        ASSERT_TRUE(estado->DatosFichero(declarante));
+        declarante.Persona = Utf8ToString(person);
+        declarante.Telefono = Utf8ToString(phone);
+        std::filesystem::remove(folder / "347.TXT");
+        const auto ficheros = [&] {
+            return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+        };
+        const auto antesDeGenerar = ficheros();
+        String carpeta = Utf8ToString(folder.string());
+        try {
+            GeneraSoporte(carpeta, declarante, datos->DATOS);
+            ADD_FAILURE() << name << ": the file was written";
+        } catch (const EDatosIncompletos& e) {
+            EXPECT_EQ(StringToUtf8(e.Message()), "No se ha generado el fichero: corrija en el ERP los datos de estos "
+                                                 "declarados y vuelva a consultar.\n" + rechazos[0])
+                << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT")) << name << ": no file left behind";
+        EXPECT_EQ(ficheros(), antesDeGenerar) << name << ": nor a temporary one";
+        EXPECT_EQ(datos->DATOS->RecNo(), 1) << name;
+
+        Corrige(l, c);
+        estado->Consulta();
+        const std::vector<Row> despues = Expected(l, c, EveryType);
+        ExpectDatos(despues, name);
+        EXPECT_TRUE(ExpectedRefusals(c, despues).empty()) << name;
+        carpeta = Utf8ToString(folder.string());
+        ASSERT_TRUE(GeneraSoporte(carpeta, declarante, datos->DATOS)) << name;
+        const std::string file = ReadFile(folder / "347.TXT");
+        EXPECT_EQ(file, ExpectedFile(c, person, phone, despues)) << name;
+        const auto row = std::find_if(despues.begin(), despues.end(), [](const Row& r) { return r.codigo == Codigo; });
+        ASSERT_NE(row, despues.end()) << name;
+        EXPECT_EQ(file.substr(size_t(row - despues.begin() + 1) * 502 + 76, 4), "33  ") << name;
+        ExpectAgencyRules(file, EveryType.thresholdCents, name);
+    }
 }
 
 }  // namespace
