@@ -7,8 +7,9 @@
 // and never in a connection made behind the user's back. "Consultar" ends in the whole result
 // of the pass without a fault, or in its message with no part of the counterparts kept (a
 // statement of the pass needs several fetches, so a stop meets a later one). The form then
-// shows the session as it is, and a new connection works. Where CI is set, every few replies
-// meet the fault instead of every one.
+// shows the session as it is, and a new connection works. The suite's run meets the fault at
+// every few replies; the run that asks for every reply (scripts/test --every-reply) meets it at
+// each one.
 #include "FormularioPrincipal.h"
 
 #include "platform/ui/AppEvnts.h"
@@ -105,9 +106,14 @@ std::vector<std::vector<std::string>> Contenido(TDataSet* t) {
     return filas;
 }
 
-// The replies a sweep meets its fault at: every one, or every Paso-th where CI sets it, to keep
-// the suite's time.
-int PasoDeBarrido() { return std::getenv("CI") ? 11 : 1; }
+// The replies a sweep meets its fault at. The suite's run, the same on every machine whatever
+// its environment, takes every eleventh reply: every reply takes up to half an hour a sweep
+// under the sanitizers. Every reply only where a developer asks for it: QV_EVERY_REPLY=1,
+// which scripts/test --every-reply sets.
+int PasoDeBarrido() {
+    const char* todas = std::getenv("QV_EVERY_REPLY");
+    return todas != nullptr && std::string(todas) == "1" ? 1 : 11;
+}
 
 class FrmMainEsquemasSweepTest : public FrmMainEsquemasTest {
 protected:
