@@ -52,7 +52,7 @@ function(qv_test_code_flags target)
   endif()
 endfunction()
 
-# qv_test_suite(NAME [DEPS lib...] [ALONE file.cpp...] [COST seconds] [PARTS filter...]) - one
+# qv_test_suite(NAME [DEPS lib...] [ALONE file.cpp...] [COST seconds...] [PARTS filter...]) - one
 # GoogleTest executable from the *.cpp files of the current folder, registered with CTest as one
 # test: a whole suite in one process starts once instead of once per case (process start-up
 # under the sanitizers dominated the run) and catches state one case leaves to the next.
@@ -64,11 +64,12 @@ endfunction()
 # test no earlier part names, so a new test always runs somewhere; a part that names no test
 # fails. Whole suites rather than
 # GoogleTest's own sharding, which deals out single tests: a suite's SetUpTestSuite would run
-# in every shard. COST is the suite's (or each part's) rough run time in a sanitizer build, in
-# seconds: CTest starts the costliest first (a fresh build folder has no timings of its own),
-# so the long ones do not start last.
+# in every shard. COST is the suite's rough run time in a sanitizer build on a loaded two-core
+# machine, in seconds, or with PARTS one such time per part, the rest's last (a single value
+# then goes to every part): CTest starts the costliest first (a fresh build folder has no
+# timings of its own), so the long ones do not start last and the run does not end on one.
 function(qv_test_suite name)
-  cmake_parse_arguments(ARG "" "COST" "DEPS;ALONE;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE;PARTS;COST" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -113,8 +114,16 @@ function(qv_test_suite name)
   endif()
   if(NOT QV_TEST_PER_CASE)
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
-    if(ARG_COST)
+    list(LENGTH ARG_COST costs)
+    list(LENGTH tests count)
+    if(costs EQUAL 1)
       set_tests_properties(${tests} PROPERTIES COST ${ARG_COST})
+    elseif(costs EQUAL count)
+      foreach(test cost IN ZIP_LISTS tests ARG_COST)
+        set_tests_properties(${test} PROPERTIES COST ${cost})
+      endforeach()
+    elseif(costs GREATER 0)
+      message(FATAL_ERROR "${name}: COST gives ${costs} times for ${count} tests (one, or one per part and the rest)")
     endif()
   endif()
 endfunction()

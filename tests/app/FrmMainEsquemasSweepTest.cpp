@@ -10,8 +10,8 @@
 // shows the session as it is, and a new connection works. After a reply held until the user's
 // stop, "Validar" and "Generar" pressed on what the stop left give the unstopped pass's log and
 // declaration file (or its refusal), or, where the stop left no result, nothing: no part of the
-// counterparts reaches the file. Where CI is set, every few replies meet the fault instead of
-// every one.
+// counterparts reaches the file. The suite's run meets the fault at every few replies; the run
+// that asks for every reply (scripts/test --every-reply) meets it at each one.
 #include "EntradaFormulario.h"
 #include "FormularioPrincipal.h"
 
@@ -112,9 +112,14 @@ std::vector<std::vector<std::string>> Contenido(TDataSet* t) {
     return filas;
 }
 
-// The replies a sweep meets its fault at: every one, or every Paso-th where CI sets it, to keep
-// the suite's time.
-int PasoDeBarrido() { return std::getenv("CI") ? 11 : 1; }
+// The replies a sweep meets its fault at. The suite's run, the same on every machine whatever
+// its environment, takes every eleventh reply: every reply takes up to half an hour a sweep
+// under the sanitizers. Every reply only where a developer asks for it: QV_EVERY_REPLY=1,
+// which scripts/test --every-reply sets.
+int PasoDeBarrido() {
+    const char* todas = std::getenv("QV_EVERY_REPLY");
+    return todas != nullptr && std::string(todas) == "1" ? 1 : 11;
+}
 
 class FrmMainEsquemasSweepTest : public FrmMainEsquemasTest {
 protected:
