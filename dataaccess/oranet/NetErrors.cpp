@@ -119,6 +119,16 @@ Integer SocketErrorCode(std::string_view message) {
 
 Integer SocketErrorCode(const String& message) { return SocketErrorCode(std::string_view(StringToAnsi(message))); }
 
+namespace {
+
+// Several of the client's own failures already carry the prefix in their text.
+String WithNetPrefix(const String& message) {
+    const String prefix = u"NET: ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message : prefix + message;
+}
+
+} // namespace
+
 void NetFailureText(const std::exception& failure, Integer& code, String& text) {
     code = -1;
     if (auto* socket = dynamic_cast<const ESocketError*>(&failure)) {
@@ -156,13 +166,13 @@ void NetFailureText(const std::exception& failure, Integer& code, String& text) 
                 text = u"ORA-12170: TNS:Connect timeout occurred";
                 break;
             case 1455: text = u"ORA-01455: converting column overflows integer datatype"; break;
-            default: text = u"NET: " + net->Message(); break;
+            default: text = WithNetPrefix(net->Message()); break;
         }
         return;
     }
     if (auto* e = dynamic_cast<const Exception*>(&failure)) {
-        text = u"NET: " + e->Message();
+        text = WithNetPrefix(e->Message());
         return;
     }
-    text = u"NET: " + AnsiToString(failure.what());
+    text = WithNetPrefix(AnsiToString(failure.what()));
 }

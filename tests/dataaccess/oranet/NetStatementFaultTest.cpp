@@ -475,7 +475,8 @@ TEST_F(StatementFaultTest, ACallThatFailsBuildingItsRequestSendsNoneOfIt) {
     Integer value = 9021;
     ASSERT_EQ(insert.BindPos(1, &value, 3, 3), 0) << StringToAnsi(s.Message());
     EXPECT_EQ(insert.Execute(1), -1);
-    EXPECT_NE(StringToAnsi(s.Message()).find("a buffer of 3 bytes does not fit data type 3"), std::string::npos)
+    // The client's own text, prefixed once.
+    EXPECT_EQ(StringToAnsi(s.Message()).rfind("NET: a buffer of 3 bytes does not fit data type 3", 0), 0u)
         << StringToAnsi(s.Message());
     EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
