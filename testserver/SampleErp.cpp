@@ -571,17 +571,7 @@ private:
         }
         OraTableWriter register_(engine_, schema, stem + "REGISTRO_IVA_DIVISA");
         for (const VatRegisterRow& r : t.vatRegister) {
-            std::vector<OraValue> row{OraValue::String(r.codemp),    OraValue::String(r.tipo),
-                                      OraValue::String(r.tipoNumfac), OraValue::Integer(r.periodo),
-                                      OraValue::String(r.tipoFactura), OraValue::Date(r.fecha),
-                                      OraValue::String(r.cif),       OraValue::String(r.codclipro),
-                                      OraValue::String(r.desclipro), OraValue::String(r.domicilio),
-                                      OraValue::String(r.poblacion), OraValue::String(r.provincia),
-                                      OraValue::String(r.cp),        OraValue::Number(r.totalFactura),
-                                      OraValue::Number(r.retencion), OraValue::String(r.ctaRetencion),
-                                      OraValue::String(r.codpag)};
-            if (v19) row.push_back(OraValue::Integer(r.idTratImpuesto));
-            register_.Append(row);
+            register_.Append(VatRegisterValues(r, v19));
         }
         OraTableWriter terms(engine_, schema, stem + "FORMAS_PAGO_TBL");
         for (const PaymentTermRow& p : t.paymentTerms)
@@ -660,6 +650,20 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         {"C9848", "B03000007", "Hotel Levante Playa, S.L.", "", "Benidorm", "3501"},
     };
     return planted;
+}
+
+std::vector<OraValue> VatRegisterValues(const VatRegisterRow& r, bool v19) {
+    std::vector<OraValue> row{OraValue::String(r.codemp),    OraValue::String(r.tipo),
+                              OraValue::String(r.tipoNumfac), OraValue::Integer(r.periodo),
+                              OraValue::String(r.tipoFactura), OraValue::Date(r.fecha),
+                              OraValue::String(r.cif),       OraValue::String(r.codclipro),
+                              OraValue::String(r.desclipro), OraValue::String(r.domicilio),
+                              OraValue::String(r.poblacion), OraValue::String(r.provincia),
+                              OraValue::String(r.cp),        OraValue::Number(r.totalFactura),
+                              OraValue::Number(r.retencion), OraValue::String(r.ctaRetencion),
+                              OraValue::String(r.codpag)};
+    if (v19) row.push_back(OraValue::Integer(r.idTratImpuesto));
+    return row;
 }
 
 char NifLetter(Int64 number) { return "TRWAGMYFPDXBNJZSQVHLCKE"[number % 23]; }

@@ -39,6 +39,10 @@ struct VatRegisterRow {
     std::string codpag;
 };
 
+// A register row as the layout's REGISTRO_IVA_DIVISA table holds it, in column order (V19's
+// table carries the tax treatment as its last column).
+std::vector<OraValue> VatRegisterValues(const VatRegisterRow& r, bool v19);
+
 struct PaymentTermRow {
     std::string codpag, despag, contado;
 };

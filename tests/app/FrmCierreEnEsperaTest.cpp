@@ -174,23 +174,6 @@ protected:
         Elige(EveryType, 1, 1);
         boxes.clear();
     }
-
-    // "Genera Sop. Magnético": whether the file form opened (it is cancelled at once).
-    bool PulsaGenerar() {
-        bool mostrado = false;
-        TApplicationEvents idle(nullptr);
-        qv::test::HangWatch watch("the file form to close");
-        idle.SetOnIdle([&](TObject*, bool& Done) {
-            Done = false;
-            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
-            if (!fichero) return;
-            mostrado = true;
-            fichero->SetModalResult(watch.Expired() ? mrAbort : mrCancel);
-        });
-        Click(u"cxButton1");
-        EXPECT_TRUE(watch.Verdict());
-        return mostrado;
-    }
 };
 
 // The main window's close button while each kind of call waits, on each kind of server: the
@@ -263,7 +246,7 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
                     case Paso::ListasDeConexion:
                     case Paso::ConexionDelFormulario: ConectaConFormulario(l); break;
                     case Paso::Validar: Click(u"cxButton2"); break;
-                    case Paso::Generar: formularioFichero = PulsaGenerar(); break;
+                    case Paso::Generar: formularioFichero = PulsaGeneraSoporteYCancela(); break;
                 }
                 Application->ProcessMessages();
                 usuario.Termina();

@@ -305,7 +305,7 @@ protected:
              }},
             {"Genera Sop. Magnético",
              [this] {
-                 const bool mostrado = PulsaGeneraSoporte();
+                 const bool mostrado = PulsaGeneraSoporteYCancela();
                  if (boxes.empty()) EXPECT_TRUE(mostrado) << "the file form opened";
              }},
             {"Desconectar",
@@ -317,23 +317,6 @@ protected:
     }
     std::vector<Row> Filas(const SampleLayout& l) const { return Expected(l, LatestCompanies(l).front(), DosMeses()); }
 
-    // "Genera Sop. Magnético": the file form, if it opens, is cancelled at once. Answers whether
-    // it opened.
-    bool PulsaGeneraSoporte() {
-        bool mostrado = false;
-        TApplicationEvents idle(nullptr);
-        qv::test::HangWatch watch("the file form to close");
-        idle.SetOnIdle([&](TObject*, bool& Done) {
-            Done = false;
-            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
-            if (!fichero) return;
-            mostrado = true;
-            fichero->SetModalResult(watch.Expired() ? mrAbort : mrCancel);
-        });
-        Click(u"cxButton1");
-        EXPECT_TRUE(watch.Verdict());
-        return mostrado;
-    }
 
     // Runs the pass from a disconnected form up to the first message box. Answers the replies
     // counted at the end of each step it took.

@@ -486,16 +486,7 @@ protected:
         r.poblacion = "Villaviciosa";
         r.totalFactura = OraNumber::FromScaled(Int64(640000) * (OraNumber::kFactor / 100));
         r.codpag = "TR";
-        std::vector<OraValue> fila{OraValue::String(r.codemp),    OraValue::String(r.tipo),
-                                   OraValue::String(r.tipoNumfac), OraValue::Integer(r.periodo),
-                                   OraValue::String(r.tipoFactura), OraValue::Date(r.fecha),
-                                   OraValue::String(r.cif),       OraValue::String(r.codclipro),
-                                   OraValue::String(r.desclipro), OraValue::String(r.domicilio),
-                                   OraValue::String(r.poblacion), OraValue::String(r.provincia),
-                                   OraValue::String(r.cp),        OraValue::Number(r.totalFactura),
-                                   OraValue::Number(r.retencion), OraValue::String(r.ctaRetencion),
-                                   OraValue::String(r.codpag)};
-        if (l.layout == "V19") fila.push_back(OraValue::Integer(r.idTratImpuesto));
+        const std::vector<OraValue> fila = VatRegisterValues(r, l.layout == "V19");
         engine->InTransaction([&] {
             OraTableWriter registro(*engine, c.prefix.substr(0, punto), c.prefix.substr(punto + 1) + "REGISTRO_IVA_DIVISA");
             registro.Append(fila);
