@@ -112,7 +112,7 @@ bool DeLaVentana(TCustomForm* Form, HWND Ventana) {
 bool EsperaAlFinal(const MSG& Msg) {
     const UINT m = Msg.message;
     return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
-           (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 0x0D) || m == WM_TIMER || m >= WM_USER || m == WM_QUIT;
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 0x0D) || m >= WM_USER || m == WM_QUIT;
 }
 
 }  // namespace
@@ -171,6 +171,10 @@ void TFrmMainEsquemas::AtiendeEspera() {
                         finDesconexion_ =
                             std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
                 }
+            } else if (msg.message == WM_TIMER) {
+                // Dropped, as a program busy in a call misses its ticks: the timer is due again
+                // an interval later. Kept and posted again, each pass would add one more copy,
+                // and the copies would still run after their timer was killed.
             } else if (EsperaAlFinal(msg)) {
                 alFinal.push_back(msg);
             } else {

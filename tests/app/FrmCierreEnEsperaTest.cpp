@@ -10,6 +10,9 @@
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "platform/net/WinSocket.h"
 #include "platform/ui/AppEvnts.h"
+#include "platform/ui/Controls.h"
+#include "platform/win/Hooks.h"
+#include "platform/win/Timers.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
 
@@ -401,6 +404,65 @@ TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWait
             Application->ProcessMessages();
         }
     }
+}
+
+namespace {
+
+// A timer of the test's own: how often the window system handed one of its ticks to the form's
+// thread.
+constexpr UINT_PTR RelojDeLaPrueba = 0x5170;
+std::atomic<int> ticksEntregados{0};
+LRESULT VeTick(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const MSG*>(l);
+    if (code == HC_ACTION && m->message == WM_TIMER && m->wParam == RelojDeLaPrueba) ++ticksEntregados;
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+}  // namespace
+
+// A window's timer that ticks while "Consultar" waits on a reply the server holds, and is killed
+// there: the wait runs none of its ticks inside the call and keeps none for after it, so its
+// window sees no tick once the timer is gone (a tick kept and posted again would reach it, one
+// for each pass of the wait that took one).
+TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
+    Abre();
+    Prepara();
+    if (HasFatalFailure()) return;
+    std::atomic<int> vistos{0}, alMatarlo{-1};
+    const HWND reloj = AllocateHWnd([&vistos](TMessage& m) {
+        if (m.Msg == WM_TIMER && m.WParam == RelojDeLaPrueba) ++vistos;
+    });
+    ticksEntregados = 0;
+    const HHOOK gancho = SetWindowsHookEx(WH_GETMESSAGE, VeTick, nullptr, GetCurrentThreadId());
+    ASSERT_NE(gancho, nullptr);
+    ASSERT_NE(SetTimer(reloj, RelojDeLaPrueba, 1, nullptr), 0u);
+    {
+        const TRedContraBloqueo red(*listener);
+        TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+                                 [this, reloj, &vistos, &alMatarlo] {
+                                     // Several ticks reach the waiting call, then the timer goes
+                                     // and the user stops the call.
+                                     const int antes = ticksEntregados;
+                                     EXPECT_TRUE(qv::test::AwaitCondition("ticks handed out inside the wait", [antes] {
+                                         return ticksEntregados >= antes + 3;
+                                     }));
+                                     KillTimer(reloj, RelojDeLaPrueba);
+                                     alMatarlo = vistos.load();
+                                     PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                                 });
+        Click(u"BtnConsultar");
+        usuario.Termina();
+        EXPECT_TRUE(usuario.Actuo());
+        ASSERT_FALSE(red.Vencida());
+    }
+    Application->ProcessMessages();
+    UnhookWindowsHookEx(gancho);
+    KillTimer(reloj, RelojDeLaPrueba);
+    DeallocateHWnd(reloj);
+    ASSERT_GE(alMatarlo.load(), 0) << "the timer was killed inside the wait";
+    EXPECT_EQ(vistos.load(), alMatarlo.load()) << "ticks of the killed timer reached its window after the call";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
 }
 
 // The program as it runs: its main window closed while "Consultar" waits on a reply the server
