@@ -106,9 +106,9 @@ bool DeLaVentana(TCustomForm* Form, HWND Ventana) {
     return control && GetParentForm(control) == Form;
 }
 
-// What a wait for the server leaves for after the call: the user's input, timers, and the
-// program's and the data access's posted work, whose handlers could start another call on the
-// session in the middle of the one that waits.
+// What a wait for the server leaves for after the call: the user's input and the program's and
+// the data access's posted work, whose handlers could start another call on the session in the
+// middle of the one that waits. (Closes are kept too, and timer ticks dropped: see the wait.)
 bool EsperaAlFinal(const MSG& Msg) {
     const UINT m = Msg.message;
     return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||

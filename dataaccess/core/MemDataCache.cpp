@@ -294,13 +294,8 @@ void TMemData::RevertCachedItems() {
         throw;
     }
     if (!FFirstItem) FRecordCount = 0;
-    std::exception_ptr renumbering;
-    try {
-        ReorderItems(nullptr, 2);
-    } catch (...) {
-        renumbering = std::current_exception();
-    }
-    if (renumbering) std::rethrow_exception(renumbering);
+    // A failed renumbering is told before the handler's error.
+    ReorderItems(nullptr, 2);
     if (handlerError) std::rethrow_exception(handlerError);
 }
 
