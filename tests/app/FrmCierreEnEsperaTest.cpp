@@ -15,15 +15,12 @@
 #include "platform/win/Timers.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/ServerSafetyNet.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,43 +31,6 @@ const String PerdidaCierre = u"Se ha perdido la conexión con el servidor; vuelv
 const String CanceladaCierre = u"ORA-01013";
 
 bool EmpiezaPor(const String& texto, const String& prefijo) { return texto.substr(0, prefijo.size()) == prefijo; }
-
-// The safety net of a step that may hang: past the hang limit the server is taken away, which
-// ends a call that waits on it; a step that does not end even then waits on itself (a handler
-// that waits for the call under it on the same thread): the test program ends at once with a
-// message, instead of the suite's runner killing it long after.
-class TRedContraBloqueo {
-public:
-    explicit TRedContraBloqueo(OraListener& servidor)
-        : hilo_([this, &servidor] {
-              std::unique_lock lock(cerrojo_);
-              if (aviso_.wait_for(lock, qv::test::HangLimit(), [this] { return fin_; })) return;
-              vencida_ = true;
-              servidor.Stop();
-              if (aviso_.wait_for(lock, qv::test::HangLimit(), [this] { return fin_; })) return;
-              std::fprintf(stderr, "HANG: the step never ended, not even without its server\n");
-              std::abort();
-          }) {}
-    ~TRedContraBloqueo() {
-        {
-            std::lock_guard lock(cerrojo_);
-            fin_ = true;
-        }
-        aviso_.notify_all();
-        hilo_.join();
-    }
-    TRedContraBloqueo(const TRedContraBloqueo&) = delete;
-    TRedContraBloqueo& operator=(const TRedContraBloqueo&) = delete;
-    // Whether the server had to be taken away: the step hung.
-    bool Vencida() const { return vencida_; }
-
-private:
-    std::mutex cerrojo_;
-    std::condition_variable aviso_;
-    bool fin_ = false;
-    std::atomic<bool> vencida_{false};
-    std::thread hilo_;
-};
 
 // How the server meets the step's call.
 enum class Servidor {
@@ -228,7 +188,7 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
             bool formularioFichero = false;
             const auto desde = std::chrono::steady_clock::now();
             {
-                const TRedContraBloqueo red(*listener);
+                const TServerSafetyNet red(*listener);
                 // The close as the display posts it for the window's close button. The waits for a
                 // silent server's answer are shortened once the session that meets it is up.
                 TUsuarioEnEspera usuario(
@@ -256,7 +216,7 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
                 EXPECT_TRUE(usuario.Armado()) << "the statement ran";
                 EXPECT_TRUE(usuario.Anidadas().empty()) << "inside the waiting call: " << usuario.Anidadas().front();
                 EXPECT_TRUE(usuario.Actuo()) << "the close went in while the server held the call";
-                ASSERT_FALSE(red.Vencida()) << "the close waited until the server was taken away";
+                ASSERT_FALSE(red.Expired()) << "the close waited until the server was taken away";
             }
             EXPECT_LT(std::chrono::steady_clock::now() - desde, qv::test::HangLimit());
             EXPECT_FALSE(form->Visible()) << "the window closed";
@@ -299,14 +259,14 @@ TEST_F(FrmCierreEnEsperaTest, AValidationThatDidNotCompleteLeavesTheEarlierLog) 
         ASSERT_FALSE(anterior.empty()) << "the sample's findings";
         ASSERT_TRUE(boxes.empty());
         {
-            const TRedContraBloqueo red(*listener);
+            const TServerSafetyNet red(*listener);
             TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "DOMICILIO, POBLACION", c.servidor, 1,
                                      [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); });
             Click(u"cxButton2");
             Application->ProcessMessages();
             usuario.Termina();
             EXPECT_TRUE(usuario.Armado()) << "the lookup ran";
-            ASSERT_FALSE(red.Vencida());
+            ASSERT_FALSE(red.Expired());
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(EmpiezaPor(boxes[0].text, c.servidor == Servidor::Cierra ? PerdidaCierre : CanceladaCierre))
@@ -374,7 +334,7 @@ TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWait
         if (HasFatalFailure()) return;
         const HWND destino = c.destino();
         {
-            const TRedContraBloqueo red(*listener);
+            const TServerSafetyNet red(*listener);
             TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
                                      [this, &c, destino] {
                                          PostMessage(destino, c.mensaje, c.w, c.l);
@@ -388,7 +348,7 @@ TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWait
             EXPECT_TRUE(usuario.Actuo());
             EXPECT_TRUE(usuario.Anidadas().empty()) << "inside the waiting call: " << usuario.Anidadas().front();
             Application->ProcessMessages();
-            ASSERT_FALSE(red.Vencida()) << "the call waited until the server was taken away";
+            ASSERT_FALSE(red.Expired()) << "the call waited until the server was taken away";
         }
         ASSERT_FALSE(boxes.empty());
         EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
@@ -437,7 +397,7 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
     ASSERT_NE(gancho, nullptr);
     ASSERT_NE(SetTimer(reloj, RelojDeLaPrueba, 1, nullptr), 0u);
     {
-        const TRedContraBloqueo red(*listener);
+        const TServerSafetyNet red(*listener);
         TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
                                  [this, reloj, &vistos, &alMatarlo] {
                                      // Several ticks reach the waiting call, then the timer goes
@@ -453,7 +413,7 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
         Click(u"BtnConsultar");
         usuario.Termina();
         EXPECT_TRUE(usuario.Actuo());
-        ASSERT_FALSE(red.Vencida());
+        ASSERT_FALSE(red.Expired());
     }
     Application->ProcessMessages();
     UnhookWindowsHookEx(gancho);
@@ -474,7 +434,7 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     DMEsquema = nullptr;
     const SampleLayout& l = erp->Layout("BELMIRA");
     bool visto = false, consultado = false;
-    std::unique_ptr<TRedContraBloqueo> red;
+    std::unique_ptr<TServerSafetyNet> red;
     Application->SetOnIdle([&](TObject*, bool& Done) {
         Done = true;
         if (visto) return;
@@ -483,7 +443,7 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
         FrmMainEsquemas->Estado().Conectado();
         FrmMainEsquemas->MuestraEstado();
         for (Integer i = 0; i < Integer(TiposIvaDe(FrmMainEsquemas).size()); ++i) MarcaTipo(FrmMainEsquemas, i, 1);
-        red = std::make_unique<TRedContraBloqueo>(*listener);
+        red = std::make_unique<TServerSafetyNet>(*listener);
         const HWND ventana = FrmMainEsquemas->Handle();
         TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
                                  [ventana] { PostMessage(ventana, WM_CLOSE, 0, 0); });
@@ -500,7 +460,7 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     });
     Programa();
     Application->SetOnIdle(nullptr);
-    const bool vencida = red && red->Vencida();
+    const bool vencida = red && red->Expired();
     red.reset();
 
     ASSERT_TRUE(visto) << "the loop ran";

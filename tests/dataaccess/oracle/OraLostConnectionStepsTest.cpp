@@ -529,7 +529,7 @@ protected:
         faulted = true;
         Integer code = 0;
         {
-            TSafetyNet net(*listener);
+            TServerSafetyNet net(*listener);
             code = RunOutcome(AsMade(step.run));
         }
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;

@@ -219,7 +219,7 @@ protected:
             faults.closeAtReply = n;
             listener->SetFaults(faults);
             // Over the whole run: a worker the loss left running may hang what follows.
-            TSafetyNet net(*listener);
+            TServerSafetyNet net(*listener);
             Integer code = Outcome(road.run);
             // A reply whose loss its caller lets go (a cursor's close) leaves the loss to the
             // next call.
@@ -250,7 +250,7 @@ protected:
             TOCIConnection* connection = swept->OCIConnection();
             Integer code = 0;
             {
-                TSafetyNet net(*listener);
+                TServerSafetyNet net(*listener);
                 // The user stops the road once: the hook breaks the stalled call, not each call
                 // the road's own clean-up makes after it.
                 bool stopped = false;
@@ -351,7 +351,7 @@ TEST_F(OraLostConnectionSweepTest, TheHooksBreakWhileAnotherThreadBreaksEndsTheC
     std::atomic<bool> otherBreaks{false};
     Integer code = 0;
     {
-        TSafetyNet net(*listener);
+        TServerSafetyNet net(*listener);
         TBlockingHook before = WSASetBlockingHook([&] {
             if (otherBreaks) connection->BreakExec();
         });
