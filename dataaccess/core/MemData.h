@@ -1549,8 +1549,9 @@ protected:
     PItemHeader AppendItem();
     void DeleteItem(PItemHeader item);
     void ReorderItems(PItemHeader item, Integer mode);
-    // The parts of the changes that hand out, link and free items (see InsertRecord).
-    void StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit);
+    // The parts of the changes that hand out, link and free items (see InsertRecord). AtServer:
+    // the server already holds the change.
+    void StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, bool AtServer);
     // The verdict that decides whether a stored record shows, given on the values the server
     // step left in RecBuf; AddRecord or StoreUpdatedRecord with it (see InsertRecord).
     void StoreJudged(void* recBuf, TItemStatus status, const std::function<void(bool omit)>& store);
@@ -1642,6 +1643,17 @@ protected:
     // Moves the current item towards the start (direction < 0) while its predecessor compares
     // greater, towards the end (> 0) while its successor compares smaller.
     void MoveToSortedPlace(Integer direction);
+    // Where a record given Values stands in the sort: the way from the item's place that the
+    // comparison of Values with its present ones points (0: it stays), and the item it goes
+    // before (way < 0) or after (> 0), none where it stays. Only compares, so a comparison that
+    // raises (a calculated sort column) leaves everything as it was; PlaceAt then relinks the
+    // item there without comparing, once its values are in.
+    struct TSortedPlace {
+        Integer Way = 0;
+        PItemHeader Beside = nullptr;
+    };
+    TSortedPlace SortedPlaceFor(PItemHeader item, void* Values);
+    void PlaceAt(PItemHeader item, const TSortedPlace& place);
     Integer CompareItems(PItemHeader a, PItemHeader b);
     // Fills the scratch's items in list order and sorts them as CompareRecords would order
     // them, from keys read once; false when the sort columns need the record-by-record
@@ -1670,7 +1682,8 @@ protected:
     void RevertItem(PItemHeader item);
     void TellCacheChanged(std::exception_ptr earlier);
     // Gives the record its values from before its first cached change; answers whether that
-    // moved it to another place in the sort order.
+    // moved it to another place in the sort order. A comparison that raises on the way leaves
+    // the record, its place and its rollback as they were.
     bool RestoreFromRollback(PItemHeader item);
     void FreeRollback(PItemHeader item);
     void RecordApplyResult(TCacheItem* entry, TCacheItem* suspendedStart, TUpdateRecAction action);

@@ -106,9 +106,9 @@ bool TMemData::RestoreFromRollback(PItemHeader item) {
     if (!rollback) return false;
     void* current = TBlockManager::GetRecordPtr(item);
     void* old = TBlockManager::GetRecordPtr(rollback);
-    // Compared first: a comparison that raises (a calculated sort column) leaves the record
-    // and its rollback as they were.
-    const Integer direction = FIndexFields.Count() > 0 ? CompareRecords(old, current) : 0;
+    // Its place found first: a comparison that raises (a calculated sort column) leaves the
+    // record, its place and its rollback as they were.
+    const TSortedPlace place = SortedPlaceFor(item, old);
     if (FHasComplexFields) {
         for (Integer i = 0; i < FFields.Count(); ++i) {
             TFieldDesc* field = FFields.Items(i);
@@ -136,18 +136,8 @@ bool TMemData::RestoreFromRollback(PItemHeader item) {
     FBlockMan.FreeItem(rollback);
     item->FilterResult = fsNotChecked;
     ClearRecNoCache();
-    if (direction == 0) return false;
-    PItemHeader saved = FCurrentItem;
-    FCurrentItem = item;
-    try {
-        MoveToSortedPlace(direction);
-    } catch (...) {
-        // The record stands whole with its old values; the numbers are given again when next read.
-        FCurrentItem = saved;
-        MarkNumbersAndCountStale();
-        throw;
-    }
-    FCurrentItem = saved;
+    if (place.Way == 0) return false;
+    PlaceAt(item, place);
     return true;
 }
 

@@ -558,6 +558,43 @@ void TMemData::MoveToSortedPlace(Integer direction) {
     ClearRecNoCache();
 }
 
+TMemData::TSortedPlace TMemData::SortedPlaceFor(PItemHeader item, void* Values) {
+    CheckItemsTurn("compare");
+    TSortedPlace place;
+    if (FIndexFields.Count() == 0) return place;
+    place.Way = CompareRecords(Values, TBlockManager::GetRecordPtr(item));
+    // The walk MoveToSortedPlace makes, with Values standing in for the item's own.
+    if (place.Way < 0) {
+        for (PItemHeader p = item->Prev; p && CompareRecords(TBlockManager::GetRecordPtr(p), Values) > 0; p = p->Prev)
+            place.Beside = p;
+    } else if (place.Way > 0) {
+        for (PItemHeader n = item->Next; n && CompareRecords(TBlockManager::GetRecordPtr(n), Values) < 0; n = n->Next)
+            place.Beside = n;
+    }
+    return place;
+}
+
+void TMemData::PlaceAt(PItemHeader item, const TSortedPlace& place) {
+    CheckItemsTurn("move");
+    PItemHeader beside = place.Beside;
+    if (!beside || beside == item) return;
+    NoteListChange();
+    if (item->Prev) item->Prev->Next = item->Next; else FFirstItem = item->Next;
+    if (item->Next) item->Next->Prev = item->Prev; else FLastItem = item->Prev;
+    if (place.Way < 0) {
+        item->Prev = beside->Prev;
+        item->Next = beside;
+        if (beside->Prev) beside->Prev->Next = item; else FFirstItem = item;
+        beside->Prev = item;
+    } else {
+        item->Prev = beside;
+        item->Next = beside->Next;
+        if (beside->Next) beside->Next->Prev = item; else FLastItem = item;
+        beside->Next = item;
+    }
+    ClearRecNoCache();
+}
+
 // --- Sorted appends ---------------------------------------------------------------------------------
 
 namespace {

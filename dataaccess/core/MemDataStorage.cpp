@@ -764,11 +764,11 @@ void TMemData::UpdateRecord(void* recBuf) {
     bool omit = false;
     StepOverSharedItems([&] { omit = JudgeValues(recBuf, StatusAfterUpdate(item)); });
     if (FCachedUpdates || FLocalUpdate) {
-        StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf, omit); });
+        StepOverSharedItems([&] { StoreUpdatedRecord(item, recBuf, omit, false); });
         return;
     }
     DoOnUpdate();
-    StoreJudged(recBuf, item->Status, [&](bool judged) { StoreUpdatedRecord(item, recBuf, judged); });
+    StoreJudged(recBuf, item->Status, [&](bool judged) { StoreUpdatedRecord(item, recBuf, judged, true); });
 }
 
 // A filter that raises only on the values the server completed meets a record the server
@@ -794,7 +794,19 @@ TItemStatus TMemData::StatusAfterUpdate(PItemHeader item) const {
     return item->Status == isAppended && item->UpdateResult != urApplied ? isAppended : isUpdated;
 }
 
-void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit) {
+void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, bool AtServer) {
+    // The place the new values take is found before anything changes: a comparison that raises
+    // (a calculated sort column) refuses a change nobody else holds yet with nothing stored or
+    // noted in the cache. One the server already holds is stored where the record stands, and
+    // the error is told after.
+    TSortedPlace place;
+    std::exception_ptr placeError;
+    try {
+        place = SortedPlaceFor(item, recBuf);
+    } catch (...) {
+        if (!AtServer) throw;
+        placeError = std::current_exception();
+    }
     if (FCachedUpdates && !FLocalUpdate) {
         if (item->Status == isUnmodified) AddCacheItem(item);
         item->Status = StatusAfterUpdate(item);
@@ -802,12 +814,12 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit) {
         item->UpdateResult = urNone;
     }
     if (FIndexFields.Count() > 0) {
-        const Integer direction = CompareRecords(recBuf, TBlockManager::GetRecordPtr(item));
         PutRecord(recBuf);
         item->FilterResult = omit ? fsOmitted : fsNotOmitted;
         FChangeStored = true;
-        MoveToSortedPlace(direction);
+        PlaceAt(item, place);
         ReorderItems(nullptr, 2);
+        if (placeError) std::rethrow_exception(placeError);
         return;
     }
     const bool wasVisible = item->FilterResult != fsOmitted;
