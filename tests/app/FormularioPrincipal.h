@@ -13,12 +13,10 @@
 #include "platform/win/Input.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/ServerAnswerWait.h"
+#include "tests/support/ServerSafetyNet.h"
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class FrmMainEsquemasTest : public AppStandInTest {
@@ -216,29 +214,3 @@ protected:
     TFrmConexion* inicio = nullptr;
 };
 
-// Takes the server away if the test has not let it go within the hang limit, so that a call
-// that never ends is released and the test fails instead of hanging.
-class TRedDeSeguridad {
-public:
-    explicit TRedDeSeguridad(OraListener& servidor)
-        : FHilo([this, &servidor] {
-              std::unique_lock lock(FCerrojo);
-              if (!FAviso.wait_for(lock, qv::test::HangLimit(), [this] { return FFin; })) servidor.Stop();
-          }) {}
-    ~TRedDeSeguridad() {
-        {
-            std::lock_guard lock(FCerrojo);
-            FFin = true;
-        }
-        FAviso.notify_all();
-        FHilo.join();
-    }
-    TRedDeSeguridad(const TRedDeSeguridad&) = delete;
-    TRedDeSeguridad& operator=(const TRedDeSeguridad&) = delete;
-
-private:
-    std::mutex FCerrojo;
-    std::condition_variable FAviso;
-    bool FFin = false;
-    std::thread FHilo;
-};

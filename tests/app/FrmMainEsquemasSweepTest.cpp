@@ -371,7 +371,7 @@ protected:
         detenido = false;
         boxes.clear();
         listener->SetFaults(faults);
-        const TRedDeSeguridad red(*listener);
+        const TServerSafetyNet red(*listener);
         // A silent server holds the call; once it does, the user presses Escape. On the
         // connection form that is its "Cancelar"; on the main form the wait takes it. The
         // user's thread looks at the count of replies until the silence struck, yielding to the

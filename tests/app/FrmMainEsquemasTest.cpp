@@ -566,7 +566,7 @@ TEST_F(FrmMainEsquemasTest, ASilentServerTimesOutOrIsCancelled) {
     Abre();
     const SampleLayout& belmira = erp->Layout("BELMIRA");
     // Only the safety net: a connect that never ends is released by taking the server away.
-    const TRedDeSeguridad red(*listener);
+    const TServerSafetyNet red(*listener);
     // The server takes the connection and never answers.
     OraFaults silencio;
     silencio.silent = true;
@@ -640,7 +640,7 @@ TEST_F(FrmMainEsquemasTest, NoCallWaitsForEverOnAServerThatFallsSilent) {
     Abre();
     const SampleLayout& belmira = erp->Layout("BELMIRA");
     // Only the safety net: a call that never ends is released by taking the server away.
-    const TRedDeSeguridad red(*listener);
+    const TServerSafetyNet red(*listener);
     enum class Servidor { Tarda, Calla };
     const String perdida = u"Se ha perdido la conexión con el servidor; vuelva a conectar. Mensaje del servidor: ORA-";
     struct Case {
@@ -739,7 +739,7 @@ private:
 // disconnected, or on the schema shown before.
 TEST_F(FrmMainEsquemasTest, EscapeWhileTheNewSchemaIsCheckedOrLoadsLeavesTheFormAsBeforeTheConnect) {
     Abre();
-    const TRedDeSeguridad red(*listener);
+    const TServerSafetyNet red(*listener);
     const String cancelada = u"ORA-01013";
     struct Case {
         const char* what;
@@ -828,7 +828,7 @@ TEST_F(FrmMainEsquemasTest, EscapeWhileTheNewSchemaIsCheckedOrLoadsLeavesTheForm
 // The session goes on, and the next "Consultar" finds them all.
 TEST_F(FrmMainEsquemasTest, EscapeDuringALaterFetchOfConsultarKeepsNoPartOfTheResult) {
     Abre();
-    const TRedDeSeguridad red(*listener);
+    const TServerSafetyNet red(*listener);
     const SampleLayout& l = erp->Layout("BELMIRA");
     ASSERT_EQ(ConectaConFormulario(l), mrOk);
     Elige(EveryType, 1, 1);
