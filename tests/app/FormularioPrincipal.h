@@ -6,9 +6,8 @@
 #include "AppStandIn.h"
 #include "ErpEsperado.h"
 #include "FrmMainEsquemasControles.h"
+#include "PulsaGeneraSoporte.h"
 
-#include "app/GeneraFichero.h"
-#include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "tests/support/AwaitCondition.h"
@@ -81,19 +80,7 @@ protected:
     // "Genera Sop. Magnético": the file form, if it opens, is cancelled at once. Answers whether
     // it opened.
     bool PulsaGeneraSoporteYCancela() {
-        bool mostrado = false;
-        TApplicationEvents idle(nullptr);
-        qv::test::HangWatch watch("the file form to close");
-        idle.SetOnIdle([&](TObject*, bool& Done) {
-            Done = false;
-            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
-            if (!fichero) return;
-            mostrado = true;
-            fichero->SetModalResult(watch.Expired() ? mrAbort : mrCancel);
-        });
-        Click(u"cxButton1");
-        EXPECT_TRUE(watch.Verdict());
-        return mostrado;
+        return PulsaGeneraSoporte([this] { Click(u"cxButton1"); });
     }
 
     // "Conectar": the connection form opens with the registry's values (the layout's schema and

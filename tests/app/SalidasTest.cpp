@@ -8,8 +8,8 @@
 #include "FormularioEditores.h"
 #include "ErpEsperado.h"
 #include "FrmMainEsquemasControles.h"
+#include "PulsaGeneraSoporte.h"
 
-#include "platform/ui/AppEvnts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "tests/support/OutsideReaders.h"
@@ -147,23 +147,7 @@ protected:
     // the form is then cancelled unless the script closed it). Answers whether a file form
     // showed.
     bool PulsaGeneraSoporte(const std::function<void(TFrmGeneraFichero*)>& script) {
-        bool shown = false;
-        TApplicationEvents idle(nullptr);
-        qv::test::HangWatch watch("the file form to close");
-        idle.SetOnIdle([&](TObject*, bool& Done) {
-            Done = false;
-            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
-            if (fichero && !shown) {
-                shown = true;
-                script(fichero);
-                Application->ProcessMessages();
-                if (fichero->ModalResult() == mrNone) fichero->SetModalResult(mrCancel);
-            }
-            if (fichero && watch.Expired()) fichero->SetModalResult(mrAbort);
-        });
-        Pulsa(u"cxButton1");
-        EXPECT_TRUE(watch.Verdict());
-        return shown;
+        return ::PulsaGeneraSoporte([this] { Pulsa(u"cxButton1"); }, script);
     }
 
     // "Exportar" from the grid's popup menu with the save dialog answered: the name typed and
