@@ -72,8 +72,13 @@ private:
 
 }  // namespace
 
+void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
+    if (Grid->DataLink()->Active()) Grid->DataLink()->UpdateData();
+}
+
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk) {
     TDataSet* dataSet = Grid->DataSource()->DataSet();
+    PostGridEditorTextEh(Grid);
     dataSet->DisableControls();
     ThenClosing(
         [&] {
@@ -208,24 +213,52 @@ void TDBGridEhExport::ExportCurrentRecord() {
     AddFooterTotals();
 }
 
-Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind,
-                            const std::function<void()>& Visit) {
+namespace {
+
+// The bookmarks of the records from the current one on, up to and with Last when it is met,
+// else to the dataset's end.
+std::vector<TBookmark> BookmarksFromCurrentEh(TDataSet* DataSet, const TBookmark* Last) {
+    std::vector<TBookmark> bookmarks;
+    for (; !DataSet->Eof(); DataSet->Next()) {
+        bookmarks.push_back(DataSet->Bookmark());
+        if (Last && DataSet->CompareBookmarks(bookmarks.back(), *Last) == 0) break;
+    }
+    return bookmarks;
+}
+
+// The records a selection of the given kind names, in the walk's order.
+std::vector<TBookmark> SelectedBookmarksEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind) {
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     TDBGridEhSelection* selection = DBGridEh->Selection();
-    Integer visited = 0;
     switch (Kind) {
     case gstRecordBookmarks: {
         std::vector<TBookmark> bookmarks;
         TBookmarkListEh* rows = selection->Rows();
         for (Integer i = 0; i < rows->Count(); ++i) bookmarks.push_back(rows->GetItem(i));
-        for (const TBookmark& bookmark : bookmarks) {
-            if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
-            dataSet->GotoBookmark(bookmark);
-            Visit();
-            ++visited;
-        }
-        break;
+        return bookmarks;
     }
+    case gstRectangle: {
+        const TBookmark top = selection->Rect()->TopRow();
+        const TBookmark bottom = selection->Rect()->BottomRow();
+        if (!DataSetBookmarkValid(dataSet, top) || !DataSetBookmarkValid(dataSet, bottom)) return {};
+        dataSet->GotoBookmark(top);
+        return BookmarksFromCurrentEh(dataSet, &bottom);
+    }
+    case gstColumns:
+    case gstAll: dataSet->First(); return BookmarksFromCurrentEh(dataSet, nullptr);
+    case gstNon: break;
+    }
+    return {};
+}
+
+// A walk that only reads steps from record to record: going to each record's bookmark would
+// read the grid's whole window of records again at every step.
+Integer ReadGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind,
+                            const std::function<void()>& Visit) {
+    TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
+    TDBGridEhSelection* selection = DBGridEh->Selection();
+    Integer visited = 0;
+    switch (Kind) {
     case gstRectangle: {
         const TBookmark top = selection->Rect()->TopRow();
         const TBookmark bottom = selection->Rect()->BottomRow();
@@ -241,17 +274,41 @@ Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Ki
     }
     case gstColumns:
     case gstAll:
-        dataSet->First();
-        while (!dataSet->Eof()) {
+        for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
             Visit();
             ++visited;
-            dataSet->Next();
         }
         break;
-    case gstNon:
-        break;
+    case gstRecordBookmarks:
+    case gstNon: break;
     }
     return visited;
+}
+
+// Bookmarks whose records were deleted or hidden since they were taken name no record: passed
+// over. The last record written is stored here: going back to the record the grid kept, which
+// would store it, finds no record when the writes hid that one.
+Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks,
+                             const std::function<void()>& Visit) {
+    Integer visited = 0;
+    for (const TBookmark& bookmark : Bookmarks) {
+        if (!DataSetBookmarkValid(DataSet, bookmark)) continue;
+        DataSet->GotoBookmark(bookmark);
+        Visit();
+        ++visited;
+    }
+    DataSet->CheckBrowseMode();
+    return visited;
+}
+
+}  // namespace
+
+std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet) { return BookmarksFromCurrentEh(DataSet, nullptr); }
+
+Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
+                            const std::function<void()>& Visit) {
+    if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks) return ReadGridSelectionEh(DBGridEh, Kind, Visit);
+    return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit);
 }
 
 void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
@@ -274,7 +331,7 @@ void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& 
     case gstNon: return;
     }
     BeginOutput(Columns);
-    WalkGridSelectionEh(FDBGridEh, Kind, [this] { ExportCurrentRecord(); });
+    WalkGridSelectionEh(FDBGridEh, Kind, gwvReadEh, [this] { ExportCurrentRecord(); });
 }
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {

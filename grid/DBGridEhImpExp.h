@@ -158,18 +158,36 @@ using TDBGridEhExportClass = TClass;
 // Runs Walk over the dataset with its controls disabled and the grid's current record saved,
 // then goes back to that record and enables the controls again however Walk ended; the record
 // is not gone back to when Skip is set by then (records being inserted stay where they are).
+// The text being typed in the grid's cell reaches its record first: with the controls
+// disabled, nothing would ask the grid for it before the walk moves off that record.
 // Walk's own error passes on first; an error on the way back (an event of the record returned
 // to) reaches the caller after a Walk that went through, once the controls are enabled again.
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk);
+
+// Writes the text being typed in the grid's cell editor into its record, as the grid does
+// before it leaves the cell; the record stays in its edit state. A command that disables the
+// dataset's controls calls it first: a disabled link never asks the grid for that text.
+void PostGridEditorTextEh(TCustomDBGridEh* Grid);
+
+// Whether a walk's visit changes the record it is on. A change may move the record (the
+// dataset is sorted on what changed) or hide it (filtered on it), so a walk that writes goes
+// to the records taken before its first write instead of stepping on from the record's new
+// place; a walk that only reads steps from record to record.
+enum TGridWalkVisitEh { gwvReadEh, gwvWriteEh };
 
 // Walks the records a selection of the given kind names, moving the grid's dataset to each
 // and calling Visit there; the same walk serves export, import, paste and delete. A bookmark
 // whose record was deleted since it was selected names no record: a selected record's is
 // passed over, and a rectangle whose top or bottom record is gone names none (going to such a
-// bookmark would land on a record that was never selected). The bookmarks are taken before the
-// walk, so Visit may delete the record it is on. Answers the number of records visited.
-Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind,
+// bookmark would land on a record that was never selected). The selected records' bookmarks
+// are taken before the walk, so Visit may delete the record it is on. Answers the number of
+// records visited.
+Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
                             const std::function<void()>& Visit);
+
+// The bookmarks of the records from the current one to the dataset's end, taken before a walk
+// writes into them; the dataset is left at its end.
+std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet);
 
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);
@@ -449,6 +467,13 @@ protected:
     void SetValueWithErrorDialog(const std::function<void()>& SetValue);
     // Puts the field's dataset into the edit state: false when it cannot be changed.
     static bool EditFieldDataSet(TField* Field);
+    // A paste never empties a field of its dataset's key (the fields the dataset answers as its
+    // key): a text the field does not take as a value (a letter for a number) would leave the
+    // record without what names it. Raises the host's "Field '%s' must have a value" for such a
+    // field, which the error dialog reports as any other value the field refuses.
+    static void RefuseEmptyingKey(TField* Field);
+    // A cell text that holds nothing a field could keep: empty, or the NUL of an empty cell.
+    static bool EmptyCellText(const String& Text);
 
     bool Eos = false;
     bool FIgnoreAll = false;

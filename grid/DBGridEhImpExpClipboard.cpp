@@ -86,6 +86,7 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) 
                    {TDBGridEhExportAsCSV::StaticClass(), 1, CF_CSV()},
                    {TDBGridEhExportAsRTF::StaticClass(), 1, CF_RICHTEXT()},
                    {TDBGridEhExportAsVCLDBIF::StaticClass(), 0, CF_VCLDBIF()}};
+    PostGridEditorTextEh(DBGridEh);
     WithClipboardOpenEh([&](TClipboard* clip) {
         WithControlsDisabledEh(DBGridEh->DataSource()->DataSet(), [&] {
             TMemoryStreamEh buffer;
@@ -144,24 +145,26 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     if (kind == gstNon || !DBGridEh->DataSource() || !DBGridEh->DataSource()->DataSet()) return;
     if (!ConfirmGridDelete(DBGridEh, kind)) return;
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
+    PostGridEditorTextEh(DBGridEh);
     DBGridEh->SaveBookmark();
     WithControlsDisabledEh(dataSet, [&] {
         TDBGridEhSelection* selection = DBGridEh->Selection();
         switch (kind) {
         case gstRecordBookmarks:
-            WalkGridSelectionEh(DBGridEh, kind, [dataSet] { dataSet->Delete(); });
+            WalkGridSelectionEh(DBGridEh, kind, gwvWriteEh, [dataSet] { dataSet->Delete(); });
             selection->Clear();
             break;
         case gstRectangle: {
             TColumnsEhList columns;
             for (Integer i = selection->Rect()->LeftCol(); i <= selection->Rect()->RightCol(); ++i)
                 if (DBGridEh->Columns()->Items(i)->Visible()) columns.Add(DBGridEh->Columns()->Items(i));
-            WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, &columns); });
+            WalkGridSelectionEh(DBGridEh, kind, gwvWriteEh, [&] { ClearGridRecordCells(DBGridEh, &columns); });
             DBGridEh->RestoreBookmark();
             break;
         }
         case gstColumns:
-            WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, selection->Columns()); });
+            WalkGridSelectionEh(DBGridEh, kind, gwvWriteEh,
+                                [&] { ClearGridRecordCells(DBGridEh, selection->Columns()); });
             DBGridEh->RestoreBookmark();
             break;
         case gstAll:

@@ -4,6 +4,7 @@
 
 #include "grid/DataSetRoutinesEh.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 
 TDBGridEhImport::~TDBGridEhImport() = default;
@@ -17,6 +18,15 @@ bool TDBGridEhImport::EditFieldDataSet(TField* Field) {
     if (!dataSet || !dataSet->CanModify()) return false;
     dataSet->Edit();
     return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+}
+
+void TDBGridEhImport::RefuseEmptyingKey(TField* Field) {
+    for (const String& name : SplitString(Field->DataSet()->ProviderGetKeyFields(), u";"))
+        if (SameText(Trim(name), Field->FieldName())) DatabaseErrorFmt(SFieldRequired, {Field->DisplayName()});
+}
+
+bool TDBGridEhImport::EmptyCellText(const String& Text) {
+    return std::all_of(Text.begin(), Text.end(), [](Char c) { return c == u'\0'; });
 }
 
 void TDBGridEhImport::SetValueWithErrorDialog(const std::function<void()>& SetValue) {
@@ -48,7 +58,7 @@ void TDBGridEhImport::InsertLoop(TDataSet* DataSet, bool AppendMode) {
 void TDBGridEhImport::UpdateLoop(TDataSet* DataSet, TDBGridEhSelectionType Kind, bool InsertMode,
                                  bool AppendMode) {
     if (InsertMode) return InsertLoop(DataSet, AppendMode);
-    WalkGridSelectionEh(FDBGridEh, Kind, [this] { ReadRecord(FImpCols); });
+    WalkGridSelectionEh(FDBGridEh, Kind, gwvWriteEh, [this] { ReadRecord(FImpCols); });
 }
 
 void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
@@ -87,10 +97,13 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
         ReadPrefix();
         if (kind == gstNon && !insertMode) {
             FDBGridEh->RestoreBookmark();
-            while (!dataSet->Eof() && !Eos) {
+            for (const TBookmark& bookmark : GridBookmarksToEndEh(dataSet)) {
+                if (Eos) break;
+                if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
+                dataSet->GotoBookmark(bookmark);
                 ReadRecord(FImpCols);
-                dataSet->Next();
             }
+            dataSet->CheckBrowseMode();
             if (!Eos && FDBGridEh->AllowedOperations().Contains(alopAppendEh)) {
                 insertMode = true;
                 appendMode = true;
@@ -212,12 +225,16 @@ void TDBGridEhImportTextBase<TChar>::ReadDataCell(TColumnEh* Column) {
                 keys[i]->SetValue(lookupKeys[i]->Value());
         } else if (Column->GetColumnType() == ctKeyPickList) {
             const Integer index = Column->PickList()->IndexOf(text);
-            if (index < 0 || index >= Column->KeyList()->Count())
+            if (index < 0 || index >= Column->KeyList()->Count()) {
+                RefuseEmptyingKey(field);
                 field->Clear();
-            else
+            } else {
                 field->SetText(Column->KeyList()->Strings(index));
+            }
         } else {
-            field->SetText(Column->GetAcceptableCellText(text));
+            const String accepted = Column->GetAcceptableCellText(text);
+            if (EmptyCellText(accepted)) RefuseEmptyingKey(field);
+            field->SetText(accepted);
         }
     });
 }

@@ -300,10 +300,18 @@ void TDBGridEhImportAsVCLDBIF::ReadDataCell(TColumnEh* Column) {
             field->DataSet()->GetFieldList(keys, field->KeyFields());
             for (std::size_t i = 0; i < keys.size() && i < static_cast<std::size_t>(keyTexts.Count()); ++i) {
                 if (!EditFieldDataSet(keys[i])) continue;
-                SetValueWithErrorDialog([&] { keys[i]->SetAsString(keyTexts.Strings(static_cast<Integer>(i))); });
+                SetValueWithErrorDialog([&] {
+                    const String keyText = keyTexts.Strings(static_cast<Integer>(i));
+                    if (EmptyCellText(keyText)) RefuseEmptyingKey(keys[i]);
+                    keys[i]->SetAsString(keyText);
+                });
             }
         } else if (EditFieldDataSet(field)) {
-            SetValueWithErrorDialog([&] { field->SetValue(LastValue); });
+            SetValueWithErrorDialog([&] {
+                if (VarIsNull(LastValue) || (VarIsStr(LastValue) && EmptyCellText(LastValue.AsString())))
+                    RefuseEmptyingKey(field);
+                field->SetValue(LastValue);
+            });
         }
     }
     ReadValue();

@@ -103,13 +103,15 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     if (HitTestSizing(X, Y)) FDataLink->UpdateData();
     if (!dataRow || !FDataLink->Active() || Shift.Contains(ssDouble) || HitTestSizing(X, Y) ||
         ComponentState().Contains(csDesigning)) {
+        // The text being typed reaches its record before the indicator title's menu runs a
+        // command on the records and before the editor is loaded again from its field.
+        if (cell.Y >= 0 && cell.Y < TopDataOffset()) FDataLink->UpdateData();
         if (cell.X == 0 && cell.Y == 0 && FIndicatorOffset > 0 && FOptions.Contains(dgTitles) && FCenter) {
             const TRect r = CalcCellRect(cell.X, cell.Y);
             FCenter->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
             RefreshEditor();
             if (FDBGridEhState == dgsTitleDown) return;
         }
-        if (cell.Y >= 0 && cell.Y < TopDataOffset()) FDataLink->UpdateData();
         const Integer col = Col();
         TCustomGridEh::MouseDown(Button, Shift, X, Y);
         if (Col() != col) StopInplaceSearch();

@@ -403,19 +403,18 @@ void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
 
 void TDBSumListProducer::HandleBeforeDelete(TDataSet* /*DataSet*/) {
     if (!FActive) return;
+    // A record deleted in the middle of an edit takes off what it holds stored, which the edit
+    // kept as it began, not the values put into it since and never stored.
+    const bool edited = FDataSet->State() == dsEdit;
     ForEachSum([&](TDBSum* sum, TField* field) {
-        const bool isNull = SumFieldIsNull(field);
-        switch (sum->GroupOperation()) {
-            case goSum:
-                sum->Total -= SumContribution(field);
-                break;
-            case goAvg:
-                sum->Total -= SumContribution(field);
-                if (!isNull) --sum->FNotNullRecordCount;
-                break;
-            case goCount:
-                sum->Total -= CountShare(sum, field);
-                break;
+        const bool isCount = sum->GroupOperation() == goCount;
+        if (edited)
+            sum->Total -= sum->TotalShare;
+        else
+            sum->Total -= isCount ? CountShare(sum, field) : SumContribution(field);
+        if (sum->GroupOperation() == goAvg) {
+            const bool isNull = edited ? VarIsNullOrEmpty(sum->VarValue) : SumFieldIsNull(field);
+            if (!isNull) --sum->FNotNullRecordCount;
         }
         PublishSum(sum, field);
     });

@@ -201,6 +201,58 @@ TEST_F(ImportTest, TheErrorDialogGoesOnStopsOrStopsAsking) {
     }
 }
 
+// A pasted text the field does not take as a value (a letter for a number) or an empty cell
+// clears the field; a field of the dataset's key is never cleared that way: the cell is
+// refused through the error dialog and the record keeps what names it.
+TEST_F(ImportTest, APasteNeverEmptiesAKeyField) {
+    struct Case {
+        const char* what;
+        bool idIsKey;
+        TClass reader;  // null: the interchange block copied from record 3, whose ID is null
+        std::string source;
+        int dialogs;
+        const char* records;
+    } cases[] = {
+        {"a letter into the key", true, TDBGridEhImportAsText::StaticClass(), "a	x", 1, "1|x|1.5;2|row2|3;-|row3|4.5;"},
+        {"an empty cell into the key", true, TDBGridEhImportAsText::StaticClass(), "	x", 1,
+         "1|x|1.5;2|row2|3;-|row3|4.5;"},
+        {"UTF-16 text into the key", true, TDBGridEhImportAsUnicodeText::StaticClass(), std::string("a\0\t\0x\0", 6), 1,
+         "1|x|1.5;2|row2|3;-|row3|4.5;"},
+        {"a copied null into the key", true, nullptr, "", 1, "1|row3|1.5;2|row2|3;-|row3|4.5;"},
+        {"a number into the key", true, TDBGridEhImportAsText::StaticClass(), "10	x", 0,
+         "10|x|1.5;2|row2|3;-|row3|4.5;"},
+        {"a letter into a field outside the key", false, TDBGridEhImportAsText::StaticClass(), "a	x", 0,
+         "-|x|1.5;2|row2|3;-|row3|4.5;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->Clear();
+        Open(3);
+        GoTo(3);
+        table->Edit();
+        table->FieldByName(u"ID")->Clear();
+        table->Post();
+        TField* id = table->FieldByName(u"ID");
+        id->SetProviderFlags(c.idIsKey ? id->ProviderFlags() + TProviderFlags{pfInKey}
+                                       : id->ProviderFlags() - TProviderFlags{pfInKey});
+        std::string source = c.source;
+        if (!c.reader) {
+            SelectRect(0, 3, 1, 3);
+            source = Export(TDBGridEhExportAsVCLDBIF::StaticClass(), false);
+        }
+        SelectRect(0, 1, 1, 1);
+        dialogs = 0;
+        lastDialog.clear();
+        AnswerErrors(mrYes);
+        Import(c.reader ? c.reader : TDBGridEhImportAsVCLDBIF::StaticClass(), source);
+        EXPECT_EQ(dialogs, c.dialogs);
+        if (c.dialogs > 0)
+            EXPECT_EQ(lastDialog, u"Error during insert value:\nField 'ID' must have a value\n\nIgnore error?");
+        EXPECT_EQ(Records(), c.records);
+        EXPECT_EQ(table->State(), dsBrowse);
+    }
+}
+
 TEST_F(ImportTest, WithoutASelectionRecordsFromTheCurrentOneAndTheRestAppended) {
     Open(2);
     GoTo(2);

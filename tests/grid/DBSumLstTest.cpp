@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -152,6 +153,60 @@ TEST(DBSumLst, EditingPostingCancellingAndDeleting) {
     EXPECT_DOUBLE_EQ(SumTable::Of(avg), 2.5);
     EXPECT_DOUBLE_EQ(SumTable::Of(all), 3);
     EXPECT_DOUBLE_EQ(SumTable::Of(filled), 2);
+}
+
+// A record deleted in the middle of an edit takes off what it holds stored, not the value put
+// into it by the edit and never stored: each aggregate afterwards is the one over the records
+// that are left, as read back from the table.
+TEST(DBSumLst, DeletingARecordBeingEditedTakesOffItsStoredValue) {
+    struct Case {
+        TGroupOperation op;
+        String field;
+        Integer deleted;                // the record edited, then deleted
+        std::optional<double> edited;   // the value the edit put into it
+    };
+    const Case cases[] = {
+        {goSum, u"AMOUNT", 2, 41.0},  {goAvg, u"AMOUNT", 2, 41.0}, {goCount, u"", 2, 41.0},
+        {goCount, u"AMOUNT", 2, 41.0}, {goSum, u"AMOUNT", 2, std::nullopt}, {goAvg, u"AMOUNT", 2, std::nullopt},
+        {goCount, u"AMOUNT", 2, std::nullopt}, {goSum, u"AMOUNT", 3, 7.0}, {goAvg, u"AMOUNT", 3, 7.0},
+        {goCount, u"AMOUNT", 3, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.op)) + " " + StringToUtf8(c.field) + ", record " + std::to_string(c.deleted) +
+                     (c.edited ? " edited to a value" : " edited to null"));
+        SumTable t;
+        t.Add(1, 5.0);
+        t.Add(2, 10.0);
+        t.Add(3, std::nullopt);
+        t.Add(4, 2.5);
+        TDBSum* sum = t.AddSum(c.op, c.field);
+        t.Attach();
+        t.GoTo(c.deleted);
+        t.table->Edit();
+        TField* amount = t.table->FieldByName(u"AMOUNT");
+        if (c.edited)
+            amount->SetAsFloat(*c.edited);
+        else
+            amount->Clear();
+        t.table->Delete();
+
+        double total = 0;
+        int values = 0, records = 0;
+        for (t.table->First(); !t.table->Eof(); t.table->Next()) {
+            ++records;
+            if (amount->IsNull()) continue;
+            total += amount->AsFloat();
+            ++values;
+        }
+        ASSERT_EQ(records, 3);
+        double expected = 0;
+        switch (c.op) {
+        case goSum: expected = total; break;
+        case goAvg: expected = std::round(total / values * 10000) / 10000; break;
+        case goCount: expected = c.field.empty() ? records : values; break;
+        }
+        EXPECT_DOUBLE_EQ(SumTable::Of(sum), expected);
+    }
 }
 
 TEST(DBSumLst, FilterChangeRecalculatesAtTheNextScroll) {
