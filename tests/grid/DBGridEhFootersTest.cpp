@@ -89,6 +89,22 @@ TEST_F(DBGridEhFootersTest, FooterTextFollowsTheValueTypeAndTheField) {
     EXPECT_EQ(grid->GetFooterValue(0, Column(2)), u"6001.500") << "the field's own format comes next";
 }
 
+// The footer under a record deleted in the middle of an edit shows the sum of the records left,
+// read back from the table, not one that took off the value typed into the record.
+TEST_F(DBGridEhFootersTest, ASumStaysRightWhenARecordIsDeletedWhileEdited) {
+    Column(2)->Footer()->SetValueType(fvtSum);
+    grid->SumList()->RecalcAll();
+    ASSERT_EQ(grid->GetFooterValue(0, Column(2)), u"6001.5");
+    table->First();
+    table->Next();
+    table->Edit();
+    table->FieldByName(u"AMOUNT")->SetAsFloat(99.75);
+    table->Delete();
+    double left = 0;
+    for (table->First(); !table->Eof(); table->Next()) left += table->FieldByName(u"AMOUNT")->AsFloat();
+    EXPECT_EQ(grid->GetFooterValue(0, Column(2)), FloatToStr(left));
+}
+
 TEST_F(DBGridEhFootersTest, RowsWithoutTheirOwnFooterUseTheSingleOne) {
     TColumnEh* column = Column(1);
     column->Footer()->SetValueType(fvtStaticText);
