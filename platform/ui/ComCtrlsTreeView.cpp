@@ -194,7 +194,7 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
     // The message takes the item in the rectangle's first bytes: copied there, as the rectangle
     // is no item.
     static_assert(sizeof itemId_ <= sizeof r);
-    std::memcpy(&r, &itemId_, sizeof itemId_);
+    std::memcpy(static_cast<void*>(&r), &itemId_, sizeof itemId_);
     if (!Send(TreeView(), TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
     return r;
 }
