@@ -610,8 +610,9 @@ void OraServerConnection::SendReply() {
 void OraServerConnection::SendPacketsOf(std::span<const Byte> payload, bool faults) {
     const size_t room = sdu_ - kTnsDataHeaderSize;
     auto dataBody = [](std::span<const Byte> part) {
-        std::vector<Byte> body{0, 0};
-        body.insert(body.end(), part.begin(), part.end());
+        // Two bytes of data flags, none set, then the part.
+        std::vector<Byte> body(2 + part.size(), 0);
+        std::copy(part.begin(), part.end(), body.begin() + 2);
         return body;
     };
     if (faults && host_.TakeFault(&OraFaults::oversizedPacket)) {

@@ -268,7 +268,7 @@ private:
             } else {
                 which = SourcesFor(item.starQualifier);
                 if (which.empty()) RaiseInvalidIdentifier(QuoteName(item.starQualifier));
-                which.resize(1);
+                which = {which.front()};  // the first source the qualifier names
             }
             for (int k : which) {
                 std::vector<std::string> names;

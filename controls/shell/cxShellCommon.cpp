@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileSearch.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/rtl/Strings.h"
 #include "platform/shell/Ole.h"
 #include "platform/shell/ShellChangeNotify.h"
@@ -311,6 +312,58 @@ String GetItemDisplayName(IShellFolder* AFolder, LPCITEMIDLIST APidl) {
     STRRET name;
     if (!Succeeded(AFolder->GetDisplayNameOf(APidl, SHGDN_INFOLDER, &name))) return {};
     return StrRetToText(name, APidl);
+}
+
+namespace {
+
+// How the bytes of a name in reversible path text show as a display name.
+String ShownText(std::u16string_view AParsing) { return Utf8ToString(PathTextToBytes(AParsing)); }
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+bool StartsWith(const String& AText, const String& APart) { return AText.compare(0, APart.size(), APart) == 0; }
+
+bool EndsWith(const String& AText, const String& APart) {
+    return APart.size() <= AText.size() && AText.compare(AText.size() - APart.size(), APart.size(), APart) == 0;
+}
+
+}  // namespace
+
+String ShellLabelEditName(IShellFolder* AFolder, LPCITEMIDLIST APidl, const String& AShown, const String& AEdited) {
+    if (AEdited == AShown) return {};
+    STRRET name;
+    String parsing;
+    if (AFolder && Succeeded(AFolder->GetDisplayNameOf(APidl, SHGDN_INFOLDER | SHGDN_FORPARSING, &name)))
+        parsing = StrRetToText(name, APidl);
+    return ShellLabelEditName(parsing, AShown, AEdited);
+}
+
+String ShellLabelEditName(const String& AParsing, const String& AShown, const String& AEdited) {
+    if (AEdited == AShown) return {};
+    // The longest start of the parsing name whose shown text both the display name and the
+    // edit begin with, never splitting a character of two code units.
+    std::size_t keepStart = 0, shownStart = 0;
+    for (std::size_t k = 1; k <= AParsing.size(); ++k) {
+        if (IsHighSurrogate(AParsing[k - 1])) continue;
+        const String shown = ShownText(std::u16string_view(AParsing).substr(0, k));
+        if (StartsWith(AShown, shown) && StartsWith(AEdited, shown)) keepStart = k, shownStart = shown.size();
+    }
+    // Likewise the longest end after it, shown at the end of both past the start kept.
+    std::size_t keepEnd = 0, shownEnd = 0;
+    for (std::size_t k = 1; k <= AParsing.size() - keepStart; ++k) {
+        const std::size_t from = AParsing.size() - k;
+        if (from > 0 && IsHighSurrogate(AParsing[from - 1])) continue;
+        const String shown = ShownText(std::u16string_view(AParsing).substr(from));
+        if (shownStart + shown.size() <= std::min(AShown.size(), AEdited.size()) && EndsWith(AShown, shown) &&
+            EndsWith(AEdited, shown))
+            keepEnd = k, shownEnd = shown.size();
+    }
+    String name = AParsing.substr(0, keepStart) + AEdited.substr(shownStart, AEdited.size() - shownStart - shownEnd) +
+                  AParsing.substr(AParsing.size() - keepEnd);
+    // Bytes kept next to each other may read as one character where they were two: the name
+    // given is then the text as typed, so that it shows as confirmed.
+    if (ShownText(name) != AEdited) name = AEdited;
+    return name == AParsing ? String() : name;
 }
 
 DWORD_PTR LockedGetFileInfo(const String& APath, DWORD AAttributes, SHFILEINFOW& AInfo, UINT ASize, UINT AFlags) {

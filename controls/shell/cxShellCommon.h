@@ -58,6 +58,14 @@ HRESULT GetSpecialFolderPidl(HWND AWindow, Integer ACSIDL, PItemIDList& APidl);
 // The text of a shell name record; a wide text is freed through the shell allocator.
 String StrRetToText(STRRET& AStrRet, LPCITEMIDLIST APidl);
 String GetItemDisplayName(IShellFolder* AFolder, LPCITEMIDLIST APidl);
+// A label edit of an item starts from its display name AShown. The name the confirmed text
+// AEdited asks the shell for (in-folder, for parsing), or an empty text when it asks for no
+// new name. The display name of a name that is not UTF-8 has lost bytes: the start and the
+// end of the name that the edit left as shown keep the bytes they stand for, taken from the
+// item's parsing name in the platform's reversible path text.
+String ShellLabelEditName(IShellFolder* AFolder, LPCITEMIDLIST APidl, const String& AShown, const String& AEdited);
+// The same over the item's parsing name AParsing; the name returned shows as AEdited.
+String ShellLabelEditName(const String& AParsing, const String& AShown, const String& AEdited);
 // SHGetFileInfoW, never two at a time: the fetch threads and the interface thread share it.
 DWORD_PTR LockedGetFileInfo(const String& APath, DWORD AAttributes, SHFILEINFOW& AInfo, UINT ASize, UINT AFlags);
 DWORD_PTR LockedGetFileInfo(LPCITEMIDLIST APidl, DWORD AAttributes, SHFILEINFOW& AInfo, UINT ASize, UINT AFlags);

@@ -438,9 +438,9 @@ void TcxCustomInnerShellListView::UpdateContent() {
     if (!selected) return;
     const Integer index = FItemProducer->GetItemIndexByPidl(selected);
     if (index >= 0) {
-        // Each owner-data item answers one question: the row is asked for anew.
-        Items()->Item(index)->SetSelected(true);
-        Items()->Item(index)->SetFocused(true);
+        TListItem* item = Items()->Item(index);
+        item->SetSelected(true);
+        item->SetFocused(true);
     }
 }
 
@@ -815,8 +815,10 @@ bool TcxCustomInnerShellListView::CanEdit(TListItem* Item) {
 void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
     if (!Item.pszText || Item.iItem < 0 || Item.iItem >= Items()->Count()) return;
     // The rows are the producer's: the new name goes to the shell, not into a caption.
+    TListItem* row = Items()->Item(Item.iItem);
+    const String shown = row->Caption();
     String text(Item.pszText);
-    if (OnEdited()) OnEdited()(this, Items()->Item(Item.iItem), text);
+    if (OnEdited()) OnEdited()(this, row, text);
     IShellFolder* folder = FItemProducer->ShellFolder();
     TcxShellItemInfo* item = ItemAt(Item.iItem);
     if (!folder || !item) return;
@@ -824,7 +826,9 @@ void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
     HRESULT hr;
     {
         TcxItemProducerLock lock(FItemProducer.get(), false);
-        hr = folder->SetNameOf(Handle(), item->pidl(), text.c_str(), SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
+        const String name = ShellLabelEditName(folder, item->pidl(), shown, text);
+        if (name.empty()) return;
+        hr = folder->SetNameOf(Handle(), item->pidl(), name.c_str(), SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
     }
     if (Succeeded(hr) && renamed) {
         // The fetch thread may be reading the identifier being replaced.

@@ -811,13 +811,21 @@ void TcxCustomInnerShellTreeView::Edit(const TVITEMW& Item) {
         node->SetText(former);
         return;
     }
+    String name;
+    {
+        TcxItemProducerLock lock(parent, false);
+        name = ShellLabelEditName(parent->ShellFolder(), own->ShellItemInfo()->pidl(), former, node->Text());
+    }
+    if (name.empty()) {
+        node->SetText(former);
+        return;
+    }
     UnregisterShellChangeNotify(FShellChangeNotifierData);
     PItemIDList renamed = nullptr;
-    const String text = node->Text();
     HRESULT hr;
     {
         TcxItemProducerLock lock(parent, false);
-        hr = parent->ShellFolder()->SetNameOf(Handle(), own->ShellItemInfo()->pidl(), text.c_str(),
+        hr = parent->ShellFolder()->SetNameOf(Handle(), own->ShellItemInfo()->pidl(), name.c_str(),
                                               SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
     }
     if (!Succeeded(hr) || !renamed) {

@@ -10,6 +10,7 @@
 #include "platform/win/ListView.h"
 #include "platform/win/TreeView.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -357,8 +358,9 @@ private:
     TAlignment alignment_ = taLeftJustify;
 };
 
-// An item. In owner-data mode the view hands out one temporary item, filled by OnData for
-// the index asked about.
+// An item. In owner-data mode the view keeps one item for each index it was asked about,
+// filled anew by OnData at every question, until the owner's data changes (SetCount, Clear):
+// an item handed out stays valid while its holder asks the view about other rows.
 class TListItem : public TPersistent {
     QV_CLASS(TListItem, TPersistent)
     explicit TListItem(TListItems* AOwner) : owner_(AOwner) {}
@@ -407,7 +409,7 @@ class TListItems : public TPersistent {
     Integer Count() const;
     void SetCount(Integer Value);
     // ERangeError "List index out of bounds (%d)" outside 0 .. Count - 1; in owner-data mode
-    // the view's temporary item, filled by OnData.
+    // the item kept for the index, filled anew by OnData.
     TListItem* Item(Integer Index);
     TListItem* Add();
     TListItem* Insert(Integer Index);
@@ -418,11 +420,13 @@ private:
     friend class TListItem;
     friend class TCustomListView;
     void Reindex(Integer From);
+    // The window's drawing asks about rows no one holds: a scratch item filled by OnData.
+    void FetchInto(TListItem& AItem, Integer Index);
 
     TCustomListView* owner_;
     std::vector<std::unique_ptr<TListItem>> items_;
     Integer ownerCount_ = 0;
-    std::unique_ptr<TListItem> temporary_;
+    std::map<Integer, std::unique_ptr<TListItem>> fetched_;
 };
 
 // How the icon views lay out their items: the window styles LVS_ALIGNLEFT, LVS_AUTOARRANGE and

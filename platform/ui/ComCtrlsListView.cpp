@@ -104,7 +104,7 @@ void TListItem::CancelEdit() { owner_->Owner()->Send(LVM_CANCELEDITLABEL, 0, 0);
 
 // ---- TListItems
 
-TListItems::TListItems(TCustomListView* AOwner) : owner_(AOwner), temporary_(std::make_unique<TListItem>(this)) {}
+TListItems::TListItems(TCustomListView* AOwner) : owner_(AOwner) {}
 TListItems::~TListItems() = default;
 
 Integer TListItems::Count() const {
@@ -113,6 +113,8 @@ Integer TListItems::Count() const {
 
 void TListItems::SetCount(Integer Value) {
     if (!owner_->OwnerData()) return;
+    // New data: the items kept for the old rows describe none of the new ones.
+    fetched_.clear();
     ownerCount_ = std::clamp(Value, 0, ListViewMaxItems);
     owner_->Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(ownerCount_), 0);
 }
@@ -120,11 +122,23 @@ void TListItems::SetCount(Integer Value) {
 TListItem* TListItems::Item(Integer Index) {
     if (Index < 0 || Index >= Count()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
     if (!owner_->OwnerData()) return items_[static_cast<std::size_t>(Index)].get();
-    // The temporary item is refilled for every index asked about.
-    temporary_ = std::make_unique<TListItem>(this);
-    temporary_->index_ = Index;
-    owner_->OwnerDataFetch(temporary_.get());
-    return temporary_.get();
+    // The view asks on its own (at every change of selection or focus): an item handed out
+    // earlier, for this index or another, must outlive those questions.
+    std::unique_ptr<TListItem>& kept = fetched_[Index];
+    if (!kept) kept = std::make_unique<TListItem>(this);
+    TListItem* item = kept.get();
+    FetchInto(*item, Index);
+    return item;
+}
+
+void TListItems::FetchInto(TListItem& AItem, Integer Index) {
+    // Every question gets the owner's answer of now, as a new item would.
+    AItem.index_ = Index;
+    AItem.caption_.clear();
+    AItem.imageIndex_ = -1;
+    AItem.data_ = nullptr;
+    if (AItem.subItems_) AItem.subItems_->Clear();
+    owner_->OwnerDataFetch(&AItem);
 }
 
 void TListItems::Reindex(Integer From) {
@@ -518,7 +532,9 @@ void TCustomListView::CNNotify(TMessage& Message) {
     case LVN_GETDISPINFOW: {
         auto& item = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
         if (item.iItem < 0 || item.iItem >= items_->Count()) break;
-        TListItem* source = items_->Item(item.iItem);
+        TListItem scratch(items_.get());
+        if (ownerData_) items_->FetchInto(scratch, item.iItem);
+        TListItem* source = ownerData_ ? &scratch : items_->Item(item.iItem);
         String text = item.iSubItem == 0 ? source->Caption()
                       : (source->subItems_ && item.iSubItem - 1 < source->subItems_->Count())
                           ? source->subItems_->Strings(item.iSubItem - 1)
@@ -548,10 +564,11 @@ void TCustomListView::CNNotify(TMessage& Message) {
     }
     case LVN_ITEMCHANGED: {
         if (nm->iItem < 0 || nm->iItem >= items_->Count() || !(nm->uChanged & LVIF_STATE)) break;
-        TListItem* item = items_->Item(nm->iItem);
-        Change(item, ctState);
-        if ((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED)
-            if (onSelectItem_) onSelectItem_(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
+        Change(items_->Item(nm->iItem), ctState);
+        // OnChange may have changed the rows (an owner that sets its count anew lets go of
+        // every item asked before): OnSelectItem is handed the row as it is now.
+        if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && onSelectItem_ && nm->iItem < items_->Count())
+            onSelectItem_(this, items_->Item(nm->iItem), (nm->uNewState & LVIS_SELECTED) != 0);
         break;
     }
     case LVN_DELETEITEM: {

@@ -191,7 +191,10 @@ void TTreeNode::MakeVisible() {
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
     TRect r{};
     if (!itemId_) return r;
-    *reinterpret_cast<HTREEITEM*>(&r) = itemId_;
+    // The message takes the item in the rectangle's first bytes: copied there, as the rectangle
+    // is no item.
+    static_assert(sizeof itemId_ <= sizeof r);
+    std::memcpy(static_cast<void*>(&r), &itemId_, sizeof itemId_);
     if (!Send(TreeView(), TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
     return r;
 }

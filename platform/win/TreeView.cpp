@@ -14,6 +14,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace TreeViewInternal;
 
@@ -545,7 +546,10 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
     case TVM_GETITEMRECT: {
         auto* r = reinterpret_cast<TRect*>(lParam);
         if (!r) return FALSE;
-        TItemId id = *reinterpret_cast<TItemId*>(r);
+        // The item comes in the rectangle's first bytes.
+        TItemId id;
+        static_assert(sizeof id <= sizeof *r);
+        std::memcpy(&id, static_cast<const void*>(r), sizeof id);
         TItemGeometry g;
         if (!t.Find(id) || !Geometry(t, id, g)) return FALSE;
         *r = wParam ? g.label : g.row;

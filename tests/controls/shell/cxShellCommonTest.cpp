@@ -4,12 +4,16 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/PathBytes.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/win/ComBase.h"
 #include "platform/win/Modules.h"
 #include "platform/win/Windows.h"
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +209,73 @@ TEST_F(ShellNamesTest, DisplayNamesAndGenericIcons) {
     EXPECT_EQ(1, GenericFolderIconIndex());
     EXPECT_EQ(2, GenericOpenFolderIconIndex());
     EXPECT_EQ(text.iIcon, GenericFileIconIndex());
+}
+
+// A label edit starts from the display name, in which bytes that are not UTF-8 show as
+// replacement characters; the name asked for is in the reversible path text.
+TEST(ShellLabelEditNameTest, AnUnchangedTextAsksForNoNameAndAnEditKeepsTheBytesItLeft) {
+    const String latin = PathBytesToText("latin\xE9.txt");
+    const String shown = Utf8ToString("latin\xE9.txt");
+    ASSERT_EQ(u"latin\uFFFD.txt", shown);
+    const struct {
+        const char* name;
+        String edited;
+        std::string expected;  // bytes; empty: no new name
+    } cases[] = {
+        {"unchanged", shown, ""},
+        {"the end", u"latin\uFFFD.csv", "latin\xE9.csv"},
+        {"the start", u"Latin\uFFFD.txt", "Latin\xE9.txt"},
+        {"the character itself", u"latine.txt", "latine.txt"},
+        {"a replacement character typed", u"latin\uFFFD\uFFFD.txt", "latin\xE9\xEF\xBF\xBD.txt"},
+        {"everything", u"new", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String name = ShellLabelEditName(latin, shown, c.edited);
+        EXPECT_EQ(c.expected, PathTextToBytes(name));
+    }
+    // Without the parsing name the text goes as typed.
+    EXPECT_EQ(u"latin\uFFFD.csv", ShellLabelEditName(String(), shown, u"latin\uFFFD.csv"));
+}
+
+// Names of random bytes, edited at random: the name asked for always shows as the text
+// confirmed (an emptied label asks for none), and an edit that replaces a middle part of the name with text of other
+// characters keeps every byte before and after it.
+bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+TEST(ShellLabelEditNameTest, OverGeneratedNamesTheNameShowsAsEditedAndKeepsTheBytesAround) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"a", "b", "f", "\xE9", "\x80", "\xFF", "\xC3\xA9", "\xE2\x82", "\xF0\x9F\x98\x80", "\xE0\x80"};
+    const std::vector<String> typed = {u"a", u"\u00E9", u"\uFFFD", u"Z", u"\U0001F600"};
+    auto bytes = [&](std::size_t ACount) {
+        std::string out;
+        for (std::size_t i = 0; i < ACount; ++i) out += pieces[random() % pieces.size()];
+        return out;
+    };
+    auto shownOf = [](const std::string& ABytes) { return Utf8ToString(ABytes); };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string name = bytes(1 + random() % 8);
+        const String parsing = PathBytesToText(name), shown = shownOf(name);
+        // A user's edit never splits a character of two code units.
+        auto whole = [&](std::size_t AAt) { return AAt > 0 && AAt < shown.size() && IsHighSurrogate(shown[AAt - 1]) ? AAt - 1 : AAt; };
+        const std::size_t from = whole(random() % (shown.size() + 1));
+        const std::size_t to = std::max(from, whole(from + random() % (shown.size() - from + 1)));
+        String edited = shown.substr(0, from);
+        for (std::size_t i = random() % 3; i > 0; --i) edited += typed[random() % typed.size()];
+        edited += shown.substr(to);
+        const String asked = ShellLabelEditName(parsing, shown, edited);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        if (edited == shown || edited.empty()) EXPECT_EQ(u"", asked);
+        else EXPECT_EQ(edited, shownOf(PathTextToBytes(asked.empty() ? parsing : asked)));
+
+        // Start and end of plain letters, a middle of anything, replaced by digits.
+        const std::string start = bytes(random() % 4) + "c", middle = bytes(1 + random() % 4), end = "d" + bytes(random() % 4);
+        String digits;
+        for (std::size_t i = 1 + random() % 3; i > 0; --i) digits += static_cast<Char>(u'0' + random() % 10);
+        const String kept = ShellLabelEditName(PathBytesToText(start + middle + end), shownOf(start + middle + end),
+                                               shownOf(start) + digits + shownOf(end));
+        EXPECT_EQ(start + StringToUtf8(digits) + end, PathTextToBytes(kept));
+    }
 }
 
 TEST(ShellFileTimeTest, TimesBefore1980HaveNoDate) {

@@ -22,10 +22,12 @@
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/ScopedTimeZone.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/time.h>
+#include <vector>
 
 namespace {
 
@@ -59,11 +61,29 @@ protected:
         return -1;
     }
     void SelectRow(Integer AIndex) {
-        // Each owner-data item is the view's snapshot for one question: asked for anew.
-        Inner()->Items()->Item(AIndex)->SetSelected(true);
-        Inner()->Items()->Item(AIndex)->SetFocused(true);
+        TListItem* item = Inner()->Items()->Item(AIndex);
+        item->SetSelected(true);
+        item->SetFocused(true);
         Inner()->SetFocus();
         Application->ProcessMessages();
+    }
+    // The row's label edited by keys: F2, the keys, Enter.
+    void EditRowByKeys(Integer AIndex, const std::vector<WORD>& AKeys) {
+        SelectRow(AIndex);
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
+        for (WORD key : AKeys) InjectKeyStroke(key);
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+    }
+    // The names in the folder as bytes.
+    static std::vector<std::string> NamesIn(const std::string& ARelative) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(ShellTree::Path(ARelative)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     // A search that looks at AStart first (the window's start is the row before it).
     Integer Find(const String& AText, Integer AStart, UINT AFlags) {
@@ -429,6 +449,120 @@ TEST_F(ShellListViewTest, RenamingARowRenamesTheFileOrKeepsItsNameWhenRefused) {
     const Integer row = RowOf(u"yy");
     PItemIDList full = Keep(list_->GetItemAbsolutePIDL(row));
     EXPECT_EQ(TreeText("work/yy"), PidlToPath(full));
+}
+
+// A label edit shows the display name, in which bytes that are not UTF-8 show as one
+// replacement character: confirming it unchanged renames nothing, and an edit keeps the
+// bytes it did not touch.
+TEST_F(ShellListViewTest, ALabelEditOfANameThatIsNotUtf8KeepsTheBytesItDidNotTouch) {
+    const struct {
+        const char* name;
+        std::string from;
+        std::vector<WORD> keys;
+        std::string to;
+    } cases[] = {
+        {"confirmed unchanged", "latin\xE9.txt", {}, "latin\xE9.txt"},
+        {"the end edited", "latin\xE9.txt", {VK_END, VK_BACK, VK_BACK, VK_BACK, 'C', 'S', 'V'}, "latin\xE9.csv"},
+        {"the start edited", "latin\xE9.txt", {VK_HOME, VK_DELETE, 'M'}, "matin\xE9.txt"},
+        {"between two", "a\xE9" "b\xFC.txt", {VK_HOME, VK_RIGHT, VK_RIGHT, VK_DELETE, 'C'}, "a\xE9" "c\xFC.txt"},
+        {"a truncated sequence", "x\xE2\x82.txt", {VK_HOME, VK_DELETE, 'Y'}, "y\xE2\x82.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "work/odd" + std::to_string(&c - cases);
+        std::filesystem::create_directories(ShellTree::Path(folder));
+        ShellTree::Write(ShellTree::Path(folder + "/" + c.from), "odd");
+        list_->SetAbsolutePath(TreeText(folder));
+        Show();
+        ASSERT_EQ(1, Inner()->Items()->Count());
+        EditRowByKeys(0, c.keys);
+        EXPECT_EQ(std::vector<std::string>{c.to}, NamesIn(folder));
+    }
+}
+
+// A folder of forty files: an item the program holds outlives the questions the list asks on
+// its own at each change of selection or focus, and a click hands the handlers valid items.
+class ShellListFortyFilesTest : public ShellListViewTest {
+protected:
+    void SetUp() override {
+        ShellListViewTest::SetUp();
+        std::filesystem::create_directories(ShellTree::Path("work/forty"));
+        for (int i = 0; i < 40; ++i)
+            ShellTree::Write(ShellTree::Path("work/forty/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt"), "f");
+        list_->SetListViewStyle(lvsReport);
+        list_->SetAbsolutePath(TreeText("work/forty"));
+        Show();
+        ASSERT_EQ(40, list_->FolderCount());
+    }
+    TListItem* ItemOf(const String& AName) {
+        const Integer row = RowOf(AName);
+        return row >= 0 ? Inner()->Items()->Item(row) : nullptr;
+    }
+};
+
+TEST_F(ShellListFortyFilesTest, TheSelectedSetterWithAnotherRowSelectedSelectsTheItemHeld) {
+    SelectRow(RowOf(u"f05.txt"));
+    TListItem* held = ItemOf(u"f30.txt");
+    ASSERT_NE(nullptr, held);
+    Inner()->SetSelected(held);
+    EXPECT_EQ(u"f30.txt", held->Caption());
+    ASSERT_NE(nullptr, Inner()->Selected());
+    EXPECT_EQ(u"f30.txt", Inner()->Selected()->Caption());
+    EXPECT_EQ(1, Inner()->SelCount());
+}
+
+TEST_F(ShellListFortyFilesTest, AnItemTakenAndSelectedIsStillTheRowAfterwards) {
+    const struct {
+        const char* then;
+        std::function<void(TListItem*)> step;
+    } cases[] = {
+        {"made visible", [](TListItem* item) { item->MakeVisible(false); }},
+        {"caption read", [](TListItem* item) { EXPECT_EQ(u"f35.txt", item->Caption()); }},
+        {"focused", [](TListItem* item) { item->SetFocused(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        Inner()->SetSelected(nullptr);
+        TListItem* item = ItemOf(u"f35.txt");
+        ASSERT_NE(nullptr, item);
+        item->SetSelected(true);
+        c.step(item);
+        EXPECT_TRUE(item->Selected());
+        EXPECT_EQ(u"f35.txt", item->Caption());
+        EXPECT_EQ(u"f35.txt", Inner()->Selected()->Caption());
+    }
+}
+
+TEST_F(ShellListFortyFilesTest, AClickHandsOnChangeAndOnSelectItemTheirRowsWhileOnChangeReadsTheSelection) {
+    std::vector<std::string> log;
+    list_->SetOnChange([&](TObject*, TListItem* item, TItemChange) {
+        TListItem* selected = Inner()->Selected();
+        log.push_back("change " + StringToUtf8(item->Caption()) + " with " +
+                      (selected ? StringToUtf8(selected->Caption()) : std::string("none")));
+    });
+    list_->SetOnSelectItem([&](TObject*, TListItem* item, bool selected) {
+        log.push_back((selected ? "select " : "unselect ") + StringToUtf8(item->Caption()));
+    });
+    auto click = [&](const String& AName) {
+        TRect r;
+        r.Left = LVIR_LABEL;
+        ASSERT_TRUE(SendMessage(Inner()->Handle(), LVM_GETITEMRECT, WPARAM(RowOf(AName)), reinterpret_cast<LPARAM>(&r)));
+        const TPoint at = Inner()->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
+        InjectMouseMove(at);
+        InjectMouseButton(VK_LBUTTON, true, at);
+        InjectMouseButton(VK_LBUTTON, false, at);
+        Application->ProcessMessages();
+    };
+    click(u"f02.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("select f02.txt", log.back());
+    log.clear();
+    click(u"f04.txt");
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "unselect f02.txt"));
+    EXPECT_EQ("select f04.txt", log.back());
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "change f04.txt with f04.txt"));
+    list_->SetOnChange(nullptr);
+    list_->SetOnSelectItem(nullptr);
 }
 
 TEST_F(ShellListViewTest, ALinkedTreeAndListFollowEachOtherWithoutEcho) {

@@ -319,19 +319,43 @@ TEST_F(ShellTreeViewTest, NavigatingAboveTheRootReRootsTheTreeThere) {
 
 class ShellTreeRenameTest : public ShellTreeViewTest {
 protected:
-    // Renames the node through the keyboard: F2, the new name typed, Enter.
-    void RenameByKeys(TTreeNode* ANode, const std::string& ANewName) {
+    // Edits the node's label through the keyboard: F2, the keys, Enter.
+    void EditByKeys(TTreeNode* ANode, const std::vector<WORD>& AKeys) {
+        ASSERT_NE(nullptr, ANode);
         Inner()->SetSelected(ANode);
         Inner()->SetFocus();
         Application->ProcessMessages();
         InjectKeyStroke(VK_F2);
         Application->ProcessMessages();
         ASSERT_TRUE(Inner()->IsEditing());
-        for (char ch : ANewName) InjectKeyStroke(static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+        for (WORD key : AKeys) InjectKeyStroke(key);
         InjectKeyStroke(VK_RETURN);
         Application->ProcessMessages();
     }
+    // Renames the node through the keyboard: F2, the new name typed, Enter.
+    void RenameByKeys(TTreeNode* ANode, const std::string& ANewName) {
+        std::vector<WORD> keys;
+        for (char ch : ANewName) keys.push_back(static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+        EditByKeys(ANode, keys);
+    }
 };
+
+// The label shows the display name, in which a byte that is not UTF-8 shows as a replacement
+// character: confirming it unchanged renames nothing, and an edit keeps that byte.
+TEST_F(ShellTreeRenameTest, ALabelEditOfANameThatIsNotUtf8KeepsTheBytesItDidNotTouch) {
+    const std::string latin = std::string("work/latin") + char(0xE9);
+    std::filesystem::create_directories(ShellTree::Path(latin));
+    Show();
+    ExpandByKey(Node("work"));
+    EditByKeys(Node(latin), {});
+    EXPECT_TRUE(std::filesystem::is_directory(ShellTree::Path(latin)));
+    EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/latin\xEF\xBF\xBD")));
+    EditByKeys(Node(latin), {VK_END, 'X'});
+    EXPECT_FALSE(std::filesystem::exists(ShellTree::Path(latin)));
+    EXPECT_TRUE(std::filesystem::is_directory(ShellTree::Path(latin + "x")));
+    ASSERT_NE(nullptr, Node(latin + "x"));
+    EXPECT_EQ(Utf8ToString("latin\xEF\xBF\xBDx"), Node(latin + "x")->Text());
+}
 
 TEST_F(ShellTreeRenameTest, ARefusedNameShowsTheFormerOneAgain) {
     Show();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,121 @@ TEST_F(ListViewControl, OwnerDataAsksOnDataOnlyForTheRowsDrawnAndFindsThroughOnD
     ASSERT_NE(nullptr, list->Selected());
     EXPECT_EQ(777777, list->Selected()->Index());
     EXPECT_EQ(u"Row 777777", list->Selected()->Caption());
+}
+
+// An owner-data list of forty rows, "Row n" each, whose handlers may ask about other rows.
+class OwnerDataListView : public ListViewControl {
+protected:
+    void SetUp() override {
+        ListViewControl::SetUp();
+        list->SetOwnerData(true);
+        list->SetOnData([](TObject*, TListItem* item) { item->SetCaption(u"Row " + IntToStr(item->Index())); });
+        Show();
+        list->Items()->SetCount(40);
+    }
+    void SetRowState(Integer index, UINT bits) {
+        LVITEMW item;
+        item.stateMask = bits;
+        item.state = bits;
+        SendMessage(list->Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    }
+    TPoint RowCentre(Integer index) {
+        TRect r;
+        r.Left = LVIR_LABEL;
+        SendMessage(list->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        return TPoint{r.Left + 5, (r.Top + r.Bottom) / 2};
+    }
+    void Click(Integer index) {
+        const TPoint at = RowCentre(index);
+        SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+        SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.X, at.Y));
+    }
+};
+
+// An item the program holds stays its row while the view is asked about others, and while the
+// view asks about them itself at each change of selection or focus.
+TEST_F(OwnerDataListView, AnItemHeldOutlivesEveryQuestionAboutAnotherRow) {
+    const struct {
+        const char* name;
+        std::function<void(TListItem* held)> ask;
+    } cases[] = {
+        {"another item", [this](TListItem*) { list->Items()->Item(7); }},
+        {"the selection elsewhere",
+         [this](TListItem*) {
+             SetRowState(7, LVIS_SELECTED);
+             EXPECT_EQ(7, list->Selected()->Index());
+         }},
+        {"the focus elsewhere",
+         [this](TListItem*) {
+             SetRowState(7, LVIS_FOCUSED);
+             EXPECT_EQ(7, list->ItemFocused()->Index());
+         }},
+        {"the top row", [this](TListItem*) { EXPECT_EQ(0, list->TopItem()->Index()); }},
+        {"the row under a point",
+         [this](TListItem*) {
+             const TPoint at = RowCentre(1);
+             EXPECT_EQ(1, list->GetItemAt(at.X, at.Y)->Index());
+         }},
+        {"another row selected through its item", [this](TListItem*) { list->Items()->Item(7)->SetSelected(true); }},
+        // The setter clears the other row's selection first, which the view reports on its own.
+        {"the held item selected over another row",
+         [this](TListItem* held) {
+             SetRowState(7, LVIS_SELECTED);
+             list->SetSelected(held);
+         }},
+        // Selecting the held item makes the view ask about that very row.
+        {"the held item selected", [](TListItem* held) { held->SetSelected(true); }},
+        {"the held item focused", [](TListItem* held) { held->SetFocused(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SetSelected(nullptr);
+        SendMessage(list->Handle(), LVM_ENSUREVISIBLE, 0, 0);
+        TListItem* held = list->Items()->Item(30);
+        c.ask(held);
+        EXPECT_EQ(30, held->Index());
+        EXPECT_EQ(u"Row 30", held->Caption());
+        held->MakeVisible(false);
+        held->SetFocused(true);
+        list->SetSelected(held);
+        EXPECT_TRUE(held->Selected());
+        ASSERT_NE(nullptr, list->Selected());
+        EXPECT_EQ(30, list->Selected()->Index());
+        EXPECT_EQ(30, list->ItemFocused()->Index());
+    }
+}
+
+// The user's click: OnChange asks for the selection, and OnSelectItem still gets a valid item
+// of the row whose selection changed.
+TEST_F(OwnerDataListView, AClickHandsBothHandlersTheirRowWhileOnChangeAsksAboutOthers) {
+    list->SetOnChange([&](TObject*, TListItem* item, TItemChange) {
+        TListItem* selected = list->Selected();
+        log.push_back("change " + Narrow(item->Caption()) + " with " + (selected ? Narrow(selected->Caption()) : "none"));
+    });
+    list->SetOnSelectItem([&](TObject*, TListItem* item, bool selected) {
+        log.push_back((selected ? "select " : "unselect ") + Narrow(item->Caption()));
+    });
+    Click(2);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("select Row 2", log.back());
+    log.clear();
+    Click(4);
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "unselect Row 2"));
+    EXPECT_EQ("select Row 4", log.back());
+    EXPECT_EQ(4, list->Selected()->Index());
+
+    // An owner that reloads its rows from OnChange lets go of the items asked before:
+    // OnSelectItem gets the row as it is after the reload.
+    list->SetSelected(nullptr);
+    list->SetOnChange([&](TObject*, TListItem* item, TItemChange) {
+        log.push_back("reload at " + Narrow(item->Caption()));
+        list->Items()->SetCount(40);
+    });
+    log.clear();
+    list->Items()->Item(6)->SetSelected(true);
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("reload at Row 6", log[0]);
+    EXPECT_EQ("select Row 6", log[1]);
 }
 
 TEST_F(ListViewControl, ItemsSelectionColumnClicksAndDeletion) {
