@@ -202,7 +202,8 @@ enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
 // a form no Spanish one has, makes it the country. Beside a Spanish postcode of another
 // province the Spanish reading contradicts itself: the code then weighs as a hint for its
 // country and nothing for Spain, so that only a Spanish town or another Spanish hint keeps the
-// counterpart Spanish. A postcode of a foreign form and no country weighs for every country
+// counterpart Spanish; beside the postcode of a neighbouring province it is a slip and weighs
+// nothing either way. A postcode of a foreign form and no country weighs for every country
 // and for the side "abroad, country unknown". Between two sides of equal weight, outright
 // words decide by their field (the province field first); hints give the country (or abroad)
 // the benefit, as a town named like a country beside only a Spanish-looking postcode is that

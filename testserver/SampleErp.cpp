@@ -651,6 +651,8 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         {"C9848", "B03000007", "Hotel Levante Playa, S.L.", "", "Benidorm", "3501"},
         // A Spanish company whose postcode is written with a blank after the province's digits.
         {"C9849", "B48101018", "Txakolindegia Getxo, S.L.", "", "Getxo", "48 990"},
+        // A foreigner's NIE in Berlin, the country by an old name, its postcode five digits.
+        {"C9850", "X4567890K", "Bäckerei am Spreeufer GmbH", "Alemania Federal", "Berlín", "10117"},
     };
     return planted;
 }

@@ -25,6 +25,17 @@
 // none is, or abroad where no country is, no record is written and the log names what lacks.
 // An EU VAT number decides, by the member states of the declared year (the United Kingdom
 // until 2020).
+// A shared code beside the postcode of a neighbouring province is a slip: the postcode's
+// province, the code named as set aside. Old names, initials and abbreviations of countries
+// ("R.F.A.", "Rep. Dominicana", "Méx.") and the common forms of provinces ("A CORUNA", "S/C de
+// Tenerife", a community of one province) are read; a Spanish postcode may carry "E", "E-" or
+// "ES-" before it or a blank or dot after its province's digits, or stand in the town field. A
+// town whose parentheses name a country is no hint of the province it is named like. Provinces
+// the address names other than the one declared are named in the log, and so is every word of
+// the province field or of the parentheses after the town that no rule reads; beside no more
+// than a bare number such a word leaves the residence unknown, and no record is written. A NIF
+// that lost its leading zero is written zero-filled. A counterpart without an id gets no record:
+// the declaration groups by the id, and could not tell its invoices from another's.
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
