@@ -226,7 +226,14 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         TDatosDeclarante d = Declarante();
         d.nPERIODO = EjercicioDelCaso(c);
         if (c.falta.empty()) {
-            const String r = RegistroDeclarado(d, f);
+            String r;
+            try {
+                r = RegistroDeclarado(d, f);
+            } catch (const EDatosIncompletos& e) {
+                // Refused where the rule writes a record: the next cases are still tried.
+                ADD_FAILURE() << what << ": refused, " << StringToUtf8(e.Message());
+                continue;
+            }
             EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
             EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
             EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
