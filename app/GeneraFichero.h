@@ -87,7 +87,7 @@ String HallazgoTelefono();
 // Every record of the file, in order: the declarant record, then one declared-party record per
 // counterpart. Raises (EConvertError for an amount too wide for its field; EDatosIncompletos
 // naming, one line each as the validation log writes it, every counterpart whose data gives no
-// province or country) before anything is written.
+// province, country or residence, or that has no id) before anything is written.
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados);
 
