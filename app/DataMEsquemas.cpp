@@ -41,14 +41,15 @@ String LineasSQL(std::initializer_list<const char*> lineas) {
 // The aggregation's lines before and after the condition on the VAT kinds or treatments.
 // An invoice with a withholding but no withholding account counts: NOT LIKE on a null
 // account would leave it out, although it is not posted to the excluded account.
-const std::initializer_list<const char*> ConsultaCabecera = {
+const std::initializer_list<const char*> ConsultaDireccion = {
     "SELECT MIN(FIVA.CODCLIPRO) AS CODIGO,",
     "       MIN(FIVA.DESCLIPRO) AS DESCLIPRO,",
     "       MIN(FIVA.DOMICILIO) AS DOMICILIO,",
     "       MIN(FIVA.POBLACION) AS POBLACION,",
     "       MIN(FIVA.PROVINCIA) AS PROVINCIA,",
-    "       MIN(TRIM(FIVA.CP)) AS CP,",
-    "       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,",
+    "       MIN(TRIM(FIVA.CP)) AS CP,"};
+const std::initializer_list<const char*> ConsultaCif = {"       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,"};
+const std::initializer_list<const char*> ConsultaImportes = {
     "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '01', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
     "                                          '02', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
     "                                          '03', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
@@ -94,14 +95,35 @@ const std::initializer_list<const char*> ConsultaCola = {
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
     " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
 
-String ConsultaCon(std::initializer_list<const char*> condicion) {
-    return LineasSQL(ConsultaCabecera) + u"\r\n" + LineasSQL(condicion) + u"\r\n" + LineasSQL(ConsultaCola);
+// The register rows whose id is missing or trims to nothing once its hyphens go: grouped by the
+// id, as the aggregation is, they would be summed into one counterpart (on the server an empty
+// text is NULL, and NULLs group together) or left out without a word. Each counterpart among
+// them, by its code and name, is listed with its sums, whatever they reach, so that the user
+// enters its id in the ERP.
+const std::initializer_list<const char*> SinCifCif = {"       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,"};
+const std::initializer_list<const char*> SinCifCola = {
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND",
+    "       TRIM(REPLACE(FIVA.CIF, '-', '')) IS NULL AND",
+    "       (:CUENTA_RETENCION IS NULL OR ",
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))",
+    "       )                ",
+    " GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO",
+    " ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO"};
+
+String ConsultaCon(std::initializer_list<const char*> cif, std::initializer_list<const char*> condicion,
+                   std::initializer_list<const char*> cola) {
+    String texto;
+    for (const auto& lineas : {ConsultaDireccion, cif, ConsultaImportes, condicion, cola})
+        texto += (texto.empty() ? u"" : u"\r\n") + LineasSQL(lineas);
+    return texto;
 }
 
 }  // namespace
 
-String SQLConsulta() { return ConsultaCon(ConsultaTiposIva); }
-String SQLConsultaImp() { return ConsultaCon(ConsultaTratamientos); }
+String SQLConsulta() { return ConsultaCon(ConsultaCif, ConsultaTiposIva, ConsultaCola); }
+String SQLConsultaImp() { return ConsultaCon(ConsultaCif, ConsultaTratamientos, ConsultaCola); }
+String SQLSinCif() { return ConsultaCon(SinCifCif, ConsultaTiposIva, SinCifCola); }
+String SQLSinCifImp() { return ConsultaCon(SinCifCif, ConsultaTratamientos, SinCifCola); }
 
 TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion(EsperaConexionInicial) {
     SetName(u"DMEsquema");
@@ -161,6 +183,10 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion
     Q_CONSULTA_IMP = NuevaConsulta(u"Q_CONSULTA_IMP", {});
     Q_CONSULTA_IMP->SQL()->SetText(SQLConsultaImp());
     CamposConsulta(Q_CONSULTA_IMP, String());
+    Q_SIN_CIF = NuevaConsulta(u"Q_SIN_CIF", {});
+    Q_SIN_CIF->SQL()->SetText(SQLSinCif());
+    Q_SIN_CIF_IMP = NuevaConsulta(u"Q_SIN_CIF_IMP", {});
+    Q_SIN_CIF_IMP->SQL()->SetText(SQLSinCifImp());
     Q_DIR_PROVEEDORES = NuevaConsulta(u"Q_DIR_PROVEEDORES", {"SELECT PROV.*", "FROM &TABLA PROV",
                                                              "WHERE PROV.CODPRO = :CODIGO AND",
                                                              "      PROV.TIPO_DIRECCION = 'FISCAL'"});

@@ -115,6 +115,10 @@ class TDMEsquema : public TDataModule {
     TOraQuery* Q_DATOS_EMPRESA;
     TOraQuery* Q_CONSULTA;
     TOraQuery* Q_CONSULTA_IMP;
+    // The counterparts whose register rows carry no id, by code and name, with the same
+    // columns: the aggregation cannot tell them apart.
+    TOraQuery* Q_SIN_CIF;
+    TOraQuery* Q_SIN_CIF_IMP;
     TOraQuery* Q_DIR_PROVEEDORES;
     TOraQuery* Q_DIR_CLIENTES;
     TVirtualTable* DATOS;
@@ -176,6 +180,10 @@ extern TDMEsquema* DMEsquema;
 // The statement texts of the aggregation per counterpart, as the queries hold them.
 String SQLConsulta();
 String SQLConsultaImp();
+// The same sums for the register rows whose id is missing or trims to nothing, one row per code
+// and name, in that order, whatever they reach.
+String SQLSinCif();
+String SQLSinCifImp();
 
 // Ends a walk over the rows made with the dataset's controls disabled: they show again, on
 // the first row. Both steps tell the grid and the dataset's events, which may raise.

@@ -156,7 +156,7 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
 
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO);
-    if (id.Falta != TFaltaDeclarado::Nada) throw EDatosIncompletos(HallazgoFalta(id, f.CIF));
+    if (id.Falta != TFaltaDeclarado::Nada) throw EDatosIncompletos(HallazgoFalta(id, f.CIF, f.CODIGO, f.DESCRIPCION));
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
     String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +
@@ -191,7 +191,8 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
     String faltan;
     for (const TDatosDeclarado& f : declarados) {
         const String falta =
-            HallazgoFalta(IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, declarante.nPERIODO), f.CIF);
+            HallazgoFalta(IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, declarante.nPERIODO), f.CIF,
+                          f.CODIGO, f.DESCRIPCION);
         if (!falta.empty()) faltan += u"\n" + LineaError(falta, f.LINEA);
     }
     if (!faltan.empty())
@@ -255,6 +256,7 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
     auto importe = [&](const Char* campo) { return datos->FieldByName(campo)->AsFloat(); };
     TDatosDeclarado f;
     if (TField* linea = datos->FindField(u"LINEA")) f.LINEA = linea->AsInteger();
+    if (TField* codigo = datos->FindField(u"CODIGO")) f.CODIGO = codigo->AsString();
     f.CIF = texto(u"CIF");
     f.DESCRIPCION = texto(u"DESCRIPCION");
     f.POBLACION = texto(u"POBLACION");

@@ -27,6 +27,8 @@ struct TDatosDeclarante {
 struct TDatosDeclarado {
     // The row's number in the result, which the log and a refusal name it by.
     Integer LINEA = 0;
+    // The counterpart's code in the ERP, which names one without an id.
+    String CODIGO;
     String CIF;
     String DESCRIPCION;
     String POBLACION;
@@ -62,8 +64,9 @@ String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados
 // on its own: a Spanish one by its upper-case tax id and its province, a foreign one by "99" and
 // its country (and an EU operator by its VAT number). The amount received in cash, and its year, are declared
 // only by the seller: a purchase record (key "A") carries zeros there. A counterpart whose data
-// gives no province (a resident) or no country (abroad) has no record the agency takes: raises
-// EDatosIncompletos with HallazgoFalta's line.
+// gives no province (a resident) or no country (abroad), no residence beside a word the rule
+// cannot read, or no id, has no record the agency takes: raises EDatosIncompletos with
+// HallazgoFalta's line.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 
 // The file cannot be written: some counterparts lack a province or a country.
@@ -84,7 +87,7 @@ String HallazgoTelefono();
 // Every record of the file, in order: the declarant record, then one declared-party record per
 // counterpart. Raises (EConvertError for an amount too wide for its field; EDatosIncompletos
 // naming, one line each as the validation log writes it, every counterpart whose data gives no
-// province or country) before anything is written.
+// province, country or residence, or that has no id) before anything is written.
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
                                          const std::vector<TDatosDeclarado>& declarados);
 

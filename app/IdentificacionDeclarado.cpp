@@ -77,7 +77,21 @@ constexpr std::pair<Texto, Texto> NombresPaisUsuales[] = {
     // The English forms invoices abroad use beside the list's English names.
     {u"UK", u"GB"},           {u"ENGLAND", u"GB"},      {u"SCOTLAND", u"GB"},     {u"WALES", u"GB"},
     {u"GREAT BRITAIN", u"GB"}, {u"NORTHERN IRELAND", u"GB"}, {u"HOLLAND", u"NL"},
+    // Old names, initials and the short forms of official names ERPs keep.
+    {u"ALEMANIA FEDERAL", u"DE"}, {u"REPUBLICA FEDERAL DE ALEMANIA", u"DE"}, {u"RFA", u"DE"},
+    {u"NORTEAMERICA", u"US"}, {u"ESTADOS UNIDOS DE NORTEAMERICA", u"US"}, {u"MEX", u"MX"},
+    {u"HELLAS", u"GR"},       {u"GRAN BRETAÑA E IRLANDA DEL NORTE", u"GB"}, {u"GRAN BRETANA E IRLANDA DEL NORTE", u"GB"},
+    {u"CIUDAD DEL VATICANO", u"VA"}, {u"VATICANO", u"VA"},
 };
+
+// The abbreviations that open a country's name ("Rep. Dominicana", "R. Unido"), with what they
+// stand for; "R." stands for either.
+constexpr std::pair<Texto, Texto> AbreviaturasPais[] = {
+    {u"REP", u"REPUBLICA"}, {u"R", u"REPUBLICA"}, {u"R", u"REINO"},
+};
+// The words of an official name that may be left out before the country's name
+// ("Rep. San Marino" is the Republic of San Marino).
+constexpr Texto FormasDeEstado[] = {u"REPUBLICA DEL ", u"REPUBLICA DE ", u"REPUBLICA ", u"REINO DE ", u"REINO "};
 
 // The countries' own short names, in their own language as each state writes it officially
 // (in the form NombreComparable gives), for the states an ERP in Spain mostly invoices: an
@@ -129,6 +143,37 @@ constexpr std::pair<Texto, Texto> NombresProvincia[] = {
     {u"SORIA", u"42"},      {u"TARRAGONA", u"43"},     {u"TERUEL", u"44"},        {u"TOLEDO", u"45"},
     {u"VALENCIA", u"46"},   {u"VALLADOLID", u"47"},    {u"BIZKAIA", u"48"},       {u"VIZCAYA", u"48"},
     {u"ZAMORA", u"49"},     {u"ZARAGOZA", u"50"},      {u"CEUTA", u"51"},         {u"MELILLA", u"52"},
+    // Written without the tilde or the article, as systems limited to ASCII or short fields
+    // keep them, and the names and usual short forms of the communities of one province.
+    {u"A CORUNA", u"15"},   {u"LA CORUNA", u"15"},     {u"CORUNA", u"15"},        {u"CORUÑA", u"15"},
+    {u"RIOJA", u"26"},      {u"PRINCIPADO DE ASTURIAS", u"33"}, {u"REGION DE MURCIA", u"30"},
+    {u"COMUNIDAD DE MADRID", u"28"}, {u"COMUNIDAD FORAL DE NAVARRA", u"31"},
+    {u"COMUNIDAD AUTONOMA DE CANTABRIA", u"39"}, {u"CIUDAD AUTONOMA DE CEUTA", u"51"},
+    {u"CIUDAD AUTONOMA DE MELILLA", u"52"},
+    {u"STA CRUZ DE TENERIFE", u"38"}, {u"SC DE TENERIFE", u"38"}, {u"S C DE TENERIFE", u"38"},
+    {u"LAS PALMAS DE GC", u"35"}, {u"LP DE GRAN CANARIA", u"35"}, {u"L P DE GRAN CANARIA", u"35"},
+};
+
+// The provinces that share a border, by the first two digits of their postcodes: a code a
+// province shares with a country beside the postcode of a neighbouring province is a slip of
+// the typist far more often than an address in that country.
+constexpr std::pair<Texto, Texto> ProvinciasVecinas[] = {
+    {u"01", u"09"}, {u"01", u"20"}, {u"01", u"26"}, {u"01", u"31"}, {u"01", u"48"}, {u"02", u"03"}, {u"02", u"13"},
+    {u"02", u"16"}, {u"02", u"18"}, {u"02", u"23"}, {u"02", u"30"}, {u"02", u"46"}, {u"03", u"30"}, {u"03", u"46"},
+    {u"04", u"18"}, {u"04", u"30"}, {u"05", u"10"}, {u"05", u"28"}, {u"05", u"37"}, {u"05", u"40"}, {u"05", u"45"},
+    {u"05", u"47"}, {u"06", u"10"}, {u"06", u"13"}, {u"06", u"14"}, {u"06", u"21"}, {u"06", u"41"}, {u"06", u"45"},
+    {u"08", u"17"}, {u"08", u"25"}, {u"08", u"43"}, {u"09", u"26"}, {u"09", u"34"}, {u"09", u"39"}, {u"09", u"40"},
+    {u"09", u"42"}, {u"09", u"47"}, {u"09", u"48"}, {u"10", u"37"}, {u"10", u"45"}, {u"11", u"21"}, {u"11", u"29"},
+    {u"11", u"41"}, {u"12", u"43"}, {u"12", u"44"}, {u"12", u"46"}, {u"13", u"14"}, {u"13", u"16"}, {u"13", u"23"},
+    {u"13", u"45"}, {u"14", u"18"}, {u"14", u"23"}, {u"14", u"29"}, {u"14", u"41"}, {u"15", u"27"}, {u"15", u"36"},
+    {u"16", u"19"}, {u"16", u"28"}, {u"16", u"44"}, {u"16", u"45"}, {u"16", u"46"}, {u"17", u"25"}, {u"18", u"23"},
+    {u"18", u"29"}, {u"18", u"30"}, {u"19", u"28"}, {u"19", u"40"}, {u"19", u"42"}, {u"19", u"44"}, {u"19", u"50"},
+    {u"20", u"31"}, {u"20", u"48"}, {u"21", u"41"}, {u"22", u"25"}, {u"22", u"31"}, {u"22", u"50"}, {u"24", u"27"},
+    {u"24", u"32"}, {u"24", u"33"}, {u"24", u"34"}, {u"24", u"47"}, {u"24", u"49"}, {u"25", u"43"}, {u"25", u"50"},
+    {u"26", u"31"}, {u"26", u"42"}, {u"26", u"50"}, {u"27", u"32"}, {u"27", u"33"}, {u"27", u"36"}, {u"28", u"40"},
+    {u"28", u"45"}, {u"29", u"41"}, {u"31", u"50"}, {u"32", u"36"}, {u"32", u"49"}, {u"33", u"39"}, {u"34", u"39"},
+    {u"34", u"47"}, {u"37", u"47"}, {u"37", u"49"}, {u"39", u"48"}, {u"40", u"42"}, {u"40", u"47"}, {u"42", u"50"},
+    {u"43", u"44"}, {u"43", u"50"}, {u"44", u"46"}, {u"44", u"50"}, {u"47", u"49"},
 };
 
 // The islands, and the capitals whose name is not their province's, as an address names them
@@ -157,7 +202,8 @@ enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
 // a form no Spanish one has, makes it the country. Beside a Spanish postcode of another
 // province the Spanish reading contradicts itself: the code then weighs as a hint for its
 // country and nothing for Spain, so that only a Spanish town or another Spanish hint keeps the
-// counterpart Spanish. A postcode of a foreign form and no country weighs for every country
+// counterpart Spanish; beside the postcode of a neighbouring province it is a slip and weighs
+// nothing either way. A postcode of a foreign form and no country weighs for every country
 // and for the side "abroad, country unknown". Between two sides of equal weight, outright
 // words decide by their field (the province field first); hints give the country (or abroad)
 // the benefit, as a town named like a country beside only a Spanish-looking postcode is that
@@ -169,6 +215,7 @@ enum class TClase {
     ProvinciaEntreParentesis,
     CodigoCompartido,        // a code that is a province's and a country's
     CodigoCompartidoContradicho,  // such a code beside a Spanish postcode of another province
+    CodigoCompartidoVecino,  // such a code beside a postcode of a neighbouring province: a slip
     PoblacionComoPais,       // a town named like a country
     PoblacionComoProvincia,  // a town named like a province
     CodigoPostalEspanol,     // five digits from 01000 to 52999, or four that lost their leading zero
@@ -191,6 +238,7 @@ constexpr TPesoEvidencia EvidenciasDeResidencia[] = {
     {TClase::ProvinciaEntreParentesis, true, PesoExplicito, 0},
     {TClase::CodigoCompartido, false, PesoCompartido, 0},
     {TClase::CodigoCompartidoContradicho, false, 0, PesoIndicio},
+    {TClase::CodigoCompartidoVecino, false, 0, 0},
     {TClase::PoblacionComoPais, false, 0, PesoIndicio},
     {TClase::PoblacionComoProvincia, false, PesoIndicio, 0},
     {TClase::CodigoPostalEspanol, false, PesoIndicio, 0},
@@ -329,24 +377,57 @@ const std::map<String, String>& NombresPais() {
     return nombres;
 }
 
-// English writes some countries with their article ("THE NETHERLANDS").
-String PaisDelNombre(const String& nombre) {
+bool Empieza(const String& texto, Texto inicio) { return texto.compare(0, inicio.size(), inicio.data(), inicio.size()) == 0; }
+
+String PaisDelComparable(const String& comparable) {
     const auto& nombres = NombresPais();
-    const String comparable = NombreComparable(nombre);
-    auto it = nombres.find(comparable);
-    if (it == nombres.end() && comparable.compare(0, 4, u"THE ") == 0) it = nombres.find(comparable.substr(4));
+    const auto it = nombres.find(comparable);
     return it == nombres.end() ? String() : it->second;
 }
 
-// The two digits of the province the name names ("Araba/Álava" part by part); empty for none.
+// The country of a name written in full, or of its official name with the form of state left
+// out ("San Marino" of "República de San Marino").
+String PaisDelNombreCompleto(const String& comparable) {
+    if (String pais = PaisDelComparable(comparable); !pais.empty()) return pais;
+    for (Texto forma : FormasDeEstado)
+        if (Empieza(comparable, forma) && comparable.size() > forma.size())
+            if (String pais = PaisDelComparable(comparable.substr(forma.size())); !pais.empty()) return pais;
+    return String();
+}
+
+// English writes some countries with their article ("THE NETHERLANDS"); an abbreviation may
+// open the name ("Rep. Dominicana", "R. Unido").
+String PaisDelNombre(const String& nombre) {
+    const String comparable = NombreComparable(nombre);
+    if (comparable.empty()) return String();
+    if (String pais = PaisDelNombreCompleto(comparable); !pais.empty()) return pais;
+    if (Empieza(comparable, u"THE ")) return PaisDelComparable(comparable.substr(4));
+    const std::size_t blanco = comparable.find(u' ');
+    if (blanco == String::npos) return String();
+    const String primera = comparable.substr(0, blanco);
+    for (const auto& [abreviatura, palabra] : AbreviaturasPais)
+        if (primera == abreviatura)
+            if (String pais = PaisDelNombreCompleto(String(palabra) + comparable.substr(blanco)); !pais.empty()) return pais;
+    return String();
+}
+
+String ProvinciaDelComparable(const String& nombre) {
+    for (const auto& [provincia, prefijo] : NombresProvincia)
+        if (nombre == provincia) return String(prefijo);
+    for (const auto& [lugar, prefijo] : IslasYCapitales)
+        if (nombre == lugar) return String(prefijo);
+    return String();
+}
+
+// The two digits of the province the name names, as a whole ("S/C de Tenerife") or part by part
+// ("Araba/Álava"); empty for none.
 String ProvinciaDelNombre(const String& campo) {
+    if (String provincia = ProvinciaDelComparable(NombreComparable(campo)); !provincia.empty()) return provincia;
     for (std::size_t desde = 0; desde <= campo.size();) {
         const std::size_t barra = std::min(campo.find(u'/', desde), campo.size());
-        const String nombre = NombreComparable(campo.substr(desde, barra - desde));
-        for (const auto& [provincia, prefijo] : NombresProvincia)
-            if (nombre == provincia) return String(prefijo);
-        for (const auto& [lugar, prefijo] : IslasYCapitales)
-            if (nombre == lugar) return String(prefijo);
+        if (String provincia = ProvinciaDelComparable(NombreComparable(campo.substr(desde, barra - desde)));
+            !provincia.empty())
+            return provincia;
         desde = barra + 1;
     }
     return String();
@@ -393,19 +474,43 @@ bool LeeLugar(const String& texto, TCampo campo, bool entreParentesis, std::vect
     return true;
 }
 
-void LeeProvincia(const String& provincia, std::vector<TEvidencia>& evidencias) {
+// A text that says something: a letter or a digit ("-" or "." in a field says nothing).
+bool DiceAlgo(const String& texto) {
+    return std::any_of(texto.begin(), texto.end(), [](Char c) {
+        return c >= 0x80 || EsDigito(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    });
+}
+
+// What a place says, as LeeLugar reads it; a text the rule cannot read is kept, as the field
+// names it, among the words not read.
+void LeeLugarONombra(const String& texto, TCampo campo, bool entreParentesis, std::vector<TEvidencia>& evidencias,
+                     std::vector<String>& noLeidas) {
+    if (!DiceAlgo(texto) || LeeLugar(texto, campo, entreParentesis, evidencias)) return;
+    noLeidas.push_back(String(campo == TCampo::Provincia ? u"provincia" : u"población") + u" \"" + Trim(texto) + u"\"");
+}
+
+void LeeProvincia(const String& provincia, std::vector<TEvidencia>& evidencias, std::vector<String>& noLeidas) {
     if (LeeLugar(provincia, TCampo::Provincia, false, evidencias)) return;
     const auto [fuera, dentro] = PartesDelCampo(provincia);
-    if (dentro.empty()) return;
-    LeeLugar(fuera, TCampo::Provincia, false, evidencias);
-    LeeLugar(dentro, TCampo::Provincia, true, evidencias);
+    if (dentro.empty()) {
+        LeeLugarONombra(provincia, TCampo::Provincia, false, evidencias, noLeidas);
+        return;
+    }
+    LeeLugarONombra(fuera, TCampo::Provincia, false, evidencias, noLeidas);
+    LeeLugarONombra(dentro, TCampo::Provincia, true, evidencias, noLeidas);
 }
 
 // A town is read by its name only: a town named like a province or a country is a hint (there
 // is an Andorra in Teruel); "ESPAÑA" there, or what the parentheses after it say, is outright.
-void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias) {
+// A town whose parentheses name another country is that country's ("Córdoba (Argentina)"), no
+// hint of the province it is named like.
+void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias, std::vector<String>& noLeidas) {
     const auto [nombre, dentro] = PartesDelCampo(poblacion);
-    if (!nombre.empty()) {
+    std::vector<TEvidencia> entreParentesis;
+    LeeLugarONombra(dentro, TCampo::Poblacion, true, entreParentesis, noLeidas);
+    const bool deOtroPais = std::any_of(entreParentesis.begin(), entreParentesis.end(),
+                                        [](const TEvidencia& e) { return e.clase == TClase::PaisNombrado; });
+    if (!nombre.empty() && !deOtroPais) {
         if (const String provincia = ProvinciaDelNombre(nombre); !provincia.empty())
             evidencias.push_back({TCampo::Poblacion, TClase::PoblacionComoProvincia, true, provincia, String()});
         else if (const String pais = PaisDelNombre(nombre); pais == u"ES")
@@ -413,7 +518,37 @@ void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias) 
         else if (!pais.empty())
             evidencias.push_back({TCampo::Poblacion, TClase::PoblacionComoPais, false, String(), pais});
     }
-    if (!dentro.empty()) LeeLugar(dentro, TCampo::Poblacion, true, evidencias);
+    evidencias.insert(evidencias.end(), entreParentesis.begin(), entreParentesis.end());
+}
+
+// A Spanish postcode as ERPs write it: "E-28100", "ES-08940", "E33201", "28.100", "48 990".
+// The country's letters before it and a blank or dot after the province's two digits go; a
+// blank elsewhere ("111 22") is another country's form and stays.
+String CodigoPostalLeido(const String& cp) {
+    String postal = AnsiUpperCase(Trim(cp));
+    for (Texto prefijo : {Texto(u"ES"), Texto(u"E")}) {
+        if (!Empieza(postal, prefijo)) continue;
+        std::size_t resto = prefijo.size();
+        if (resto < postal.size() && (postal[resto] == u'-' || postal[resto] == u' ')) ++resto;
+        if (resto < postal.size() && EsDigito(postal[resto])) postal = postal.substr(resto);
+        break;
+    }
+    if (postal.size() == 6 && (postal[2] == u' ' || postal[2] == u'.')) {
+        const String junto = postal.substr(0, 2) + postal.substr(3);
+        if (std::all_of(junto.begin(), junto.end(), EsDigito)) postal = junto;
+    }
+    return postal;
+}
+
+// A Spanish postcode written before or after the town in the town field ("08940 Cornellà de
+// Llobregat"): the postcode, and the town without it; nothing where there is none.
+std::pair<String, String> CodigoPostalDeLaPoblacion(const String& poblacion) {
+    const String limpio = Trim(poblacion);
+    const std::size_t primero = limpio.find(u' '), ultimo = limpio.rfind(u' ');
+    if (primero == String::npos) return {};
+    if (ValidaCodigoPostal(limpio.substr(0, primero))) return {limpio.substr(0, primero), Trim(limpio.substr(primero))};
+    if (ValidaCodigoPostal(limpio.substr(ultimo + 1))) return {limpio.substr(ultimo + 1), Trim(limpio.substr(0, ultimo))};
+    return {};
 }
 
 // A postcode written with its country's code: "CZ-110 00", "LV-1010", and Andorra's "AD500".
@@ -442,7 +577,7 @@ String ProvinciaSinCero(const String& postal) {
 // mistyped postcode, no evidence; six digits or more, or a letter, blank or sign inside, are a
 // form no Spanish postcode has.
 void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
-    const String postal = AnsiUpperCase(NormalizaCodigoPostal(cp));
+    const String postal = CodigoPostalLeido(cp);
     if (postal.empty()) return;
     if (ValidaCodigoPostal(postal)) {
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalEspanol, true, postal.substr(0, 2), String()});
@@ -460,14 +595,22 @@ void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalExtranjero, false, String(), String(CualquierPais)});
 }
 
+bool Vecinas(const String& a, const String& b) {
+    for (const auto& [una, otra] : ProvinciasVecinas)
+        if ((a == una && b == otra) || (a == otra && b == una)) return true;
+    return false;
+}
+
 // A code a province shares with a country beside a Spanish postcode of another province: its
-// Spanish reading and the postcode's contradict each other, so it stands for its country.
+// Spanish reading and the postcode's contradict each other, so it stands for its country;
+// beside the postcode of a neighbouring province it is a slip, and says nothing either way.
 void MarcaCodigosContradichos(std::vector<TEvidencia>& evidencias) {
     for (TEvidencia& codigo : evidencias) {
         if (codigo.clase != TClase::CodigoCompartido) continue;
         for (const TEvidencia& postal : evidencias)
             if (postal.clase == TClase::CodigoPostalEspanol && postal.provincia != codigo.provincia)
-                codigo.clase = TClase::CodigoCompartidoContradicho;
+                codigo.clase = Vecinas(postal.provincia, codigo.provincia) ? TClase::CodigoCompartidoVecino
+                                                                           : TClase::CodigoCompartidoContradicho;
     }
 }
 
@@ -520,7 +663,8 @@ const Char* NombreCampo(TCampo campo) {
 // postcode of another province neither of its readings stands.
 String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegido, const String& provinciaDeclarada) {
     auto respalda = [&](const TEvidencia& e) {
-        const bool compartido = e.clase == TClase::CodigoCompartido || e.clase == TClase::CodigoCompartidoContradicho;
+        const bool compartido = e.clase == TClase::CodigoCompartido || e.clase == TClase::CodigoCompartidoContradicho ||
+                                e.clase == TClase::CodigoCompartidoVecino;
         if (compartido && elegido == u"ES") return e.provincia == provinciaDeclarada;
         return Apoya(e, elegido);
     };
@@ -543,10 +687,12 @@ String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegid
 // characters of the postcode where they are a province's, 01 to 52. Empty where none can be
 // read: the agency takes no other value.
 String ProvinciaDeclarada(const String& cp, const std::vector<TEvidencia>& evidencias) {
-    const String postal = NormalizaCodigoPostal(cp);
+    const String postal = CodigoPostalLeido(cp);
     if (ValidaCodigoPostal(postal)) return postal.substr(0, 2);
     for (const TEvidencia& e : evidencias)
-        if (e.espana && !e.provincia.empty() && e.clase != TClase::CodigoCompartidoContradicho) return e.provincia;
+        if (e.espana && !e.provincia.empty() && e.clase != TClase::CodigoCompartidoContradicho &&
+            e.clase != TClase::CodigoCompartidoVecino)
+            return e.provincia;
     const String primeras = RellenaCaracter(postal.substr(0, 2), 2, u'0');
     if (SoloDigitos(primeras) && primeras >= u"01" && primeras <= u"52") return primeras;
     return String();
@@ -558,6 +704,111 @@ String SinPrefijoEspanol(const String& nif) {
     if (nif.compare(0, 2, u"ES") != 0) return nif;
     const String numero = Trim(nif.substr(2));
     return numero.size() == 9 && numero.find(u' ') == String::npos ? numero : nif;
+}
+
+// A NIF whose leading zero a numeric column or a spreadsheet dropped ("1234567L"): the record
+// wants it right-aligned and zero-filled.
+String ConCeroInicial(const String& nif) {
+    if (nif.size() == 8 && std::all_of(nif.begin(), nif.begin() + 7, EsDigito) && EsLetra(nif[7])) return u"0" + nif;
+    return nif;
+}
+
+String Unidas(const std::vector<String>& partes) {
+    String texto;
+    for (const String& parte : partes) texto += (texto.empty() ? u"" : u", ") + parte;
+    return texto;
+}
+
+// The Spanish provinces that the address names outright, or that its postcode gives, other
+// than the one declared, as "campo (NN)".
+String ProvinciasNoDeclaradas(const std::vector<TEvidencia>& evidencias, const String& declarada) {
+    std::vector<String> partes;
+    for (const TEvidencia& e : evidencias) {
+        const bool cuenta = e.clase == TClase::ProvinciaNombrada || e.clase == TClase::ProvinciaEntreParentesis ||
+                            e.clase == TClase::CodigoPostalEspanol;
+        if (!cuenta || e.provincia.empty() || e.provincia == declarada) continue;
+        const String parte = String(NombreCampo(e.campo)) + u" (" + e.provincia + u")";
+        if (std::find(partes.begin(), partes.end(), parte) == partes.end()) partes.push_back(parte);
+    }
+    return Unidas(partes);
+}
+
+// Whether the address says where the counterpart resides by more than a bare number: German,
+// French, Italian, US and Mexican postcodes are five digits too, and a postcode of a foreign
+// form names no country.
+bool DiceMasQueUnNumero(const std::vector<TEvidencia>& evidencias) {
+    return std::any_of(evidencias.begin(), evidencias.end(), [](const TEvidencia& e) {
+        return e.clase != TClase::CodigoPostalEspanol && e.clase != TClase::CodigoPostalExtranjero;
+    });
+}
+
+// The identification by the id and the address, the id present or not.
+TIdentificacionDeclarado IdentificaPorDireccion(const String& cif, const String& cp, const String& provincia,
+                                                const String& poblacion, Integer ejercicio) {
+    TIdentificacionDeclarado id;
+    const String nif = NormalizaNif(cif);
+    // A postcode missing from its field may stand in the town's.
+    String postal = cp, lugar = poblacion;
+    if (Trim(cp).empty())
+        if (auto [enLaPoblacion, resto] = CodigoPostalDeLaPoblacion(poblacion); !enLaPoblacion.empty()) {
+            postal = enLaPoblacion;
+            lugar = resto;
+        }
+    std::vector<TEvidencia> evidencias;
+    std::vector<String> noLeidas;
+    LeeProvincia(provincia, evidencias, noLeidas);
+    LeePoblacion(lugar, evidencias, noLeidas);
+    LeeCodigoPostal(postal, evidencias);
+    id.NoLeido = Unidas(noLeidas);
+    if (const auto [numero, estado] = NumeroIvaComunitario(nif, ejercicio); estado) {
+        // The VAT number decides; an address that says otherwise is named in the log.
+        id.Extranjero = true;
+        id.ProvinciaPais = u"99" + String(estado->iso);
+        id.NifComunitario = numero;
+        id.Descartado = Descartes(evidencias, String(estado->iso), String());
+        if (!id.Descartado.empty()) id.ResidenciaElegida = String(estado->iso);
+        return id;
+    }
+    const String nifEspanol = ConCeroInicial(SinPrefijoEspanol(nif));
+    LeeNif(nifEspanol, evidencias);
+    MarcaCodigosContradichos(evidencias);
+    if (!noLeidas.empty() && !DiceMasQueUnNumero(evidencias)) {
+        // What could not be read may be where it resides: nothing else says it.
+        id.Falta = TFaltaDeclarado::Residencia;
+        return id;
+    }
+    const String lado = LadoElegido(evidencias);
+    const String elegido = lado.empty() ? String(u"ES") : lado;
+    if (elegido == CualquierPais) {
+        // Abroad by its postcode's form, in a country nothing names: no record can say where.
+        id.Extranjero = true;
+        id.Falta = TFaltaDeclarado::Pais;
+        return id;
+    }
+    const String provinciaDeclarada = elegido == u"ES" ? ProvinciaDeclarada(postal, evidencias) : String();
+    id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
+    if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
+    if (elegido == u"ES") {
+        // What has no Spanish id's form is no id the agency could read: the field stays blank
+        // and the log names the id as the ERP holds it.
+        if (NifEspanolBienFormado(nifEspanol)) id.Nif = nifEspanol;
+        if (provinciaDeclarada.empty()) id.Falta = TFaltaDeclarado::Provincia;
+        else {
+            id.ProvinciaPais = provinciaDeclarada + u"  ";
+            id.ProvinciasDescartadas = ProvinciasNoDeclaradas(evidencias, provinciaDeclarada);
+        }
+        return id;
+    }
+    id.Extranjero = true;
+    id.ProvinciaPais = u"99" + elegido;
+    id.PaisDeLaDireccion = elegido;
+    // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
+    // its VAT number without the state's prefix.
+    const TNumeroIva* estado = EstadoDelPais(elegido, ejercicio);
+    if (NifEspanolValido(nifEspanol)) id.Nif = nifEspanol;
+    else if (estado && EsNumeroDelEstado(*estado, SinBlancos(nif))) id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
+    else if (estado) id.NifComunitarioIncorrecto = true;
+    return id;
 }
 
 }  // namespace
@@ -587,88 +838,73 @@ bool NifEspanolValido(const String& nif) {
     }
 }
 
+String NombraDeclarado(const String& cif, const String& codigo, const String& nombre) {
+    if (!NormalizaNif(cif).empty()) return Trim(cif);
+    return Trim(Trim(codigo) + u" " + Trim(nombre));
+}
+
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion, Integer ejercicio) {
-    TIdentificacionDeclarado id;
-    const String nif = NormalizaNif(cif);
-    std::vector<TEvidencia> evidencias;
-    LeeProvincia(provincia, evidencias);
-    LeePoblacion(poblacion, evidencias);
-    LeeCodigoPostal(cp, evidencias);
-    if (const auto [numero, estado] = NumeroIvaComunitario(nif, ejercicio); estado) {
-        // The VAT number decides; an address that says otherwise is named in the log.
-        id.Extranjero = true;
-        id.ProvinciaPais = u"99" + String(estado->iso);
-        id.NifComunitario = numero;
-        id.Descartado = Descartes(evidencias, String(estado->iso), String());
-        if (!id.Descartado.empty()) id.ResidenciaElegida = String(estado->iso);
-        return id;
+    TIdentificacionDeclarado id = IdentificaPorDireccion(cif, cp, provincia, poblacion, ejercicio);
+    if (NormalizaNif(cif).empty()) {
+        // The declaration groups the invoices by the id: counterparts without one would be
+        // summed into one record, so none is written until the ERP holds its id.
+        id.Falta = TFaltaDeclarado::Nif;
+        id.ProvinciaPais.clear();
+        id.Nif.clear();
+        id.NifComunitario.clear();
+        id.NifComunitarioIncorrecto = false;
     }
-    const String nifEspanol = SinPrefijoEspanol(nif);
-    LeeNif(nifEspanol, evidencias);
-    MarcaCodigosContradichos(evidencias);
-    const String lado = LadoElegido(evidencias);
-    const String elegido = lado.empty() ? String(u"ES") : lado;
-    if (elegido == CualquierPais) {
-        // Abroad by its postcode's form, in a country nothing names: no record can say where.
-        id.Extranjero = true;
-        id.Falta = TFaltaDeclarado::Pais;
-        return id;
-    }
-    const String provinciaDeclarada = elegido == u"ES" ? ProvinciaDeclarada(cp, evidencias) : String();
-    id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
-    if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
-    if (elegido == u"ES") {
-        // What has no Spanish id's form is no id the agency could read: the field stays blank
-        // and the log names the id as the ERP holds it.
-        if (NifEspanolBienFormado(nifEspanol)) id.Nif = nifEspanol;
-        if (provinciaDeclarada.empty()) id.Falta = TFaltaDeclarado::Provincia;
-        else id.ProvinciaPais = provinciaDeclarada + u"  ";
-        return id;
-    }
-    id.Extranjero = true;
-    id.ProvinciaPais = u"99" + elegido;
-    id.PaisDeLaDireccion = elegido;
-    // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
-    // its VAT number without the state's prefix.
-    const TNumeroIva* estado = EstadoDelPais(elegido, ejercicio);
-    if (NifEspanolValido(nifEspanol)) id.Nif = nifEspanol;
-    else if (estado && EsNumeroDelEstado(*estado, SinBlancos(nif))) id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
-    else if (estado) id.NifComunitarioIncorrecto = true;
     return id;
 }
 
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
-                                       const String& poblacion, Integer ejercicio) {
+                                       const String& poblacion, Integer ejercicio, const String& codigo,
+                                       const String& nombre) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion, ejercicio);
+    const String quien = NombraDeclarado(cif, codigo, nombre);
     std::vector<String> hallazgos;
     if (!id.PaisDeLaDireccion.empty())
-        hallazgos.push_back(u"País del declarado leído de su dirección: " + id.PaisDeLaDireccion + u" (" + Trim(cif) + u")");
+        hallazgos.push_back(u"País del declarado leído de su dirección: " + id.PaisDeLaDireccion + u" (" + quien + u")");
     if (!id.Descartado.empty())
-        hallazgos.push_back(u"Datos de residencia contradictorios del declarado (" + Trim(cif) + u"): se declara " +
+        hallazgos.push_back(u"Datos de residencia contradictorios del declarado (" + quien + u"): se declara " +
                             id.ResidenciaElegida + u", se descarta " + id.Descartado);
+    if (!id.ProvinciasDescartadas.empty())
+        hallazgos.push_back(u"Provincia del declarado distinta en su dirección (" + quien + u"): se declara " +
+                            id.ProvinciaPais.substr(0, 2) + u", se descarta " + id.ProvinciasDescartadas);
+    // A refusal for what could not be read names it itself.
+    if (!id.NoLeido.empty() && id.Falta != TFaltaDeclarado::Residencia)
+        hallazgos.push_back(u"Nombre no reconocido en la dirección del declarado (" + quien + u"): " + id.NoLeido);
     if (id.NifComunitarioIncorrecto)
-        hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + Trim(cif) + u")");
+        hallazgos.push_back(u"Contenido incorrecto en NIF comunitario del declarado (" + quien + u")");
     // A foreign counterpart is declared by its country: it has no Spanish tax id or province
-    // to check.
-    if (!id.Extranjero) {
+    // to check; one refused for its id or its residence has none yet.
+    const bool sinResidencia = id.Falta == TFaltaDeclarado::Nif || id.Falta == TFaltaDeclarado::Residencia;
+    if (!id.Extranjero && !sinResidencia) {
         if (!NifEspanolValido(id.Nif))
             hallazgos.push_back(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")");
-        if (!ValidaCodigoPostal(cp)) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
+        if (!ValidaCodigoPostal(CodigoPostalLeido(cp))) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
     }
-    if (const String falta = HallazgoFalta(id, cif); !falta.empty()) hallazgos.push_back(falta);
+    if (const String falta = HallazgoFalta(id, cif, codigo, nombre); !falta.empty()) hallazgos.push_back(falta);
     return hallazgos;
 }
 
-String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif) {
+String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif, const String& codigo, const String& nombre) {
+    const String quien = NombraDeclarado(cif, codigo, nombre);
     switch (id.Falta) {
     case TFaltaDeclarado::Nada: return String();
     case TFaltaDeclarado::Provincia:
-        return u"Falta la provincia del declarado (" + Trim(cif) +
+        return u"Falta la provincia del declarado (" + quien +
                u"): ni su código postal ni su dirección la indican; no se generará el fichero";
     case TFaltaDeclarado::Pais:
-        return u"Falta el país del declarado (" + Trim(cif) +
+        return u"Falta el país del declarado (" + quien +
                u"): su dirección es del extranjero y no lo indica; no se generará el fichero";
+    case TFaltaDeclarado::Residencia:
+        return u"Falta la residencia del declarado (" + quien + u"): no se reconoce " + id.NoLeido +
+               u" y el resto de su dirección no la indica; no se generará el fichero";
+    case TFaltaDeclarado::Nif:
+        return u"Falta el NIF del declarado (" + quien +
+               u"): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
     }
     return String();
 }

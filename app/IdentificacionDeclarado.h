@@ -17,11 +17,21 @@
 // what backs it (EvidenciasDeResidencia has the weights). A counterpart with no evidence at all
 // is Spanish. Whatever the fields point to and is set aside is named in the log with the
 // residence chosen, so that no residence is decided against what the address says in silence.
-// Four digits are a Spanish postcode that lost its leading zero; six digits or more are a form
-// no Spanish postcode has. The islands and the capitals whose name is not their province's
-// name that province; a code a province shares with a country beside a Spanish postcode of
-// another province stands for the country. English names and the countries' own are read
-// beside the Spanish ones.
+// A Spanish postcode is read as ERPs write it, the country's "E", "E-" or "ES-" before it and a
+// blank or dot after the province's digits aside ("E-28100", "48 990"), and from the town field
+// where its own is empty ("08940 Cornellà"). Four digits are a Spanish postcode that lost its
+// leading zero; six digits or more are a form no Spanish postcode has. The islands, the
+// capitals whose name is not their province's and the communities of one province name that
+// province; a code a province shares with a country beside a Spanish postcode of a
+// neighbouring province is a slip, and the postcode's province is declared; beside one of
+// another province it stands for the country. English names, the countries' own, old names and
+// abbreviations ("R.F.A.", "Rep. Dominicana") are read beside the Spanish ones. A town whose
+// parentheses name another country is that country's, no hint of a province it is named like.
+// A word of the province field or of the parentheses after the town that the rule cannot read
+// is named in the log; where the rest of the address says no more than a bare number (German,
+// French, Italian, US and Mexican postcodes are five digits too), no record is written and the
+// refusal names the word. A counterpart without an id is never written: the declaration groups
+// the invoices by the id, and two counterparts without one would be summed into one record.
 // A resident is declared by the province of its postcode; where the postcode cannot give one
 // (blank, letters, 00000, 99xxx, a length no Spanish postcode has), by the province its address
 // names; else by the first two characters of its postcode where they are a province's (01 to
@@ -32,9 +42,10 @@
 
 #include <vector>
 
-// What the data of a counterpart lacks for the agency's record: the province of a resident, or
-// the country of a counterpart abroad.
-enum class TFaltaDeclarado { Nada, Provincia, Pais };
+// What the data of a counterpart lacks for the agency's record: the province of a resident,
+// the country of a counterpart abroad, where it resides at all (a word of its address the rule
+// cannot read, beside no more than a bare number), or its tax id.
+enum class TFaltaDeclarado { Nada, Provincia, Pais, Residencia, Nif };
 
 // What the declared-party record writes for a counterpart.
 struct TIdentificacionDeclarado {
@@ -64,6 +75,12 @@ struct TIdentificacionDeclarado {
     // "provincia (ES)", "población (AD)", "código postal (ES)"; a code a province shares with a
     // country "(ES o SE)". Empty where nothing was set aside.
     String Descartado;
+    // The Spanish provinces the address names, or its postcode gives, other than the one
+    // declared: "provincia (28)", "código postal (08)"; empty for none.
+    String ProvinciasDescartadas;
+    // The words of the province field and of the parentheses after the town the rule cannot
+    // read, as the fields hold them: provincia "Ohio", población "Bs. As."; empty for none.
+    String NoLeido;
 };
 
 // The tax id as the file and the checks read it: hyphens and surrounding blanks removed,
@@ -81,23 +98,34 @@ bool NifEspanolValido(const String& nif);
 // digit or a letter (CIF). Every valid id has one of them.
 bool NifEspanolBienFormado(const String& nif);
 
+// How the log and a refusal name a counterpart: its id as the ERP holds it, or, without one, its
+// code and name.
+String NombraDeclarado(const String& cif, const String& codigo, const String& nombre);
+
 // The year is the declared one: it says which states were EU members. Reading the countries'
 // names may raise EInOutError (the system's list missing).
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion, Integer ejercicio);
 
-// The log's findings on a counterpart, in the log's order (each without the record number):
-// for one placed abroad by its address, "País del declarado leído de su dirección: " + the ISO
-// country + " (" + the id + ")"; where fields were set aside, "Datos de residencia
-// contradictorios del declarado (" + the id + "): se declara " + ES or the country + ", se
-// descarta " + what was set aside; "Contenido incorrecto en NIF comunitario del declarado (" +
-// the id + ")" for an operator of another member state without a VAT number of its state; for a
-// Spanish one, "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 + ")"
-// when its id fails and "Contenido incorrecto en CP del declarado" when its postcode does; last,
-// where the data lacks what the record needs, HallazgoFalta's line.
+// The log's findings on a counterpart, in the log's order (each without the record number, the
+// counterpart named as NombraDeclarado does): for one placed abroad by its address, "País del
+// declarado leído de su dirección: " + the ISO country + " (" + who + ")"; where fields were set
+// aside, "Datos de residencia contradictorios del declarado (" + who + "): se declara " + ES or
+// the country + ", se descarta " + what was set aside; where the address names other Spanish
+// provinces than the one declared, "Provincia del declarado distinta en su dirección (" + who +
+// "): se declara " + the province + ", se descarta " + those; "Nombre no reconocido en la
+// dirección del declarado (" + who + "): " + the words, unless the refusal names them;
+// "Contenido incorrecto en NIF comunitario del declarado (" + who + ")" for an operator of
+// another member state without a VAT number of its state; for a Spanish one not refused for its
+// id or residence, "Contenido incorrecto en CIF del declarado (" + the id padded or cut to 9 +
+// ")" when its id fails and "Contenido incorrecto en CP del declarado" when its postcode, as
+// read, does; last, where the data lacks what the record needs, HallazgoFalta's line.
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
-                                       const String& poblacion, Integer ejercicio);
+                                       const String& poblacion, Integer ejercicio, const String& codigo = String(),
+                                       const String& nombre = String());
 
-// The line naming what the counterpart's data lacks ("Falta la provincia del declarado (" + the
-// id + "): ..." or "Falta el país del declarado (" + the id + "): ..."); empty where nothing does.
-String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif);
+// The line naming what the counterpart's data lacks ("Falta la provincia del declarado (" + who
+// + "): ...", "Falta el país ...", "Falta la residencia ..." naming the words not read, "Falta el
+// NIF ..."); empty where nothing does.
+String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif, const String& codigo = String(),
+                     const String& nombre = String());

@@ -205,12 +205,17 @@ public:
 
 private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
-    // (customer addresses); Linea numbers the rows across both passes.
-    void Pasada(TOraQuery* Consulta, const String& Direccion, Integer& Linea);
+    // (customer addresses); Linea numbers the rows across both passes. The counterparts with an
+    // id come first, those whose register rows carry none after them (SinCif), one row each.
+    void Pasada(TOraQuery* Consulta, TOraQuery* SinCif, const String& Direccion, Integer& Linea);
+    // Closes the statement and sets its macros and parameters for the direction.
+    void PreparaPasada(TOraQuery* q, const String& Direccion, const String& Prefijo);
     // One row of the result table per row of the open statement q, the fiscal address read
-    // through the prepared lookup d (its name column NombreFiscal).
+    // through the prepared lookup d (its name column NombreFiscal). A row whose id trims to
+    // nothing is left to the statement of the rows without one, unless ConSinCif: the
+    // aggregation by id sums every such counterpart into it.
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
-                           Integer& Linea);
+                           Integer& Linea, bool ConSinCif);
     // One finding of a validation under way.
     struct THallazgo {
         String Mensaje;

@@ -39,11 +39,12 @@ String TEstadoMainEsquemas::ListaTratamientos() const {
 void TEstadoMainEsquemas::Consulta() {
     CompruebaEmpresa();
     TOraQuery* consulta = bTratImpuestos ? datos_->Q_CONSULTA_IMP : datos_->Q_CONSULTA;
+    TOraQuery* sinCif = bTratImpuestos ? datos_->Q_SIN_CIF_IMP : datos_->Q_SIN_CIF;
     LimpiaDatos();
     Integer linea = 1;
     try {
-        if (CheckS) Pasada(consulta, u"S", linea);
-        if (CheckR) Pasada(consulta, u"R", linea);
+        if (CheckS) Pasada(consulta, sinCif, u"S", linea);
+        if (CheckR) Pasada(consulta, sinCif, u"R", linea);
     } catch (...) {
         // A pass the user stopped, or that failed, leaves part of the counterparts: taken for
         // the result, "Validar" and the declaration file would work on it as if it were whole.
@@ -54,12 +55,39 @@ void TEstadoMainEsquemas::Consulta() {
     datos_->DATOS->First();
 }
 
-void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer& Linea) {
+void TEstadoMainEsquemas::Pasada(TOraQuery* q, TOraQuery* SinCif, const String& Direccion, Integer& Linea) {
     const bool recibidas = Direccion == u"S";
     const TDireccion direccion = recibidas
                                      ? TDireccion{datos_->Q_DIR_PROVEEDORES, u"DIRECCIONES_PROV_TBL", u"DESPRO"}
                                      : TDireccion{datos_->Q_DIR_CLIENTES, u"DIRECCIONES_CLIE_TBL", u"DESCLI"};
     const String prefijo = DamePrefijo();
+    PreparaPasada(q, Direccion, prefijo);
+    q->Open();
+    // The address lookup runs once per counterpart on the same table: prepared for the pass,
+    // each row only executes it again with another code.
+    TOraQuery* d = direccion.consulta;
+    d->Close();
+    d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
+    d->Prepare();
+    try {
+        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea, false);
+        PreparaPasada(SinCif, Direccion, prefijo);
+        SinCif->Open();
+        AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, true);
+    } catch (...) {
+        // The error that stopped the pass is the one to show, not one of letting the lookup go.
+        try {
+            d->Close();
+            d->UnPrepare();
+        } catch (...) {
+        }
+        throw;
+    }
+    d->Close();
+    d->UnPrepare();
+}
+
+void TEstadoMainEsquemas::PreparaPasada(TOraQuery* q, const String& Direccion, const String& prefijo) {
     q->Close();
     q->MacroByName(u"TABLA_IVA")->SetValue(prefijo + u"REGISTRO_IVA_DIVISA");
     q->MacroByName(u"TABLA_FP")->SetValue(prefijo + u"FORMAS_PAGO_TBL");
@@ -78,32 +106,13 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
     }
     q->ParamByName(u"MES_DESDE")->SetAsInteger(DesdeMes);
     q->ParamByName(u"MES_HASTA")->SetAsInteger(HastaMes);
-    q->ParamByName(u"IMPORTE")->SetAsFloat(EditImporte);
+    // The rows without an id are listed whatever they reach: no threshold there.
+    if (TDAParam* importe = q->FindParam(u"IMPORTE")) importe->SetAsFloat(EditImporte);
     q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
-    q->Open();
-    // The address lookup runs once per counterpart on the same table: prepared for the pass,
-    // each row only executes it again with another code.
-    TOraQuery* d = direccion.consulta;
-    d->Close();
-    d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
-    d->Prepare();
-    try {
-        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea);
-    } catch (...) {
-        // The error that stopped the pass is the one to show, not one of letting the lookup go.
-        try {
-            d->Close();
-            d->UnPrepare();
-        } catch (...) {
-        }
-        throw;
-    }
-    d->Close();
-    d->UnPrepare();
 }
 
 void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal,
-                                            const String& Direccion, Integer& Linea) {
+                                            const String& Direccion, Integer& Linea, bool ConSinCif) {
     // The statement's fields stay while it is open: found by name once, not on every row.
     TField* const campoNombre = q->FieldByName(u"DESCLIPRO");
     TField* const campoDomicilio = q->FieldByName(u"DOMICILIO");
@@ -122,6 +131,9 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
     };
     TVirtualTable* tabla = datos_->DATOS;
     for (; !q->Eof(); q->Next()) {
+        // Every counterpart whose id trims to nothing summed into one: each of them comes, on
+        // its own, from the statement of the rows without an id.
+        if (!ConSinCif && NormalizaNif(campoCif->AsString()).empty()) continue;
         String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
                poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
         const String codigo = campoCodigo->AsString();
@@ -195,8 +207,9 @@ void TEstadoMainEsquemas::ValidaFila(std::vector<THallazgo>& Hallazgos) {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
     for (const String& hallazgo : HallazgosDeclarado(datos_->DATOSCIF->AsString(), datos_->DATOSCP->AsString(),
                                                      datos_->DATOSPROVINCIA->AsString(),
-                                                     datos_->DATOSPOBLACION->AsString(),
-                                                     StrToInt(PeriodoTexto())))
+                                                     datos_->DATOSPOBLACION->AsString(), StrToInt(PeriodoTexto()),
+                                                     datos_->DATOSCODIGO->AsString(),
+                                                     datos_->DATOSDESCRIPCION->AsString()))
         Hallazgos.push_back({hallazgo, registro});
 }
 

@@ -71,15 +71,17 @@ inline const std::string kCustomerAddress =
     "      CLIE.TIPO_DIRECCION = 'FISCAL'";
 
 // The aggregation per counterpart: the head and tail shared by both variants, around the
-// condition on the VAT kinds (fixed kinds) or on the tax treatments ("V19").
-inline const std::string kAggregationHead =
+// condition on the VAT kinds (fixed kinds) or on the tax treatments ("V19"). The head is the
+// address, the id and the sums.
+inline const std::string kAggregationAddress =
     "SELECT MIN(FIVA.CODCLIPRO) AS CODIGO,\n"
     "       MIN(FIVA.DESCLIPRO) AS DESCLIPRO,\n"
     "       MIN(FIVA.DOMICILIO) AS DOMICILIO,\n"
     "       MIN(FIVA.POBLACION) AS POBLACION,\n"
     "       MIN(FIVA.PROVINCIA) AS PROVINCIA,\n"
-    "       MIN(TRIM(FIVA.CP)) AS CP,\n"
-    "       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,\n"
+    "       MIN(TRIM(FIVA.CP)) AS CP,\n";
+inline const std::string kAggregationId = "       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,\n";
+inline const std::string kAggregationSums =
     "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '01', FIVA.TOTAL_FACTURA + FIVA.RETENCION,\n"
     "                                          '02', FIVA.TOTAL_FACTURA + FIVA.RETENCION,\n"
     "                                          '03', FIVA.TOTAL_FACTURA + FIVA.RETENCION,\n"
@@ -105,6 +107,7 @@ inline const std::string kAggregationHead =
     "       FIVA.TIPO = :TIPO AND\n"
     "       FIVA.TIPO_NUMFAC = :TIPO_NUMFAC AND\n"
     "       FIVA.PERIODO = :PERIODO AND\n";
+inline const std::string kAggregationHead = kAggregationAddress + kAggregationId + kAggregationSums;
 inline const std::string kAggregationKinds =
     "       (\n"
     "        (:NACIO = 'S' AND FIVA.TIPO_FACTURA = 'N') OR\n"
@@ -128,6 +131,21 @@ inline const std::string kAggregationTail =
 // Q_CONSULTA (layouts with fixed VAT kinds) and Q_CONSULTA_IMP ("V19").
 inline const std::string kAggregation = kAggregationHead + kAggregationKinds + kAggregationTail;
 inline const std::string kAggregationByTreatment = kAggregationHead + kAggregationTreatments + kAggregationTail;
+
+// The same sums over the register rows whose id is missing or trims to nothing, one row per code
+// and name, whatever they reach: Q_SIN_CIF and Q_SIN_CIF_IMP.
+inline const std::string kWithoutIdHead =
+    kAggregationAddress + "       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,\n" + kAggregationSums;
+inline const std::string kWithoutIdTail =
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
+    "       TRIM(REPLACE(FIVA.CIF, '-', '')) IS NULL AND\n"
+    "       (:CUENTA_RETENCION IS NULL OR \n"
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
+    "       )                \n"
+    " GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO\n"
+    " ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO";
+inline const std::string kWithoutId = kWithoutIdHead + kAggregationKinds + kWithoutIdTail;
+inline const std::string kWithoutIdByTreatment = kWithoutIdHead + kAggregationTreatments + kWithoutIdTail;
 
 // Replaces each "&NAME" by its value, verbatim, as the application's macros do; a name
 // without a value stays as written.

@@ -628,6 +628,12 @@ void OraEngine::LoadCatalog(const std::string& schema) {
             info.def.columns.push_back(ParseDeclaredType(text(1), text(2)));
         }
         sqlite3_finalize(columns);
+        // A file written by other hands may hold an empty text, which the server never holds:
+        // it is NULL there, and the statements test it as NULL.
+        for (const ColumnDef& c : info.def.columns)
+            if (c.type == OraType::Varchar2 || c.type == OraType::Long)
+                Exec("UPDATE " + QuoteName(schema) + "." + QuoteName(table) + " SET " + QuoteName(c.name) + " = NULL WHERE " +
+                     QuoteName(c.name) + " = ''");
         info.objectId = NewObjectId();
         info.created = OraDate::Now();
         s.tables[table] = std::move(info);

@@ -65,7 +65,7 @@ public:
     OraEngine& operator=(const OraEngine&) = delete;
 
     // A schema and its user. With an empty file the schema lives in memory; a file that
-    // already holds tables brings them along.
+    // already holds tables brings them along, an empty text in them NULL as on the server.
     void CreateSchema(const std::string& name, const std::string& password, const std::string& file = {});
     bool HasSchema(const std::string& name) const;
     // The schemas that hold data: SYS, which holds only the dictionary views, is not one.

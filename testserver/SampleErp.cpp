@@ -358,7 +358,9 @@ private:
                 row.ctaRetencion = "47510001";  // an account given, nothing withheld
             }
             if (random_.Chance(3)) row.tipo = "B";
-            if (random_.Chance(2)) row.cif = "";
+            // An id typed with a blank before it. (A register row without an id stops the
+            // declaration until the ERP holds it; the tests that want one plant it.)
+            if (random_.Chance(2)) row.cif = " " + row.cif;
             if (random_.Chance(10)) row.desclipro = UpperAscii(row.desclipro);
             t.vatRegister.push_back(row);
         }
@@ -470,9 +472,8 @@ private:
             Party& abroadRef = Register(t, pool, received, abroad);
             add(abroadRef, 8, 380000);
             add(abroadRef, 9, 700000).codpag = "CO";
-            // Rows the statement must not count: no tax id, another register kind,
-            // another period and another company.
-            add(at, 4, 999999).cif = "";
+            // Rows the statement must not count: another register kind, another period and
+            // another company.
             add(at, 4, 999999).tipo = "B";
             add(at, 4, 999999).periodo = c.periodo - 1;
             add(at, 4, 999999).codemp = "ZZZZ";
@@ -648,6 +649,10 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         // Spanish one whose postcode lost its leading zero in a numeric column, no province named.
         {"C9847", "N0054321E", "Hamburger Kaffeerösterei GmbH", "GERMANY", "Hamburg", "20095"},
         {"C9848", "B03000007", "Hotel Levante Playa, S.L.", "", "Benidorm", "3501"},
+        // A Spanish company whose postcode is written with a blank after the province's digits.
+        {"C9849", "B48101018", "Txakolindegia Getxo, S.L.", "", "Getxo", "48 990"},
+        // A foreigner's NIE in Berlin, the country by an old name, its postcode five digits.
+        {"C9850", "X4567890K", "Bäckerei am Spreeufer GmbH", "Alemania Federal", "Berlín", "10117"},
     };
     return planted;
 }

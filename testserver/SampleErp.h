@@ -4,7 +4,7 @@
 // and above the threshold, one supplier under two codes, tax ids written with hyphens and
 // blanks, valid and invalid NIF/NIE/CIF, postcodes in and out of 01-52, withholdings on
 // 4751 and other accounts, negative amounts, cash and non-cash payment terms, invoices
-// without payment terms and without tax id, foreign counterparts (EU VAT numbers, an address
+// without payment terms, ids typed with a blank before them, foreign counterparts (EU VAT numbers, an address
 // abroad), and texts with accents, ñ, "&", "," and ".". Each layout's first company of its
 // latest period also sells to the planted counterparts below.
 //

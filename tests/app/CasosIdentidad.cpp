@@ -1,6 +1,8 @@
 #include "CasosIdentidad.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -46,7 +48,10 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"K1234567A", "Madrid", "Madrid", "28001", "28  ", "K1234567A", "", CifIncorrecto + "K1234567A)"},
     {"B12345675", "Madrid", "Madrid", "28001", "28  ", "B12345675", "", CifIncorrecto + "B12345675)"},
     {"A1234567Z", "Madrid", "Madrid", "28001", "28  ", "A1234567Z", "", CifIncorrecto + "A1234567Z)"},
-    {"1234567L", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "1234567L )"},
+    // A NIF whose leading zero was lost is written right-aligned and zero-filled, as the record
+    // design wants it.
+    {"1234567L", "Madrid", "Madrid", "28001", "28  ", "01234567L", "", ""},
+    {"1234567A", "Madrid", "Madrid", "28001", "28  ", "01234567A", "", CifIncorrecto + "1234567A )"},
     {"123456789", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "123456789)"},
     {"I12345674", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "I12345674)"},
     {"B1234567", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "B1234567 )"},
@@ -78,7 +83,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // Spanish postcode or a Spanish company's CIF make it the province; a postcode of a form no
     // Spanish one has, the country. Beside another province's postcode neither reading stands,
     // which the log says.
-    {"B41000001", "SE", "Sevilla", "4100", "41  ", "B41000001", "", ""},
+    {"B41000001", "SE", "Sevilla", "4100", "41  ", "B41000001", "", "", "", "", 0, "", "", "código postal (04)"},
     {"B29000007", "MA", "Málaga", "20000", "20  ", "B29000007", "", "", "", "provincia (ES o MA)"},
     {"VARIOS", "SE", "Estocolmo", "111 22", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},
     // Each code of the official list with no postcode gives its province.
@@ -154,15 +159,16 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B44000008", "", "Andorra", "99500", "99AD", "B44000008", "", "", "AD", "NIF (ES)"},
     // A country named outright is abroad over Spanish hints, which the log names.
     {"B12345674", "Francia", "París", "28001", "99FR", "B12345674", "", "", "FR", "código postal (ES), NIF (ES)"},
-    // An address that names no country is Spanish, whatever its postcode looks like.
-    {"CHE123456789", "Zurich", "Zurich", "8001", "08  ", "", "", CifIncorrecto + "CHE123456)"},
+    // A province field the rule cannot read, beside no more than a bare number: no record says
+    // where the counterpart resides, and the refusal names the word.
+    {"CHE123456789", "Zurich", "Zurich", "8001", "", "", "", "", "", "", 0, "residencia", "provincia \"Zurich\""},
 
     // The VAT number of another member state's operator decides, wherever the address is; an
     // address that says otherwise is named in the log.
-    {"FR12345678901", "Paris", "Paris", "75001", "99FR", "", "FR12345678901", ""},
+    {"FR12345678901", "Paris", "Paris", "75001", "99FR", "", "FR12345678901", "", "", "", 0, "", "provincia \"Paris\""},
     {"fr-12345678901", "", "", "", "99FR", "", "FR12345678901", ""},
     {"DE 123 456 789", "Madrid", "Madrid", "28001", "99DE", "", "DE123456789", "", "", EnEspana},
-    {"EL123456789", "Atenas", "Atenas", "10431", "99GR", "", "EL123456789", "", "", "código postal (ES)"},
+    {"EL123456789", "Atenas", "Atenas", "10431", "99GR", "", "EL123456789", "", "", "código postal (ES)", 0, "", "provincia \"Atenas\""},
     {"GR987654321", "Madrid", "Madrid", "28005", "99GR", "", "EL987654321", "", "", EnEspana},  // Greece by its ISO code
     {"ATU12345678", "", "", "", "99AT", "", "ATU12345678", ""},
     {"SI12345678", "Madrid", "Madrid", "28006", "99SI", "", "SI12345678", "", "", EnEspana},
@@ -196,7 +202,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"SE123456789701", "Suecia", "Estocolmo", "111 22", "99SE", "", "SE123456789701", ""},
     {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI", "código postal (ES)"},
     {"1234567890", "Eslovaquia", "Bratislava", "81101", "99SK", "", "SK1234567890", "", "SK"},
-    {"PT-501964843", "Braga", "Braga", "4700-328", "99PT", "", "PT501964843", ""},
+    {"PT-501964843", "Braga", "Braga", "4700-328", "99PT", "", "PT501964843", "", "", "", 0, "", "provincia \"Braga\""},
     {"123456789", "Portugal", "Braga", "4700-328", "99PT", "", "PT123456789", "", "PT"},
     // A Spanish tax id abroad stays in its field.
     {"N0012345E", "Francia", "Lyon", "69001", "99FR", "N0012345E", "", "", "FR"},
@@ -236,7 +242,8 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)"},
     {"VARIOS", "MA", "RABAT", "10000", "99MA", "", "", "", "MA", "código postal (ES)"},
     {"VARIOS", "CU", "LA HABANA", "10400", "99CU", "", "", "", "CU", "código postal (ES)"},
-    {"VARIOS", "SE", "ESTOCOLMO", "11122", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE", "código postal (ES)"},
+    // Sevilla's code beside a postcode of Cádiz, its neighbour: a slip of the typist.
+    {"VARIOS", "SE", "ESTOCOLMO", "11122", "11  ", "", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
     {"094019245", "GR", "ATENAS", "10431", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
     // Spain without its tilde, as systems limited to ASCII write it.
     {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
@@ -250,7 +257,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B08000002", "Barcelona", "Barcelona", "AB123", "08  ", "B08000002", "", ""},
     {"B52000007", "Melilla", "Melilla", "AB123", "52  ", "B52000007", "", ""},
     {"B26000000", "La Rioja", "Logroño", "00000", "26  ", "B26000000", "", ""},
-    {"B26000000", "La Rioja", "Logroño", "2800", "26  ", "B26000000", "", ""},
+    {"B26000000", "La Rioja", "Logroño", "2800", "26  ", "B26000000", "", "", "", "", 0, "", "", "código postal (02)"},
     {"B28000008", "Madrid", "Madrid", "99001", "28  ", "B28000008", "", ""},
     {"VARIOS", "CC", "", "", "10  ", "", "", CifIncorrecto + "VARIOS   )"},
 
@@ -364,7 +371,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "", "Andorra", "110111", "99AD", "", "", "", "AD"},  // Zx Tc
     {"DE123456789", "", "", "SW1A 1AA", "99DE", "", "DE123456789", ""},  // Zx V
     {"VARIOS", "TENERIFE", "", "110111", "38  ", "", "", CifIncorrecto + "VARIOS   )"},  // Zx I
-    {"VARIOS", "Madrid", "", "8201", "28  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 P: the province field
+    {"VARIOS", "Madrid", "", "8201", "28  ", "", "", CifIncorrecto + "VARIOS   )", "", "", 0, "", "", "código postal (08)"},  // Z4 P: the province field
     {"VARIOS", "España", "", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 E
     {"VARIOS", "Francia", "Lyon", "6900", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (ES)"},  // Z4 C
     {"VARIOS", "", "Sabadell (Barcelona)", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 Pp
@@ -373,7 +380,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "", "Andorra", "4400", "99AD", "", "", "", "AD", "código postal (ES)"},  // Z4 Tc: a tie of hints
     {"DE123456789", "", "", "1010", "99DE", "", "DE123456789", "", "", "código postal (ES)"},  // Z4 V
     {"N0012345E", "", "", "8201", "08  ", "N0012345E", "", ""},  // Z4 N
-    {"VARIOS", "MALLORCA", "", "8201", "07  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 I: the province field
+    {"VARIOS", "MALLORCA", "", "8201", "07  ", "", "", CifIncorrecto + "VARIOS   )", "", "", 0, "", "", "código postal (08)"},  // Z4 I: the province field
     {"VARIOS", "Barcelona", "Palma", "", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // I P
     {"VARIOS", "España", "Santander", "", "39  ", "", "", CifIncorrecto + "VARIOS   )"},  // I E
     {"VARIOS", "Portugal", "Bilbao", "", "99PT", "", "", IvaIncorrecto + "VARIOS)", "PT", "población (ES)"},  // I C
@@ -381,7 +388,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "SE", "Oviedo", "", "41  ", "", "", CifIncorrecto + "VARIOS   )"},  // I S: the first named
     {"VARIOS", "MALLORCA", "Andorra", "", "07  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},  // I Tc
     {"VARIOS", "", "Logroño", "", "26  ", "", "", CifIncorrecto + "VARIOS   )"},  // I Tp
-    {"VARIOS", "TENERIFE", "", "35001", "35  ", "", "", CifIncorrecto + "VARIOS   )"},  // I Ze: the postcode
+    {"VARIOS", "TENERIFE", "", "35001", "35  ", "", "", CifIncorrecto + "VARIOS   )", "", "", 0, "", "", "provincia (38)"},  // I Ze: the postcode
     {"VARIOS", "GRAN CANARIA", "", "AD500", "35  ", "", "", CifIncorrecto + "VARIOS   )", "", "código postal (AD)"},  // I Zc
     {"DE123456789", "MALLORCA", "", "", "99DE", "", "DE123456789", "", "", "provincia (ES)"},  // I V
     {"N0012345E", "", "Bilbao", "", "48  ", "N0012345E", "", ""},  // I N
@@ -394,25 +401,171 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // N, X, Y, Z ids are no evidence: they leave the address alone.
     {"N0012345E", "", "Andorra", "44500", "99AD", "N0012345E", "", "", "AD", "código postal (ES)"},
     {"Y1234567X", "Sevilla", "Sevilla", "41004", "41  ", "Y1234567X", "", ""},
+
+    // Old names, initials and abbreviations of a country: abroad, not in the Spanish province
+    // of a foreign five-digit postcode.
+    {"X4567890K", "Alemania Federal", "Berlín", "10117", "99DE", "X4567890K", "", "", "DE", "código postal (ES)"},
+    {"N0056789A", "Rep. Federal de Alemania", "Colonia", "50667", "99DE", "N0056789A", "", "", "DE", "código postal (ES)"},
+    {"Y4567890N", "Estados Unidos de Norteamérica", "Miami", "33131", "99US", "Y4567890N", "", "", "US", "código postal (ES)"},
+    {"Z4567890A", "Rep. San Marino", "Serravalle", "47899", "99SM", "Z4567890A", "", "", "SM", "código postal (ES)"},
+    {"X5678901V", "Hellas", "Atenas", "10563", "99GR", "X5678901V", "", "", "GR", "código postal (ES)"},
+    {"45678901G", "Alemania Federal", "Berlín", "10117", "99DE", "45678901G", "", "", "DE", "código postal (ES)"},
+    {"N0067890D", "Rep. de Croacia", "Zagreb", "10000", "99HR", "N0067890D", "", "", "HR", "código postal (ES)"},
+    {"VARIOS", "Norteamérica", "Boston", "02108", "99US", "", "", "", "US", "código postal (ES)"},
+    {"VARIOS", "Méx.", "Cd. de México", "06600", "99MX", "", "", "", "MX", "código postal (ES)"},
+    {"VARIOS", "Rep. Dominicana", "Santo Domingo", "10101", "99DO", "", "", "", "DO", "código postal (ES)"},
+    {"VARIOS", "R.F.A.", "Bonn", "53111", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE"},
+    {"VARIOS", "R. Unido", "Londres", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "Gran Bretaña e Irlanda del Norte", "Belfast", "BT1 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "Ciudad del Vaticano", "Roma", "00120", "99VA", "", "", "", "VA"},
+    // Without an id no record is written, whatever the address: the log still names the
+    // country it reads.
+    {"", "Norteamérica", "Boston", "02108", "", "", "", "", "US", "código postal (ES)", 0, "NIF"},
+    {"", "Méx.", "Cd. de México", "06600", "", "", "", "", "MX", "código postal (ES)", 0, "NIF"},
+    {"", "Rep. Dominicana", "Santo Domingo", "10101", "", "", "", "", "DO", "código postal (ES)", 0, "NIF"},
+    // A word of the province field or of the parentheses after the town that the rule cannot
+    // read is named in the log; beside no more than a bare number, the refusal names it.
+    {"X4567890K", "Alemania Occidental", "Berlín", "10117", "", "", "", "", "", "", 0, "residencia", "provincia \"Alemania Occidental\""},
+    {"X4567890K", "", "Zagreb (Hrvatska Republika)", "10000", "", "", "", "", "", "", 0, "residencia", "población \"Hrvatska Republika\""},
+    {"VARIOS", "Ohio", "", "", "", "", "", "", "", "", 0, "residencia", "provincia \"Ohio\""},
+    {"VARIOS", "Baviera", "Múnich (Alemania)", "80331", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "", 0, "", "provincia \"Baviera\""},
+    {"B12345674", "Alemania Occidental", "Berlín", "10117", "10  ", "B12345674", "", "", "", "", 0, "", "provincia \"Alemania Occidental\""},
+    {"VARIOS", "Ohio", "Toledo (Estados Unidos)", "43604", "99US", "", "", "", "US", "código postal (ES)", 0, "", "provincia \"Ohio\""},
+    {"VARIOS", "Foo", "Alcañiz (Bar)", "44600", "", "", "", "", "", "", 0, "residencia", "provincia \"Foo\", población \"Bar\""},
+    {"B44000008", "Foo", "Alcañiz (Bar)", "44600", "44  ", "B44000008", "", "", "", "", 0, "", "provincia \"Foo\", población \"Bar\""},
+    {"", "U.K.", "London", "EC1A 1BB", "", "", "", "", "GB", "", 0, "NIF"},
+    {"", "Ohio", "Toledo (Estados Unidos)", "43604", "", "", "", "", "US", "código postal (ES)", 0, "NIF", "provincia \"Ohio\""},
+
+    // A Spanish postcode written with a blank, a dot or the country's letters before it.
+    {"B28101012", "", "Alcobendas", "E-28100", "28  ", "B28101012", "", ""},
+    {"B28101020", "", "Alcobendas", "28.100", "28  ", "B28101020", "", ""},
+    {"B48101018", "", "Getxo", "48 990", "48  ", "B48101018", "", ""},
+    {"B33101015", "", "Gijón", "E33201", "33  ", "B33101015", "", ""},
+    {"B08101016", "", "Cornellà de Llobregat", "ES-08940", "08  ", "B08101016", "", ""},
+    {"12345678Z", "", "Madrid", "28 001", "28  ", "12345678Z", "", ""},
+    {"12345679S", "", "Sevilla", "41.001", "41  ", "12345679S", "", ""},
+    {"X1111111G", "", "Barcelona", "E-08001", "08  ", "X1111111G", "", ""},
+
+    // The common forms of a province, and a postcode written in the town field.
+    {"A15000003", "A CORUNA", "Santiago", "", "15  ", "A15000003", "", ""},
+    {"A15000003", "LA CORUNA", "Ferrol", "", "15  ", "A15000003", "", ""},
+    {"A15000003", "CORUNA", "Betanzos", "", "15  ", "A15000003", "", ""},
+    {"A15000003", "CORUÑA", "Arteixo", "", "15  ", "A15000003", "", ""},
+    {"A26000000", "RIOJA", "Haro", "", "26  ", "A26000000", "", ""},
+    {"A33000001", "Principado de Asturias", "Gijón", "", "33  ", "A33000001", "", ""},
+    {"A30000004", "Región de Murcia", "Cartagena", "", "30  ", "A30000004", "", ""},
+    {"A28000008", "Comunidad de Madrid", "Alcalá de Henares", "", "28  ", "A28000008", "", ""},
+    {"A31000003", "Comunidad Foral de Navarra", "Tudela", "", "31  ", "A31000003", "", ""},
+    {"A38000006", "Sta. Cruz de Tenerife", "La Laguna", "", "38  ", "A38000006", "", ""},
+    {"A38000006", "S.C. de Tenerife", "Adeje", "", "38  ", "A38000006", "", ""},
+    {"A38000006", "S/C de Tenerife", "Güímar", "", "38  ", "A38000006", "", ""},
+    {"A35000009", "Las Palmas de G.C.", "Telde", "", "35  ", "A35000009", "", ""},
+    {"A35000009", "L.P. de Gran Canaria", "Arucas", "", "35  ", "A35000009", "", ""},
+    {"B08555559", "", "08940 Cornellà de Llobregat", "", "08  ", "B08555559", "", ""},
+
+    // A code a province shares with a country beside the postcode of a neighbouring province is
+    // a slip: the postcode's province, and the log names the code set aside. Beside a postcode
+    // of a province far away it is the country.
+    {"23456780T", "CC", "Plasencia", "06001", "06  ", "23456780T", "", "", "", "provincia (ES o CC)"},
+    {"23456781R", "AL", "Roquetas de Mar", "18740", "18  ", "23456781R", "", "", "", "provincia (ES o AL)"},
+    {"23456782W", "SE", "Écija", "14700", "14  ", "23456782W", "", "", "", "provincia (ES o SE)"},
+    {"23456783A", "TO", "Talavera", "06600", "06  ", "23456783A", "", "", "", "provincia (ES o TO)"},
+    {"VARIOS", "CC", "Plasencia", "06001", "06  ", "", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o CC)"},
+    {"B41000002", "SE", "Dos Hermanas", "14001", "14  ", "B41000002", "", CifIncorrecto + "B41000002)", "", "provincia (ES o SE)"},
+
+    // A country named outright after a town named like a province, and a postcode of no
+    // Spanish form: abroad, whatever the province field says. Without a postcode the province
+    // field keeps the tie of outright words.
+    {"", "Córdoba", "Córdoba (Argentina)", "X5000", "", "", "", "", "AR", "provincia (ES)", 0, "NIF"},
+    {"VARIOS", "Córdoba", "Córdoba (Argentina)", "X5000", "99AR", "", "", "", "AR", "provincia (ES)"},
+    {"VARIOS", "Guadalajara", "Guadalajara (México)", "C.P. 44100", "99MX", "", "", "", "MX", "provincia (ES)"},
+    {"VARIOS", "León", "León (Nicaragua)", "NI-21000", "99NI", "", "", "", "NI", "provincia (ES)"},
+    {"VARIOS", "Granada", "Granada (Nicaragua)", "NI-43000", "99NI", "", "", "", "NI", "provincia (ES)"},
+    {"VARIOS", "Toledo", "Toledo (Estados Unidos)", "OH 43604", "99US", "", "", "", "US", "provincia (ES)"},
+    {"VARIOS", "Mérida", "Mérida (Venezuela)", "VE-5101", "99VE", "", "", "", "VE", "", 0, "", "provincia \"Mérida\""},
+    {"VARIOS", "Córdoba", "Córdoba (Argentina)", "", "14  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AR)"},
+
+    // A province field and a postcode of different provinces: the postcode's, and the log
+    // names the other.
+    {"B28101046", "Madrid", "Madrid", "08001", "08  ", "B28101046", "", "", "", "", 0, "", "", "provincia (28)"},
+    {"VARIOS", "", "Plasencia (Cáceres)", "06001", "06  ", "", "", CifIncorrecto + "VARIOS   )", "", "", 0, "", "", "población (10)"},
+
+    // Without an id, or one that trims to nothing once its hyphens go, no record: the
+    // declaration could not tell its invoices from another's.
+    {"", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"-", "Barcelona", "Barcelona", "08001", "", "", "", "", "", "", 0, "NIF"},
+    {" ", "Sevilla", "Sevilla", "41001", "", "", "", "", "", "", 0, "NIF"},
+    {" - ", "", "", "", "", "", "", "", "", "", 0, "NIF"},
 };
 
 int EjercicioDelCaso(const CasoIdentidad& caso) { return caso.ejercicio == 0 ? 2015 : caso.ejercicio; }
 
-std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id) {
-    if (caso.descarte.empty()) return std::string();
-    const std::string residencia = caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : "ES";
-    return "Datos de residencia contradictorios del declarado (" + SinGuiones(id, false) + "): se declara " +
-           residencia + ", se descarta " + caso.descarte;
+std::string QuienDeclarado(const std::string& cif, const std::string& codigo, const std::string& nombre) {
+    if (!SinGuiones(cif).empty()) return SinGuiones(cif, false);
+    return SinGuiones(SinGuiones(codigo, false) + " " + SinGuiones(nombre, false), false);
 }
 
-std::string LineaFalta(const CasoIdentidad& caso, const std::string& id) {
+std::string LineaDescarte(const CasoIdentidad& caso, const std::string& quien) {
+    if (caso.descarte.empty()) return std::string();
+    // A counterpart refused for its id is named with the residence its address gives; one
+    // refused for no country was found abroad.
+    std::string residencia = caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : "ES";
+    if (caso.lugar.empty() && !caso.leido.empty()) residencia = caso.leido;
+    return "Datos de residencia contradictorios del declarado (" + quien + "): se declara " + residencia +
+           ", se descarta " + caso.descarte;
+}
+
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& quien) {
     if (caso.falta == "provincia")
-        return "Falta la provincia del declarado (" + SinGuiones(id, false) +
+        return "Falta la provincia del declarado (" + quien +
                "): ni su código postal ni su dirección la indican; no se generará el fichero";
     if (caso.falta == "país")
-        return "Falta el país del declarado (" + SinGuiones(id, false) +
+        return "Falta el país del declarado (" + quien +
                "): su dirección es del extranjero y no lo indica; no se generará el fichero";
+    if (caso.falta == "residencia")
+        return "Falta la residencia del declarado (" + quien + "): no se reconoce " + caso.noLeido +
+               " y el resto de su dirección no la indica; no se generará el fichero";
+    if (caso.falta == "NIF")
+        return "Falta el NIF del declarado (" + quien +
+               "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
     return std::string();
+}
+
+std::string CodigoPostalComoSeLee(const std::string& cp) {
+    std::string postal = SinGuiones(cp, false);
+    for (char& c : postal) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* prefijo : {"ES-", "ES ", "ES", "E-", "E ", "E"})
+        if (postal.rfind(prefijo, 0) == 0 && postal.size() > std::strlen(prefijo) &&
+            std::isdigit(static_cast<unsigned char>(postal[std::strlen(prefijo)]))) {
+            postal = postal.substr(std::strlen(prefijo));
+            break;
+        }
+    if (postal.size() == 6 && (postal[2] == ' ' || postal[2] == '.')) {
+        const std::string junto = postal.substr(0, 2) + postal.substr(3);
+        if (junto.find_first_not_of("0123456789") == std::string::npos) postal = junto;
+    }
+    return postal;
+}
+
+std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::string& quien) {
+    std::vector<std::string> lineas;
+    if (!caso.leido.empty()) lineas.push_back("País del declarado leído de su dirección: " + caso.leido + " (" + quien + ")");
+    if (!caso.descarte.empty()) lineas.push_back(LineaDescarte(caso, quien));
+    if (!caso.provincias.empty())
+        lineas.push_back("Provincia del declarado distinta en su dirección (" + quien + "): se declara " +
+                         caso.lugar.substr(0, 2) + ", se descarta " + caso.provincias);
+    if (!caso.noLeido.empty() && caso.falta != "residencia")
+        lineas.push_back("Nombre no reconocido en la dirección del declarado (" + quien + "): " + caso.noLeido);
+    if (!caso.hallazgo.empty()) lineas.push_back(caso.hallazgo);
+    // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52;
+    // one refused for its id or its residence has nothing checked yet.
+    const bool espanol = caso.falta.empty() ? caso.lugar.substr(0, 2) != "99" : caso.falta == "provincia";
+    const std::string cp = CodigoPostalComoSeLee(caso.cp);
+    const bool cpValido = cp.size() == 5 && cp.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoi(cp.substr(0, 2)) >= 1 && std::stoi(cp.substr(0, 2)) <= 52;
+    if (espanol && !cpValido) lineas.push_back("Contenido incorrecto en CP del declarado");
+    if (!caso.falta.empty()) lineas.push_back(LineaFalta(caso, quien));
+    return lineas;
 }
 
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,

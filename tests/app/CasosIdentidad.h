@@ -25,6 +25,17 @@
 // none is, or abroad where no country is, no record is written and the log names what lacks.
 // An EU VAT number decides, by the member states of the declared year (the United Kingdom
 // until 2020).
+// A shared code beside the postcode of a neighbouring province is a slip: the postcode's
+// province, the code named as set aside. Old names, initials and abbreviations of countries
+// ("R.F.A.", "Rep. Dominicana", "Méx.") and the common forms of provinces ("A CORUNA", "S/C de
+// Tenerife", a community of one province) are read; a Spanish postcode may carry "E", "E-" or
+// "ES-" before it or a blank or dot after its province's digits, or stand in the town field. A
+// town whose parentheses name a country is no hint of the province it is named like. Provinces
+// the address names other than the one declared are named in the log, and so is every word of
+// the province field or of the parentheses after the town that no rule reads; beside no more
+// than a bare number such a word leaves the residence unknown, and no record is written. A NIF
+// that lost its leading zero is written zero-filled. A counterpart without an id gets no record:
+// the declaration groups by the id, and could not tell its invoices from another's.
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -49,21 +60,41 @@ struct CasoIdentidad {
     // Kingdom still a member state), which the tests declare as 2015.
     int ejercicio = 0;
     // What the data lacks for any record the agency takes ("provincia" of a resident, "país" of
-    // a counterpart abroad): no record is written (lugar empty) and the log names it; empty for
-    // none.
+    // a counterpart abroad, "residencia" where a word the rule cannot read stands beside no more
+    // than a bare number, "NIF" for a counterpart without an id, whose invoices the declaration
+    // could not tell from another's): no record is written (lugar empty) and the log names it;
+    // empty for none.
     std::string falta{};
+    // The words of the province field and of the parentheses after the town the rule cannot
+    // read, as the log names them (provincia "Ohio"); empty for none.
+    std::string noLeido{};
+    // The Spanish provinces the address names, or its postcode gives, other than the one
+    // declared, as the log names them ("provincia (28)"); empty for none.
+    std::string provincias{};
 };
 
 // The year a case is declared in by the tests that run it alone.
 int EjercicioDelCaso(const CasoIdentidad& caso);
 
-// The log's line on a case whose fields point two ways, naming the id as the result table holds
-// it; empty for none.
-std::string LineaDescarte(const CasoIdentidad& caso, const std::string& id);
+// How the log names a counterpart: its id as the result table holds it, blanks around it
+// aside, or, where the id is missing or trims to nothing once its hyphens go, its code and its
+// name.
+std::string QuienDeclarado(const std::string& cif, const std::string& codigo, const std::string& nombre);
 
-// The log's line on a case whose data lacks its province or country, naming the id as the
-// result table holds it; empty for none.
-std::string LineaFalta(const CasoIdentidad& caso, const std::string& id);
+// The log's line on a case whose fields point two ways, naming the counterpart as
+// QuienDeclarado does; empty for none.
+std::string LineaDescarte(const CasoIdentidad& caso, const std::string& quien);
+
+// The log's line on a case whose data lacks what the record needs; empty for none.
+std::string LineaFalta(const CasoIdentidad& caso, const std::string& quien);
+
+// Every line the log writes on a case, in the log's order, naming the counterpart as
+// QuienDeclarado does.
+std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::string& quien);
+
+// The postcode as a Spanish one reads once its writing is set aside: an "E", "E-" or "ES-"
+// before it and a blank or dot after the province's two digits.
+std::string CodigoPostalComoSeLee(const std::string& cp);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;
 

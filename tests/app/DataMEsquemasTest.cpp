@@ -304,7 +304,8 @@ TEST_F(DataMEsquemasTest, StatementsAreTheOnesTheStandInIsTestedWith) {
         {datos->Q_EMPRESAS_V19, &kCompaniesV19},    {datos->Q_TRAT_IMPUESTOS, &kTaxTreatments},
         {datos->Q_DATOS_EMPRESA, &kDeclarant},      {datos->Q_DIR_PROVEEDORES, &kSupplierAddress},
         {datos->Q_DIR_CLIENTES, &kCustomerAddress}, {datos->Q_CONSULTA, &kAggregation},
-        {datos->Q_CONSULTA_IMP, &kAggregationByTreatment}};
+        {datos->Q_CONSULTA_IMP, &kAggregationByTreatment}, {datos->Q_SIN_CIF, &kWithoutId},
+        {datos->Q_SIN_CIF_IMP, &kWithoutIdByTreatment}};
     for (const auto& [query, sql] : queries) {
         std::string text = StringToUtf8(query->SQL()->Text());
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());

@@ -41,21 +41,24 @@ const FiscalAddressRow* FiscalAddress(const std::vector<FiscalAddressRow>& rows,
     return nullptr;
 }
 
-// One direction's rows, in tax-id order, numbered from linea on.
+// One direction's rows, in tax-id order, numbered from linea on; after them, one row per code
+// and name of the counterparts whose id is missing or trims to nothing once its hyphens go,
+// whatever they reach, with no id.
 void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& choice, bool v19, const std::string& dir,
                   int& linea, std::vector<Row>& out) {
     std::map<std::string, Row> groups;
+    std::map<std::pair<std::string, std::string>, Row> withoutId;
     for (const VatRegisterRow& r : t.vatRegister) {
         const int month = r.fecha.Month();
         const bool ticked = v19 ? choice.treatments.count(r.idTratImpuesto) > 0 : choice.kinds.count(r.tipoFactura) > 0;
         const bool withheldOnExcluded = !(r.retencion == OraNumber()) && r.ctaRetencion.rfind("4751", 0) == 0;
         if (r.codemp != c.code || r.tipo != "N" || r.tipoNumfac != dir || r.periodo != c.periodo || !ticked ||
-            month < choice.fromMonth || month > choice.toMonth || r.cif.empty() || withheldOnExcluded)
+            month < choice.fromMonth || month > choice.toMonth || withheldOnExcluded)
             continue;
         std::string key = r.cif;
         key.erase(std::remove(key.begin(), key.end(), '-'), key.end());
         key = Trim(key);
-        Row& g = groups[key];
+        Row& g = key.empty() ? withoutId[{r.codclipro, r.desclipro}] : groups[key];
         g.cif = key;
         Smallest(g.codigo, r.codclipro);
         Smallest(g.descripcion, r.desclipro);
@@ -69,9 +72,12 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
         for (const PaymentTermRow& p : t.paymentTerms)
             if (p.codpag == r.codpag && p.contado == "S") g.contado += amount;
     }
-    for (auto& [key, g] : groups) {
+    std::vector<Row> listed;
+    for (auto& [key, g] : groups)
         // Only more than the threshold is declared.
-        if (g.suma <= choice.thresholdCents) continue;
+        if (g.suma > choice.thresholdCents) listed.push_back(g);
+    for (auto& [key, g] : withoutId) listed.push_back(g);
+    for (Row& g : listed) {
         if (const FiscalAddressRow* a = FiscalAddress(dir == "S" ? t.suppliers : t.customers, g.codigo)) {
             auto replace = [](std::string& value, const std::string& fiscal) {
                 if (!fiscal.empty()) value = fiscal;
@@ -198,11 +204,8 @@ struct Identity {
     std::string place;    // positions 77-80
     std::string nif;      // the Spanish tax id, upper case, as 18-26 holds it: blank unless of an id's form
     std::string vat;      // the EU VAT number
-    std::string finding;  // the log's finding on the id, empty for none
-    std::string read;     // the country read from the address, which the log names; empty for none
-    std::string setAside; // the log's line on what the address said that was set aside; empty for none
-    std::string missing{};  // the log's line on a province or country the data lacks; empty for none
-    bool abroad = false;    // declared, or refused, as a counterpart abroad
+    std::vector<std::string> lines;  // every line the log writes on it, in order
+    std::string missing{};  // the log's line on what the data lacks for any record; empty for none
 };
 
 // A postcode of five digits gives the province; else the address names it; else four digits
@@ -219,11 +222,31 @@ std::string ProvinceOf(const Row& r) {
     return AllDigits(province) && province >= "01" && province <= "52" ? province : std::string();
 }
 
+// The provinces the province field names, or the postcode gives (five digits, or four that lost
+// their leading zero), other than the one declared, as the log names them.
+std::string OtherProvinces(const Row& r, const std::string& declared) {
+    std::string other;
+    auto add = [&](const char* field, const std::string& province) {
+        if (!province.empty() && province != declared) other += (other.empty() ? "" : ", ") + std::string(field) + " (" + province + ")";
+    };
+    if (const auto it = SampleProvinces.find(r.provincia); it != SampleProvinces.end()) add("provincia", it->second);
+    const std::string cp = Trim(r.cp);
+    if (ProvinceValid(cp)) add("código postal", cp.substr(0, 2));
+    else if (cp.size() == 4 && AllDigits(cp) && cp[0] != '0') add("código postal", "0" + cp.substr(0, 1));
+    return other;
+}
+
 Identity IdentityOf(const Row& r, int year) {
+    const std::string who = QuienDeclarado(r.cif, r.codigo, r.descripcion);
     if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion, year))
-        return {caso->lugar, caso->nif, caso->iva, caso->hallazgo, caso->leido, LineaDescarte(*caso, r.cif),
-                LineaFalta(*caso, r.cif), caso->falta == "país" || (caso->falta.empty() && caso->lugar.substr(0, 2) == "99")};
+        return {caso->lugar, caso->nif, caso->iva, LineasDelCaso(*caso, who), LineaFalta(*caso, who)};
     const std::string id = Upper(Trim(NoHyphens(r.cif)));
+    if (id.empty()) {
+        // No id: the declaration could not tell its invoices from another's.
+        const std::string line = "Falta el NIF del declarado (" + who +
+                                 "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
+        return {"", "", "", {line}, line};
+    }
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
     const size_t digits = AllDigits(number) ? number.size() : 0;
     if ((prefix == "FR" && digits == 11) || (prefix == "DE" && digits == 9) || (prefix == "IT" && digits == 11)) {
@@ -232,22 +255,30 @@ Identity IdentityOf(const Row& r, int year) {
         if (SampleProvinces.count(r.provincia)) add("provincia");
         if (SampleProvinces.count(r.poblacion)) add("población");
         if (ProvinceValid(r.cp)) add("código postal");
-        const std::string line = setAside.empty() ? std::string()
-                                                  : "Datos de residencia contradictorios del declarado (" + Trim(r.cif) +
-                                                        "): se declara " + prefix + ", se descarta " + setAside;
-        return {"99" + prefix, "", id, "", "", line, "", true};
+        std::vector<std::string> lines;
+        if (!setAside.empty())
+            lines.push_back("Datos de residencia contradictorios del declarado (" + Trim(r.cif) + "): se declara " + prefix +
+                            ", se descarta " + setAside);
+        return {"99" + prefix, "", id, lines};
     }
-    const std::string nif = prefix == "ES" && digits == 9 ? number : id;
+    std::string nif = prefix == "ES" && digits == 9 ? number : id;
+    // A NIF that lost its leading zero is written zero-filled.
+    if (nif.size() == 8 && AllDigits(nif.substr(0, 7)) && nif[7] >= 'A' && nif[7] <= 'Z') nif = "0" + nif;
     // 18-26 holds a Spanish id of its form or blanks; the log names an invalid one either way.
     const std::string written = TaxIdWellFormed(nif) ? nif : std::string();
     const std::string province = ProvinceOf(r);
-    const std::string missing = province.empty() ? "Falta la provincia del declarado (" + Trim(r.cif) +
+    std::vector<std::string> lines;
+    if (const std::string other = province.empty() ? std::string() : OtherProvinces(r, province); !other.empty())
+        lines.push_back("Provincia del declarado distinta en su dirección (" + who + "): se declara " + province +
+                        ", se descarta " + other);
+    if (!TaxIdValid(nif)) lines.push_back("Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")");
+    if (!ProvinceValid(r.cp)) lines.push_back("Contenido incorrecto en CP del declarado");
+    const std::string missing = province.empty() ? "Falta la provincia del declarado (" + who +
                                                        "): ni su código postal ni su dirección la indican; no se "
                                                        "generará el fichero"
                                                  : std::string();
-    return {province.empty() ? std::string() : province + "  ", written, "",
-            TaxIdValid(nif) ? "" : "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")", "", "",
-            missing};
+    if (!missing.empty()) lines.push_back(missing);
+    return {province.empty() ? std::string() : province + "  ", written, "", lines, missing};
 }
 
 // The declarant's tax id as its record writes it: without hyphens or blanks around it.
@@ -265,16 +296,8 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
     if (cif.empty()) note(0, "CIF del declarante vacío");
     else if (!TaxIdValid(cif)) note(0, "Contenido incorrecto en CIF del declarante");
     if (c.name.empty()) note(0, "Razón social del declarante vacía");
-    for (const Row& r : rows) {
-        const Identity identity = IdentityOf(r, int(c.periodo));
-        if (!identity.read.empty())
-            note(r.linea, "País del declarado leído de su dirección: " + identity.read + " (" + Trim(r.cif) + ")");
-        if (!identity.setAside.empty()) note(r.linea, identity.setAside);
-        if (!identity.finding.empty()) note(r.linea, identity.finding);
-        // A foreign counterpart has no province to check.
-        if (!identity.abroad && !ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
-        if (!identity.missing.empty()) note(r.linea, identity.missing);
-    }
+    for (const Row& r : rows)
+        for (const std::string& line : IdentityOf(r, int(c.periodo)).lines) note(r.linea, line);
     return log;
 }
 

@@ -214,7 +214,9 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
 // read, and whatever the fields said that was set aside is named too.
 TEST_F(GeneraFicheroTest, CounterpartIdentity) {
     TDatosDeclarado f = Declarado();
+    f.CODIGO = u"C0001";
     for (const CasoIdentidad& c : CasosIdentidad) {
+        const std::string quien = QuienDeclarado(c.cif, "C0001", StringToUtf8(f.DESCRIPCION));
         const std::string what =
             c.cif + " / " + c.provincia + " / " + c.poblacion + " / " + c.cp + " in " + std::to_string(EjercicioDelCaso(c));
         f.CIF = Utf8ToString(c.cif);
@@ -224,7 +226,14 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         TDatosDeclarante d = Declarante();
         d.nPERIODO = EjercicioDelCaso(c);
         if (c.falta.empty()) {
-            const String r = RegistroDeclarado(d, f);
+            String r;
+            try {
+                r = RegistroDeclarado(d, f);
+            } catch (const EDatosIncompletos& e) {
+                // Refused where the rule writes a record: the next cases are still tried.
+                ADD_FAILURE() << what << ": refused, " << StringToUtf8(e.Message());
+                continue;
+            }
             EXPECT_EQ(StringToUtf8(Campo(r, 18, 26)), Rellena(c.nif, 9)) << what;
             EXPECT_EQ(StringToUtf8(Campo(r, 77, 80)), c.lugar) << what;
             EXPECT_EQ(StringToUtf8(Campo(r, 264, 280)), Rellena(c.iva, 17)) << what;
@@ -235,23 +244,13 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
                 RegistroDeclarado(d, f);
                 ADD_FAILURE() << what << ": a record written without its " << c.falta;
             } catch (const EDatosIncompletos& e) {
-                EXPECT_EQ(StringToUtf8(e.Message()), LineaFalta(c, c.cif)) << what;
+                EXPECT_EQ(StringToUtf8(e.Message()), LineaFalta(c, quien)) << what;
             }
         }
-        std::vector<std::string> esperados;
-        if (!c.leido.empty()) esperados.push_back("País del declarado leído de su dirección: " + c.leido + " (" + c.cif + ")");
-        if (!c.descarte.empty()) esperados.push_back(LineaDescarte(c, c.cif));
-        if (!c.hallazgo.empty()) esperados.push_back(c.hallazgo);
-        // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52.
-        const bool espanol = c.falta.empty() ? c.lugar.substr(0, 2) != "99" : c.falta == "provincia";
-        const bool cpValido = c.cp.size() == 5 && c.cp.find_first_not_of("0123456789") == std::string::npos &&
-                              std::stoi(c.cp.substr(0, 2)) >= 1 && std::stoi(c.cp.substr(0, 2)) <= 52;
-        if (espanol && !cpValido) esperados.push_back("Contenido incorrecto en CP del declarado");
-        if (!c.falta.empty()) esperados.push_back(LineaFalta(c, c.cif));
         std::vector<std::string> hallados;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
             hallados.push_back(StringToUtf8(h));
-        EXPECT_EQ(hallados, esperados) << what;
+        EXPECT_EQ(hallados, LineasDelCaso(c, quien)) << what;
     }
 }
 
@@ -751,6 +750,9 @@ bool CampoIvaBienFormado(const std::string& campo) {
     return false;
 }
 
+// The refusals a counterpart may meet, each naming it.
+const char* const Faltas[] = {"Falta la provincia", "Falta el país", "Falta la residencia", "Falta el NIF"};
+
 // Any text in each of the four fields, ids of every kind: every record written holds at 77-80 a
 // province from 01 to 52 and two blanks or "99" and a country's ISO code other than Spain's, at
 // 18-26 a Spanish id of one of its forms or blanks, nothing else, and at 264-280 a member
@@ -827,6 +829,7 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
     for (int k = 0; k < 6000; ++k) {
         TDatosDeclarado f = Declarado();
         f.LINEA = k + 1;
+        f.CODIGO = Utf8ToString("C" + std::to_string(k + 1));
         std::vector<std::string> dichos;  // what the outright words name
         switch (numero(6)) {
         case 0:
@@ -865,16 +868,20 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         const std::string what = "[" + StringToUtf8(f.CIF) + "] [" + StringToUtf8(f.PROVINCIA) + "] [" +
                                  StringToUtf8(f.POBLACION) + "] [" + StringToUtf8(f.CP) + "]";
         std::vector<std::string> log;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO))
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
             log.push_back(StringToUtf8(h));
         String r;
         try {
             r = RegistroDeclarado(d, f);
         } catch (const EDatosIncompletos& e) {
             const std::string motivo = StringToUtf8(e.Message());
-            EXPECT_TRUE(motivo.rfind("Falta la provincia del declarado (" + StringToUtf8(Trim(f.CIF)) + ")", 0) == 0 ||
-                        motivo.rfind("Falta el país del declarado (" + StringToUtf8(Trim(f.CIF)) + ")", 0) == 0)
-                << what << ": " << motivo;
+            const std::string quien = QuienDeclarado(StringToUtf8(f.CIF), StringToUtf8(f.CODIGO), StringToUtf8(f.DESCRIPCION));
+            const bool sinId = QuienDeclarado(StringToUtf8(f.CIF), "", "").empty();
+            const bool nombrado = std::any_of(std::begin(Faltas), std::end(Faltas), [&](const char* falta) {
+                return motivo.rfind(std::string(falta) + " del declarado (" + quien + ")", 0) == 0;
+            });
+            EXPECT_TRUE(nombrado) << what << ": " << motivo;
+            EXPECT_EQ(sinId, motivo.rfind("Falta el NIF", 0) == 0) << what << ": " << motivo;
             EXPECT_NE(std::find(log.begin(), log.end(), motivo), log.end()) << what << ": the log names it beforehand";
             if (k % 20 == 0) {
                 try {

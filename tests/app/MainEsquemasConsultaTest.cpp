@@ -245,6 +245,11 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
                 EXPECT_NE(file.find("99MA"), std::string::npos) << what << ": the Casablanca counterpart in Morocco";
                 EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
                 ExpectPlantedCounterparts(expected, file, log, int(c.periodo), what);
+                // A Spanish company whose postcode is written "48 990" is declared in its province.
+                const auto getxo = std::find_if(expected.begin(), expected.end(), [](const Row& r) { return r.codigo == "C9849"; });
+                ASSERT_NE(getxo, expected.end()) << what;
+                EXPECT_EQ(getxo->cp, "48 990") << what;
+                EXPECT_EQ(file.substr(size_t(getxo - expected.begin() + 1) * 502 + 76, 4), "48  ") << what;
             }
         }
     }
@@ -568,6 +573,120 @@ TEST_F(DeclaradoSinProvinciaTest, GenerarRefusesNamingItAndWritesOnceItsDataIsMe
         ASSERT_NE(row, despues.end()) << name;
         EXPECT_EQ(file.substr(size_t(row - despues.begin() + 1) * 502 + 76, 4), "33  ") << name;
         ExpectAgencyRules(file, EveryType.thresholdCents, name);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Counterparts whose register rows carry no id, planted in the first company's register of each
+// layout: two foreign suppliers of 7,000 each whose ids are a blank and a hyphen, and a third
+// with none at all and 100. Grouped by the id, the first two would be one record, with the
+// smallest of each address field of both, and the third left out without a word. Each is a row
+// of its own, named by "Validar" and by "Generar", which writes no file. Its own suite: the
+// planted rows stay out of the other tests'.
+class DeclaradosSinCifTest : public MainEsquemasConsultaTest {
+protected:
+    struct Plantado {
+        const char* codigo;
+        const char* cif;
+        const char* nombre;
+        const char* provincia;
+        const char* poblacion;
+        const char* cp;
+        Int64 centimos;
+    };
+    static constexpr Plantado Plantados[] = {
+        {"P9881", " ", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000},
+        {"P9882", "-", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000},
+        {"P9883", "", "Mostrador sin identificar", "Madrid", "Madrid", "28001", 10000},
+    };
+
+    // The register rows of a purchase in June from each, in the layout's columns.
+    void Planta(SampleLayout& l, const SampleCompany& c) {
+        CompanyTables& t = const_cast<CompanyTables&>(l.TablesOf(c.prefix));
+        const std::size_t punto = c.prefix.find('.');
+        std::vector<VatRegisterRow> filas;
+        for (const Plantado& p : Plantados) {
+            VatRegisterRow r;
+            r.codemp = c.code;
+            r.tipo = "N";
+            r.tipoNumfac = "S";
+            r.periodo = c.periodo;
+            r.tipoFactura = "N";
+            r.idTratImpuesto = l.layout == "V19" ? 1 : 0;
+            r.fecha = OraDate::FromParts(int(c.periodo), 6, 22, 10, 0);
+            r.cif = p.cif;
+            r.codclipro = p.codigo;
+            r.desclipro = p.nombre;
+            r.domicilio = "Main Street, 1";
+            r.poblacion = p.poblacion;
+            r.provincia = p.provincia;
+            r.cp = p.cp;
+            r.totalFactura = OraNumber::FromScaled(p.centimos * (OraNumber::kFactor / 100));
+            r.codpag = "TR";
+            filas.push_back(r);
+        }
+        engine->InTransaction([&] {
+            OraTableWriter registro(*engine, c.prefix.substr(0, punto), c.prefix.substr(punto + 1) + "REGISTRO_IVA_DIVISA");
+            for (const VatRegisterRow& r : filas) registro.Append(VatRegisterValues(r, l.layout == "V19"));
+        });
+        t.vatRegister.insert(t.vatRegister.end(), filas.begin(), filas.end());
+    }
+};
+
+TEST_F(DeclaradosSinCifTest, EachIsARowOfItsOwnNamedByValidarAndRefusedByGenerar) {
+    for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
+        SampleLayout& l = const_cast<SampleLayout&>(erp->Layout(name));
+        Conecta(l);
+        const SampleCompany c = LatestCompanies(l).front();
+        Planta(l, c);
+        estado->SetEmpresaIndex(0);
+        Choose(EveryType);
+        estado->Consulta();
+        const std::vector<Row> filas = Expected(l, c, EveryType);
+        ExpectDatos(filas, name);
+        // Each planted counterpart is a row of its own, with its own sums and address, no id.
+        std::vector<std::string> rechazosPlantados;
+        for (const Plantado& p : Plantados) {
+            const auto fila = std::find_if(filas.begin(), filas.end(), [&](const Row& r) { return r.codigo == p.codigo; });
+            ASSERT_NE(fila, filas.end()) << name << " " << p.codigo << ": left out";
+            EXPECT_EQ(fila->suma, p.centimos) << name << " " << p.codigo << ": summed with another";
+            EXPECT_EQ(fila->poblacion, p.poblacion) << name << " " << p.codigo;
+            EXPECT_EQ(fila->cif, "") << name << " " << p.codigo;
+            rechazosPlantados.push_back("Nº REG. " + std::to_string(fila->linea) + ": Falta el NIF del declarado (" +
+                                        p.codigo + " " + p.nombre +
+                                        "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero");
+        }
+        const std::vector<std::string> rechazos = ExpectedRefusals(c, filas);
+        EXPECT_EQ(rechazos, rechazosPlantados) << name;
+
+        // "Validar" names each by its code and name.
+        estado->Validar();
+        std::vector<std::string> log;
+        for (Integer k = 0; k < estado->Log.Count(); ++k) log.push_back(StringToUtf8(estado->Log.Get(k)));
+        EXPECT_EQ(log, ExpectedLog(c, filas)) << name;
+        for (const std::string& rechazo : rechazosPlantados)
+            EXPECT_NE(std::find(log.begin(), log.end(), rechazo), log.end()) << name << ": " << rechazo;
+
+        // "Generar" refuses naming each, and writes nothing.
+        TDatosDeclarante declarante;
+        ASSERT_TRUE(estado->DatosFichero(declarante));
+        declarante.Persona = u"Ana";
+        declarante.Telefono = u"900000000";
+        std::filesystem::remove(folder / "347.TXT");
+        String carpeta = Utf8ToString(folder.string());
+        std::string mensaje;
+        try {
+            GeneraSoporte(carpeta, declarante, datos->DATOS);
+        } catch (const EDatosIncompletos& e) {
+            mensaje = StringToUtf8(e.Message());
+        }
+        std::string esperado = "No se ha generado el fichero: corrija en el ERP los datos de estos declarados y vuelva a consultar.";
+        for (const std::string& rechazo : rechazosPlantados) esperado += "\n" + rechazo;
+        EXPECT_EQ(mensaje, esperado) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT")) << name << ": no file left behind";
     }
 }
 

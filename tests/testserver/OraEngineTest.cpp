@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -835,3 +838,38 @@ TEST_F(OraEngineTest, ASumPastTheAmountsRangeIsExactAndPastTheTypeAnError) {
 }
 
 }  // namespace
+
+// A schema's file written by other hands may hold empty texts, as a tool that is not the
+// server writes them: the server holds NULL there, and the statements must meet NULL, so that
+// "IS NOT NULL" leaves such a row out and TRIM of a blank groups with it, as on the server.
+TEST(OraEngineSchemaFileTest, AnEmptyTextInTheFileIsNull) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("qv_empty_text_" + std::to_string(::getpid()) + ".db")).string();
+    std::filesystem::remove(file);
+    {
+        OraEngine first;
+        first.CreateSchema("SHOP", "x", file);
+        first.CreateTable("SHOP", {"ITEMS", {{"CODE", OraType::Varchar2, 10}, {"CIF", OraType::Varchar2, 20}}});
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO ITEMS VALUES ('A1', ''), ('A2', ' '), ('A3', '-'), ('A4', 'B12345674')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    OraEngine engine;
+    engine.CreateSchema("SHOP", "x", file);
+    OraServerSession session(engine);
+    session.Logon("SHOP", "x");
+    auto codes = [&](const std::string& where) {
+        std::vector<std::string> found;
+        for (const auto& row : session.Execute("SELECT CODE FROM ITEMS WHERE " + where + " ORDER BY CODE")->FetchAll())
+            found.push_back(row[0].AsString());
+        return found;
+    };
+    EXPECT_EQ(codes("CIF IS NULL"), std::vector<std::string>{"A1"});
+    EXPECT_EQ(codes("CIF IS NOT NULL"), (std::vector<std::string>{"A2", "A3", "A4"}));
+    EXPECT_EQ(codes("TRIM(REPLACE(CIF, '-', '')) IS NULL"), (std::vector<std::string>{"A1", "A2", "A3"}));
+    std::filesystem::remove(file);
+}

@@ -1,0 +1,203 @@
+// The declared party's address read over generated addresses: words of the province field and
+// of the parentheses after the town that the rule knows (provinces, countries, their old names,
+// initials and abbreviations) beside words it cannot know (random letters, abbreviations with
+// dots, places that are neither a province nor a country), and Spanish postcodes written with
+// blanks, dots and the country's letters before them.
+#include "app/GeneraFichero.h"
+#include "app/IdentificacionDeclarado.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A word the rule may read, and where it says the counterpart resides: "ES" or a country.
+struct Conocida {
+    const char* palabra;
+    const char* lado;
+};
+
+const Conocida Conocidas[] = {
+    {"Sevilla", "ES"},         {"A CORUNA", "ES"},        {"Principado de Asturias", "ES"},
+    {"S/C de Tenerife", "ES"}, {"Las Palmas de G.C.", "ES"}, {"RIOJA", "ES"},
+    {"TE", "ES"},              {"Comunidad Foral de Navarra", "ES"}, {"España", "ES"},
+    {"Alemania Federal", "DE"}, {"R.F.A.", "DE"},          {"Norteamérica", "US"},
+    {"Méx.", "MX"},            {"Hellas", "GR"},          {"R. Unido", "GB"},
+    {"Rep. Dominicana", "DO"}, {"Rep. de Croacia", "HR"}, {"Gran Bretaña e Irlanda del Norte", "GB"},
+    {"Ciudad del Vaticano", "VA"}, {"Francia", "FR"},     {"GERMANY", "DE"},
+};
+
+// Places that are neither a province nor a country.
+const char* const Lugares[] = {"Baviera", "Ohio", "Toscana", "Yucatán", "Jalisco", "Ontario", "Flandes",
+                               "Texas", "Lombardía", "Provenza", "Alemania Occidental", "Hrvatska Republika",
+                               "Prov. Bs. As.", "Edo. Méx.", "N.Y.", "Pcia. Cba."};
+
+// Towns that say nothing of where they are.
+const char* const Poblaciones[] = {"Berlín", "Alcobendas", "Getxo", "Serravalle", "Springfield", "Cornellà de Llobregat"};
+
+class Azar {
+public:
+    explicit Azar(unsigned semilla) : azar_(semilla) {}
+    int Hasta(int n) { return int(azar_() % unsigned(n)); }
+    template <typename T, std::size_t N>
+    const T& De(const T (&lista)[N]) { return lista[Hasta(int(N))]; }
+    std::string Digitos(int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += char('0' + Hasta(10));
+        return s;
+    }
+    // Letters no name of a place is made of: no vowels.
+    std::string Consonantes(int n) {
+        static const std::string letras = "BCDFGHJKLMNPQSTVWXZ";
+        std::string s;
+        for (int k = 0; k < n; ++k) s += letras[std::size_t(Hasta(int(letras.size())))];
+        return s;
+    }
+    // A word the rule cannot know: random letters, an abbreviation with dots, or a place.
+    std::string Desconocida() {
+        switch (Hasta(3)) {
+        case 0: return Consonantes(5 + Hasta(4));
+        case 1: {
+            std::string s;
+            for (int k = 1 + Hasta(3); k > 0; --k) s += (s.empty() ? "" : " ") + Consonantes(1 + Hasta(3)) + ".";
+            return s;
+        }
+        default: return De(Lugares);
+        }
+    }
+
+private:
+    std::mt19937 azar_;
+};
+
+// What was drawn for a field of the address.
+struct Palabra {
+    std::string texto;
+    bool conocida = false;
+    std::string lado;  // where a known word says the counterpart resides
+};
+
+bool Contiene(const std::vector<std::string>& lineas, const std::string& texto) {
+    return std::any_of(lineas.begin(), lineas.end(), [&](const std::string& l) { return l.find(texto) != std::string::npos; });
+}
+
+// Every word of the province field and of the parentheses after the town is read (a known one
+// is never named as unread, and a record declared elsewhere than it says names it as set
+// aside), or named in the log, or named in the refusal; no record is written from a bare
+// five-digit postcode against a word the rule could not read; and a Spanish postcode written
+// with blanks, dots or the country's letters before it, in an address that says nothing else,
+// gives its province.
+TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnreadWord) {
+    Azar azar(145);
+    TDatosDeclarante d;
+    d.nPERIODO = 2015;
+    d.CIF = u"B12345674";
+    d.DESEMP = u"Declarante";
+    int sinLeer = 0, soloUnNumero = 0, postalesEscritos = 0;
+    for (int k = 0; k < 5000; ++k) {
+        std::vector<Palabra> palabras;  // what the province field and the parentheses say
+        auto dibuja = [&]() -> Palabra {
+            if (azar.Hasta(2) == 0) {
+                const Conocida& c = azar.De(Conocidas);
+                return {c.palabra, true, c.lado};
+            }
+            return {azar.Desconocida(), false, ""};
+        };
+        TDatosDeclarado f;
+        f.LINEA = k + 1;
+        f.CODIGO = Utf8ToString("P" + std::to_string(k + 1));
+        f.DESCRIPCION = u"Proveedor";
+        f.TIPO_NUMFAC = u"S";
+        f.SUMA = 5000;
+        if (azar.Hasta(3) > 0) {
+            palabras.push_back(dibuja());
+            f.PROVINCIA = Utf8ToString(palabras.back().texto);
+        }
+        std::string poblacion = azar.De(Poblaciones);
+        if (azar.Hasta(3) == 0) {
+            palabras.push_back(dibuja());
+            poblacion += " (" + palabras.back().texto + ")";
+        }
+        f.POBLACION = Utf8ToString(poblacion);
+        // The postcode: a bare five-digit number (Spanish-looking or not), one of a Spanish
+        // province written as ERPs write it, one of a foreign form, or none.
+        const std::string provincia = std::to_string(101 + azar.Hasta(52)).substr(1);
+        const std::string cinco = provincia + azar.Digitos(3);
+        bool escrito = false;
+        switch (azar.Hasta(5)) {
+        case 0: f.CP = Utf8ToString(cinco); break;
+        case 1: f.CP = Utf8ToString(std::to_string(53 + azar.Hasta(47)) + azar.Digitos(3)); break;
+        case 2: {
+            const std::string formas[] = {"E-" + cinco, "ES-" + cinco, "E" + cinco, cinco.substr(0, 2) + " " + cinco.substr(2),
+                                          cinco.substr(0, 2) + "." + cinco.substr(2), "e-" + cinco};
+            f.CP = Utf8ToString(azar.De(formas));
+            escrito = true;
+            break;
+        }
+        case 3: f.CP = u"SW1A 1AA"; break;
+        default: break;
+        }
+        // Ids that say nothing of the residence (placeholders, foreigners' N and X ids) beside a
+        // Spanish company's valid CIF, which does.
+        const char* const ids[] = {"VARIOS", "N0012345E", "X4567890K", "B12345674"};
+        const std::string id = azar.De(ids);
+        const bool idDice = id == "B12345674";
+        f.CIF = Utf8ToString(id);
+
+        const std::string what = "[" + id + "] [" + StringToUtf8(f.PROVINCIA) + "] [" + poblacion + "] [" +
+                                 StringToUtf8(f.CP) + "]";
+        std::vector<std::string> log;
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+            log.push_back(StringToUtf8(h));
+        std::string registro, rechazo;
+        try {
+            registro = StringToUtf8(RegistroDeclarado(d, f));
+        } catch (const EDatosIncompletos& e) {
+            rechazo = StringToUtf8(e.Message());
+        }
+        std::vector<std::string> dicho = log;
+        dicho.push_back(rechazo);
+        const bool algunaSinLeer = std::any_of(palabras.begin(), palabras.end(), [](const Palabra& p) { return !p.conocida; });
+        const bool algunaConocida = std::any_of(palabras.begin(), palabras.end(), [](const Palabra& p) { return p.conocida; });
+        for (const Palabra& p : palabras) {
+            const std::string citada = "\"" + p.texto + "\"";
+            if (!p.conocida) {
+                EXPECT_TRUE(Contiene(dicho, citada)) << what << ": " << p.texto << " dropped in silence";
+                continue;
+            }
+            EXPECT_FALSE(Contiene(dicho, citada)) << what << ": " << p.texto << " named as unread";
+            if (registro.empty()) continue;
+            const std::string lugar = registro.substr(76, 4);
+            const std::string declarado = lugar.substr(0, 2) == "99" ? lugar.substr(2) : "ES";
+            if (declarado != p.lado)
+                EXPECT_TRUE(Contiene(log, "Datos de residencia contradictorios del declarado")) << what << ": " << p.texto;
+        }
+        if (algunaSinLeer) ++sinLeer;
+        // Nothing but a bare number, however written (or no postcode, or one of a foreign form
+        // naming no country), beside the word not read: no record.
+        if (algunaSinLeer && !algunaConocida && !idDice) {
+            ++soloUnNumero;
+            EXPECT_TRUE(registro.empty()) << what << ": written as \"" << registro.substr(76, 4) << "\"";
+            EXPECT_FALSE(rechazo.empty()) << what;
+        }
+        // A Spanish postcode as ERPs write it, in an address that says nothing else.
+        if (escrito && palabras.empty()) {
+            ++postalesEscritos;
+            ASSERT_FALSE(registro.empty()) << what << ": " << rechazo;
+            EXPECT_EQ(registro.substr(76, 4), provincia + "  ") << what;
+        }
+    }
+    // The draws reach every kind of case.
+    EXPECT_GT(sinLeer, 500);
+    EXPECT_GT(soloUnNumero, 100);
+    EXPECT_GT(postalesEscritos, 50);
+}
+
+}  // namespace
