@@ -372,6 +372,7 @@ protected:
     void KeepingErrorAfterChange(const std::function<void()>& Change);
     void StepThenTellError(const std::function<void()>& Step);
     void ReadAgainAfterChange();
+    void ResyncAfterCacheStep();
 
     TData* FData = nullptr;
     bool FInInserting = false;

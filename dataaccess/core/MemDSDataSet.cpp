@@ -879,6 +879,17 @@ void TMemDataSet::StepThenTellError(const std::function<void()>& Step) {
     if (std::exception_ptr error = std::exchange(FErrorAfterStore, nullptr)) std::rethrow_exception(error);
 }
 
+// A step of the cache ends reading the records again: one that fails (a calculated field that
+// raised) is read again once more, so that the records shown are never those of before the step.
+void TMemDataSet::ResyncAfterCacheStep() {
+    try {
+        Resync(TResyncMode{});
+    } catch (...) {
+        ReadAgainAfterChange();
+        throw;
+    }
+}
+
 // The records shown before a change that stood may be gone or elsewhere: shown still, they
 // would take the next edit or delete meant for them to the cache's current record. They are
 // read again; when that fails too, none is shown until the user moves.
@@ -1230,7 +1241,7 @@ void TMemDataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
             FData->SetCacheRecBuf(nullptr, nullptr);
             FreeScratch(NewCacheRecBuf);
             FreeScratch(OldCacheRecBuf);
-            Resync(TResyncMode{});
+            ResyncAfterCacheStep();
         });
 }
 
@@ -1252,7 +1263,7 @@ void TMemDataSet::CommitUpdates() {
             FData->SetCacheRecBuf(nullptr, nullptr);
             FreeScratch(NewCacheRecBuf);
             FreeScratch(OldCacheRecBuf);
-            Resync(TResyncMode{});
+            ResyncAfterCacheStep();
         });
 }
 
@@ -1264,7 +1275,7 @@ void TMemDataSet::RunOnCache(const std::function<void()>& Operation) {
     FInCacheProcessing = true;
     ThenClosing(Operation, [&] {
         FInCacheProcessing = false;
-        Resync(TResyncMode{});
+        ResyncAfterCacheStep();
     });
 }
 
@@ -1283,7 +1294,7 @@ void TMemDataSet::RevertRecord() {
     CheckCachedUpdateMode();
     UpdateCursorPos();
     // A revert that stands whole when its handler's error is told shows its old values.
-    ThenClosing([&] { FData->RevertRecord(); }, [&] { Resync(TResyncMode{}); });
+    ThenClosing([&] { FData->RevertRecord(); }, [&] { ResyncAfterCacheStep(); });
 }
 
 // --- small overrides -------------------------------------------------------------------------------

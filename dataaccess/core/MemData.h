@@ -1666,11 +1666,10 @@ protected:
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
     TSortPlaces TakeSortPlaces();
-    // Moves an item just appended at the end to its sorted place, found by bisection (after
-    // every item that does not compare greater), and records it among the places.
-    // A sorted append in two halves: the place of a record given Values among the places
-    // (only compares, so a comparison that raises changes nothing), then the new item, last
-    // in the list, relinked there and noted in the places.
+    // A sorted append in two halves: the place of a record given Values, found by bisection
+    // of the places (after every item that does not compare greater; only compares, so a
+    // comparison that raises changes nothing), then the new item, appended last, relinked
+    // there and noted among the places.
     struct TAppendPlace {
         std::size_t Chunk = 0;
         std::size_t Slot = 0;

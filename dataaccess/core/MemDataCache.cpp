@@ -443,7 +443,7 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
 bool TMemData::WriteBackApplied(PItemHeader item) {
     // The place the server's values take is found before anything changes. A comparison that
     // raises (a calculated sort column) meets values the server holds: they are stored all the
-    // same, where the comparisons so far put the record, and the error is told after.
+    // same, where the record stands, and the error is told after.
     TSortedPlace place;
     std::exception_ptr placeError;
     try {

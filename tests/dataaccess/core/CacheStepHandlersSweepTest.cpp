@@ -53,7 +53,7 @@ private:
 class CacheStepHandlersSweep : public ::testing::Test {
 protected:
     // ID/N 1/9, 2/1, 3/8, 4/6, sorted on D (a calculated N); with cached updates row 3 edited
-    // to 12 and row 5/3 appended. The record filter hides N 9: without cached updates the last
+    // to 2 (from fourth shown to second) and row 5/3 appended. The record filter hides N 9: without cached updates the last
     // row in the sort's order.
     void Build(bool cached) {
         armed.reset();
@@ -84,7 +84,7 @@ protected:
             t->Open();
             ASSERT_TRUE(t->Locate(u"ID", Variant(3), TLocateOptions{}));
             t->Edit();
-            n->SetAsInteger(12);
+            n->SetAsInteger(2);
             t->Post();
             t->Append();
             t->FieldByName(u"ID")->SetAsInteger(5);
@@ -253,7 +253,7 @@ protected:
                     done = applied;
                 } else {
                     states.push_back(applied);
-                    *Row(done, 3) = {3, 12, isUnmodified, false};
+                    *Row(done, 3) = {3, 2, isUnmodified, false};
                     *Row(done, 5) = {5, 4, isUnmodified, false};
                 }
                 break;
