@@ -163,7 +163,8 @@ protected:
         rate->SetFieldKind(fkCalculated);
         rate->SetDataSet(t);
         t->SetOnCalcFields([this](TDataSet* ds) {
-            if (++calculations == raiseAtCalculation) throw Exception(CalcError);
+            ++calculations;
+            if (calculations == raiseAtCalculation || raisingFromNowOn) throw Exception(CalcError);
             ds->FieldByName(u"RATE")->SetAsInteger(10 * ds->FieldByName(u"N")->AsInteger());
         });
         t->Open();
@@ -252,7 +253,25 @@ protected:
     bool sorted = false, filtered = false;
     Integer calculations = 0;
     Integer raiseAtCalculation = -1;
+    bool raisingFromNowOn = false;
 };
+
+// The records cannot be read again either while the calculated field keeps raising: none is
+// shown, rather than the deleted one, until the user moves.
+TEST_F(RaisingAfterDelete, ARecordThatCannotBeReadAgainIsNotShown) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted at once");
+        Build(cached, false, false);
+        ASSERT_TRUE(t->Locate(u"ID", Variant(2), TLocateOptions{}));
+        if (cached) t->DataSetService()->WriteDataSetUpdater(new TRaisingCacheToldUpdater(t->DataSetService(), 1));
+        raisingFromNowOn = true;
+        EXPECT_THROW(t->Delete(), Exception);
+        raisingFromNowOn = false;
+        EXPECT_TRUE(t->IsEmpty()) << "the table shows ID " << Id();
+        NoteDeleted(2);
+        EXPECT_EQ(Shown(), Expected());
+    }
+}
 
 TEST_F(RaisingAfterDelete, TheNextStepActsOnTheRecordShown) {
     for (const bool cached : {true, false})
