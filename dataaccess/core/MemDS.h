@@ -208,6 +208,8 @@ class TMemDataSet : public TDataSet {
     // An error the record cache met after it stored the record (ChangeStored) ends a post that
     // was made: the dataset browses the stored record, and then the error is told.
     void Post() override;
+    // Likewise a delete that stood: the dataset reads its records again, then the error is told.
+    void Delete() override;
     void SetFiltered(bool Value) override;
     void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
@@ -365,14 +367,22 @@ protected:
                              bool KeepPosition);
     std::vector<TFieldDesc*> DescsOfFields(const std::vector<TField*>& Fields);
     void ResyncAfterLocate(bool Ex);
+    // A change the record cache made and then raised on is kept (FErrorAfterStore), so that
+    // the step goes on to its end; the step then tells it.
+    void KeepingErrorAfterChange(const std::function<void()>& Change);
+    void StepThenTellError(const std::function<void()>& Step);
+    void ReadAgainAfterChange();
+    void ResyncAfterCacheStep();
 
     TData* FData = nullptr;
     bool FInInserting = false;
     bool FInEditing = false;
     bool FInCacheProcessing = false;
     bool FInDeferredPost = false;
-    // The error of a post whose record was stored, told once the post has ended.
+    // The error of a post or a delete whose change stood, told once the step has ended.
     std::exception_ptr FErrorAfterStore;
+    // The record cache's change of the present post or delete stood (KeepingErrorAfterChange).
+    bool FChangeStood = false;
     bool FNeedAddRef = false;
     bool FCacheCalcFields = false;
     bool FCreateCalcFieldDescs = true;

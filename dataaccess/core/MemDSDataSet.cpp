@@ -846,8 +846,60 @@ void TMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 
 void TMemDataSet::InternalDelete() {
     if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
-    FData->DeleteRecord();
+    KeepingErrorAfterChange([this] { FData->DeleteRecord(); });
     FInInserting = FInEditing = false;
+}
+
+// The record cache may raise after its change stands (a handler told of it, a verdict on the
+// values the server completed): the step is then done with, and the dataset goes on to read
+// its records again, so that the record it shows is the cache's current one; the error is told
+// when the step ends (StepThenTellError).
+void TMemDataSet::KeepingErrorAfterChange(const std::function<void()>& Change) {
+    try {
+        Change();
+    } catch (...) {
+        if (!FData->ChangeStored()) throw;
+        FErrorAfterStore = std::current_exception();
+    }
+    FChangeStood = true;
+}
+
+void TMemDataSet::StepThenTellError(const std::function<void()>& Step) {
+    const bool outerStood = std::exchange(FChangeStood, false);
+    try {
+        Step();
+    } catch (...) {
+        // A later part of the step (its reading again, an after event) raised: its error is the
+        // one told, once the records shown are those of the change.
+        FErrorAfterStore = nullptr;
+        if (std::exchange(FChangeStood, outerStood)) ReadAgainAfterChange();
+        throw;
+    }
+    FChangeStood = outerStood;
+    if (std::exception_ptr error = std::exchange(FErrorAfterStore, nullptr)) std::rethrow_exception(error);
+}
+
+// A step of the cache ends reading the records again: one that fails (a calculated field that
+// raised) is read again once more, so that the records shown are never those of before the step.
+void TMemDataSet::ResyncAfterCacheStep() {
+    try {
+        Resync(TResyncMode{});
+    } catch (...) {
+        ReadAgainAfterChange();
+        throw;
+    }
+}
+
+// The records shown before a change that stood may be gone or elsewhere: shown still, they
+// would take the next edit or delete meant for them to the cache's current record. They are
+// read again; when that fails too, none is shown until the user moves.
+void TMemDataSet::ReadAgainAfterChange() {
+    try {
+        Resync(TResyncMode{});
+    } catch (...) {
+        ClearBuffers();
+        DataEvent(deDataSetChange, 0);
+    }
 }
 
 void TMemDataSet::InternalPost() {
@@ -858,31 +910,27 @@ void TMemDataSet::InternalPost() {
         TBlob* blob = GetBlob(field);
         if (blob && blob->CanRollback()) blobField->SetModified(true);
     });
-    try {
+    // Stored, the record is done with: left in edit or insert, it would be posted (and stored at
+    // the server) again.
+    KeepingErrorAfterChange([this] {
         if (State() == dsEdit)
             FData->PostRecord(ActiveBuffer());
         else
             FData->InsertRecord(ActiveBuffer());
-    } catch (...) {
-        // Stored, the record is done with: left in edit or insert, it would be posted (and
-        // stored at the server) again.
-        if (!FData->ChangeStored()) throw;
-        FErrorAfterStore = std::current_exception();
-    }
+    });
     FInDeferredPost = false;
     FreeDeferredBuf();
     FInInserting = FInEditing = false;
 }
 
 void TMemDataSet::Post() {
-    try {
-        TDataSet::Post();
-    } catch (...) {
-        // A later step of the post (its resync, AfterPost) raised: its error is the one told.
-        FErrorAfterStore = nullptr;
-        throw;
-    }
-    if (std::exception_ptr error = std::exchange(FErrorAfterStore, nullptr)) std::rethrow_exception(error);
+    StepThenTellError([this] { TDataSet::Post(); });
+}
+
+// A delete that stood leaves the deleted record's neighbour current in the cache: shown as it
+// was, the deleted record would take the next edit or delete meant for it to that neighbour.
+void TMemDataSet::Delete() {
+    StepThenTellError([this] { TDataSet::Delete(); });
 }
 
 void TMemDataSet::InternalCancel() {
@@ -1193,7 +1241,7 @@ void TMemDataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
             FData->SetCacheRecBuf(nullptr, nullptr);
             FreeScratch(NewCacheRecBuf);
             FreeScratch(OldCacheRecBuf);
-            Resync(TResyncMode{});
+            ResyncAfterCacheStep();
         });
 }
 
@@ -1215,7 +1263,7 @@ void TMemDataSet::CommitUpdates() {
             FData->SetCacheRecBuf(nullptr, nullptr);
             FreeScratch(NewCacheRecBuf);
             FreeScratch(OldCacheRecBuf);
-            Resync(TResyncMode{});
+            ResyncAfterCacheStep();
         });
 }
 
@@ -1227,7 +1275,7 @@ void TMemDataSet::RunOnCache(const std::function<void()>& Operation) {
     FInCacheProcessing = true;
     ThenClosing(Operation, [&] {
         FInCacheProcessing = false;
-        Resync(TResyncMode{});
+        ResyncAfterCacheStep();
     });
 }
 
@@ -1246,7 +1294,7 @@ void TMemDataSet::RevertRecord() {
     CheckCachedUpdateMode();
     UpdateCursorPos();
     // A revert that stands whole when its handler's error is told shows its old values.
-    ThenClosing([&] { FData->RevertRecord(); }, [&] { Resync(TResyncMode{}); });
+    ThenClosing([&] { FData->RevertRecord(); }, [&] { ResyncAfterCacheStep(); });
 }
 
 // --- small overrides -------------------------------------------------------------------------------

@@ -1220,10 +1220,10 @@ class TData : public TObject {
     virtual void AppendRecord(void* recBuf) = 0;
     virtual void InsertRecord(void* recBuf) = 0;
     virtual void UpdateRecord(void* recBuf) = 0;
-    // Whether the last InsertRecord or UpdateRecord stored its record, also when it raised:
-    // an error met after the record stands whole (a verdict on the values the server
-    // completed) ends a change that was made, and its caller finishes the change before the
-    // error is told.
+    // Whether the last InsertRecord, UpdateRecord or DeleteRecord made its change, also when it
+    // raised: an error met after the change stands whole (a verdict on the values the server
+    // completed, a handler told of the change) ends a change that was made, and its caller
+    // finishes the change before the error is told.
     bool ChangeStored() const { return FChangeStored; }
     virtual void DeleteRecord() = 0;
     virtual void SetToBegin();
@@ -1543,7 +1543,10 @@ protected:
     // Links the record before the current one (at the end at EOF) with the status it enters
     // with and the verdict given on it beforehand, a pending insert with its entry: nothing
     // that can raise runs between the link and the record being whole.
-    virtual void AddRecord(void* recBuf, TItemStatus status, bool omit);
+    // Its sorted place is found first. AtServer: the server holds the record already, so a
+    // sort comparison that raises still stores it, where it was posted (before the current
+    // record, or last), and is told after; otherwise it refuses the record with nothing changed.
+    virtual void AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtServer);
     virtual void RemoveRecord();
     PItemHeader InsertItem();
     PItemHeader AppendItem();
@@ -1640,9 +1643,6 @@ protected:
     void ReadSortColumns(const String& value, TSortColumns& columns);
     // Exchanges two items' places by relinking.
     void SwapItems(PItemHeader a, PItemHeader b);
-    // Moves the current item towards the start (direction < 0) while its predecessor compares
-    // greater, towards the end (> 0) while its successor compares smaller.
-    void MoveToSortedPlace(Integer direction);
     // Where a record given Values stands in the sort: the way from the item's place that the
     // comparison of Values with its present ones points (0: it stays), and the item it goes
     // before (way < 0) or after (> 0), none where it stays. Only compares, so a comparison that
@@ -1653,6 +1653,9 @@ protected:
         PItemHeader Beside = nullptr;
     };
     TSortedPlace SortedPlaceFor(PItemHeader item, void* Values);
+    // The place of a new record given Values that goes in before former (an insert): placed
+    // there first, it moves towards where its comparison with former points.
+    TSortedPlace SortedPlaceBefore(PItemHeader former, void* Values);
     void PlaceAt(PItemHeader item, const TSortedPlace& place);
     Integer CompareItems(PItemHeader a, PItemHeader b);
     // Fills the scratch's items in list order and sorts them as CompareRecords would order
@@ -1663,9 +1666,17 @@ protected:
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
     TSortPlaces TakeSortPlaces();
-    // Moves an item just appended at the end to its sorted place, found by bisection (after
-    // every item that does not compare greater), and records it among the places.
-    void PlaceAppendedItem(PItemHeader item, TSortPlaces& places);
+    // A sorted append in two halves: the place of a record given Values, found by bisection
+    // of the places (after every item that does not compare greater; only compares, so a
+    // comparison that raises changes nothing), then the new item, appended last, relinked
+    // there and noted among the places.
+    struct TAppendPlace {
+        std::size_t Chunk = 0;
+        std::size_t Slot = 0;
+        bool InOrder = false;  // after every item: stays last
+    };
+    TAppendPlace FindAppendPlace(void* Values, TSortPlaces& places);
+    void PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TAppendPlace& place);
     // The 1-based place of item in the list from the sorted-append places, 0 when they cannot
     // tell it (none kept, a filter or hidden records, or the item not the last placed or near it).
     Integer PlaceFromSortPlaces(PItemHeader item);

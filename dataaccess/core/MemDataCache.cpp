@@ -156,6 +156,7 @@ void TMemData::CachedDelete() {
             RemoveCacheItem(item);
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
             DeleteItem(item);
+            FChangeStored = true;
             if (wasVisible) AddToRecordCount(-1);
             ReorderItems(FCurrentItem, 1);
             DoOnCacheChanged();
@@ -178,7 +179,16 @@ void TMemData::CachedDelete() {
         FBOF = true;
         FEOF = true;
     }
-    const bool visible = !OmitRecord(item);
+    FChangeStored = true;
+    bool visible = false;
+    try {
+        visible = !OmitRecord(item);
+    } catch (...) {
+        // The delete stands; the record's verdict, the numbers and the count are given again
+        // when next read.
+        MarkNumbersAndCountStale();
+        throw;
+    }
     if (moved || (visible && !wasVisible)) {
         // The gap is where the record stood while edited, not where it is now.
         ReorderItems(nullptr, 2);
@@ -431,18 +441,25 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
 }
 
 bool TMemData::WriteBackApplied(PItemHeader item) {
-    const Integer direction =
-        FIndexFields.Count() > 0 ? CompareRecords(FNewCacheRecBuf, TBlockManager::GetRecordPtr(item)) : 0;
+    // The place the server's values take is found before anything changes. A comparison that
+    // raises (a calculated sort column) meets values the server holds: they are stored all the
+    // same, where the record stands, and the error is told after.
+    TSortedPlace place;
+    std::exception_ptr placeError;
+    try {
+        place = SortedPlaceFor(item, FNewCacheRecBuf);
+    } catch (...) {
+        placeError = std::current_exception();
+    }
     const bool wasVisible = item->FilterResult != fsOmitted;
     FBlockMan.PutRecord(item, FNewCacheRecBuf);
     item->FilterResult = fsNotChecked;
-    bool renumber = false;
-    if (direction != 0) {
-        FCurrentItem = item;
-        MoveToSortedPlace(direction);
-        renumber = true;
-    }
+    ClearRecNoCache();
+    const bool moved = place.Beside && place.Beside != item;
+    PlaceAt(item, place);
+    bool renumber = moved;
     try {
+        if (placeError) std::rethrow_exception(placeError);
         // New values may hide the record or show it: its place among the numbered ones
         // changes as surely as when it moves.
         if (OmitRecord(item) == wasVisible) renumber = true;

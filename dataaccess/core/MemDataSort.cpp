@@ -546,18 +546,6 @@ void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
     b->Next = aNext;
 }
 
-void TMemData::MoveToSortedPlace(Integer direction) {
-    CheckItemsTurn("move");
-    PItemHeader item = FCurrentItem;
-    if (!item || direction == 0 || FIndexFields.Count() == 0) return;
-    if (direction < 0) {
-        while (item->Prev && CompareItems(item->Prev, item) > 0) SwapItems(item->Prev, item);
-    } else {
-        while (item->Next && CompareItems(item->Next, item) < 0) SwapItems(item, item->Next);
-    }
-    ClearRecNoCache();
-}
-
 TMemData::TSortedPlace TMemData::SortedPlaceFor(PItemHeader item, void* Values) {
     CheckItemsTurn("compare");
     TSortedPlace place;
@@ -569,6 +557,23 @@ TMemData::TSortedPlace TMemData::SortedPlaceFor(PItemHeader item, void* Values) 
             place.Beside = p;
     } else if (place.Way > 0) {
         for (PItemHeader n = item->Next; n && CompareRecords(TBlockManager::GetRecordPtr(n), Values) < 0; n = n->Next)
+            place.Beside = n;
+    }
+    return place;
+}
+
+TMemData::TSortedPlace TMemData::SortedPlaceBefore(PItemHeader former, void* Values) {
+    CheckItemsTurn("compare");
+    TSortedPlace place;
+    if (FIndexFields.Count() == 0) return place;
+    // The new item goes in before former, then towards where its comparison with former
+    // points, past every neighbour that compares greater (before it) or smaller (after it).
+    place.Way = CompareRecords(Values, TBlockManager::GetRecordPtr(former)) > 0 ? 1 : -1;
+    if (place.Way < 0) {
+        for (PItemHeader p = former->Prev; p && CompareRecords(TBlockManager::GetRecordPtr(p), Values) > 0; p = p->Prev)
+            place.Beside = p;
+    } else {
+        for (PItemHeader n = former; n && CompareRecords(TBlockManager::GetRecordPtr(n), Values) < 0; n = n->Next)
             place.Beside = n;
     }
     return place;
@@ -668,30 +673,46 @@ TSortPlaces TMemData::TakeSortPlaces() {
     return places;
 }
 
-void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
-    CheckItemsTurn("move");
+TMemData::TAppendPlace TMemData::FindAppendPlace(void* Values, TSortPlaces& places) {
+    CheckItemsTurn("compare");
     // The same test the neighbour walk from the end makes: stay behind every item that does
     // not compare greater.
-    auto notGreater = [&](PItemHeader other) { return CompareItems(other, item) <= 0; };
+    auto notGreater = [&](PItemHeader other) { return CompareRecords(TBlockManager::GetRecordPtr(other), Values) <= 0; };
     auto& chunks = places.Chunks;
     auto& fronts = places.Fronts;
+    TAppendPlace place;
     // The first chunk whose first item compares greater; the place lies in the chunk before.
     std::size_t at = BisectItems(fronts.data(), fronts.size(), notGreater);
     if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
         notGreater(chunks.back().back())) {
+        place.InOrder = true;
+        place.Chunk = at - 1;
+        return place;
+    }
+    if (at > 0) {
+        --at;
+        const std::vector<PItemHeader>& chunk = chunks[at];
+        place.Slot = 1 + BisectItems(chunk.data() + 1, chunk.size() - 1, notGreater);
+    }
+    place.Chunk = at;
+    return place;
+}
+
+void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TAppendPlace& place) {
+    CheckItemsTurn("move");
+    auto& chunks = places.Chunks;
+    auto& fronts = places.Fronts;
+    std::size_t at = place.Chunk;
+    if (place.InOrder) {
         chunks.back().push_back(item);  // in order: stays last
-        places.Grew(at - 1);
+        places.Grew(at);
         places.LastPlaced = item;
-        places.LastChunk = at - 1;
+        places.LastChunk = at;
         places.LastSlot = chunks.back().size() - 1;
         return;
     }
-    std::size_t slot = 0;
-    if (at > 0) {
-        --at;
-        std::vector<PItemHeader>& chunk = chunks[at];
-        slot = 1 + BisectItems(chunk.data() + 1, chunk.size() - 1, notGreater);
-    } else if (chunks.empty()) {
+    const std::size_t slot = place.Slot;
+    if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
         places.SizesStale = true;

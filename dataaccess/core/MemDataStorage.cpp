@@ -694,7 +694,7 @@ void TMemData::CommitBlobs(void* recBuf) {
     }
 }
 
-void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
+void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtServer) {
     PItemHeader former = ReadBof() ? FFirstItem : FCurrentItem;
     if (ReadEof()) former = nullptr;
     const bool sorted = FIndexFields.Count() > 0;
@@ -702,6 +702,21 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
     // record-number cache, so they are held aside meanwhile.
     TSortPlaces places;
     if (sorted && !former) places = TakeSortPlaces();
+    TSortedPlace place;
+    TAppendPlace appendPlace;
+    std::exception_ptr placeError;
+    try {
+        if (sorted && former)
+            place = SortedPlaceBefore(former, recBuf);
+        else if (sorted)
+            appendPlace = FindAppendPlace(recBuf, places);
+    } catch (...) {
+        if (!AtServer) {
+            FSortPlaces = std::move(places);
+            throw;
+        }
+        placeError = std::current_exception();
+    }
     PItemHeader item = InsertItem();
     FCurrentItem = item;
     FBOF = FEOF = false;
@@ -720,14 +735,18 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit) {
         ReorderItems(item, 0);
         return;
     }
+    if (placeError) {
+        // Out of its place, the record breaks the order the numbers were repaired on: all are
+        // given again.
+        ReorderItems(nullptr, 2);
+        std::rethrow_exception(placeError);
+    }
     if (former) {
-        // The new item stands before the former current one: it only has to move towards
-        // where the comparison with that record points.
-        MoveToSortedPlace(CompareItems(item, former) > 0 ? 1 : -1);
+        PlaceAt(item, place);
         RepairNumberingAfterSortedInsert(item);
         return;
     }
-    PlaceAppendedItem(item, places);
+    PlaceAppendedItem(item, places, appendPlace);
     RepairNumberingAfterSortedInsert(item);
     FSortPlaces = std::move(places);
 }
@@ -745,11 +764,11 @@ void TMemData::InsertRecord(void* recBuf) {
     bool omit = false;
     StepOverSharedItems([&] { omit = JudgeValues(recBuf, status); });
     if (FCachedUpdates || FLocalUpdate) {
-        StepOverSharedItems([&] { AddRecord(recBuf, status, omit); });
+        StepOverSharedItems([&] { AddRecord(recBuf, status, omit, false); });
         return;
     }
     DoOnAppend();
-    StoreJudged(recBuf, status, [&](bool judged) { AddRecord(recBuf, status, judged); });
+    StoreJudged(recBuf, status, [&](bool judged) { AddRecord(recBuf, status, judged, true); });
 }
 
 void TMemData::AppendRecord(void* recBuf) {
@@ -834,6 +853,7 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
 }
 
 void TMemData::DeleteRecord() {
+    FChangeStored = false;
     Assert(FCurrentItem != nullptr, u"DeleteRecord without a current record");
     bool atLast = false;
     StepOverSharedItems([&] { atLast = FCurrentItem == FLastItem; });
@@ -853,11 +873,13 @@ void TMemData::RemoveRecord() {
         // and is then removed.
         const bool appended = FCurrentItem->Status == isAppended;
         RevertRecord();
+        FChangeStored = appended;
         if (appended || !FCurrentItem) return;
     }
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
     DeleteItem(FCurrentItem);
+    FChangeStored = true;
     // A hidden record had no number: removing it closes no gap.
     if (visible) {
         AddToRecordCount(-1);

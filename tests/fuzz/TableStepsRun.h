@@ -4,13 +4,16 @@
 // with std::stable_sort by a comparison written here from the rules (nulls first, descending
 // columns reversed, text through an ICU collator opened here; equal keys keep their order in
 // the list), filtered by predicates written here. Steps insert, edit and delete with cached
-// updates on or off, sort by one or several columns (with or without the key last, so that
-// records tie), filter, locate, look up, jump by record number, close and open, apply, commit
+// updates on or off, sort by one or several columns (a calculated one among them, D; with or
+// without the key last, so that records tie), filter, locate, look up, jump by record number,
+// close and open, apply, commit
 // and cancel, revert one change and restore applied ones, post records whose key the server side
 // gives at post (a filter on the key then judges the key given), and make a filter or the apply handler
 // raise: the record filter event at its k-th call (the error goes to the application's handler
-// and the record is shown), a record filter of the data, the apply handler or the handlers told
-// of a revert and a cancel (the error reaches the caller) during any of those steps. A record
+// and the record is shown), a record filter of the data, the apply handler, the handlers told
+// of a change, a revert and a cancel, or the calculated field (the error reaches the caller)
+// during any of those steps; after a change that raised, the user's next edit or delete of the
+// record shown acts on that record. A record
 // filter event may read a threshold of the application that the steps change without filtering
 // again: a record keeps the verdict it was given until it is judged again, so each row shown
 // is one the threshold passes now or one shown before (the rows' values, numbers, count and
@@ -28,6 +31,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/CalculatedSortTable.h"
 
 #include <unicode/ucol.h>
 
@@ -81,7 +85,12 @@ struct TRow {
     unsigned ChangeSeq = 0;
 };
 
-enum TColumn { colId, colN, colS, colA };
+// D is a calculated field, N modulo 7 (null for a null N).
+enum TColumn { colId, colN, colS, colA, colD };
+inline std::optional<Integer> CalculatedD(const std::optional<Integer>& n) {
+    if (!n) return std::nullopt;
+    return *n % 7;
+}
 enum class TCase { Sensitive, Insensitive, Binary };
 
 struct TSortKey {
@@ -227,13 +236,16 @@ struct TModel {
     int CompareColumn(const TRow& a, const TRow& b, const TSortKey& key) const {
         switch (key.Column) {
             case colId: return a.Id < b.Id ? -1 : (a.Id > b.Id ? 1 : 0);
-            case colN:
-                if (!a.N || !b.N) return a.N ? 1 : (b.N ? -1 : 0);
-                return *a.N < *b.N ? -1 : (*a.N > *b.N ? 1 : 0);
+            case colN: return CompareValues(a.N, b.N);
+            case colD: return CompareValues(CalculatedD(a.N), CalculatedD(b.N));
             case colS: return Collators.Compare(a.S, b.S, key.Case);
             case colA: return Collators.Compare(a.A, b.A, key.Case);
         }
         return 0;
+    }
+    static int CompareValues(const std::optional<Integer>& a, const std::optional<Integer>& b) {
+        if (!a || !b) return a ? 1 : (b ? -1 : 0);
+        return *a < *b ? -1 : (*a > *b ? 1 : 0);
     }
     int CompareKeys(const TRow& a, const TRow& b) const {
         for (const TSortKey& key : Sort) {
@@ -360,6 +372,13 @@ public:
         FTable.AddField(u"N", ftInteger);
         FTable.AddField(u"S", ftWideString, 8);
         FTable.AddField(u"A", ftString, 8);
+        for (Integer i = 0; i < FTable.FieldDefs()->Count(); ++i) FTable.FieldDefs()->Items(i)->CreateField(&FTable);
+        FN = FTable.FieldByName(u"N");
+        FD = new TIntegerField(&FTable);
+        FD->SetFieldName(u"D");
+        FD->SetFieldKind(fkCalculated);
+        FD->SetDataSet(&FTable);
+        FTable.SetOnCalcFields([this](TDataSet* ds) { CalculateD(ds); });
         FTable.Open();
         FTable.SetOnUpdateRecord([this](TDataSet*, TUpdateKind kind, TUpdateAction& action) { Answer(kind, action); });
         FTable.DataSetService()->WriteDataSetUpdater(new TServerSideUpdater(FTable.DataSetService(), [this] { ServerStores(); },
@@ -375,7 +394,7 @@ public:
         SetCollationLocale(u"");
     }
 
-    TVirtualTable& Table() { return FTable; }
+    TCalculatedSortTable& Table() { return FTable; }
     // The steps the last run took, the one that failed included.
     std::size_t StepsTaken() const { return FLog.size(); }
     // What each step of the last run did, one line a step.
@@ -430,11 +449,14 @@ private:
     static constexpr const char16_t* HandlerError = u"the filter handler failed";
     static constexpr const char16_t* ApplyError = u"the server refused the change";
     static constexpr const char16_t* CacheHandlerError = u"the lock transaction could not end";
+    static constexpr const char16_t* CalcError = u"no rate for this N";
 
     TCollators FCollators;
     TModel FModel;
     TRunOptions FOptions;
-    TVirtualTable FTable;
+    TCalculatedSortTable FTable;
+    TField* FN = nullptr;
+    TField* FD = nullptr;
     std::vector<std::string> FLog;
     std::string FFailure;
     std::size_t FMostRows = 0;
@@ -460,7 +482,11 @@ private:
     bool FCacheRaised = false;
     // What RaiseDuringStep arms the step's table calls with (Mutating): which one raises, at its
     // call FArmedAt counted from the step's start; a raise disarms it.
-    enum class TRaiser { None, FilterEvent, DataFilter, ApplyHandler, CacheHandler };
+    // The calculated field likewise; FCalcRaisedOnPosted when it raised working out the record
+    // the present step posts, after the server side stored it.
+    unsigned FCalcCalls = 0, FCalcRaiseAt = 0;
+    bool FCalcRaised = false, FCalcRaisedOnPosted = false;
+    enum class TRaiser { None, FilterEvent, DataFilter, ApplyHandler, CacheHandler, CalcField };
     TRaiser FArmed = TRaiser::None;
     unsigned FArmedAt = 0;
     // Whether a table call of the step raised the error it was armed with.
@@ -479,6 +505,20 @@ private:
 
     void Fail(const std::string& what) {
         if (FFailure.empty()) FFailure = what;
+    }
+    // D, worked out from N; armed, it raises at its call FCalcRaiseAt.
+    void CalculateD(TDataSet* ds) {
+        if (FCalcRaiseAt != 0 && ++FCalcCalls == FCalcRaiseAt) {
+            FCalcRaiseAt = 0;
+            FCalcRaised = true;
+            FArmed = TRaiser::None;
+            if (FServerStored && FPosting && ds->FieldByName(u"ID")->AsInteger() == *FPosting) FCalcRaisedOnPosted = true;
+            throw Exception(CalcError);
+        }
+        if (FN->IsNull())
+            FD->Clear();
+        else
+            FD->SetAsInteger(FN->AsInteger() % 7);
     }
     void Note(const std::string& what) { FLog.back() += " " + what; }
     static std::string Text(const String& s) { return StringToUtf8(s); }
@@ -735,6 +775,9 @@ private:
         const Integer id = Id();
         Note("RecNo " + std::to_string(k) + " ID " + std::to_string(id));
         Mutating([this] { FTable.Delete(); });
+        ModelDelete(id);
+    }
+    void ModelDelete(Integer id) {
         TRow& row = *FModel.Find(id);
         if (!FModel.Cached || row.Status == TStatus::Appended) {
             FModel.Remove(id);
@@ -756,7 +799,7 @@ private:
     }
     static String SortText(const std::vector<TSortKey>& keys) {
         static const char16_t* const CaseWords[] = {u"CS", u"CIS", u"BIN"};
-        static const char16_t* const Names[] = {u"ID", u"N", u"S", u"A"};
+        static const char16_t* const Names[] = {u"ID", u"N", u"S", u"A", u"D"};
         String text;
         for (const TSortKey& key : keys) {
             if (!text.empty()) text += u";";
@@ -771,9 +814,9 @@ private:
         std::vector<TSortKey> keys;
         const unsigned count = in.Below(5);
         if (count == 0) return keys;
-        static const TColumn Columns[] = {colN, colS, colA};
+        static const TColumn Columns[] = {colN, colS, colA, colD};
         for (unsigned i = 0; i < count && count < 4; ++i)
-            keys.push_back({Columns[in.Below(3)], in.Below(2) == 1, static_cast<TCase>(in.Below(3))});
+            keys.push_back({Columns[in.Below(4)], in.Below(2) == 1, static_cast<TCase>(in.Below(3))});
         if (count == 4 || in.Below(2) == 0) keys.push_back({colId, in.Below(2) == 1, TCase::Sensitive});
         return keys;
     }
@@ -992,8 +1035,34 @@ private:
     }
     void Cancel(TByteReader&) {
         if (!FModel.Cached) return;
+        // A revert whose sort raises (the calculated field) ends the cancel there: the changes
+        // before it reverted, that one and those after it still pending.
+        std::vector<TModel> partial;
+        if (FArmed == TRaiser::CalcField) partial = CancelledUpTo();
         Mutating([this] { FTable.CancelUpdates(); });
+        if (FStepRaised)
+            for (const TModel& state : partial) FOtherWholeStates.push_back(state);
         FModel.CancelAll();
+    }
+    // The model with the first i changes reverted, for each i short of all.
+    std::vector<TModel> CancelledUpTo() {
+        std::vector<const TRow*> changes;
+        for (const TRow& r : FModel.Rows)
+            if (r.ChangeSeq != 0) changes.push_back(&r);
+        std::sort(changes.begin(), changes.end(), [](const TRow* a, const TRow* b) { return a->ChangeSeq < b->ChangeSeq; });
+        std::vector<TModel> states;
+        for (std::size_t i = 1; i < changes.size(); ++i) {
+            TModel state(FModel);
+            for (std::size_t j = 0; j < i; ++j) {
+                const Integer id = changes[j]->Id;
+                if (state.Find(id)->Status == TStatus::Appended)
+                    state.Remove(id);
+                else
+                    state.Revert(*state.Find(id));
+            }
+            states.push_back(state);
+        }
+        return states;
     }
     // Reverts the change of the shown row k, when it has one.
     void Revert(TByteReader& in) {
@@ -1219,6 +1288,7 @@ private:
             FDataRaiseAt = FArmed == TRaiser::DataFilter ? FArmedAt : 0;
             FApplyRaiseAt = FArmed == TRaiser::ApplyHandler ? FArmedAt : 0;
             FCacheRaiseAt = FArmed == TRaiser::CacheHandler ? FArmedAt : 0;
+            FCalcRaiseAt = FArmed == TRaiser::CalcField ? FArmedAt : 0;
         }
         bool raised = false;
         try {
@@ -1227,13 +1297,14 @@ private:
             const bool dataFilter = std::exchange(FDataRaised, false) && e.Message() == DataFilterError;
             const bool applyHandler = std::exchange(FApplyRaised, false) && e.Message() == ApplyError;
             const bool cacheHandler = std::exchange(FCacheRaised, false) && e.Message() == CacheHandlerError;
-            if (!dataFilter && !applyHandler && !cacheHandler) throw;
+            const bool calcField = std::exchange(FCalcRaised, false) && e.Message() == CalcError;
+            if (!dataFilter && !applyHandler && !cacheHandler && !calcField) throw;
             raised = true;
         }
-        if (arming) FHandlerRaiseAt = FDataRaiseAt = FApplyRaiseAt = FCacheRaiseAt = 0;
+        if (arming) FHandlerRaiseAt = FDataRaiseAt = FApplyRaiseAt = FCacheRaiseAt = FCalcRaiseAt = 0;
         if (!raised) {
             if (std::exchange(FDataRaised, false) || std::exchange(FApplyRaised, false) ||
-                std::exchange(FCacheRaised, false))
+                std::exchange(FCacheRaised, false) || std::exchange(FCalcRaised, false))
                 Fail("a filter or a handler raised and the table's call did not");
             return;
         }
@@ -1263,10 +1334,12 @@ private:
             {"sort", &TRun::SetSort},  {"locate", &TRun::Locate}, {"refresh", &TRun::Reopen},
         };
         static const char* const Raisers[] = {"the record filter event", "the record filter of the data",
-                                              "the apply handler", "the handler told of a revert or a cancel"};
-        const unsigned raiser = in.Below(4);
+                                              "the apply handler", "the handler of changes",
+                                              "the calculated field"};
+        const unsigned raiser = in.Below(5);
         const TOperation& step = Steps[in.Below(sizeof(Steps) / sizeof(Steps[0]))];
-        const unsigned k = 1 + in.Below(raiser == 1 ? static_cast<unsigned>(FModel.Rows.size()) + 2 : (raiser == 3 ? 6 : 12));
+        const unsigned rows = static_cast<unsigned>(FModel.Rows.size());
+        const unsigned k = 1 + in.Below(raiser == 1 ? rows + 2 : (raiser == 3 ? 6 : (raiser == 4 ? 3 * rows + 8 : 12)));
         if (raiser == 0 && FModel.Filter != &FilterKinds[RecordFilterEvent]) {
             FModel.SetFilter(&FilterKinds[RecordFilterEvent]);
             InstallFilter(RecordFilterEvent);
@@ -1274,7 +1347,8 @@ private:
         Note(std::string(Raisers[raiser]) + " at call " + std::to_string(k) + " of a " + step.Name + ":");
         auto removeDataFilter = InstallDataFilter();
         FShownErrors.clear();
-        FHandlerCalls = FDataCalls = FApplyCalls = FCacheCalls = 0;
+        FHandlerCalls = FDataCalls = FApplyCalls = FCacheCalls = FCalcCalls = 0;
+        FCalcRaisedOnPosted = false;
         FApplyFailedAt = 0;
         FHandlerRaisedFor.reset();
         FStepRaised = false;
@@ -1301,6 +1375,10 @@ private:
         }
         if (!FStepRaised) return;
         ChooseStateLeft(before);
+        if (!FFailure.empty()) return;
+        if (raiser == 4) CalculatedFieldRaised();
+        // A change of the records (not a filter, a sort, a search or a refresh).
+        if (&step < &Steps[9]) StepOnRowShown(in);
         if (!FFailure.empty() || FModel.AcceptedByError.empty()) return;
         // The record a verdict on the server's values left shown is checked so, and then
         // judged afresh.
@@ -1311,6 +1389,72 @@ private:
         if (!FModel.Filter) return;
         FTable.SetFiltered(false);
         FTable.SetFiltered(true);
+    }
+    // A record placed while its sort by the calculated field raised stands where the comparisons
+    // so far put it, in an order no rule fixes. The record a post stored at the server side may
+    // have met the raise judging its values (it is then shown, as a verdict that raised on the
+    // values the server completed leaves it) or placing them (it has its verdict).
+    void CalculatedFieldRaised() {
+        if (std::any_of(FModel.Sort.begin(), FModel.Sort.end(), [](const TSortKey& key) { return key.Column == colD; }))
+            FModel.OrderOpen = true;
+        if (!FCalcRaisedOnPosted || !FModel.Filter) return;
+        const TRow* row = FModel.Find(*FPosting);
+        if (!row || FModel.Visible(*row)) return;
+        if (!VarIsNull(FTable.Lookup(u"ID", Variant(row->Id), u"ID"))) FModel.AcceptedByError.insert(row->Id);
+    }
+    // The user goes on with the record shown after the error: an edit of its N or its delete.
+    // The record shown is one the model shows, and the step acts on it.
+    void StepOnRowShown(TByteReader& in) {
+        const bool del = in.Below(2) == 0;
+        const std::optional<Integer> n = RandomN(in);
+        if (!FTable.Active() || FTable.State() != dsBrowse || FTable.IsEmpty()) return;
+        const Integer id = Id();
+        TRow* row = FModel.Find(id);
+        // Under a threshold changed without filtering again, the verdicts are observed after
+        // the step (ObserveVerdicts): the record shown is then one the table holds.
+        const bool held = row && !(FModel.Cached && row->Status == TStatus::Deleted);
+        if (!held || (!FModel.VerdictsOpen && !FModel.Visible(*row))) {
+            Fail("after the error the table shows ID " + std::to_string(id) + ", which the model does not show");
+            return;
+        }
+        // Its number and the count are those of the rows shown, in the order the table holds
+        // them (a step that raised may have left a record where it stood).
+        if (!FModel.VerdictsOpen) {
+            Integer recNo = 0, count = 0;
+            auto* data = dynamic_cast<TMemData*>(FTable.Data());
+            for (PItemHeader item = data->FirstItem(); item; item = item->Next) {
+                Integer itemId = 0;
+                bool blank = false;
+                data->GetField(1, TBlockManager::GetRecordPtr(item), &itemId, blank);
+                const TRow* r = FModel.Find(itemId);
+                if (!r || !FModel.Visible(*r)) continue;
+                ++count;
+                if (itemId == id) recNo = count;
+            }
+            if (FTable.RecNo() != recNo || FTable.RecordCount() != count) {
+                Fail("after the error the record shown, ID " + std::to_string(id) + ", has RecNo " +
+                     std::to_string(FTable.RecNo()) + " of " + std::to_string(FTable.RecordCount()) + ", its place is " +
+                     std::to_string(recNo) + " of " + std::to_string(count));
+                return;
+            }
+        }
+        Note(del ? "; the record shown, ID " + std::to_string(id) + ", deleted"
+                 : "; the record shown, ID " + std::to_string(id) + ", edited to N " + Text(n));
+        FServerStored = false;
+        FPosting = id;
+        if (del) {
+            FTable.Delete();
+            ModelDelete(id);
+            return;
+        }
+        FTable.Edit();
+        SetN(n);
+        FTable.Post();
+        NoteEdited(*row);
+        row->N = n;
+        // Judged on its new values.
+        FModel.AcceptedByError.erase(id);
+        FModel.KeepOrder();
     }
     // The application's handler heard the record filter event's error exactly when the event
     // raised; the errors heard are forgotten for the next step.

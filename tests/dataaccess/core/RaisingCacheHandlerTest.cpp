@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,190 @@ TEST_F(RaisingCacheHandler, ARevertOrACancelStandsWholeBeforeTheErrorIsTold) {
         t->DataSetService()->WriteDataSetUpdater(new TDataSetUpdater(t->DataSetService()));
         EXPECT_EQ(Handed(), c.Handed);
     }
+}
+
+// A delete that stood and then met a raising handler: the handler of changes with cached
+// updates (one that ends a lock transaction at the server meets the server), a record filter
+// event reading a calculated field without them. The delete is done, the error is told, and
+// the record shown is then one the table still holds, the cache's current one: the user's next
+// edit or delete acts on the record shown, never on another.
+class RaisingAfterDelete : public ::testing::Test {
+protected:
+    static constexpr const char16_t* CalcError = u"no rate for this N";
+    enum class TNext { Edit, Delete };
+    struct TRow {
+        Integer Id;
+        Integer N;
+    };
+
+    // ID/N 1/9, 2/1, 3/8, 4/6; with cached updates row 3 edited to 12 and row 5/3 appended.
+    // A record filter event reads RATE, a calculated field (10 N), and hides row 4 when
+    // filtered; RATE raises at calculation raiseAtCalculation.
+    void Build(bool cached, bool sorted, bool filtered) {
+        table = std::make_unique<TVirtualTable>();
+        t = table.get();
+        t->AddField(u"ID", ftInteger);
+        t->AddField(u"N", ftInteger);
+        for (Integer i = 0; i < t->FieldDefs()->Count(); ++i) t->FieldDefs()->Items(i)->CreateField(t);
+        auto* rate = new TIntegerField(t);
+        rate->SetFieldName(u"RATE");
+        rate->SetFieldKind(fkCalculated);
+        rate->SetDataSet(t);
+        t->SetOnCalcFields([this](TDataSet* ds) {
+            ++calculations;
+            if (calculations == raiseAtCalculation || raisingFromNowOn) throw Exception(CalcError);
+            ds->FieldByName(u"RATE")->SetAsInteger(10 * ds->FieldByName(u"N")->AsInteger());
+        });
+        t->Open();
+        rows = {{1, 9}, {2, 1}, {3, 8}, {4, 6}};
+        for (const TRow& row : rows) {
+            t->Append();
+            t->FieldByName(u"ID")->SetAsInteger(row.Id);
+            t->FieldByName(u"N")->SetAsInteger(row.N);
+            t->Post();
+        }
+        changes.clear();
+        if (cached) {
+            t->Close();
+            t->SetCachedUpdates(true);
+            t->Open();
+            ASSERT_TRUE(t->Locate(u"ID", Variant(3), TLocateOptions{}));
+            t->Edit();
+            t->FieldByName(u"N")->SetAsInteger(12);
+            t->Post();
+            t->Append();
+            t->FieldByName(u"ID")->SetAsInteger(5);
+            t->FieldByName(u"N")->SetAsInteger(3);
+            t->Post();
+            rows[2].N = 12;
+            rows.push_back({5, 3});
+            changes = {3, 5};
+        }
+        if (sorted) t->SetIndexFieldNames(u"N");
+        this->sorted = sorted;
+        this->filtered = filtered;
+        t->SetOnFilterRecord([filtered](TDataSet* ds, bool& accept) {
+            accept = ds->FieldByName(u"RATE")->AsInteger() >= 0 && (!filtered || ds->FieldByName(u"ID")->AsInteger() != 4);
+        });
+        t->SetFiltered(true);
+    }
+    Integer Id() { return t->FieldByName(u"ID")->AsInteger(); }
+    // The rows the rule shows: those kept, row 4 hidden when filtered, in ID order or by N.
+    std::vector<Integer> Expected() {
+        std::vector<TRow> shown;
+        for (const TRow& row : rows)
+            if (!filtered || row.Id != 4) shown.push_back(row);
+        if (sorted) std::stable_sort(shown.begin(), shown.end(), [](const TRow& a, const TRow& b) { return a.N < b.N; });
+        std::vector<Integer> ids;
+        for (const TRow& row : shown) ids.push_back(row.Id * 100 + row.N);
+        return ids;
+    }
+    std::vector<Integer> Shown() {
+        std::vector<Integer> ids;
+        for (t->First(); !t->Eof(); t->Next()) {
+            ids.push_back(Id() * 100 + t->FieldByName(u"N")->AsInteger());
+            EXPECT_EQ(t->RecNo(), Integer(ids.size())) << "ID " << Id();
+        }
+        EXPECT_EQ(t->RecordCount(), Integer(ids.size()));
+        return ids;
+    }
+    // The model's record of a change: the apply hands the records in the order of their first
+    // change; a pending insert deleted leaves none.
+    void NoteDeleted(Integer id) {
+        rows.erase(std::find_if(rows.begin(), rows.end(), [id](const TRow& r) { return r.Id == id; }));
+        if (!t->CachedUpdates()) return;
+        const auto entry = std::find(changes.begin(), changes.end(), id);
+        if (id == 5)
+            changes.erase(entry);
+        else if (entry == changes.end())
+            changes.push_back(id);
+    }
+    void NoteEdited(Integer id, Integer n) {
+        std::find_if(rows.begin(), rows.end(), [id](const TRow& r) { return r.Id == id; })->N = n;
+        if (t->CachedUpdates() && std::find(changes.begin(), changes.end(), id) == changes.end()) changes.push_back(id);
+    }
+    std::vector<Integer> Handed() {
+        std::vector<Integer> handed;
+        t->SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
+            handed.push_back(Id());
+            action = uaApplied;
+        });
+        t->ApplyUpdates();
+        t->SetOnUpdateRecord(nullptr);
+        return handed;
+    }
+
+    std::unique_ptr<TVirtualTable> table;
+    TVirtualTable* t = nullptr;
+    std::vector<TRow> rows;
+    std::vector<Integer> changes;
+    bool sorted = false, filtered = false;
+    Integer calculations = 0;
+    Integer raiseAtCalculation = -1;
+    bool raisingFromNowOn = false;
+};
+
+// The records cannot be read again either while the calculated field keeps raising: none is
+// shown, rather than the deleted one, until the user moves.
+TEST_F(RaisingAfterDelete, ARecordThatCannotBeReadAgainIsNotShown) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted at once");
+        Build(cached, false, false);
+        ASSERT_TRUE(t->Locate(u"ID", Variant(2), TLocateOptions{}));
+        if (cached) t->DataSetService()->WriteDataSetUpdater(new TRaisingCacheToldUpdater(t->DataSetService(), 1));
+        raisingFromNowOn = true;
+        EXPECT_THROW(t->Delete(), Exception);
+        raisingFromNowOn = false;
+        EXPECT_TRUE(t->IsEmpty()) << "the table shows ID " << Id();
+        NoteDeleted(2);
+        EXPECT_EQ(Shown(), Expected());
+    }
+}
+
+TEST_F(RaisingAfterDelete, TheNextStepActsOnTheRecordShown) {
+    for (const bool cached : {true, false})
+        for (const bool sorted : {false, true})
+            for (const bool filtered : {false, true})
+                for (const Integer deleted : cached ? std::vector<Integer>{2, 3, 5} : std::vector<Integer>{2, 3})
+                    for (const TNext next : {TNext::Edit, TNext::Delete}) {
+                        SCOPED_TRACE(std::string(cached ? "cached" : "posted at once") + (sorted ? ", sorted" : "") +
+                                     (filtered ? ", filtered" : "") + ", deleting ID " + std::to_string(deleted) +
+                                     (next == TNext::Edit ? ", then an edit" : ", then a delete"));
+                        Build(cached, sorted, filtered);
+                        ASSERT_TRUE(t->Locate(u"ID", Variant(deleted), TLocateOptions{}));
+                        if (cached)
+                            t->DataSetService()->WriteDataSetUpdater(new TRaisingCacheToldUpdater(t->DataSetService(), 1));
+                        else
+                            raiseAtCalculation = calculations + 1;
+                        try {
+                            t->Delete();
+                            ADD_FAILURE() << "no error told";
+                        } catch (const Exception& e) {
+                            EXPECT_EQ(e.Message(), cached ? CacheToldError : CalcError);
+                        }
+                        raiseAtCalculation = -1;
+                        NoteDeleted(deleted);
+                        // The record shown is one the table holds, at its number among those shown.
+                        const Integer shown = Id();
+                        const std::vector<Integer> expected = Expected();
+                        const auto at = std::find_if(expected.begin(), expected.end(), [&](Integer v) { return v / 100 == shown; });
+                        if (at == expected.end()) {
+                            ADD_FAILURE() << "the record shown, ID " << shown << ", is not one the table holds";
+                            continue;
+                        }
+                        EXPECT_EQ(t->RecNo(), Integer(at - expected.begin()) + 1);
+                        if (next == TNext::Edit) {
+                            t->Edit();
+                            t->FieldByName(u"N")->SetAsInteger(30);
+                            t->Post();
+                            NoteEdited(shown, 30);
+                        } else {
+                            t->Delete();
+                            NoteDeleted(shown);
+                        }
+                        EXPECT_EQ(Shown(), Expected());
+                        if (cached) EXPECT_EQ(Handed(), changes);
+                    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,7 +17,11 @@ class OraChangedVerdictEdit : public OraQueryTest {
 protected:
     void TearDown() override {
         OraQueryTest::TearDown();
+        DropTable();
+    }
+    void DropTable() {
         if (engine->FindTable("SCOTT", "THRESHOLDS")) engine->DropTable("SCOTT", "THRESHOLDS");
+        if (engine->HasSequence("SCOTT", "THRESHOLDS_SEQ")) engine->DropSequence("SCOTT", "THRESHOLDS_SEQ");
     }
     // THRESHOLDS with ID/N 1/9, 2/1, 3/8, 4/6.
     void MakeTable() {
@@ -49,9 +54,13 @@ protected:
 
     // THRESHOLDS (with cached updates unless asked otherwise), sorted by DOUBLED, a calculated field (2 N) whose handler
     // raises while raising is set, or at calculation number raiseAtCalculation.
+    // A new row takes its ID from THRESHOLDS_SEQ (100 first) when the server stores it.
     TOraQuery* SortedByDoubled(bool cached = true) {
         TOraQuery* q = Query(u"SELECT ID, N FROM THRESHOLDS ORDER BY ID");
         q->SetKeyFields(u"ID");
+        if (!engine->HasSequence("SCOTT", "THRESHOLDS_SEQ")) engine->CreateSequence("SCOTT", "THRESHOLDS_SEQ", 100);
+        q->SetKeySequence(u"THRESHOLDS_SEQ");
+        q->SetSequenceMode(smPost);
         q->SetCachedUpdates(cached);
         q->FieldDefs()->Update();
         q->FieldDefs()->Find(u"ID")->CreateField(q);
@@ -76,6 +85,31 @@ protected:
         q->Edit();
         q->FieldByName(u"N")->SetAsInteger(7);
         q->Post();
+    }
+
+    using TRows = std::vector<std::pair<Integer, Integer>>;
+    // The rows walked forwards as ID and N (ID 0 for none), each RecNo its place in the walk,
+    // the count theirs.
+    static TRows Walked(TOraQuery* q) {
+        TRows rows;
+        for (q->First(); !q->Eof(); q->Next()) {
+            rows.emplace_back(q->FieldByName(u"ID")->AsInteger(), q->FieldByName(u"N")->AsInteger());
+            EXPECT_EQ(q->RecNo(), Integer(rows.size())) << "ID " << rows.back().first;
+        }
+        EXPECT_EQ(q->RecordCount(), Integer(rows.size()));
+        return rows;
+    }
+    static TRows SortedByN(TRows rows) {
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        return rows;
+    }
+    TRows AtTheServer() {
+        TRows rows;
+        for (const String& row : QueryTexts(session->OCIConnection(), u"SELECT ID || '/' || N FROM THRESHOLDS ORDER BY ID")) {
+            const auto slash = row.find(u'/');
+            rows.emplace_back(StrToInt(row.substr(0, slash)), StrToInt(row.substr(slash + 1)));
+        }
+        return rows;
     }
 
     Integer threshold = 0;
@@ -209,6 +243,93 @@ TEST_F(OraChangedVerdictEdit, AStepRaisingAtAnyCalculationOfItsSortIsDoneWholeOr
         }
         // A raise met before anything changed, where the step could be refused.
         if (step.Kind != Step::PostToTheServer) EXPECT_TRUE(sawUndone);
+    }
+}
+
+// The same sort, a handler raising at any one calculation of a step that adds a row: an insert
+// before a row shown or an append after a row the filter hides, posted to the cache or to the
+// server, and the apply of a cached append whose ID the server gives from its sequence. A post
+// refused stays in insert with nothing stored. A row the server stores is stored whole in the
+// query too, with the values the server gave it (its ID), and every record number is its place
+// in the walk; the server's ID then serves the row's next edit.
+TEST_F(OraChangedVerdictEdit, ANewRowOrItsApplyRaisingAtAnyCalculationOfItsSortIsDoneWholeOrNotAtAll) {
+    const TRows unchanged = {{2, 1}, {4, 6}, {3, 8}, {1, 9}};
+    enum class Step { Insert, AppendAfterHidden, Apply };
+    const struct {
+        const char* Name;
+        Step Kind;
+        bool Cached;
+    } steps[] = {{"an insert to the cache", Step::Insert, true},
+                 {"an insert to the server", Step::Insert, false},
+                 {"an append after a hidden row to the cache", Step::AppendAfterHidden, true},
+                 {"an append after a hidden row to the server", Step::AppendAfterHidden, false},
+                 {"the apply of an append", Step::Apply, true}};
+    for (const auto& step : steps) {
+        for (Integer k = 1; k < 100; ++k) {
+            SCOPED_TRACE(std::string(step.Name) + ", raising at calculation " + std::to_string(k));
+            MakeTable();
+            TOraQuery* q = SortedByDoubled(step.Cached);
+            // The last row in the sort's order, N 9, hidden.
+            const bool hiding = step.Kind == Step::AppendAfterHidden;
+            if (hiding) {
+                q->SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName(u"N")->AsInteger() != 9; });
+                q->SetFiltered(true);
+            }
+            if (step.Kind == Step::Insert) {
+                ASSERT_TRUE(q->Locate(u"ID", Variant(3), TLocateOptions{}));
+                q->Insert();
+            } else {
+                q->Append();
+            }
+            q->FieldByName(u"N")->SetAsInteger(5);
+            if (step.Kind == Step::Apply) q->Post();
+            raiseAtCalculation = calculations + k;
+            bool raised = false;
+            try {
+                if (step.Kind == Step::Apply)
+                    q->ApplyUpdates();
+                else
+                    q->Post();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), u"no rate for this N");
+                raised = true;
+            }
+            raiseAtCalculation = -1;
+            TRows shownBefore = unchanged;
+            if (hiding) shownBefore.pop_back();
+            if (q->State() == dsInsert) {
+                // Refused: nothing stored, here or at the server.
+                EXPECT_TRUE(raised);
+                q->Cancel();
+                EXPECT_EQ(Walked(q), shownBefore);
+                EXPECT_EQ(AtTheServer(), (TRows{{1, 9}, {2, 1}, {3, 8}, {4, 6}}));
+            } else {
+                // Stored: the new row with the ID the server gave, or none yet while it is a
+                // change in the cache.
+                const bool atServer = !step.Cached || !q->UpdatesPending();
+                TRows shown = shownBefore;
+                shown.emplace_back(atServer ? 100 : 0, 5);
+                TRows walked = Walked(q);
+                if (raised) walked = SortedByN(walked);
+                EXPECT_EQ(walked, SortedByN(shown));
+                if (step.Kind == Step::Apply) {
+                    EXPECT_NO_THROW(q->CommitUpdates());
+                }
+                if (step.Cached && q->UpdatesPending()) q->ApplyUpdates();
+                ASSERT_FALSE(q->UpdatesPending());
+                // The row's next edit reaches it at the server by its ID.
+                ASSERT_TRUE(q->Locate(u"N", Variant(5), TLocateOptions{}));
+                EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 100);
+                q->Edit();
+                q->FieldByName(u"N")->SetAsInteger(7);
+                EXPECT_NO_THROW(q->Post());
+                if (step.Cached) EXPECT_NO_THROW(q->ApplyUpdates());
+                EXPECT_EQ(AtTheServer(), (TRows{{1, 9}, {2, 1}, {3, 8}, {4, 6}, {100, 7}}));
+            }
+            queries.clear();
+            DropTable();
+            if (!raised) break;
+        }
     }
 }
 
