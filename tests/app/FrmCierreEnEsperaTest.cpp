@@ -849,7 +849,9 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
 }
 
 // The program as it runs: its main window closed while "Consultar" waits on a reply the server
-// holds. The call is stopped, the session logs off, and the loop, and the program, end.
+// holds, and "Consultar" clicked after the close. The call is stopped, the session logs off,
+// and the loop, and the program, end, without running the click kept with the close (before,
+// it made a second session and ran a whole "Consultar" first).
 TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
     // The program makes its own data module, whose monitor is then the only one.
     estado.reset();
@@ -868,8 +870,14 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
         for (Integer i = 0; i < Integer(TiposIvaDe(FrmMainEsquemas).size()); ++i) MarcaTipo(FrmMainEsquemas, i, 1);
         red = std::make_unique<TServerSafetyNet>(*listener);
         const HWND ventana = FrmMainEsquemas->Handle();
+        const HWND consultar = dynamic_cast<TWinControl*>(FrmMainEsquemas->FindComponent(u"BtnConsultar"))->Handle();
+        // The user closes the window, then clicks "Consultar" before the program has ended.
         TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-                                 [ventana] { PostMessage(ventana, WM_CLOSE, 0, 0); });
+                                 [ventana, consultar] {
+                                     PostMessage(ventana, WM_CLOSE, 0, 0);
+                                     PostMessage(consultar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+                                     PostMessage(consultar, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+                                 });
         try {
             FrmMainEsquemas->BtnConsultarClick(FrmMainEsquemas);
             consultado = true;
@@ -894,7 +902,7 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
     if (!boxes.empty()) EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
     const std::vector<OraSessionRecord> registro = listener->Sessions();
-    ASSERT_FALSE(registro.empty());
+    ASSERT_EQ(registro.size(), 1u) << "no session after the close";
     EXPECT_GT(registro.back().breaks, 0) << "the call was stopped";
     EXPECT_TRUE(listener->AwaitSessions([](const std::vector<OraSessionRecord>& s) { return s.back().ended; },
                                         qv::test::HangLimit()))
