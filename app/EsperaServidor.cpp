@@ -116,12 +116,14 @@ void TEsperaServidor::Atiende() {
     enCamino.clear();
     const TMessageEvent filtro = Application->OnMessage();
     Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+        const TDestino destino = Destino(Msg);
+        // The application's own filter sees every message but a close, as the loop shows it
+        // them; what it handles is done with.
+        if (filtro && destino != TDestino::Cierra) filtro(Msg, Handled);
+        if (Handled) return;
         Handled = true;
-        switch (Destino(Msg)) {
-            case TDestino::Atiende:
-                Handled = false;
-                if (filtro) filtro(Msg, Handled);
-                return;
+        switch (destino) {
+            case TDestino::Atiende: Handled = false; return;
             case TDestino::Guarda: guardados.push_back(Msg); return;
             case TDestino::Descarta: Descarta(Msg); return;
             case TDestino::Detiene: detener = true; return;

@@ -15,6 +15,8 @@
 //   close's own disconnect too.
 // - Timer ticks are dropped, as a program busy in a call misses them: the timer is due again an
 //   interval later.
+// - The application's own message filter sees every message but a close first; what it handles
+//   is done with.
 // - Other input (keys, composed text, the mouse) and posted work are kept and given back to the
 //   queue, in their order, at the end of each pass. Kept input is judged when the loop takes it
 //   again: a window the step has since hidden or disabled, or that a modal form now covers,

@@ -338,7 +338,7 @@ class TFrmMainEsquemas : public TForm {
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     // The main window closes, and the program with it: the session disconnects first, bounded
-    // as "Desconectar" is.
+    // as "Desconectar" is; a close a wait kept stays within the bound that began with it.
     void FormClose(TObject* Sender, TCloseAction& Action);
     void BtnConectarClick(TObject* Sender);
     void BtnDesconectarClick(TObject* Sender);

@@ -16,6 +16,7 @@
 #include "platform/win/Hooks.h"
 #include "platform/win/Imm.h"
 #include "platform/win/Timers.h"
+#include "platform/win/Windows.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
 #include "tests/support/OutsideReaders.h"
@@ -378,7 +379,7 @@ TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWait
 // ---- Input the wait keeps for after its call, once the step has changed the form.
 
 // What the user does during the wait, from the user's own thread: messages posted as the window
-// system posts the user's input. A click goes to the control's window at its middle.
+// system posts the user's input. A click goes to the window under the control's middle.
 struct TGesto {
     const Char* control;  // null: the window itself
     UINT mensaje;
@@ -414,10 +415,16 @@ protected:
                 envios.push_back({form->Handle(), g.mensaje, g.w, 0});
                 continue;
             }
+            // The window under the control's middle (an editor's inner one) takes the pointer
+            // there, as the window system hands it over: it moves in, presses and releases.
             auto* c = dynamic_cast<TWinControl*>(Control(g.control));
-            const LPARAM medio = MAKELPARAM(c->Width() / 2, c->Height() / 2);
-            envios.push_back({c->Handle(), g.mensaje, MK_LBUTTON, medio});
-            if (g.mensaje == WM_LBUTTONDOWN) envios.push_back({c->Handle(), WM_LBUTTONUP, 0, medio});
+            TPoint punto = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+            const HWND h = WindowFromPoint(punto);
+            ScreenToClient(h, &punto);
+            const LPARAM medio = MAKELPARAM(punto.X, punto.Y);
+            envios.push_back({h, WM_MOUSEMOVE, 0, medio});
+            envios.push_back({h, g.mensaje, MK_LBUTTON, medio});
+            envios.push_back({h, WM_LBUTTONUP, 0, medio});
         }
         return [envios] {
             for (const TEnvio& e : envios) PostMessage(e.hwnd, e.mensaje, e.w, e.l);
