@@ -653,11 +653,15 @@ TEST_F(FrmEntradaRetenidaTest, InputDuringTheDeclarantLookupNeverActsUnderTheFil
         bool mostrado = false;
         {
             const TServerSafetyNet red(*listener);
-            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "DOMICILIO, POBLACION", Servidor::Lento, 1,
-                                     [this, gestos = Gestos(c.gestos)] {
-                                         gestos();
-                                         listener->SetFaults({});
-                                     });
+            // The user's clicks go in as the lookup begins, through the window system on the
+            // form's thread (the pointer moves onto each control): they wait in the queue while
+            // the call waits. Once the server delays its answer, it answers at its usual pace.
+            TUsuarioEnEspera usuario(
+                *listener, datos->OraSQLMonitor1, "DOMICILIO, POBLACION", Servidor::Lento, 1,
+                [this] { listener->SetFaults({}); },
+                [this, &c] {
+                    for (const TGesto& g : c.gestos) EntradaFormulario::Click(Control(g.control));
+                });
             mostrado = PulsaGeneraSoporte([this] { Click(u"cxButton1"); },
                                           [&](TFrmGeneraFichero* f) {
                                               Application->ProcessMessages();
@@ -667,15 +671,15 @@ TEST_F(FrmEntradaRetenidaTest, InputDuringTheDeclarantLookupNeverActsUnderTheFil
                                           });
             Application->ProcessMessages();
             usuario.Termina();
-            ASSERT_TRUE(usuario.Actuo()) << "the click went in during the lookup";
+            ASSERT_TRUE(usuario.Actuo()) << "the server delayed the lookup";
             EXPECT_TRUE(usuario.Despues().empty()) << "began after the lookup: " << usuario.Despues().front();
             ASSERT_FALSE(red.Expired());
         }
         EXPECT_TRUE(mostrado) << "the file form opened";
         ASSERT_TRUE(std::filesystem::exists(Fichero())) << "Generar wrote the file";
         EXPECT_TRUE(ReadFileBytes(Fichero().string()) == esperado) << "the file of the result the form was opened for";
-        ASSERT_EQ(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
-        EXPECT_EQ(boxes[0].text, u"Fichero Generado correctamente");
+        EXPECT_EQ(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+        if (!boxes.empty()) EXPECT_EQ(boxes[0].text, u"Fichero Generado correctamente");
         EXPECT_TRUE(datos->SesionOracle->Connected()) << "still connected";
         ExpectMuestraLaSesion();
         EXPECT_EQ(ItemsDe(form, u"EditPeriodo").at(IndiceDe(form, u"EditPeriodo")), periodo);
