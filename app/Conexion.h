@@ -77,9 +77,6 @@ class TFrmConexion : public TForm {
     void cxButton1Click(TObject* Sender);
 
 private:
-    // Serves the messages while the connect waits for the server; another window's close
-    // cancels the connect and waits for its end.
-    void AtiendeConexion();
     // "Aceptar" is connecting.
     bool conectando_ = false;
     // The registry's wait, which no control shows, goes back with the other values.

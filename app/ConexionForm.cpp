@@ -1,6 +1,7 @@
 #include "app/Conexion.h"
 
 #include "app/DataMEsquemas.h"
+#include "app/EsperaServidor.h"
 #include "app/FormularioDiseno.h"
 #include "controls/editors/cxButtons.h"
 #include "controls/editors/cxCheckBox.h"
@@ -9,8 +10,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <vector>
 
 TFrmConexion* FrmConexion = nullptr;
 
@@ -84,29 +83,6 @@ void TFrmConexion::RegistroConexion(bool Escribir) {
 
 void TFrmConexion::FormCreate(TObject*) { RegistroConexion(false); }
 
-void TFrmConexion::AtiendeConexion() {
-    // Another window's close (the main window's ends the program by disconnecting the session)
-    // would run its handler inside the connect's call: it cancels the connect instead, and is
-    // carried out once the connect has unwound. The application's own message filter still
-    // sees every other message.
-    std::vector<MSG> cierres;
-    const TMessageEvent filtro = Application->OnMessage();
-    Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
-        const bool cierre =
-            Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE);
-        if (cierre && !(HandleAllocated() && Msg.hwnd == Handle())) {
-            cierres.push_back(Msg);
-            Handled = true;
-            return;
-        }
-        if (filtro) filtro(Msg, Handled);
-    });
-    ThenClosing([] { Application->ProcessMessages(); }, [&] { Application->SetOnMessage(filtro); });
-    if (cierres.empty()) return;
-    SetModalResult(mrCancel);
-    for (const MSG& m : cierres) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-}
-
 void TFrmConexion::cxButton1Click(TObject*) {
     struct Campo {
         TcxTextEdit* Editor;
@@ -122,11 +98,11 @@ void TFrmConexion::cxButton1Click(TObject*) {
     if (conectando_) return;
     conectando_ = true;
     // The form's messages are served while the connect waits for the server; the cancel
-    // result ("Cancelar", Escape, closing the form) ends the wait.
-    TBlockingHook anterior = WSASetBlockingHook([this] {
-        AtiendeConexion();
-        // The loop that would show the windows' changes is the one waiting.
-        if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
+    // result ("Cancelar", Escape, closing the form, or the main window's close, which is carried
+    // out after the connect) ends the wait.
+    TEsperaServidor espera(this, [this] { SetModalResult(mrCancel); });
+    TBlockingHook anterior = WSASetBlockingHook([this, &espera] {
+        espera.Atiende();
         if (ModalResult() == mrCancel) WSACancelBlockingCall();
     });
     auto fin = Finally([this, &anterior] {

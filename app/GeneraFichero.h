@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -129,6 +130,9 @@ void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante
 // the hour-glass cursor and answers true.
 bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);
 
+// What "Generar" says when the result changed since the file form was opened.
+extern const Char* const ResultadoCambiado;
+
 // The data module's result table, the rows "Generar" writes.
 TDataSet* TablaDeclarados();
 
@@ -159,11 +163,14 @@ class TFrmGeneraFichero : public TForm {
     Integer nPERIODO = 0;
     String CIF;
     String DESEMP;
+    // Whether the result table still holds the rows the form was opened for; none: it does.
+    std::function<bool()> ResultadoVigente;
 
     // The declaration as the fields and the controls give it.
     TDatosDeclarante Declarante();
 
-    // "Generar": the checks and the file of GeneraSoporte over the result table, then
+    // "Generar": refused with ResultadoCambiado once the result is no longer the one the form
+    // was opened for; else the checks and the file of GeneraSoporte over the result table, then
     // "Fichero Generado correctamente" and the OK result.
     void cxButton1Click(TObject* Sender);
     // The folder button: the folder dialog, folders only; OK puts its path in the field.

@@ -68,7 +68,12 @@ TDatosDeclarante TFrmGeneraFichero::Declarante() {
     return declarante;
 }
 
+const Char* const ResultadoCambiado =
+    u"El resultado de la consulta ha cambiado desde que se abrió este formulario; ciérrelo y vuelva a generar el "
+    u"soporte.";
+
 void TFrmGeneraFichero::cxButton1Click(TObject*) {
+    if (ResultadoVigente && !ResultadoVigente()) throw Exception(ResultadoCambiado);
     String directorio = EditDirectorio->Text();
     const TDatosDeclarante declarante = Declarante();
     if (directorio.empty()) return;

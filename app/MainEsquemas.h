@@ -161,6 +161,12 @@ public:
     // Raises "Debe seleccionar una empresa" when no company is selected (a period without
     // companies): the operations that need one stop before any statement runs.
     void CompruebaEmpresa() const;
+    // Raises ConexionPerdida when the session is not connected or the state shows it
+    // disconnected: a step's statement would connect it again behind the user's back.
+    void CompruebaSesion() const;
+    // Changes each time the result table is emptied (every new result begins so): a form opened
+    // on the result knows by it whether the rows are still those it was opened for.
+    Integer Resultado() const { return resultado_; }
     // The text that, followed by a table name, names one of the selected company's tables;
     // and the company's key in the company table. Both index the company lists with the
     // selection, so without a company they raise the list's index error.
@@ -242,6 +248,7 @@ private:
     // loaded (or failed other than by the user's stop): LimpiaDatos notes it meanwhile.
     bool difiereLimpieza_ = false;
     bool limpiezaPendiente_ = false;
+    Integer resultado_ = 0;
 
     TDMEsquema* datos_;
     Integer observador_ = 0;
@@ -272,6 +279,7 @@ class TColumnEh;
 class TRzSizePanel;
 class TRzStatusBar;
 class TRzStatusPane;
+class TEsperaServidor;
 
 class TFrmMainEsquemas : public TForm {
     QV_CLASS(TFrmMainEsquemas, TForm)
@@ -335,7 +343,7 @@ class TFrmMainEsquemas : public TForm {
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     // The main window closes, and the program with it: the session disconnects first, bounded
-    // as "Desconectar" is.
+    // as "Desconectar" is; a close a wait kept stays within the bound that began with it.
     void FormClose(TObject* Sender, TCloseAction& Action);
     void BtnConectarClick(TObject* Sender);
     void BtnDesconectarClick(TObject* Sender);
@@ -369,24 +377,21 @@ private:
     // Reads the parameters into the state, runs the operation and shows the state, also when
     // the operation fails (its error then goes on to the error box).
     void Opera(const std::function<void()>& Operacion);
+    // Opera for a step that runs statements on the session: refused (CompruebaSesion) while the
+    // form shows no connection.
+    void OperaEnSesion(const std::function<void()>& Operacion);
 
-    // Runs while a call of this thread waits on the server (the blocking hook of the form's
-    // lifetime): the windows are painted and kept alive, the user's input and posted work wait
-    // for the call to end, and Escape stops the wait.
-    void AtiendeEspera();
     // Runs Desconexion with its calls' wait for the server bounded by the connection's wait
     // ("Espera"): past it, the call that waits is given up, and the connection with it.
     void DesconectaAcotado(const std::function<void()>& Desconexion);
 
     std::unique_ptr<TEstadoMainEsquemas> estado_;
+    // What the form does with the messages that arrive while one of its calls waits on the
+    // server (the blocking hook of the form's lifetime): no input is served, Escape and the
+    // window's close stop the call.
+    std::unique_ptr<TEsperaServidor> espera_;
     // The blocking hook in place before the form's, given back when the form goes.
     std::function<void()> esperaAnterior_;
-    // While "Desconectar" runs: when its calls stop waiting for the server, which is then given
-    // up.
-    std::optional<std::chrono::steady_clock::time_point> finDesconexion_;
-    // The main window's close reached a wait: the call that waited was stopped, and the close
-    // waits in the queue for the call to unwind. Cleared when the close is carried out.
-    bool cierreEnEspera_ = false;
     // While the form fills its combos the state already knows the selection.
     bool mostrando_ = false;
 };

@@ -223,6 +223,7 @@ void TEstadoMainEsquemas::LimpiaDatos() {
         limpiezaPendiente_ = true;
         return;
     }
+    ++resultado_;
     datos_->DATOS->Close();
     datos_->DATOS->Clear();
     datos_->DATOS->Open();
@@ -230,6 +231,10 @@ void TEstadoMainEsquemas::LimpiaDatos() {
 
 void TEstadoMainEsquemas::CompruebaEmpresa() const {
     if (!HayEmpresa()) throw Exception(u"Debe seleccionar una empresa");
+}
+
+void TEstadoMainEsquemas::CompruebaSesion() const {
+    if (!PanelDatosVisible || !datos_->SesionOracle->Connected()) throw Exception(ConexionPerdida);
 }
 
 String TEstadoMainEsquemas::DamePrefijo() const {

@@ -1,5 +1,6 @@
 #include "app/Conexion.h"
 #include "app/DataMEsquemas.h"
+#include "app/EsperaServidor.h"
 #include "app/FormularioDiseno.h"
 #include "app/MainEsquemas.h"
 
@@ -88,33 +89,6 @@ bool MismosTipos(TcxCheckListBox* Lista, const std::vector<TTipoIva>& Tipos) {
     return true;
 }
 
-bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE; }
-
-// A window asked to close: by its close button (the display's close, posted as WM_CLOSE), by
-// its system menu's command, or by Alt+F4 on one of its controls (which becomes that command).
-bool EsCierre(const MSG& Msg) {
-    const bool conAlt = HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000;
-    return Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE) ||
-           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt);
-}
-
-// The message is for the form or one of its controls.
-bool DeLaVentana(TCustomForm* Form, HWND Ventana) {
-    if (!Form->HandleAllocated()) return false;
-    if (Ventana == Form->Handle()) return true;
-    TWinControl* control = FindControl(Ventana);
-    return control && GetParentForm(control) == Form;
-}
-
-// What a wait for the server leaves for after the call: the user's input and the program's and
-// the data access's posted work, whose handlers could start another call on the session in the
-// middle of the one that waits. (Closes are kept too, and timer ticks dropped: see the wait.)
-bool EsperaAlFinal(const MSG& Msg) {
-    const UINT m = Msg.message;
-    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
-           (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 0x0D) || m >= WM_USER || m == WM_QUIT;
-}
-
 }  // namespace
 
 TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
@@ -141,58 +115,13 @@ TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
     SetOnShow([this](TObject* Sender) { FormShow(Sender); });
     SetOnClose([this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); });
     CreaSalidas();
-    esperaAnterior_ = WSASetBlockingHook([this] { AtiendeEspera(); });
+    espera_ = std::make_unique<TEsperaServidor>(nullptr, [] {
+        if (DMEsquema) DMEsquema->DetieneEspera();
+    });
+    esperaAnterior_ = WSASetBlockingHook([this] { espera_->Atiende(); });
 }
 
 TFrmMainEsquemas::~TFrmMainEsquemas() { WSASetBlockingHook(std::move(esperaAnterior_)); }
-
-void TFrmMainEsquemas::AtiendeEspera() {
-    // Runs inside the waiting call: nothing may leave it but the call's own end.
-    bool detener = false;
-    std::vector<MSG> alFinal;
-    try {
-        TDisplayLink* pantalla = Application->Display();
-        if (pantalla) pantalla->ProcessEvents();
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (EsEscape(msg)) {
-                detener = true;
-            } else if (EsCierre(msg)) {
-                // A close runs its window's handler, and this window's ends the program by
-                // disconnecting the session the call waits on: never inside that call. The
-                // main window's stops the call, as Escape does, and is carried out once the call
-                // has unwound; the calls the unwinding still makes wait no longer than
-                // "Desconectar" does.
-                alFinal.push_back(msg);
-                if (DeLaVentana(this, msg.hwnd) && !cierreEnEspera_) {
-                    cierreEnEspera_ = true;
-                    detener = true;
-                    if (!finDesconexion_ && DMEsquema)
-                        finDesconexion_ =
-                            std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
-                }
-            } else if (msg.message == WM_TIMER) {
-                // Dropped, as a program busy in a call misses its ticks: the timer is due again
-                // an interval later. Kept and posted again, each pass would add one more copy,
-                // and the copies would still run after their timer was killed.
-            } else if (EsperaAlFinal(msg)) {
-                alFinal.push_back(msg);
-            } else {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-        }
-        if (pantalla) pantalla->Present();
-    } catch (...) {
-        Application->HandleException(this);
-    }
-    for (const MSG& m : alFinal) {
-        if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
-        else PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-    }
-    if (detener && DMEsquema) DMEsquema->DetieneEspera();
-    if (finDesconexion_ && std::chrono::steady_clock::now() >= *finDesconexion_) WSACancelBlockingCall();
-}
 
 void TFrmMainEsquemas::CreaBarraBotones() {
     PanelBotones = Panel(this, this, u"PanelBotones", alTop, 41);
@@ -354,6 +283,13 @@ void TFrmMainEsquemas::Opera(const std::function<void()>& Operacion) {
     ThenClosing([&] { estado_->Ejecuta(Operacion); }, [this] { MuestraEstado(); });
 }
 
+void TFrmMainEsquemas::OperaEnSesion(const std::function<void()>& Operacion) {
+    Opera([&] {
+        estado_->CompruebaSesion();
+        Operacion();
+    });
+}
+
 // ---- Handlers
 
 void TFrmMainEsquemas::FormCreate(TObject*) {
@@ -396,9 +332,8 @@ void TFrmMainEsquemas::BtnConectarClick(TObject*) {
 
 void TFrmMainEsquemas::DesconectaAcotado(const std::function<void()>& Desconexion) {
     // A server that stopped answering holds the disconnect no longer than a connect.
-    if (DMEsquema)
-        finDesconexion_ = std::chrono::steady_clock::now() + std::chrono::seconds(DMEsquema->SegundosEspera());
-    auto fin = Finally([this] { finDesconexion_.reset(); });
+    if (DMEsquema) espera_->Acota(DMEsquema->SegundosEspera());
+    auto fin = Finally([this] { espera_->LevantaCota(); });
     Desconexion();
 }
 
@@ -417,8 +352,9 @@ void TFrmMainEsquemas::FormClose(TObject*, TCloseAction&) {
         if (DMEsquema) DMEsquema->DetieneEspera();
         return;
     }
-    cierreEnEspera_ = false;
-    finDesconexion_.reset();
+    // Carried out: the next wait starts afresh. A close kept by a wait keeps its bound for the
+    // disconnect below.
+    auto hecho = Finally([this] { espera_->CierreHecho(); });
     if (!DMEsquema || !DMEsquema->SesionOracle->Connected()) return;
     try {
         DesconectaAcotado([] { DMEsquema->SesionOracle->Disconnect(); });
@@ -428,7 +364,7 @@ void TFrmMainEsquemas::FormClose(TObject*, TCloseAction&) {
 
 void TFrmMainEsquemas::EditPeriodoPropertiesChange(TObject*) {
     if (mostrando_) return;
-    Opera([this] { estado_->SetPeriodoIndex(EditPeriodo->ItemIndex()); });
+    OperaEnSesion([this] { estado_->SetPeriodoIndex(EditPeriodo->ItemIndex()); });
 }
 
 void TFrmMainEsquemas::EditEmpresasPropertiesChange(TObject*) {
@@ -437,7 +373,7 @@ void TFrmMainEsquemas::EditEmpresasPropertiesChange(TObject*) {
 }
 
 void TFrmMainEsquemas::BtnConsultarClick(TObject*) {
-    Opera([this] {
+    OperaEnSesion([this] {
         try {
             estado_->CompruebaTiposIva();
         } catch (...) {
@@ -449,5 +385,5 @@ void TFrmMainEsquemas::BtnConsultarClick(TObject*) {
 }
 
 void TFrmMainEsquemas::cxButton2Click(TObject*) {
-    Opera([this] { estado_->Validar(); });
+    OperaEnSesion([this] { estado_->Validar(); });
 }

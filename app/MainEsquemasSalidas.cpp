@@ -49,7 +49,7 @@ void TFrmMainEsquemas::CreaSalidas() {
 void TFrmMainEsquemas::cxButton1Click(TObject*) {
     TDatosDeclarante declarante;
     bool hayFilas = false;
-    Opera([&] { hayFilas = Estado().DatosFichero(declarante); });
+    OperaEnSesion([&] { hayFilas = Estado().DatosFichero(declarante); });
     if (!hayFilas) return;
     auto* form = new TFrmGeneraFichero(Application);
     // Freeing the form runs its OnDestroy, which may raise.
@@ -58,6 +58,8 @@ void TFrmMainEsquemas::cxButton1Click(TObject*) {
             form->nPERIODO = declarante.nPERIODO;
             form->CIF = declarante.CIF;
             form->DESEMP = declarante.DESEMP;
+            const Integer resultado = Estado().Resultado();
+            form->ResultadoVigente = [this, resultado] { return Estado().Resultado() == resultado; };
             form->SetCaption(u"Generar soporte magnético 347");
             if (form->ShowModal() != mrOk) return;
             const String telefono = form->Declarante().Telefono;

@@ -4,6 +4,7 @@
 // then the window, with nothing of the stopped step kept; a "Validar" that did not complete
 // leaves the log of the last one that did. The server holds the reply until the break, answers
 // it slowly, or falls silent; the user acts once it does.
+#include "EntradaFormulario.h"
 #include "FormularioPrincipal.h"
 
 #include "app/Quilvaro.h"
@@ -11,14 +12,19 @@
 #include "platform/net/WinSocket.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/win/Hooks.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Timers.h"
+#include "platform/win/Windows.h"
 #include "tests/support/AwaitCondition.h"
 #include "tests/support/HangLimit.h"
+#include "tests/support/OutsideReaders.h"
 #include "tests/support/ServerSafetyNet.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +70,7 @@ public:
             // runs inside that call. (A disconnect there waits for the call for good: the
             // safety net sees it.)
             if (flag != tfError && WSAIsBlocking()) anidadas_.push_back(StringToUtf8(sql));
+            if (actuo_ && flag == tfQExecute) despues_.push_back(StringToUtf8(sql));
             if (armado_ || flag != tfQExecute || sql.find(texto_) == String::npos) return;
             if (alArmar) alArmar();
             Arma();
@@ -95,6 +102,8 @@ public:
     bool Armado() const { return armado_; }
     // What the session began inside a waiting call.
     const std::vector<std::string>& Anidadas() const { return anidadas_; }
+    // The statements the session began once the user had acted.
+    const std::vector<std::string>& Despues() const { return despues_; }
     bool Actuo() const { return actuo_; }
 
 private:
@@ -121,6 +130,7 @@ private:
     std::atomic<bool> actuo_{false};
     std::atomic<bool> fin_{false};
     std::vector<std::string> anidadas_;
+    std::vector<std::string> despues_;
     std::thread usuario_;
 };
 
@@ -366,6 +376,430 @@ TEST_F(FrmCierreEnEsperaTest, NoMessageTheWaitLetsThroughTouchesTheSessionItWait
     }
 }
 
+// ---- Input the wait keeps for after its call, once the step has changed the form.
+
+// What the user does during the wait, from the user's own thread: messages posted as the window
+// system posts the user's input. A click goes to the window under the control's middle.
+struct TGesto {
+    const Char* control;  // null: the window itself
+    UINT mensaje;
+    WPARAM w = 0;
+};
+const TGesto Cerrar{nullptr, WM_CLOSE};
+const TGesto Escape{nullptr, WM_KEYDOWN, VK_ESCAPE};
+TGesto Pulsa(const Char* control) { return {control, WM_LBUTTONDOWN}; }
+
+// The file form as the user fills it in and presses "Generar"; a refusal leaves it to be
+// cancelled.
+void Rellena(TFrmGeneraFichero* fichero, const std::string& carpeta) {
+    EntradaFormulario::TypeInto(fichero, u"EditDirectorio", carpeta);
+    EntradaFormulario::TypeInto(fichero, u"EditPersona", "Ana Lopez");
+    EntradaFormulario::TypeInto(fichero, u"EditTelefono", "953123456");
+    EntradaFormulario::Click(fichero, u"cxButton1");
+}
+
+class FrmEntradaRetenidaTest : public FrmCierreEnEsperaTest {
+protected:
+    // The gestures as the user's thread posts them; the windows are read here, on the form's
+    // thread.
+    std::function<void()> Gestos(const std::vector<TGesto>& gestos) {
+        struct TEnvio {
+            HWND hwnd;
+            UINT mensaje;
+            WPARAM w;
+            LPARAM l;
+        };
+        std::vector<TEnvio> envios;
+        for (const TGesto& g : gestos) {
+            if (!g.control) {
+                envios.push_back({form->Handle(), g.mensaje, g.w, 0});
+                continue;
+            }
+            // The window under the control's middle (an editor's inner one) takes the pointer
+            // there, as the window system hands it over: it moves in, presses and releases.
+            auto* c = dynamic_cast<TWinControl*>(Control(g.control));
+            TPoint punto = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+            const HWND h = WindowFromPoint(punto);
+            ScreenToClient(h, &punto);
+            const LPARAM medio = MAKELPARAM(punto.X, punto.Y);
+            envios.push_back({h, WM_MOUSEMOVE, 0, medio});
+            envios.push_back({h, g.mensaje, MK_LBUTTON, medio});
+            envios.push_back({h, WM_LBUTTONUP, 0, medio});
+        }
+        return [envios] {
+            for (const TEnvio& e : envios) PostMessage(e.hwnd, e.mensaje, e.w, e.l);
+        };
+    }
+    std::filesystem::path Fichero() const { return folder / "347.TXT"; }
+    // Whether a file form showed while Paso ran; one that shows is filled in and "Generar"
+    // pressed, as the user would.
+    bool ConFormularioFichero(const std::function<void()>& Paso) {
+        const std::string carpeta = StringToUtf8(Folder());
+        return PulsaGeneraSoporte(Paso, [&](TFrmGeneraFichero* f) { Rellena(f, carpeta); });
+    }
+    // The form shows the session as it is.
+    void ExpectMuestraLaSesion() {
+        if (datos->SesionOracle->Connected())
+            EXPECT_EQ(Caption(u"PanelConexion").substr(0, 12), u"Conectado a ") << "the form shows the session";
+        else
+            EXPECT_EQ(Caption(u"PanelConexion"), u"No conectado") << "the form shows the session";
+    }
+};
+
+// A close kept by the wait of "Consultar", with a click on a control before or after it: the
+// call is stopped, the window closes within the connection's wait from the close, and nothing
+// kept with the close runs: no statement begins after it, no session is made, no file form
+// opens. Before, the kept click ran after the close: a second session and a whole "Consultar",
+// a file form, or a second "Consultar" before the close, with no bound left on their waits.
+TEST_F(FrmEntradaRetenidaTest, AKeptCloseEndsTheWindowWithoutWhatWasKeptWithIt) {
+    Abre();
+    struct Case {
+        const char* what;
+        std::vector<TGesto> gestos;
+    } const cases[] = {
+        {"the close, then a click on Consultar", {Cerrar, Pulsa(u"BtnConsultar")}},
+        {"a click on Consultar, then the close", {Pulsa(u"BtnConsultar"), Cerrar}},
+        {"the close, then a click on Genera Sop. Magnetico", {Cerrar, Pulsa(u"cxButton1")}},
+        {"the close, then a click on Desconectar and on Validar", {Cerrar, Pulsa(u"BtnDesconectar"), Pulsa(u"cxButton2")}},
+    };
+    for (const Case& c : cases)
+        for (Servidor servidor : {Servidor::Retiene, Servidor::Lento, Servidor::Calla}) {
+            SCOPED_TRACE(std::string(c.what) + ", the server " + NombreServidor(servidor));
+            Prepara();
+            if (HasFatalFailure()) return;
+            Click(u"BtnConsultar");
+            ASSERT_GT(datos->DATOS->RecordCount(), 0);
+            boxes.clear();
+            std::filesystem::remove(Fichero());
+            const std::size_t sesiones = listener->Sessions().size();
+            std::chrono::steady_clock::time_point cerrado{};
+            bool formularioFichero = false;
+            {
+                const TServerSafetyNet red(*listener);
+                const auto gestos = Gestos(c.gestos);
+                TUsuarioEnEspera usuario(
+                    *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", servidor, 5,
+                    [&gestos, &cerrado] {
+                        cerrado = std::chrono::steady_clock::now();
+                        gestos();
+                    },
+                    [this, servidor] {
+                        if (servidor == Servidor::Calla) AcortaEspera();
+                    });
+                formularioFichero = ConFormularioFichero([this] { Click(u"BtnConsultar"); });
+                Application->ProcessMessages();
+                usuario.Termina();
+                ASSERT_TRUE(usuario.Actuo()) << "the user acted while the server held the call";
+                EXPECT_TRUE(usuario.Despues().empty()) << "began after the close: " << usuario.Despues().front();
+                ASSERT_FALSE(red.Expired()) << "the window closed only when the server was taken away";
+            }
+            const auto tardo = std::chrono::steady_clock::now() - cerrado;
+            EXPECT_LT(tardo, std::chrono::seconds(datos->SegundosEspera() + 30)) << "the close's bound held";
+            EXPECT_FALSE(form->Visible()) << "the window closed";
+            EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
+            EXPECT_EQ(listener->Sessions().size(), sesiones) << "no session after the close";
+            EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "no result after the close";
+            EXPECT_FALSE(formularioFichero) << "no file form after the close";
+            EXPECT_FALSE(std::filesystem::exists(Fichero()));
+            ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+            if (!boxes.empty())
+                EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre) || EmpiezaPor(boxes[0].text, PerdidaCierre))
+                    << StringToUtf8(boxes[0].text);
+        }
+}
+
+// A click kept through a stop or a loss: where the step left the control hidden (the form shows
+// no connection after a loss), the click never reaches it, and no session is made behind the
+// user's back; where the control still stands, the click does what it does, on the session the
+// form shows. Before, "Consultar" clicked and then Escape on a silent server connected again and
+// loaded the result under a form that showed "No conectado"; a "Genera Sop. Magnetico" clicked
+// while "Validar" or "Genera Sop. Magnetico" itself lost the connection connected again and
+// wrote the declaration file. (A silent server loses the call the user stopped: its break is
+// never answered.)
+TEST_F(FrmEntradaRetenidaTest, InputKeptThroughAStopOrALossActsOnlyOnTheFormAsItStands) {
+    Abre();
+    enum class Paso { Consultar, Validar, Generar };
+    struct Case {
+        const char* what;
+        Paso paso;
+        const char* texto;
+        int respuesta;
+        std::vector<TGesto> gestos;
+        std::vector<Servidor> servidores;
+    } const cases[] = {
+        {"a click on Consultar, then Escape", Paso::Consultar, "REGISTRO_IVA_DIVISA", 5,
+         {Pulsa(u"BtnConsultar"), Escape}, {Servidor::Retiene, Servidor::Lento, Servidor::Calla}},
+        {"a click on Genera Sop. Magnetico while Validar's lookup is lost", Paso::Validar, "DOMICILIO, POBLACION", 1,
+         {Pulsa(u"cxButton1"), Escape}, {Servidor::Calla}},
+        {"a click on Genera Sop. Magnetico while its own lookup is lost", Paso::Generar, "DOMICILIO, POBLACION", 1,
+         {Pulsa(u"cxButton1"), Escape}, {Servidor::Calla}},
+    };
+    for (const Case& c : cases)
+        for (Servidor servidor : c.servidores) {
+            SCOPED_TRACE(std::string(c.what) + ", the server " + NombreServidor(servidor));
+            Prepara();
+            if (HasFatalFailure()) return;
+            Click(u"BtnConsultar");
+            ASSERT_GT(datos->DATOS->RecordCount(), 0);
+            boxes.clear();
+            std::filesystem::remove(Fichero());
+            const std::size_t sesiones = listener->Sessions().size();
+            bool formularioFichero = false;
+            {
+                const TServerSafetyNet red(*listener);
+                // A slow server answers the replayed "Consultar" at its usual pace.
+                TUsuarioEnEspera usuario(
+                    *listener, datos->OraSQLMonitor1, c.texto, servidor, c.respuesta,
+                    [this, servidor, gestos = Gestos(c.gestos)] {
+                        gestos();
+                        if (servidor == Servidor::Lento) listener->SetFaults({});
+                    },
+                    [this, servidor] {
+                        if (servidor == Servidor::Calla) AcortaEspera();
+                    });
+                formularioFichero = ConFormularioFichero([this, &c] {
+                    switch (c.paso) {
+                        case Paso::Consultar: Click(u"BtnConsultar"); break;
+                        case Paso::Validar: Click(u"cxButton2"); break;
+                        case Paso::Generar: Click(u"cxButton1"); break;
+                    }
+                });
+                Application->ProcessMessages();
+                usuario.Termina();
+                ASSERT_TRUE(usuario.Actuo()) << "the user acted while the server held the call";
+                ASSERT_FALSE(red.Expired());
+            }
+            EXPECT_EQ(listener->Sessions().size(), sesiones) << "no session behind the user's back";
+            ExpectMuestraLaSesion();
+            ASSERT_FALSE(boxes.empty());
+            const bool perdida = servidor == Servidor::Calla;
+            EXPECT_TRUE(EmpiezaPor(boxes[0].text, perdida ? PerdidaCierre : CanceladaCierre)) << StringToUtf8(boxes[0].text);
+            if (perdida) {
+                EXPECT_FALSE(datos->SesionOracle->Connected());
+                EXPECT_FALSE(formularioFichero) << "no file form on a lost session";
+                EXPECT_FALSE(std::filesystem::exists(Fichero())) << "no file on a lost session";
+                EXPECT_EQ(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+            } else {
+                // The click reached "Consultar", which still stood: its whole result.
+                EXPECT_TRUE(datos->SesionOracle->Connected());
+            }
+            if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+        }
+}
+
+// Each control of the main form clicked while "Genera Sop. Magnetico" looks up the declarant on a
+// slow server: the file form opens over the main form, which it disables, and the kept click
+// never reaches the control under it (a list it would open is then picked from by the user, as
+// the user would). "Generar" writes the file of the result the form was opened for, byte for
+// byte; no statement begins after the click, the session stays as the form shows it, and no
+// message but the file's. Before, the clicks ran under the file form: a company or a period
+// picked emptied the result, and the file held the first company's declarant and no records;
+// "Soportadas" and "Consultar" ran a new query whose part went into the file; "Desconectar"
+// disconnected under it; a second "Genera Sop. Magnetico" failed with "A component named
+// FrmGeneraFichero already exists.".
+TEST_F(FrmEntradaRetenidaTest, InputDuringTheDeclarantLookupNeverActsUnderTheFileForm) {
+    Abre();
+    struct Case {
+        const char* what;
+        std::vector<TGesto> gestos;
+        const Char* lista;  // a combo whose list the click would open, picked from if it does
+    } const cases[] = {
+        {"the period combo", {Pulsa(u"EditPeriodo")}, u"EditPeriodo"},
+        {"the company combo", {Pulsa(u"EditEmpresas")}, u"EditEmpresas"},
+        {"the threshold", {Pulsa(u"EditImporte")}, nullptr},
+        {"the first month", {Pulsa(u"DesdeMes")}, nullptr},
+        {"the last month", {Pulsa(u"HastaMes")}, nullptr},
+        {"the VAT types", {Pulsa(u"ListaTiposIva")}, nullptr},
+        {"Soportadas, then Consultar", {Pulsa(u"CheckS"), Pulsa(u"BtnConsultar")}, nullptr},
+        {"Repercutidas", {Pulsa(u"CheckR")}, nullptr},
+        {"Consultar", {Pulsa(u"BtnConsultar")}, nullptr},
+        {"Genera Sop. Magnetico again", {Pulsa(u"cxButton1")}, nullptr},
+        {"Validar", {Pulsa(u"cxButton2")}, nullptr},
+        {"Desconectar", {Pulsa(u"BtnDesconectar")}, nullptr},
+        {"the result grid", {Pulsa(u"GridBusqueda")}, nullptr},
+    };
+    // The file of the result as it stands, written without anything kept.
+    Prepara();
+    ASSERT_FALSE(HasFatalFailure());
+    Click(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+    boxes.clear();
+    std::filesystem::remove(Fichero());
+    ASSERT_TRUE(ConFormularioFichero([this] { Click(u"cxButton1"); }));
+    ASSERT_TRUE(std::filesystem::exists(Fichero()));
+    const std::string esperado = ReadFileBytes(Fichero().string());
+    const String periodo = ItemsDe(form, u"EditPeriodo").at(IndiceDe(form, u"EditPeriodo"));
+    const String empresa = ItemsDe(form, u"EditEmpresas").at(IndiceDe(form, u"EditEmpresas"));
+    ASSERT_GE(ItemsDe(form, u"EditPeriodo").size(), 2u);
+    ASSERT_GE(ItemsDe(form, u"EditEmpresas").size(), 2u);
+    const std::string carpeta = StringToUtf8(Folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!datos->SesionOracle->Connected()) {
+            Prepara();
+            if (HasFatalFailure()) return;
+        }
+        if (datos->DATOS->RecordCount() == 0 || MarcaDe(form, u"CheckS") != 1 || IndiceDe(form, u"EditEmpresas") != 0 ||
+            ItemsDe(form, u"EditPeriodo").at(IndiceDe(form, u"EditPeriodo")) != periodo) {
+            // What the row before changed goes back.
+            EligeItem(form, u"EditPeriodo", Integer(ItemsDe(form, u"EditPeriodo").size()) - 1);
+            EligeItem(form, u"EditEmpresas", 0);
+            Elige(EveryType, 1, 1);
+            Click(u"BtnConsultar");
+        }
+        ASSERT_GT(datos->DATOS->RecordCount(), 0);
+        boxes.clear();
+        std::filesystem::remove(Fichero());
+        bool mostrado = false;
+        {
+            const TServerSafetyNet red(*listener);
+            // The user's clicks go in as the lookup begins, through the window system on the
+            // form's thread (the pointer moves onto each control): they wait in the queue while
+            // the call waits. Once the server delays its answer, it answers at its usual pace.
+            TUsuarioEnEspera usuario(
+                *listener, datos->OraSQLMonitor1, "DOMICILIO, POBLACION", Servidor::Lento, 1,
+                [this] { listener->SetFaults({}); },
+                [this, &c] {
+                    for (const TGesto& g : c.gestos) EntradaFormulario::Click(Control(g.control));
+                });
+            mostrado = PulsaGeneraSoporte([this] { Click(u"cxButton1"); },
+                                          [&](TFrmGeneraFichero* f) {
+                                              Application->ProcessMessages();
+                                              if (c.lista && ListaAbierta(form, c.lista))
+                                                  EligeEnLista(form, c.lista, 1);
+                                              Rellena(f, carpeta);
+                                          });
+            Application->ProcessMessages();
+            usuario.Termina();
+            ASSERT_TRUE(usuario.Actuo()) << "the server delayed the lookup";
+            EXPECT_TRUE(usuario.Despues().empty()) << "began after the lookup: " << usuario.Despues().front();
+            ASSERT_FALSE(red.Expired());
+        }
+        EXPECT_TRUE(mostrado) << "the file form opened";
+        ASSERT_TRUE(std::filesystem::exists(Fichero())) << "Generar wrote the file";
+        EXPECT_TRUE(ReadFileBytes(Fichero().string()) == esperado) << "the file of the result the form was opened for";
+        EXPECT_EQ(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+        if (!boxes.empty()) EXPECT_EQ(boxes[0].text, u"Fichero Generado correctamente");
+        EXPECT_TRUE(datos->SesionOracle->Connected()) << "still connected";
+        ExpectMuestraLaSesion();
+        EXPECT_EQ(ItemsDe(form, u"EditPeriodo").at(IndiceDe(form, u"EditPeriodo")), periodo);
+        EXPECT_EQ(ItemsDe(form, u"EditEmpresas").at(IndiceDe(form, u"EditEmpresas")), empresa);
+    }
+}
+
+// "Generar" on a file form whose result changed after it opened (another company chosen on the
+// main form meanwhile): refused, with no file written; the form stays open. Before, it wrote
+// the first company's declarant with the other company's rows (here none).
+TEST_F(FrmEntradaRetenidaTest, GenerarRefusesAResultThatChangedSinceTheFormOpened) {
+    Abre();
+    Prepara();
+    ASSERT_FALSE(HasFatalFailure());
+    Click(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+    boxes.clear();
+    std::filesystem::remove(Fichero());
+    const std::string carpeta = StringToUtf8(Folder());
+    bool abierto = true;
+    const bool mostrado = PulsaGeneraSoporte([this] { Click(u"cxButton1"); },
+                                             [&](TFrmGeneraFichero* f) {
+                                                 EligeItem(form, u"EditEmpresas", 1);
+                                                 Rellena(f, carpeta);
+                                                 Application->ProcessMessages();
+                                                 abierto = f->ModalResult() == mrNone;
+                                             });
+    EXPECT_TRUE(mostrado);
+    EXPECT_TRUE(abierto) << "the form stays open";
+    EXPECT_FALSE(std::filesystem::exists(Fichero())) << "no file of another result";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, String(ResultadoCambiado));
+}
+
+// A step on a session that the form shows disconnected (the server dropped it) is refused with
+// the lost connection's message: no statement, no new session. The handlers are reached as a
+// click kept from before the loss would reach them. Before, each connected again behind the
+// form and ran.
+TEST_F(FrmEntradaRetenidaTest, AStepOnASessionTheFormShowsDisconnectedIsRefused) {
+    Abre();
+    struct Case {
+        const char* what;
+        std::function<void()> paso;
+    } const cases[] = {
+        {"Consultar", [this] { form->BtnConsultarClick(form); }},
+        {"Validar", [this] { form->cxButton2Click(form); }},
+        {"Genera Sop. Magnetico", [this] { form->cxButton1Click(form); }},
+        {"another period", [this] { EligeItem(form, u"EditPeriodo", 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepara();
+        if (HasFatalFailure()) return;
+        Click(u"BtnConsultar");
+        ASSERT_GT(datos->DATOS->RecordCount(), 0);
+        // The server drops the session; the form learns it at the next statement.
+        OraFaults f;
+        f.closeAtReply = 1;
+        listener->SetFaults(f);
+        Click(u"cxButton2");
+        listener->SetFaults({});
+        ASSERT_FALSE(datos->SesionOracle->Connected());
+        ExpectDesconectado("after the loss");
+        boxes.clear();
+        const std::size_t sesiones = listener->Sessions().size();
+        const bool mostrado = PulsaGeneraSoporte([&] {
+            try {
+                c.paso();
+            } catch (...) {
+                Application->HandleException(form);
+            }
+        });
+        EXPECT_FALSE(mostrado);
+        EXPECT_EQ(listener->Sessions().size(), sesiones) << "no session behind the user's back";
+        EXPECT_FALSE(datos->SesionOracle->Connected());
+        ExpectDesconectado("after the refusal");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, PerdidaCierre);
+    }
+}
+
+// Keys and text an input method composed, typed into an edit of the main window while
+// "Consultar" waits on a reply the server holds: kept for after the call, in the order typed.
+// Before, the composed text was handed to the edit inside the call, ahead of the keys typed
+// before it.
+TEST_F(FrmEntradaRetenidaTest, ComposedTextKeepsItsPlaceAmongTheKeysTypedDuringTheWait) {
+    Abre();
+    Prepara();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* texto = new TEdit(form);
+    texto->SetParent(form->PanelParametros);
+    texto->SetBounds(200, 8, 120, 21);
+    texto->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(GetFocus(), texto->Handle());
+    {
+        const TServerSafetyNet red(*listener);
+        TUsuarioEnEspera usuario(
+            *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+            [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); },
+            [texto] {
+                PostMessage(texto->Handle(), WM_KEYDOWN, 'A', 0);
+                InjectImeResult(u"\u00e9");
+                PostMessage(texto->Handle(), WM_KEYDOWN, 'B', 0);
+                InjectImeResult(u"n\u0303");
+            });
+        try {
+            form->BtnConsultarClick(form);
+        } catch (...) {
+            Application->HandleException(form);
+        }
+        Application->ProcessMessages();
+        usuario.Termina();
+        EXPECT_TRUE(usuario.Actuo());
+        ASSERT_FALSE(red.Expired());
+    }
+    EXPECT_EQ(StringToUtf8(texto->Text()), "a\u00e9bn\u0303") << "in the order typed";
+    texto->Free();
+}
+
 namespace {
 
 // A timer of the test's own: how often the window system handed one of its ticks to the form's
@@ -426,7 +860,9 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
 }
 
 // The program as it runs: its main window closed while "Consultar" waits on a reply the server
-// holds. The call is stopped, the session logs off, and the loop, and the program, end.
+// holds, and "Consultar" clicked after the close. The call is stopped, the session logs off,
+// and the loop, and the program, end, without running the click kept with the close (before,
+// it made a second session and ran a whole "Consultar" first).
 TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
     // The program makes its own data module, whose monitor is then the only one.
     estado.reset();
@@ -445,8 +881,14 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
         for (Integer i = 0; i < Integer(TiposIvaDe(FrmMainEsquemas).size()); ++i) MarcaTipo(FrmMainEsquemas, i, 1);
         red = std::make_unique<TServerSafetyNet>(*listener);
         const HWND ventana = FrmMainEsquemas->Handle();
+        const HWND consultar = dynamic_cast<TWinControl*>(FrmMainEsquemas->FindComponent(u"BtnConsultar"))->Handle();
+        // The user closes the window, then clicks "Consultar" before the program has ended.
         TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-                                 [ventana] { PostMessage(ventana, WM_CLOSE, 0, 0); });
+                                 [ventana, consultar] {
+                                     PostMessage(ventana, WM_CLOSE, 0, 0);
+                                     PostMessage(consultar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+                                     PostMessage(consultar, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+                                 });
         try {
             FrmMainEsquemas->BtnConsultarClick(FrmMainEsquemas);
             consultado = true;
@@ -471,7 +913,7 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
     if (!boxes.empty()) EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
     const std::vector<OraSessionRecord> registro = listener->Sessions();
-    ASSERT_FALSE(registro.empty());
+    ASSERT_EQ(registro.size(), 1u) << "no session after the close";
     EXPECT_GT(registro.back().breaks, 0) << "the call was stopped";
     EXPECT_TRUE(listener->AwaitSessions([](const std::vector<OraSessionRecord>& s) { return s.back().ended; },
                                         qv::test::HangLimit()))

@@ -12,6 +12,9 @@ std::vector<String> ItemsDe(TFrmMainEsquemas* Form, const Char* Combo);
 Integer IndiceDe(TFrmMainEsquemas* Form, const Char* Combo);
 // Picks an item as the user's choice does: the combo reports the change.
 void EligeItem(TFrmMainEsquemas* Form, const Char* Combo, Integer Index);
+// Whether the combo's list is open; the user's pick of an item in the open list, which closes it.
+bool ListaAbierta(TFrmMainEsquemas* Form, const Char* Combo);
+void EligeEnLista(TFrmMainEsquemas* Form, const Char* Combo, Integer Index);
 
 // The VAT-type list: the items' texts, their ticks (0 unticked, 1 ticked, 2 indeterminate),
 // and a tick set on one item.

@@ -36,6 +36,14 @@ void EligeItem(TFrmMainEsquemas* Form, const Char* Combo, Integer Index) {
     De<TcxComboBox>(Form, Combo)->SetItemIndex(Index);
 }
 
+bool ListaAbierta(TFrmMainEsquemas* Form, const Char* Combo) { return De<TcxComboBox>(Form, Combo)->DroppedDown(); }
+
+void EligeEnLista(TFrmMainEsquemas* Form, const Char* Combo, Integer Index) {
+    TcxComboBox* combo = De<TcxComboBox>(Form, Combo);
+    combo->SetItemIndex(Index);
+    combo->SetDroppedDown(false);
+}
+
 std::vector<String> TiposIvaDe(TFrmMainEsquemas* Form) {
     TcxCheckListBoxItems* items = De<TcxCheckListBox>(Form, u"ListaTiposIva")->Items();
     std::vector<String> textos;

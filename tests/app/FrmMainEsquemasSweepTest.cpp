@@ -15,6 +15,7 @@
 #include "EntradaFormulario.h"
 #include "FormularioPrincipal.h"
 
+#include "dataaccess/oracle/OraSQLMonitor.h"
 #include "platform/ui/AppEvnts.h"
 #include "tests/support/OutsideReaders.h"
 
@@ -471,6 +472,80 @@ protected:
             if (HasFatalFailure()) return;
         }
     }
+    // Every reply of the pass held until the user's stop, where the user clicks each control of
+    // the main window and then closes it: the close stops the call, the window closes, and none
+    // of the clicks kept with it runs: no statement begins after them, no session is made.
+    void BarreCierres(const char* layout) {
+        const SampleLayout& l = erp->Layout(layout);
+        const std::vector<int> hasta = Cuenta(l);
+        ASSERT_EQ(hasta.size(), Pasos(l).size());
+        // The clicks go to every control's window, shown or not, as they stood when the user
+        // clicked; read here, on the form's thread.
+        std::vector<std::pair<HWND, LPARAM>> controles;
+        for (Integer i = 0; i < form->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TWinControl*>(form->Components(i)); c && c->Parent() && c->HandleAllocated())
+                controles.emplace_back(c->Handle(), MAKELPARAM(c->Width() / 2, c->Height() / 2));
+        ASSERT_GT(controles.size(), 10u);
+        for (int n = 1; n <= hasta.back(); n += PasoDeBarrido()) {
+            const std::size_t paso = PasoDe(hasta, n);
+            SCOPED_TRACE(std::string(layout) + ", held at reply " + std::to_string(n) + " (" + Pasos(l)[paso].nombre +
+                         "), the user clicking each control and closing");
+            if (!form->Visible()) {
+                form->Show();
+                Application->ProcessMessages();
+            }
+            boxes.clear();
+            std::atomic<bool> actuo{false};
+            std::vector<std::string> despues;
+            std::size_t sesiones = 0;
+            datos->OraSQLMonitor1->SetOnSQL([&](TObject*, const String& sql, TDATraceFlag flag) {
+                if (actuo && flag == tfQExecute) despues.push_back(StringToUtf8(sql));
+            });
+            OraFaults faults;
+            faults.stallAtReply = n;
+            listener->SetFaults(faults);
+            {
+                const TServerSafetyNet red(*listener);
+                std::atomic<bool> fin{false};
+                const HWND ventana = form->Handle();
+                std::thread usuario([&] {
+                    const bool retenida = qv::test::AwaitCondition(
+                        "the server to hold the call", [&] { return fin || listener->Replies() >= n; });
+                    if (!retenida || fin) return;
+                    sesiones = listener->Sessions().size();
+                    // The close stops the call as Escape does.
+                    detenido = true;
+                    actuo = true;
+                    for (const auto& [h, medio] : controles) {
+                        PostMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, medio);
+                        PostMessage(h, WM_LBUTTONUP, 0, medio);
+                    }
+                    PostMessage(ventana, WM_CLOSE, 0, 0);
+                });
+                // The waits of the calls after the connect are short, as the close's bound then is.
+                espera = paso == 0 ? Espera::Larga : Espera::LargaLuegoBreve;
+                Recorre(l);
+                espera = Espera::Larga;
+                fin = true;
+                usuario.join();
+                Application->ProcessMessages();
+                ASSERT_FALSE(red.Expired()) << "the close waited until the server was taken away";
+            }
+            datos->OraSQLMonitor1->SetOnSQL(nullptr);
+            listener->SetFaults({});
+            detenido = false;
+            ASSERT_TRUE(actuo) << "the server held the call";
+            EXPECT_TRUE(despues.empty()) << "began after the close: " << despues.front();
+            EXPECT_FALSE(form->Visible()) << "the window closed";
+            EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
+            EXPECT_EQ(listener->Sessions().size(), sesiones) << "no session after the close";
+            EXPECT_EQ(datos->DATOS->RecordCount() == 0 || Contenido(datos->DATOS) == completa, true)
+                << "no part of the result";
+            ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+            if (HasFatalFailure()) return;
+        }
+        if (!form->Visible()) form->Show();
+    }
 };
 
 TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassLost) { Barre("BELMIRA", Fallo::Cierra); }
@@ -478,5 +553,9 @@ TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassLost) { Barre("BELMIRA", Fal
 TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassSilentUntilTheUserStops) { Barre("BELMIRA", Fallo::Calla); }
 
 TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassHeldUntilTheUserStops) { Barre("BELMIRA", Fallo::Retiene); }
+
+TEST_F(FrmMainEsquemasSweepTest, EveryReplyOfThePassHeldWhileTheUserClicksEachControlAndCloses) {
+    BarreCierres("BELMIRA");
+}
 
 }  // namespace

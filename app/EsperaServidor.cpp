@@ -1,0 +1,173 @@
+#include "app/EsperaServidor.h"
+
+#include "app/DataMEsquemas.h"
+#include "platform/net/WinSocket.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Hooks.h"
+#include "platform/win/Imm.h"
+#include "platform/win/Windows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE; }
+
+// A window asked to close: by its close button (the display's close, posted as WM_CLOSE), by
+// its system menu's command, or by Alt+F4 on one of its controls (which becomes that command).
+bool EsCierre(const MSG& Msg) {
+    const bool conAlt = HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000;
+    return Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE) ||
+           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt);
+}
+
+// The user's input: keys, the text an input method composed (it belongs among the keys typed
+// around it), the mouse in and outside the client area.
+bool EsEntrada(const MSG& Msg) {
+    const UINT m = Msg.message;
+    return (m >= WM_KEYFIRST && m <= WM_IME_KEYLAST) || m == WM_IME_CHAR || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+           (m >= WM_NCMOUSEMOVE && m <= WM_NCMOUSEMOVE + 0x0D);
+}
+
+// The message is for the window or one of its controls.
+bool DeLaVentana(TWinControl* Ventana, HWND Destino) {
+    if (!Ventana || !Ventana->HandleAllocated() || !Destino) return false;
+    return Destino == Ventana->Handle() || IsChild(Ventana->Handle(), Destino);
+}
+
+// The window takes input now: it and its parents are shown and enabled (a modal form disables
+// the others), as the window system asks of input it delivers.
+bool TomaEntrada(HWND Ventana) {
+    if (!IsWindow(Ventana) || !IsWindowVisible(Ventana)) return false;
+    for (HWND w = Ventana; w; w = GetParent(w))
+        if (!IsWindowEnabled(w)) return false;
+    return true;
+}
+
+// Input that never reaches its window: a composed text goes with its message, or the next
+// composition would read it.
+void Descarta(const MSG& Msg) { ImeDispatched(Msg); }
+
+// Kept input given back to the queue and not yet taken from it again, in order; judged by the
+// hook below when the loop takes it. A pass takes it all again and keeps it anew.
+std::vector<MSG> enCamino;
+bool enPasada = false;
+HHOOK gancho = nullptr;
+
+bool Mismo(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
+}
+
+LRESULT JuzgaEntradaDevuelta(int Code, WPARAM WParam, LPARAM LParam) {
+    auto* msg = reinterpret_cast<MSG*>(LParam);
+    if (Code == HC_ACTION && WParam == PM_REMOVE && !enPasada) {
+        const auto it = std::find_if(enCamino.begin(), enCamino.end(), [msg](const MSG& m) { return Mismo(m, *msg); });
+        if (it != enCamino.end()) {
+            // Those before it left the queue otherwise (their window went).
+            enCamino.erase(enCamino.begin(), it + 1);
+            if (!TomaEntrada(msg->hwnd)) {
+                Descarta(*msg);
+                msg->message = WM_NULL;
+            }
+        }
+    }
+    const HHOOK propio = gancho;
+    const LRESULT resultado = CallNextHookEx(propio, Code, WParam, LParam);
+    if (enCamino.empty() && gancho == propio) {
+        UnhookWindowsHookEx(gancho);
+        gancho = nullptr;
+    }
+    return resultado;
+}
+
+void Devuelve(const std::vector<MSG>& guardados) {
+    for (const MSG& m : guardados) {
+        PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+        if (EsEntrada(m)) enCamino.push_back(m);
+    }
+    if (enCamino.empty()) return;
+    // Installed afresh: a reset of the window system may have taken the one before.
+    if (gancho) UnhookWindowsHookEx(gancho);
+    gancho = SetWindowsHookEx(WH_GETMESSAGE, JuzgaEntradaDevuelta, nullptr, GetCurrentThreadId());
+}
+
+}  // namespace
+
+TEsperaServidor::TEsperaServidor(TWinControl* Atendida, std::function<void()> Detener)
+    : atendida_(Atendida), detener_(std::move(Detener)) {}
+
+TEsperaServidor::TDestino TEsperaServidor::Destino(const MSG& Msg) const {
+    if (DeLaVentana(atendida_, Msg.hwnd)) return TDestino::Atiende;
+    if (EsCierre(Msg)) return TDestino::Cierra;
+    if (Msg.message == WM_TIMER) return TDestino::Descarta;
+    if (EsEscape(Msg)) return TDestino::Detiene;
+    if (EsEntrada(Msg)) return cierre_ ? TDestino::Descarta : TDestino::Guarda;
+    if (Msg.message >= WM_USER) return TDestino::Guarda;
+    return TDestino::Atiende;
+}
+
+void TEsperaServidor::Atiende() {
+    // Runs inside the waiting call: nothing may leave it but the call's own end.
+    bool detener = false;
+    std::vector<MSG> guardados;
+    // What the pass before gave back is taken again here.
+    enCamino.clear();
+    const TMessageEvent filtro = Application->OnMessage();
+    Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+        const TDestino destino = Destino(Msg);
+        // The application's own filter sees every message but a close, as the loop shows it
+        // them; what it handles is done with.
+        if (filtro && destino != TDestino::Cierra) filtro(Msg, Handled);
+        if (Handled) return;
+        Handled = true;
+        switch (destino) {
+            case TDestino::Atiende: Handled = false; return;
+            case TDestino::Guarda: guardados.push_back(Msg); return;
+            case TDestino::Descarta: Descarta(Msg); return;
+            case TDestino::Detiene: detener = true; return;
+            case TDestino::Cierra:
+                // Taken again by each pass until the call has unwound; the first stops the call.
+                guardados.push_back(Msg);
+                if (cierre_) return;
+                cierre_ = true;
+                detener = true;
+                // The program ends without what was kept with the close.
+                std::erase_if(guardados, [](const MSG& m) {
+                    if (!EsEntrada(m) || EsCierre(m)) return false;
+                    Descarta(m);
+                    return true;
+                });
+                if (DMEsquema) Acota(DMEsquema->SegundosEspera());
+                return;
+        }
+    });
+    enPasada = true;
+    try {
+        Application->ProcessMessages();
+    } catch (...) {
+        Application->HandleException(Application);
+    }
+    enPasada = false;
+    Application->SetOnMessage(filtro);
+    // The loop that would show the windows' changes is the one waiting.
+    if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
+    Devuelve(guardados);
+    if (detener && detener_) detener_();
+    if (cota_ && std::chrono::steady_clock::now() >= *cota_) WSACancelBlockingCall();
+}
+
+void TEsperaServidor::Acota(Integer Segundos) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Segundos);
+    if (!cota_ || fin < *cota_) cota_ = fin;
+}
+
+void TEsperaServidor::LevantaCota() {
+    if (!cierre_) cota_.reset();
+}
+
+void TEsperaServidor::CierreHecho() {
+    cierre_ = false;
+    cota_.reset();
+}
