@@ -9,6 +9,8 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -50,21 +52,51 @@ bool TomaEntrada(HWND Ventana) {
 // composition would read it.
 void Descarta(const MSG& Msg) { ImeDispatched(Msg); }
 
-// Kept input given back to the queue and not yet taken from it again, in order; judged by the
-// hook below when the loop takes it. A pass takes it all again and keeps it anew.
-std::vector<MSG> enCamino;
-bool enPasada = false;
-HHOOK gancho = nullptr;
+// A kept message, and for a key the keyboard's state as the loop first took it: a key changes
+// that state when it is first taken, not when it is given back and taken again, by which time
+// the keys after it have changed it too (a Shift let go after its letter would make the letter
+// small). The key's state goes back with it.
+struct TGuardado {
+    MSG msg;
+    std::optional<std::array<BYTE, 256>> teclas;
+};
+
+bool EsTecla(const MSG& Msg) { return Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST; }
 
 bool Mismo(const MSG& a, const MSG& b) {
     return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
 }
 
+// Kept input given back to the queue and not yet taken from it again, in order; judged by the
+// hook below when the loop takes it. A pass takes it all again and keeps it anew.
+std::vector<TGuardado> enCamino;
+bool enPasada = false;
+HHOOK gancho = nullptr;
+
+// What a pass keeps of a message it took: a key given back by the pass before keeps the state
+// it carried (those are taken again in order, ahead of anything newer); a key first taken now
+// carries the state it has just left.
+TGuardado Guarda(const MSG& Msg, std::vector<TGuardado>& devueltos) {
+    TGuardado guardado{Msg, std::nullopt};
+    if (!EsTecla(Msg)) return guardado;
+    const auto it = std::find_if(devueltos.begin(), devueltos.end(), [&Msg](const TGuardado& g) { return Mismo(g.msg, Msg); });
+    if (it != devueltos.end()) {
+        guardado.teclas = it->teclas;
+        devueltos.erase(devueltos.begin(), it + 1);
+    } else {
+        guardado.teclas.emplace();
+        GetKeyboardState(guardado.teclas->data());
+    }
+    return guardado;
+}
+
 LRESULT JuzgaEntradaDevuelta(int Code, WPARAM WParam, LPARAM LParam) {
     auto* msg = reinterpret_cast<MSG*>(LParam);
     if (Code == HC_ACTION && WParam == PM_REMOVE && !enPasada) {
-        const auto it = std::find_if(enCamino.begin(), enCamino.end(), [msg](const MSG& m) { return Mismo(m, *msg); });
+        const auto it = std::find_if(enCamino.begin(), enCamino.end(), [msg](const TGuardado& g) { return Mismo(g.msg, *msg); });
         if (it != enCamino.end()) {
+            // The key is read (translated into its character) with the state it was typed with.
+            if (it->teclas) SetKeyboardState(it->teclas->data());
             // Those before it left the queue otherwise (their window went).
             enCamino.erase(enCamino.begin(), it + 1);
             if (!TomaEntrada(msg->hwnd)) {
@@ -82,10 +114,10 @@ LRESULT JuzgaEntradaDevuelta(int Code, WPARAM WParam, LPARAM LParam) {
     return resultado;
 }
 
-void Devuelve(const std::vector<MSG>& guardados) {
-    for (const MSG& m : guardados) {
-        PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-        if (EsEntrada(m)) enCamino.push_back(m);
+void Devuelve(const std::vector<TGuardado>& guardados) {
+    for (const TGuardado& g : guardados) {
+        PostMessage(g.msg.hwnd, g.msg.message, g.msg.wParam, g.msg.lParam);
+        if (EsEntrada(g.msg)) enCamino.push_back(g);
     }
     if (enCamino.empty()) return;
     // Installed afresh: a reset of the window system may have taken the one before.
@@ -111,8 +143,9 @@ TEsperaServidor::TDestino TEsperaServidor::Destino(const MSG& Msg) const {
 void TEsperaServidor::Atiende() {
     // Runs inside the waiting call: nothing may leave it but the call's own end.
     bool detener = false;
-    std::vector<MSG> guardados;
+    std::vector<TGuardado> guardados;
     // What the pass before gave back is taken again here.
+    std::vector<TGuardado> devueltos = std::move(enCamino);
     enCamino.clear();
     const TMessageEvent filtro = Application->OnMessage();
     Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
@@ -124,19 +157,19 @@ void TEsperaServidor::Atiende() {
         Handled = true;
         switch (destino) {
             case TDestino::Atiende: Handled = false; return;
-            case TDestino::Guarda: guardados.push_back(Msg); return;
+            case TDestino::Guarda: guardados.push_back(Guarda(Msg, devueltos)); return;
             case TDestino::Descarta: Descarta(Msg); return;
             case TDestino::Detiene: detener = true; return;
             case TDestino::Cierra:
                 // Taken again by each pass until the call has unwound; the first stops the call.
-                guardados.push_back(Msg);
+                guardados.push_back(Guarda(Msg, devueltos));
                 if (cierre_) return;
                 cierre_ = true;
                 detener = true;
                 // The program ends without what was kept with the close.
-                std::erase_if(guardados, [](const MSG& m) {
-                    if (!EsEntrada(m) || EsCierre(m)) return false;
-                    Descarta(m);
+                std::erase_if(guardados, [](const TGuardado& g) {
+                    if (!EsEntrada(g.msg) || EsCierre(g.msg)) return false;
+                    Descarta(g.msg);
                     return true;
                 });
                 if (DMEsquema) Acota(DMEsquema->SegundosEspera());

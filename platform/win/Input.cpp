@@ -237,6 +237,12 @@ BOOL GetKeyboardState(BYTE* keyState) {
     return TRUE;
 }
 
+BOOL SetKeyboardState(const BYTE* keyState) {
+    if (!keyState) return FALSE;
+    std::memcpy(Input().keys.data(), keyState, 256);
+    return TRUE;
+}
+
 UINT GetDoubleClickTime() { return Input().doubleClickTime; }
 
 BOOL SetDoubleClickTime(UINT milliseconds) {

@@ -87,6 +87,8 @@ SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 // 256 bytes in the same form as GetKeyState (0x80 down, 0x01 toggled).
 BOOL GetKeyboardState(BYTE* keyState);
+// Sets the state GetKeyState answers from, for the thread's messages to come.
+BOOL SetKeyboardState(const BYTE* keyState);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT milliseconds);
 BOOL GetCursorPos(TPoint* point);

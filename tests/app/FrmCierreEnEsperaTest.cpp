@@ -800,6 +800,49 @@ TEST_F(FrmEntradaRetenidaTest, ComposedTextKeepsItsPlaceAmongTheKeysTypedDuringT
     texto->Free();
 }
 
+// Letters typed with and without Shift into an edit of the main window while "Consultar" waits
+// on a reply the server holds: each is read with the keyboard as it was when it was typed.
+// Before, the kept keys were read once the call had unwound, all with the state the last of
+// them left: Shift was up again by then, and "Ab" came out "ab".
+TEST_F(FrmEntradaRetenidaTest, AKeyKeptThroughTheWaitIsReadWithTheShiftItWasTypedWith) {
+    Abre();
+    Prepara();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* texto = new TEdit(form);
+    texto->SetParent(form->PanelParametros);
+    texto->SetBounds(200, 8, 120, 21);
+    texto->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(GetFocus(), texto->Handle());
+    {
+        const TServerSafetyNet red(*listener);
+        TUsuarioEnEspera usuario(
+            *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+            [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); },
+            [] {
+                InjectKey(VK_SHIFT, true);
+                InjectKeyStroke('A');
+                InjectKey(VK_SHIFT, false);
+                InjectKeyStroke('B');
+                InjectKey(VK_SHIFT, true);
+                InjectKeyStroke('C');
+                InjectKey(VK_SHIFT, false);
+            });
+        try {
+            form->BtnConsultarClick(form);
+        } catch (...) {
+            Application->HandleException(form);
+        }
+        Application->ProcessMessages();
+        usuario.Termina();
+        EXPECT_TRUE(usuario.Actuo());
+        ASSERT_FALSE(red.Expired());
+    }
+    EXPECT_EQ(StringToUtf8(texto->Text()), "AbC") << "each letter as the Shift key stood when it was typed";
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "Shift is up once the kept keys are read";
+    texto->Free();
+}
+
 namespace {
 
 // A timer of the test's own: how often the window system handed one of its ticks to the form's
