@@ -1204,6 +1204,12 @@ private:
     // marks the session closed: a break either ends before the handles go or finds the
     // session closed.
     std::mutex FBreakLock;
+    // From the moment the disconnect marks the session closed until its logoff has ended:
+    // a break still reaches the logoff's call (under FBreakLock).
+    bool FLoggingOff = false;
+    // The logoff proper: the session's statements let go, then the session ended on the
+    // server.
+    void EndSession();
     friend class TOCICommand;
     friend class TOraCursor;
     pOCISvcCtx hMTSSvcCtx = nullptr;

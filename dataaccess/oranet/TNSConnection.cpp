@@ -176,6 +176,20 @@ void TTNSConnection::AbandonRequest() {
     wireFree_.notify_all();
 }
 
+void TTNSConnection::OweCursorClose(Integer cursor) {
+    std::lock_guard guard(owedLock_);
+    owedCursors_.push_back(cursor);
+}
+
+bool TTNSConnection::TakeOwedCursorClose(Integer& cursor) {
+    std::lock_guard guard(owedLock_);
+    if (owedCursors_.empty())
+        return false;
+    cursor = owedCursors_.back();
+    owedCursors_.pop_back();
+    return true;
+}
+
 void TTNSConnection::TakeWire() {
     std::unique_lock guard(wireLock_);
     wireFree_.wait(guard, [this] { return !sending_; });
@@ -249,6 +263,10 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     port_ = port;
     sid_ = sid;
     ResetBuffers();
+    {
+        std::lock_guard guard(owedLock_);
+        owedCursors_.clear();
+    }
     hasDeadline_ = timeout > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     transport_->Open(host_, port_, timeout, timeout);

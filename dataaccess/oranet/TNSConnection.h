@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 constexpr Byte TNS_CONNECT = 1;
 constexpr Byte TNS_ACCEPT = 2;
@@ -191,6 +192,13 @@ public:
     // Whether the call in progress was stopped by this client, from its thread's hook or from
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
+
+    // The cursor of a statement freed while it was open: freeing waits on nothing, so the
+    // close goes out with the session's next statement that opens a cursor, and a session
+    // that ends first takes its cursors with it. A new connect forgets the old session's.
+    void OweCursorClose(Integer cursor);
+    // One cursor owed a close, taken off the list; false when none is owed.
+    bool TakeOwedCursorClose(Integer& cursor);
 
     // Drops what is left of the current incoming packet.
     void SkipRestOfPacket() { readPos_ = packetLength_; }
@@ -407,6 +415,9 @@ private:
     // the values a server asks for in the middle of its answer).
     std::mutex wireLock_;
     std::condition_variable wireFree_;
+    // Statements are freed on whichever thread lets them go.
+    std::mutex owedLock_;
+    std::vector<Integer> owedCursors_;
     bool sending_ = false;
     bool requestUnsent_ = false;
     Integer breaksAwaitingRequest_ = 0;
