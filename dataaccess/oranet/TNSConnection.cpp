@@ -161,19 +161,31 @@ void TTNSConnection::StartMessage() {
     requestUnsent_ = true;
 }
 
-void TTNSConnection::AbandonRequest() {
+bool TTNSConnection::AbandonRequest() {
     if (!requestUnsent_)
-        return;
-    if (requestPartSent_ || requestInsideCall_) {
-        DropConnection();
-        return;
-    }
+        return false;
+    const bool partlyOut = requestPartSent_ || requestInsideCall_;
     writePos_ = TNSDataHeaderSize;
     {
         std::lock_guard guard(wireLock_);
         requestUnsent_ = false;
+        // The server holds part of the request: the call is stopped here, and a break from
+        // another thread, which waited for the request, sends no second marker.
+        if (partlyOut)
+            breakSent_ = true;
     }
     wireFree_.notify_all();
+    if (!partlyOut)
+        return false;
+    // The server's answer to the break is this call's own.
+    StartCall();
+    try {
+        SendMarker(TNS_MARKER_BREAK);
+    } catch (...) {
+        DropConnection();
+        return false;
+    }
+    return true;
 }
 
 void TTNSConnection::OweCursorClose(Integer cursor) {

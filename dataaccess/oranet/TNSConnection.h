@@ -184,11 +184,13 @@ public:
     // the call failed): a break from another thread no longer waits for it.
     void EndCall();
     // The call failed while its request was still being built: none of it may go out as the
-    // start of the next call's. Bytes that never left are dropped; a request the server has
-    // part of, or that answers a call whose answer is under way, leaves the stream out of
-    // step with the calls, and the connection is given up (DropConnection). Nothing when no
-    // request is in progress.
-    void AbandonRequest();
+    // start of the next call's. Bytes that never left are dropped. A request the server has
+    // part of, or that answers a call whose answer is under way, is ended as a stop ends a
+    // call: the break's marker goes out (the call counts as stopped, and no other break sends
+    // one), and the caller reads the server's answer to it, true; the connection is given up
+    // (DropConnection) only when the marker cannot go. False when no request is in progress
+    // or none of it went out.
+    bool AbandonRequest();
     // Whether the call in progress was stopped by this client, from its thread's hook or from
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
