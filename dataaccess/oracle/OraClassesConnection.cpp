@@ -1257,7 +1257,23 @@ bool TOCIConnection::CheckIsValid() {
 void TOCIConnection::ReturnToPool() {
     Assert(FPool != nullptr, u"Connection has no pool");
     FOnFailover = nullptr;
+    // The component that gave the session back hears nothing more of it.
+    FOnError = nullptr;
+    // The next component takes the session as if it had just logged on: whatever work it still
+    // holds (a row locked, a change not committed) ends as a logoff ends it, committed. A
+    // session that cannot is closed instead of pooled, and the component learns why once the
+    // pool has it.
+    std::exception_ptr failed;
+    if (FConnected) {
+        try {
+            GetInternalTransaction()->Commit();
+        } catch (...) {
+            FIsValid = false;
+            failed = std::current_exception();
+        }
+    }
     TCRConnection::ReturnToPool();
+    if (failed) std::rethrow_exception(failed);
 }
 
 // --- Thread safety ----------------------------------------------------------------------------

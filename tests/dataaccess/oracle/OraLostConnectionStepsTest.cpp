@@ -365,12 +365,17 @@ protected:
              [this] {
                  if (steps->State() == dsEdit) steps->Cancel();
              }},
-            {"record locked",
+            // The lock holds the connection from Lock to UnLock: the server holds the row
+            // meanwhile, and not after.
+            {"record locked and unlocked",
              [this] { steps = StepsQuery(); },
              [this] {
                  steps->Next();
                  steps->Lock();
                  EXPECT_EQ(steps->FieldByName(u"ID")->AsInteger(), 2);
+                 if (!faulted) EXPECT_TRUE(StepsHeldAtServer()) << "the row is not locked";
+                 steps->UnLock();
+                 if (!faulted) EXPECT_FALSE(StepsHeldAtServer()) << "the row is still locked";
              },
              {dsBrowse}},
             {"record locked and unlocked",
@@ -395,6 +400,20 @@ protected:
         };
     }
 
+    // Whether a session holds a row of STEPS at the server (changed and not committed, or
+    // locked), as every other session meets it; asked of the server directly, so that no
+    // reply of another session's counts among the step's.
+    bool StepsHeldAtServer() {
+        bool held = false;
+        listener->WithEngine([&](OraEngine& server) {
+            try {
+                server.CheckNotHeldByOthers(0, "SCOTT", "STEPS");
+            } catch (const EOraServerError&) {
+                held = true;
+            }
+        });
+        return held;
+    }
     // The steps' query, locking the record an edit begins with.
     void LockingStepsQuery() {
         steps = StepsQuery();
@@ -404,11 +423,13 @@ protected:
     void EditStepOne(bool Post) {
         steps->First();
         steps->Edit();
+        if (!faulted) EXPECT_TRUE(StepsHeldAtServer()) << "the edited row is not locked";
         steps->FieldByName(u"NAME")->SetAsString(u"edited");
         if (Post)
             steps->Post();
         else
             steps->Cancel();
+        if (!faulted) EXPECT_FALSE(StepsHeldAtServer()) << "the row is still locked";
     }
     // Step 1 renamed in a transaction of the session's, committed.
     void RenameStepInTransaction() {
