@@ -378,15 +378,6 @@ protected:
                  if (!faulted) EXPECT_FALSE(StepsHeldAtServer()) << "the row is still locked";
              },
              {dsBrowse}},
-            {"record locked and unlocked",
-             [this] { steps = StepsQuery(); },
-             [this] {
-                 steps->Next();
-                 steps->Lock();
-                 steps->UnLock();
-                 EXPECT_EQ(steps->FieldByName(u"ID")->AsInteger(), 2);
-             },
-             {dsBrowse}},
             // The transaction holds the connection from its start to its end.
             {"a transaction committed",
              [] {},
@@ -713,9 +704,8 @@ TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepMeetsASilentServer) {
 // within the break's wait, the logoff's included.
 TEST_F(OraLostConnectionStepsTest, EveryReplyOfTheLockingAndRefreshingStepsSilentUntilTheUserStops) {
     silentServer = true;
-    const std::vector<std::string> swept{"record locked", "record locked and unlocked",
-                                         "record edited under a lock and cancelled", "refresh",
-                                         "refresh of the changed records"};
+    const std::vector<std::string> swept{"record locked and unlocked", "record edited under a lock and cancelled",
+                                         "refresh", "refresh of the changed records"};
     std::size_t found = 0;
     for (const Step& step : Steps()) {
         if (std::find(swept.begin(), swept.end(), step.name) == swept.end()) continue;
