@@ -773,8 +773,8 @@ struct TOraHandleTable {
 void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
 // Waits on the user-interface thread while Running holds for the worker Thread, as a call waits
 // on its socket: woken by Wake, it serves the thread's blocking hook meanwhile, so that the user
-// interface stays alive and the user's stop (a break of Connection) reaches the worker's call; a
-// cancel of the wait breaks Connection once. The worker's completion waits for the wait's end.
+// interface stays alive and the user's stop (a break of Connection) reaches the worker's call; each
+// cancel of the wait breaks Connection. The worker's completion waits for the wait's end.
 void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
                     const std::function<bool()>& Running);
 // True on a worker thread of a non-blocking call. Its errors go to the session's handler only
