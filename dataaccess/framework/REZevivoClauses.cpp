@@ -302,6 +302,40 @@ String GetOrderByClause(const String& SQL, TClass ParserClass) {
     return Trim(SQL.substr(Idx(from), Idx(to - from)));
 }
 
+namespace {
+
+// The text after the top-level keyword Opening up to the next top-level clause, or to a ";"
+// that ends the statement. Comments are not lexems here, so the text ends with the last
+// lexem read before the stop.
+String ClauseAfter(const String& SQL, TClass ParserClass, Integer Opening) {
+    TClauseScanner s(SQL, ParserClass, true, true);
+    if (!s.ToSelect()) return String();
+    Int64 from = -1;
+    while (s.Next() != lcEnd) {
+        if (s.TopLevelKeyword() && s.Code == Opening) {
+            from = s.End;
+            break;
+        }
+        // Past the clause's place, or past the statement: it has none.
+        if (s.IsClause() && (Opening == lxFROM || s.Parser().CompareClauseLexems(s.Code, Opening) > 0))
+            return String();
+        if (s.IsTopLevelSemicolon()) return String();
+    }
+    if (from < 0) return String();
+    Int64 to = from;
+    while (s.Next() != lcEnd) {
+        if (s.IsClause() || s.IsTopLevelSemicolon()) break;
+        to = s.End;
+    }
+    return Trim(SQL.substr(Idx(from), Idx(to - from)));
+}
+
+}  // namespace
+
+String GetFromClause(const String& SQL, TClass ParserClass) { return ClauseAfter(SQL, ParserClass, lxFROM); }
+
+String GetWhereClause(const String& SQL, TClass ParserClass) { return ClauseAfter(SQL, ParserClass, lxWHERE); }
+
 TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind) {
     switch (UpdateKind) {
         case ukModify:

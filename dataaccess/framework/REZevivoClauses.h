@@ -33,5 +33,10 @@ String SetWhereCondition(const String& SQL, const String& Condition, TClass Pars
 String SetOrderByClause(const String& SQL, const String& Fields, TClass ParserClass);
 // The ORDER BY list, trimmed.
 String GetOrderByClause(const String& SQL, TClass ParserClass);
+// The FROM list and the WHERE condition, each up to the clause that follows it, trimmed and
+// without a comment at its end (text put after it must not fall into the comment); empty
+// when the statement has none.
+String GetFromClause(const String& SQL, TClass ParserClass);
+String GetWhereClause(const String& SQL, TClass ParserClass);
 // Modify, insert and delete; any other value fails an assertion.
 TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind);

@@ -224,11 +224,17 @@ void TCustomDAConnection::ReleaseIConnection() {
     TCRConnection* connection = FIConnection;
     if (!connection) return;
     DetachTransactions();
-    if (connection->Pool())
-        GiveBackToPool(connection);
-    else
-        connection->Free();
     SetIConnection(nullptr);
+    if (!connection->Pool()) {
+        connection->Free();
+        return;
+    }
+    try {
+        GiveBackToPool(connection);
+    } catch (...) {
+        // The pool closed a session that could not end its work; a connected one was given
+        // back by the disconnect, which told what it met.
+    }
 }
 
 bool TCustomDAConnection::GetConnected() { return FIConnection && FIConnection->GetConnected(); }
@@ -264,8 +270,9 @@ void TCustomDAConnection::DoDisconnect() {
         if (FIConnection->Pool() && FIConnection->IsValid()) {
             TCRConnection* connection = FIConnection;
             DetachTransactions();
-            GiveBackToPool(connection);
-            SetIConnection(nullptr);
+            // The pool has the connection however the giving back ends (it closes one that
+            // could not end its work), so this component lets go of it in every case.
+            ThenClosing([&] { GiveBackToPool(connection); }, [this] { SetIConnection(nullptr); });
         } else {
             FIConnection->Disconnect();
         }

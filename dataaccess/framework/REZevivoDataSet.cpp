@@ -415,6 +415,53 @@ std::exception_ptr TCustomDADataSet::ReleaseNewRecordConnection() {
     return TREZevivoUtils::EndCountedUse(connection, nullptr);
 }
 
+void TCustomDADataSet::HoldConnectionForLock() {
+    if (FLockConnectionHeld) return;
+    BeginConnection(true);
+    FLockConnectionHeld = true;
+}
+
+namespace {
+
+// Gives back a held connect once; what the release raised, or the loss its logoff met, is
+// answered, for the step that ended the lock or the record to tell once it is done.
+template <typename F>
+std::exception_ptr ReleaseHeld(bool& Held, F&& EndConnection) {
+    if (!std::exchange(Held, false)) return nullptr;
+    try {
+        return EndConnection();
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+}  // namespace
+
+std::exception_ptr TCustomDADataSet::ReleaseLockConnection() {
+    return ReleaseHeld(FLockConnectionHeld, [this] { return EndConnectionFindingLoss(); });
+}
+
+std::exception_ptr TCustomDADataSet::ReleaseRecordConnection() {
+    return ReleaseHeld(FRecordConnectionHeld, [this] { return EndConnectionFindingLoss(); });
+}
+
+std::exception_ptr TCustomDADataSet::EndLocksWithRows() {
+    if (!FLockConnectionHeld && !FRecordConnectionHeld) return nullptr;
+    // The rows' locks end on the connects that hold them; a loss that meets is told by the
+    // close once it is done.
+    std::exception_ptr lost;
+    if (FLockConnectionHeld || FLockMode == lmPessimistic) {
+        TDADataSetUpdater* updater = Updater();
+        (void)updater->TakeLossEndingLock();
+        updater->UnlockRecord();
+        lost = updater->TakeLossEndingLock();
+    }
+    std::exception_ptr byLock = ReleaseLockConnection();
+    std::exception_ptr byRecord = ReleaseRecordConnection();
+    if (!lost) lost = byLock ? byLock : byRecord;
+    return lost;
+}
+
 void TCustomDADataSet::ReleaseFetchConnection(bool AfterError) {
     if (!FFetchConnectionHeld) return;
     FFetchConnectionHeld = false;
@@ -438,6 +485,9 @@ void TCustomDADataSet::ConnectChange(TObject* Sender, bool Connecting) {
         const bool keepData = (connection && connection->Options()->DisconnectedMode()) || FDisconnected;
         // The session is gone: a held fetch count went with the connection's counts.
         if (!keepData) FFetchConnectionHeld = false;
+        // So did the locks, and the counts that held them.
+        FLockConnectionHeld = false;
+        FRecordConnectionHeld = false;
         DisconnectData(!keepData);
         return;
     }
@@ -707,11 +757,11 @@ void TCustomDADataSet::CloseCursor() {
     // release of the held connection meets is told after them, by a close that went through.
     const auto finish = [this, closing] {
         FClosingCursor = closing;
-        std::exception_ptr lost;
+        std::exception_ptr lost = EndLocksWithRows();
         try {
             ReleaseFetchConnection();
         } catch (...) {
-            lost = std::current_exception();
+            if (!lost) lost = std::current_exception();
         }
         // A record still being entered is dropped with the rows.
         try {

@@ -548,6 +548,18 @@ private:
     std::exception_ptr ReleaseNewRecordConnection();
     // Gives it back for a record that ends in an error, which is the one told.
     void DropNewRecordConnection();
+    // A lock holds a counted connect from the step that takes it until the lock ends: in
+    // disconnected mode the session would otherwise log off under the lock, which ends it, and
+    // a pooled one would go back to its pool holding it. Lock takes one that lasts until
+    // UnLock, the post or cancel of the record's edit, a delete or the close; an edit (a
+    // pessimistic one locks) holds the one its updater asked for until the record leaves the
+    // edit; a pessimistic delete runs its lock and its statement inside one.
+    void HoldConnectionForLock();
+    // Each gives its connect back once, answering the lost connection its logoff met.
+    std::exception_ptr ReleaseLockConnection();
+    std::exception_ptr ReleaseRecordConnection();
+    // The close ends a lock and an edit still holding their connects.
+    std::exception_ptr EndLocksWithRows();
     static void TellLoss(const std::exception_ptr& Lost) {
         if (Lost) std::rethrow_exception(Lost);
     }
@@ -607,6 +619,10 @@ private:
     bool FFetchConnectionHeld = false;
     // The counted connect the record being entered holds (see HoldConnectionForNewRecord).
     bool FNewRecordConnectionHeld = false;
+    // The counted connects of a lock and of the record being edited or entered (see
+    // HoldConnectionForLock).
+    bool FLockConnectionHeld = false;
+    bool FRecordConnectionHeld = false;
     // Up while a post, cancel, delete or cached apply runs: a loss met by a logoff inside it
     // is kept for its end.
     bool FEndingRecord = false;

@@ -50,7 +50,8 @@ void TCustomDADataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, b
 
 void TCustomDADataSet::InternalEdit() {
     TDADataSetUpdater* updater = Updater();
-    const bool connect = updater->NeedConnectionForEdit();
+    // Held until the record leaves the edit, however often it is posted in vain meanwhile.
+    const bool connect = !FRecordConnectionHeld && updater->NeedConnectionForEdit();
     if (connect) BeginConnection(true);
     try {
         updater->PerformLockOnEdit();
@@ -59,11 +60,12 @@ void TCustomDADataSet::InternalEdit() {
         if (connect) EndConnection();
         throw;
     }
+    FRecordConnectionHeld = FRecordConnectionHeld || connect;
 }
 
 void TCustomDADataSet::InternalInsert() {
     TDADataSetUpdater* updater = Updater();
-    const bool connect = updater->NeedConnectionForInsert();
+    const bool connect = !FRecordConnectionHeld && updater->NeedConnectionForInsert();
     if (connect) BeginConnection(true);
     try {
         updater->PrepareNewRecord();
@@ -74,6 +76,7 @@ void TCustomDADataSet::InternalInsert() {
         DropNewRecordConnection();
         throw;
     }
+    FRecordConnectionHeld = FRecordConnectionHeld || connect;
 }
 
 void TCustomDADataSet::DropNewRecordConnection() {
@@ -86,8 +89,21 @@ void TCustomDADataSet::DropNewRecordConnection() {
 
 void TCustomDADataSet::InternalDelete() {
     UpdateCursorPos();
-    Updater()->PerformLockOnDelete();
-    TMemDataSet::InternalDelete();
+    // A pessimistic delete's lock holds its connect as Lock's does, until the delete's
+    // statement ends it: the lock and the statement run inside that one connect.
+    const bool locking = FLockMode == lmPessimistic;
+    const bool held = FLockConnectionHeld;
+    if (locking) HoldConnectionForLock();
+    try {
+        Updater()->PerformLockOnDelete();
+        TMemDataSet::InternalDelete();
+    } catch (...) {
+        // The delete's error is the one told.
+        if (locking && !held) (void)ReleaseLockConnection();
+        throw;
+    }
+    // The record's delete ended its lock, and one Lock took.
+    TellLoss(LossToTellNow(ReleaseLockConnection()));
 }
 
 namespace {
@@ -108,37 +124,36 @@ std::exception_ptr AnswerOfRecordRelease(F&& Release) {
 
 void TCustomDADataSet::InternalCancel() {
     TDADataSetUpdater* updater = Updater();
-    const bool connected = updater->NeedConnectionForState();
     // The record's own cancel runs however the unlock ended, and may itself meet the server (a
     // file field cached at fetch reads its old file again): its error is told after an unlock
     // that went through, and the record stays edited with its connection, as after a failed
     // unlock.
     (void)updater->TakeLossEndingLock();
-    ThenClosing([updater] { updater->PerformUnLockOnCancel(); }, [this] { TMemDataSet::InternalCancel(); });
+    ThenClosing(
+        [this, updater] {
+            updater->PerformUnLockOnCancel();
+            // A lock Lock took ends with the edit too; a pessimistic edit's unlock ended it.
+            if (FLockConnectionHeld && FLockMode != lmPessimistic) updater->UnlockRecord();
+        },
+        [this] { TMemDataSet::InternalCancel(); });
     // The unlock lets its errors go; a lost connection among them is told once the record is
     // cancelled, as one its logoff meets: the session is gone.
     std::exception_ptr told = updater->TakeLossEndingLock();
-    if (connected)
-        if (std::exception_ptr released = AnswerOfRecordRelease([this] { return EndConnectionFindingLoss(); });
-            !told)
-            told = released;
+    for (const std::exception_ptr& released : {ReleaseRecordConnection(), ReleaseLockConnection()})
+        if (!told) told = released;
     const std::exception_ptr toldByRecord = AnswerOfRecordRelease([this] { return ReleaseNewRecordConnection(); });
     TellLoss(LossToTellNow(told ? told : toldByRecord));
 }
 
 void TCustomDADataSet::InternalPost() {
-    const bool connected = Updater()->NeedConnectionForState();
-    // The connection the edit held goes back however the post ends (a failed post's own error
-    // is the one told).
+    // A post that fails leaves the record in the edit, still holding its connects (and, under
+    // a lock, the lock): its cancel or a post that goes through gives them back, once.
+    TMemDataSet::InternalPost();
+    DropDetailOfOtherMaster();
+    // A post that went through ended the record's lock, and one Lock took (committed with it).
     std::exception_ptr told;
-    ThenClosing(
-        [this] {
-            TMemDataSet::InternalPost();
-            DropDetailOfOtherMaster();
-        },
-        [&] {
-            if (connected) told = AnswerOfRecordRelease([this] { return EndConnectionFindingLoss(); });
-        });
+    for (const std::exception_ptr& released : {ReleaseRecordConnection(), ReleaseLockConnection()})
+        if (!told) told = released;
     // Only a record that was stored is done with the connection: one that failed is still
     // being entered.
     const std::exception_ptr toldByRecord = AnswerOfRecordRelease([this] { return ReleaseNewRecordConnection(); });
@@ -251,15 +266,32 @@ void TCustomDADataSet::RefreshRecord() {
 
 void TCustomDADataSet::Lock() {
     CheckActive();
-    // A server step like the others: in disconnected mode it connects for the lock (which the
-    // lock's savepoint needs) and gives the connect back, telling a loss its logoff meets. A
-    // dataset without records locks nothing and needs no connection.
-    WithConnectionUse(this, !(Eof() && IsEmpty()), [this] { Updater()->LockRecord(); });
+    // A dataset without records locks nothing and needs no connection.
+    if (Eof() && IsEmpty()) {
+        Updater()->LockRecord();
+        return;
+    }
+    const bool held = FLockConnectionHeld;
+    HoldConnectionForLock();
+    try {
+        Updater()->LockRecord();
+    } catch (...) {
+        // A lock refused holds nothing; one taken before it still holds its connect.
+        if (!held) (void)ReleaseLockConnection();
+        throw;
+    }
 }
 
 void TCustomDADataSet::UnLock() {
     CheckActive();
-    Updater()->UnlockRecord();
+    TDADataSetUpdater* updater = Updater();
+    (void)updater->TakeLossEndingLock();
+    updater->UnlockRecord();
+    // The unlock lets its errors go: a lost connection among them ended the lock with the
+    // session, and is told once the connect is given back.
+    const std::exception_ptr lost = updater->TakeLossEndingLock();
+    const std::exception_ptr released = ReleaseLockConnection();
+    TellLoss(lost ? lost : released);
 }
 
 void TCustomDADataSet::RefreshChangedRecords(bool CheckDeleted) {

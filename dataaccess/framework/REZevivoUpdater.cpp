@@ -131,6 +131,13 @@ bool TDADataSetUpdater::NeedsSeparateRefresh() {
     return !FDataSet->DMLRefresh() || FDataSet->Options()->FullRefresh();
 }
 
+bool TDADataSetUpdater::InsideRecordLock() {
+    // Lock's, a pessimistic delete's, or the one a pessimistic edit took as it began.
+    if (FDataSet->FLockConnectionHeld) return true;
+    return FDataSet->LockMode() == lmPessimistic && !FDataSet->CachedUpdates() && FDataSet->State() == dsEdit &&
+           FDataSet->FRecordConnectionHeld;
+}
+
 bool TDADataSetUpdater::NeedConnectionForState() {
     switch (FDataSet->State()) {
         case dsInsert: return NeedConnectionForInsert();
@@ -453,7 +460,8 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         // A statement that would commit itself cannot be taken back once its count turns out wrong:
         // it runs inside a transaction of its own that commits only after the check.
         TDATransaction* ownTransaction = nullptr;
-        if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit()) {
+        if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit() &&
+            !InsideRecordLock()) {
             TDATransaction* transaction = command->UsedTransaction();
             if (transaction && !transaction->Active()) ownTransaction = transaction;
         }

@@ -53,6 +53,11 @@ class TDADataSetUpdater : public TDataSetUpdater {
     virtual bool NeedConnectionForInsert() { return false; }
     virtual bool NeedConnectionForEdit() { return false; }
     virtual bool NeedConnectionForState();
+    // Whether a statement runs inside a lock the session holds on the record: it is then not
+    // given a transaction of its own, whose start would end the lock's work (committing the
+    // lock away before the statement runs, or rolling it back with a refused one); the lock
+    // already proved that its key finds the one row it holds.
+    bool InsideRecordLock();
     virtual bool CanRefreshByLock();
     virtual bool GetIdentityFieldValue(Variant& Value) {
         (void)Value;

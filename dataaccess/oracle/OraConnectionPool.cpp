@@ -246,7 +246,11 @@ TCRConnection* TOraConnectionPoolManager::TakeFromMatchingPool(TCRConnectionPara
         proxy->Connect(String());
         return proxy.release();
     } catch (...) {
-        pooled->ReturnToPool();
+        try {
+            pooled->ReturnToPool();
+        } catch (...) {
+            // The error that stopped the connect is the one told.
+        }
         throw;
     }
 }

@@ -396,6 +396,10 @@ TStream* TOraDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
 
 // --- SQL text ------------------------------------------------------------------------------------
 
+String TOraDataSet::ExtractFromClause(const String& SQL) { return GetFromClause(SQL, TOraParser::StaticClass()); }
+
+String TOraDataSet::ExtractWhereClause(const String& SQL) { return GetWhereClause(SQL, TOraParser::StaticClass()); }
+
 String TOraDataSet::BuildSQLWithWhere(const String& SQL, const String& Condition) {
     return AddWhereCondition(SQL, Condition, TOraParser::StaticClass());
 }

@@ -190,6 +190,8 @@ class TOraDataSet : public TCustomDADataSet {
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
     // Clause builders over the Oracle lexer.
+    String ExtractFromClause(const String& SQL) override;
+    String ExtractWhereClause(const String& SQL) override;
     String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
     String BuildSQLWithoutWhere(const String& SQL) override;
     String BuildSQLWithOrderBy(const String& SQL, const String& Fields) override;

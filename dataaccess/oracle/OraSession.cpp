@@ -570,7 +570,13 @@ void TOraSession::CreateIConnection() {
     try {
         PassCommonValues(connection.get());
     } catch (...) {
-        if (connection->Pool()) connection.release()->ReturnToPool();
+        if (connection->Pool()) {
+            try {
+                connection.release()->ReturnToPool();
+            } catch (...) {
+                // The error that stopped the connect is the one told.
+            }
+        }
         throw;
     }
     SetIConnection(connection.release());

@@ -94,6 +94,48 @@ TEST(Clauses, GetOrderByClause) {
     EXPECT_EQ(GetOrderByClause(u"DELETE FROM T", SQLParser()), u"");
 }
 
+// The FROM list and the WHERE condition of the statement's own top level, as a statement built
+// from them (the check for deleted rows) needs them: text added after either stays outside a
+// comment that ended the clause.
+TEST(Clauses, GetFromAndWhereClauses) {
+    struct FromWhere {
+        const char16_t* SQL;
+        const char16_t* From;
+        const char16_t* Where;
+    };
+    const FromWhere rows[] = {
+        {u"SELECT ID FROM T ORDER BY ID", u"T", u""},
+        {u"SELECT T.ID FROM T T WHERE T.A = 1 AND (T.B = 2 OR T.C = 3) ORDER BY T.ID", u"T T",
+         u"T.A = 1 AND (T.B = 2 OR T.C = 3)"},
+        {u"SELECT ID FROM A, B WHERE A.K = B.K GROUP BY ID HAVING COUNT(*) > 1", u"A, B", u"A.K = B.K"},
+        {u"SELECT ID FROM A JOIN B ON A.K = B.K WHERE A.X = :X", u"A JOIN B ON A.K = B.K", u"A.X = :X"},
+        // Subqueries keep their own clauses.
+        {u"SELECT (SELECT MAX(X) FROM U WHERE U.K = T.K) M FROM (SELECT * FROM V WHERE Z = 0) T WHERE M > 0",
+         u"(SELECT * FROM V WHERE Z = 0) T", u"M > 0"},
+        {u"SELECT ID FROM T WHERE ID IN (SELECT K FROM U WHERE U.Y = 1 ORDER BY K) ORDER BY ID", u"T",
+         u"ID IN (SELECT K FROM U WHERE U.Y = 1 ORDER BY K)"},
+        // A comment that ends a clause is left out; one inside it stays with its line end.
+        {u"SELECT ID\r\nFROM T -- all\r\nWHERE A = 1 -- first\r\n AND B = 2 -- second\r\nORDER BY ID", u"T",
+         u"A = 1 -- first\r\n AND B = 2"},
+        {u"SELECT ID FROM T /* the table */ WHERE A = 1 /* only these */", u"T", u"A = 1"},
+        {u"SELECT ID FROM T WHERE A = 1;", u"T", u"A = 1"},
+        {u"SELECT ID FROM T; DELETE FROM U WHERE A = 1", u"T", u""},
+        {u"SELECT * FROM &WHERE T", u"&WHERE T", u""},
+        {u"DELETE FROM T WHERE A = 1", u"", u""},
+    };
+    for (const FromWhere& r : rows) {
+        EXPECT_EQ(GetFromClause(r.SQL, SQLParser()), r.From) << Show(r.SQL);
+        EXPECT_EQ(GetWhereClause(r.SQL, SQLParser()), r.Where) << Show(r.SQL);
+    }
+    // Oracle's own clauses end them too.
+    const TClass ora = TOraParser::StaticClass();
+    EXPECT_EQ(GetFromClause(u"SELECT ID FROM T FOR UPDATE", ora), u"T");
+    EXPECT_EQ(GetWhereClause(u"SELECT ID FROM T WHERE A = 1 FOR UPDATE NOWAIT", ora), u"A = 1");
+    EXPECT_EQ(GetWhereClause(u"SELECT ID FROM T WHERE A = 1 START WITH P IS NULL CONNECT BY PRIOR ID = P", ora),
+              u"A = 1");
+    EXPECT_EQ(GetFromClause(u"SELECT ID FROM T CONNECT BY PRIOR ID = P", ora), u"T");
+}
+
 TEST(Clauses, UpdateKindToStatementType) {
     EXPECT_EQ(UpdateKindToStatementType(ukModify), stUpdate);
     EXPECT_EQ(UpdateKindToStatementType(ukInsert), stInsert);

@@ -229,8 +229,7 @@ TEST_P(UpdaterOperations, EveryOperationRunsThroughItsSlot) {
              D->FieldByName(u"NAME")->SetAsString(u"four");
              D->Post();
          },
-         {"Create", "PrepareNewRecord", "GetDefaultExpressionValue", "NeedConnectionForInsert", "NeedConnectionForState",
-          "PerformAppend", "PerformSQL", "SetupUpdateStatement", "GetUserUpdateSQL", "PrepareUpdateCommand",
+         {"Create", "PrepareNewRecord", "GetDefaultExpressionValue", "NeedConnectionForInsert", "PerformAppend", "PerformSQL", "SetupUpdateStatement", "GetUserUpdateSQL", "PrepareUpdateCommand",
           "InitUpdateCommand", "UseOutParams", "IsBatchUpdate", "ExecuteUpdateCommand", "NeedReturnValues",
           "GetIdentityFieldValue", "NeedsSeparateRefresh", "RefreshRecordInUpdate", "ExecuteRefreshRecord"},
          {u"1 one 10", u"2 two 20", u"3 three 30", u"4 four 42"},
@@ -346,7 +345,12 @@ TEST_P(UpdaterOperations, EveryOperationRunsThroughItsSlot) {
         delete ds;
         EXPECT_EQ(ServerRows(), c.Server);
     }
-    for (const std::string& slot : UpdaterSlots) EXPECT_TRUE(reached.count(slot)) << slot << " never reached";
+    // The connect a record holds is asked for once, as its edit or insert begins, and given back
+    // once, as it leaves them: the question for the state is no longer asked again at the post
+    // or the cancel, where a refused post would have given it back a second time.
+    const std::set<std::string> notAsked{"NeedConnectionForState"};
+    for (const std::string& slot : UpdaterSlots)
+        if (!notAsked.count(slot)) EXPECT_TRUE(reached.count(slot)) << slot << " never reached";
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ TEST_F(OraRaisingClosingStepTest, AStepWhoseLogoffEventRaisesIsDoneBeforeTheEven
         q->Edit();
         q->FieldByName(u"NAME")->SetAsString(u"edit " + IntToStr(++edits));
     };
+    // What the other session (the fixture's own, connected) meets as it changes the first row:
+    // 0, or the code of the Oracle error that refused it (54: another session holds the row).
+    const auto OtherSessionChangeCode = [this] {
+        try {
+            session->ExecSQL(u"UPDATE RAISED_STEPS SET NAME = NAME WHERE ID = 1");
+        } catch (const EOraError& e) {
+            return e.ErrorCode();
+        }
+        // Its statements do not commit themselves.
+        session->OCIConnection()->GetInternalTransaction()->Commit();
+        return Integer(0);
+    };
     const auto browsingStored = [&] {
         EXPECT_EQ(q->State(), dsBrowse);
         EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), posted);
@@ -168,7 +180,19 @@ TEST_F(OraRaisingClosingStepTest, AStepWhoseLogoffEventRaisesIsDoneBeforeTheEven
              q->Cancel();
          },
          browsingStored},
-        {"row locked", [&] { q->Lock(); }, browsingStored},
+        // The lock holds the connection until the unlock, whose logoff meets the event; the
+        // other session meets the row held under the lock, and free once the unlock is done.
+        {"row locked and unlocked",
+         [&] {
+             q->First();
+             q->Lock();
+             EXPECT_EQ(OtherSessionChangeCode(), 54) << "the row is not locked";
+             q->UnLock();
+         },
+         [&] {
+             browsingStored();
+             EXPECT_EQ(OtherSessionChangeCode(), 0) << "the row is still locked";
+         }},
         {"transaction committed",
          [&] {
              s->StartTransaction();

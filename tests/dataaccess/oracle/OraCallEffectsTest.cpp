@@ -1,0 +1,417 @@
+// What the documented calls that end in the server's state leave there, seen from a second
+// session, with the calling session in each of its modes: connected, disconnected (the session
+// logs off whenever no step holds it) and pooled (in disconnected mode, its connection going
+// back to the pool instead). A lock refuses the other session's change of its row until it
+// ends, and not after; a change is held (uncommitted) or committed as the call says; a row the
+// other session deleted is gone after a refresh; and once the calling session and its datasets
+// are gone, no row is held and a connection back in the pool carries no transaction.
+#include "OraQuerySupport.h"
+
+#include "dataaccess/oracle/OraSQL.h"
+#include "tests/support/ServerSafetyNet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Mode { Connected, Disconnected, Pooled };
+
+const char* ModeName(Mode M) {
+    switch (M) {
+        case Mode::Connected: return "connected";
+        case Mode::Disconnected: return "disconnected";
+        case Mode::Pooled: return "pooled";
+    }
+    return "?";
+}
+
+constexpr Integer Rows = 10;
+
+class OraCallEffectsTest : public OraQueryTest {
+protected:
+    void TearDown() override {
+        listener->SetFaults({});
+        OraQueryTest::TearDown();
+        DropAccounts();
+    }
+
+    static void DropAccounts() {
+        try {
+            engine->DropTable("SCOTT", "ACCOUNTS");
+        } catch (const std::exception&) {
+            // The first run finds none.
+        }
+    }
+    // ACCOUNTS: IDs 1 to 10, each with a balance of 100 times its ID.
+    static void FillAccounts() {
+        DropAccounts();
+        engine->CreateTable("SCOTT", TableDef{"ACCOUNTS",
+                                              {{"ID", OraType::Number, 6, 0}, {"BALANCE", OraType::Number, 10, 0}},
+                                              {{"ACCOUNTS_PK", 'P', {"ID"}}}});
+        OraTableWriter writer(*engine, "SCOTT", "ACCOUNTS");
+        for (Integer n = 1; n <= Rows; ++n) writer.Append({OraValue::Integer(n), OraValue::Integer(100 * n)});
+    }
+
+    // The calling session, in the mode asked for.
+    TOraSession* UserSession(Mode M) {
+        TOraSession* s = NewSession();
+        s->Options()->SetDisconnectedMode(M != Mode::Connected);
+        s->SetPooling(M == Mode::Pooled);
+        if (M == Mode::Connected) s->Connect();
+        return s;
+    }
+    TOraQuery* Accounts(TOraSession* On) {
+        TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", On);
+        q->Open();
+        return q;
+    }
+    static void GoTo(TOraQuery* Q, Integer Id) {
+        ASSERT_TRUE(Q->Locate(u"ID", Variant(Id), TLocateOptions{})) << Id;
+    }
+    static Integer Balance(TOraQuery* Q) { return Q->FieldByName(u"BALANCE")->AsInteger(); }
+
+    // What the other session (the fixture's own, connected, committing each change) meets
+    // as it changes the row: 0, or the code of the Oracle error that refused it (54: the row
+    // is held by another session).
+    Integer OtherChanges(Integer Id, const String& Set = u"BALANCE = BALANCE") {
+        try {
+            session->ExecSQL(u"UPDATE ACCOUNTS SET " + Set + u" WHERE ID = " + IntToStr(Id));
+        } catch (const EOraError& e) {
+            return e.ErrorCode();
+        }
+        OtherCommits();
+        return 0;
+    }
+    void OtherDeletes(Integer Id) {
+        session->ExecSQL(u"DELETE FROM ACCOUNTS WHERE ID = " + IntToStr(Id));
+        OtherCommits();
+    }
+    // The session's statements do not commit themselves.
+    void OtherCommits() { session->OCIConnection()->GetInternalTransaction()->Commit(); }
+    // The balance the other session reads (-1: no such row).
+    Integer OtherReads(Integer Id) {
+        const std::vector<String> rows =
+            QueryTexts(session->OCIConnection(), u"SELECT BALANCE FROM ACCOUNTS WHERE ID = " + IntToStr(Id));
+        return rows.empty() ? -1 : StrToInt(rows.front());
+    }
+
+    // No row is held by anyone, and (pooled) the connection the pool kept carries no
+    // transaction: a session of the same pool that takes it finds none open.
+    void ExpectNothingLeftOpen(Mode M) {
+        for (Integer id = 1; id <= Rows; ++id) EXPECT_EQ(OtherChanges(id), 0) << "row " << id << " is still held";
+        if (M != Mode::Pooled) return;
+        TOraSession* probe = UserSession(Mode::Pooled);
+        const std::size_t logons = Logons();
+        probe->Connect();
+        EXPECT_EQ(Logons(), logons) << "the pool kept no connection";
+        auto* transaction = dynamic_cast<TOCITransaction*>(probe->OCIConnection()->GetInternalTransaction());
+        ASSERT_NE(transaction, nullptr);
+        EXPECT_EQ(transaction->GetLocalTransactionId(false), u"") << "the pooled connection carries a transaction";
+        probe->Disconnect();
+    }
+
+    struct Row {
+        const char* name;
+        std::function<void(TOraSession* User)> run;
+    };
+    void RunRows(const std::vector<Row>& rows) {
+        for (const Mode m : {Mode::Connected, Mode::Disconnected, Mode::Pooled}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(row.name) + ", " + ModeName(m));
+                FillAccounts();
+                TOraSession* user = UserSession(m);
+                {
+                    TServerSafetyNet net(*listener);
+                    try {
+                        row.run(user);
+                    } catch (const Exception& e) {
+                        ADD_FAILURE() << "raised: " << StringToUtf8(e.Message());
+                    }
+                }
+                // The calling session and everything it made go.
+                queries.clear();
+                commands.clear();
+                FreeSession(user);
+                ExpectNothingLeftOpen(m);
+                TOraConnectionPoolManager::Clear();
+            }
+        }
+    }
+
+    void FreeSession(TOraSession* S) {
+        sessions.erase(
+            std::find_if(sessions.begin(), sessions.end(), [&](const TSessionPtr& p) { return p.get() == S; }));
+    }
+
+    TOraSQL* Command(TOraSession* On, const String& Sql) {
+        commands.emplace_back(new TOraSQL(nullptr));
+        TOraSQL* c = commands.back().get();
+        c->SetSession(On);
+        c->SQL()->SetText(Sql);
+        return c;
+    }
+
+    // A lock's row refused to the other session while the lock lasts.
+    void ExpectHeld(Integer Id) { EXPECT_EQ(OtherChanges(Id), 54) << "row " << Id << " is not held"; }
+    void ExpectFree(Integer Id) { EXPECT_EQ(OtherChanges(Id), 0) << "row " << Id << " is still held"; }
+
+    std::vector<std::unique_ptr<TOraSQL, TFreeDeleter>> commands;
+};
+
+TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
+    RunRows({
+        {"Lock, then UnLock",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             ExpectHeld(2);
+             ExpectFree(3);
+             q->UnLock();
+             ExpectFree(2);
+         }},
+        // The other user's change is refused while the first one edits what it read under
+        // its lock: no change of either is lost.
+        {"Lock, then the edit posted",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             const Integer read = Balance(q);
+             EXPECT_EQ(OtherChanges(2, u"BALANCE = BALANCE + 50"), 54);
+             q->Edit();
+             q->FieldByName(u"BALANCE")->SetAsInteger(read + 10);
+             q->Post();
+             ExpectFree(2);
+             EXPECT_EQ(OtherChanges(2, u"BALANCE = BALANCE + 50"), 0);
+             EXPECT_EQ(OtherReads(2), 260);
+         }},
+        {"Lock, then the edit cancelled",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             q->Edit();
+             q->FieldByName(u"BALANCE")->SetAsInteger(1);
+             ExpectHeld(2);
+             q->Cancel();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+         }},
+        {"a pessimistic edit posted",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Edit();
+             ExpectHeld(2);
+             q->FieldByName(u"BALANCE")->SetAsInteger(222);
+             q->Post();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 222);
+         }},
+        // The refused record is still being edited, under its lock, until it is cancelled.
+        {"a pessimistic edit refused, then cancelled",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Edit();
+             q->FieldByName(u"ID")->SetAsInteger(3);
+             try {
+                 q->Post();
+                 ADD_FAILURE() << "a second ID 3 was stored";
+             } catch (const EOraError& e) {
+                 EXPECT_EQ(e.ErrorCode(), 1);
+             }
+             EXPECT_EQ(q->State(), dsEdit);
+             ExpectHeld(2);
+             q->Cancel();
+             ExpectFree(2);
+             ExpectFree(3);
+             EXPECT_EQ(OtherReads(2), 200);
+         }},
+        {"a pessimistic edit cancelled",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Edit();
+             ExpectHeld(2);
+             q->Cancel();
+             ExpectFree(2);
+         }},
+        {"a pessimistic delete",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Delete();
+             EXPECT_EQ(q->RecordCount(), Rows - 1);
+             EXPECT_EQ(OtherReads(2), -1);
+             ExpectFree(3);
+         }},
+        {"RefreshRecord",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             EXPECT_EQ(OtherChanges(2, u"BALANCE = 777"), 0);
+             q->RefreshRecord();
+             EXPECT_EQ(Balance(q), 777);
+             ExpectFree(2);
+         }},
+        {"RefreshChangedRecords",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 3);
+             EXPECT_EQ(OtherChanges(3, u"BALANCE = 888"), 0);
+             q->RefreshChangedRecords(false);
+             GoTo(q, 3);
+             EXPECT_EQ(Balance(q), 888);
+             ExpectFree(3);
+         }},
+        {"ApplyUpdates and CommitUpdates",
+         [this](TOraSession* user) {
+             TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             q->SetCachedUpdates(true);
+             q->Open();
+             GoTo(q, 2);
+             q->Edit();
+             q->FieldByName(u"BALANCE")->SetAsInteger(555);
+             q->Post();
+             EXPECT_EQ(OtherReads(2), 200) << "a cached change reached the server";
+             q->ApplyUpdates();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 555);
+             q->CommitUpdates();
+             EXPECT_FALSE(q->UpdatesPending());
+         }},
+        {"a command committing itself",
+         [this](TOraSession* user) {
+             TOraSQL* command = Command(user, u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2");
+             command->SetAutoCommit(true);
+             command->Execute();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 1);
+         }},
+        // Its change is the session's until the session ends it: a connected one holds it
+        // until its commit; one that gives the connection back once the command is done ends
+        // it there, committed, as a logoff does, whether it logs off or the pool keeps the
+        // connection.
+        {"a command not committing itself",
+         [this](TOraSession* user) {
+             Command(user, u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2")->Execute();
+             if (user->Options()->DisconnectedMode()) {
+                 ExpectFree(2);
+             } else {
+                 ExpectHeld(2);
+                 user->Commit();
+                 ExpectFree(2);
+             }
+             EXPECT_EQ(OtherReads(2), 1);
+         }},
+        {"a transaction committed",
+         [this](TOraSession* user) {
+             user->StartTransaction();
+             user->ExecSQL(u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2");
+             ExpectHeld(2);
+             user->Commit();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 1);
+         }},
+        {"a transaction rolled back",
+         [this](TOraSession* user) {
+             user->StartTransaction();
+             user->ExecSQL(u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2");
+             ExpectHeld(2);
+             user->Rollback();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+         }},
+    });
+}
+
+// A record whose post the server refuses is still being edited: it gives back the connect it
+// holds once, as it leaves the edit (cancelled, or posted again), and never one that another
+// use of the session holds. A session in disconnected mode that gave one back twice would log
+// off under the fetch of the rows still to come, and the dataset would end its walk there
+// without a word.
+TEST_F(OraCallEffectsTest, ARefusedPostGivesItsConnectBackOnceAsTheRecordLeavesTheEdit) {
+    engine->CreateSequence("SCOTT", "ACCOUNTS_SEQ", 100);
+    auto dropSequence = Finally([] { engine->DropSequence("SCOTT", "ACCOUNTS_SEQ"); });
+    // The record each case starts, whose post is refused: it takes another row's key.
+    const auto pessimisticEdit = [](TOraQuery* q) {
+        q->SetLockMode(lmPessimistic);
+        q->Edit();
+        q->FieldByName(u"ID")->SetAsInteger(2);
+    };
+    // A new record whose key the sequence gives as it starts.
+    const auto sequencedInsert = [](TOraQuery* q) {
+        q->SetKeyFields(u"ID");
+        q->SetKeySequence(u"ACCOUNTS_SEQ");
+        q->SetSequenceMode(smInsert);
+        q->Insert();
+        q->FieldByName(u"ID")->SetAsInteger(2);
+        q->FieldByName(u"BALANCE")->SetAsInteger(1);
+    };
+    // How the record leaves the edit.
+    const auto cancel = [](TOraQuery* q) { q->Cancel(); };
+    const auto correctAndPost = [](TOraQuery* q) {
+        q->FieldByName(u"ID")->SetAsInteger(q->State() == dsInsert ? 50 : 1);
+        q->Post();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TOraQuery*)> begin;
+        std::function<void(TOraQuery*)> leave;
+        bool otherHoldsTheFetch;  // a second dataset of the session has rows still to fetch
+    };
+    const std::vector<Case> cases{
+        {"pessimistic edit, cancelled", pessimisticEdit, cancel, false},
+        {"pessimistic edit, corrected and posted", pessimisticEdit, correctAndPost, false},
+        {"pessimistic edit, cancelled, another dataset fetching", pessimisticEdit, cancel, true},
+        {"record of the sequence, cancelled", sequencedInsert, cancel, false},
+        {"record of the sequence, corrected and posted", sequencedInsert, correctAndPost, false},
+        {"record of the sequence, cancelled, another dataset fetching", sequencedInsert, cancel, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillAccounts();
+        TOraSession* user = UserSession(Mode::Disconnected);
+        TOraQuery* fetching = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+        fetching->SetFetchRows(3);
+        TOraQuery* q = c.otherHoldsTheFetch ? Accounts(user) : fetching;
+        fetching->Open();
+        c.begin(q);
+        try {
+            q->Post();
+            ADD_FAILURE() << "a second ID 2 was stored";
+        } catch (const EOraError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1);
+        }
+        c.leave(q);
+        EXPECT_EQ(q->State(), dsBrowse);
+        std::vector<Integer> ids;
+        try {
+            for (fetching->First(); !fetching->Eof(); fetching->Next())
+                ids.push_back(fetching->FieldByName(u"ID")->AsInteger());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the walk ended in: " << StringToUtf8(e.Message());
+        }
+        // Every row of the table as it started, and the stored record (ID 1 renamed, or 50).
+        EXPECT_GE(ids.size(), std::size_t(Rows)) << "the walk ended early";
+        // Nothing is held any more: the session logs off.
+        EXPECT_EQ(user->ConnectCount(), 0);
+        EXPECT_FALSE(user->Connected());
+        queries.clear();
+        FreeSession(user);
+    }
+}
+
+}  // namespace
