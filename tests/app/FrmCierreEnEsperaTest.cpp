@@ -400,6 +400,8 @@ void Rellena(TFrmGeneraFichero* fichero, const std::string& carpeta) {
 
 class FrmEntradaRetenidaTest : public FrmCierreEnEsperaTest {
 protected:
+    String TecleadoDuranteLaEspera(const std::function<void()>& Teclea);
+
     // The gestures as the user's thread posts them; the windows are read here, on the form's
     // thread.
     std::function<void()> Gestos(const std::vector<TGesto>& gestos) {
@@ -761,86 +763,71 @@ TEST_F(FrmEntradaRetenidaTest, AStepOnASessionTheFormShowsDisconnectedIsRefused)
     }
 }
 
-// Keys and text an input method composed, typed into an edit of the main window while
-// "Consultar" waits on a reply the server holds: kept for after the call, in the order typed.
+// What an edit of the main window holds once the user has typed into it (Teclea, on the form's
+// thread as the fault is armed) while "Consultar" waits on a reply the server holds, and then
+// stopped the call with Escape.
+String FrmEntradaRetenidaTest::TecleadoDuranteLaEspera(const std::function<void()>& Teclea) {
+    auto* texto = new TEdit(form);
+    texto->SetParent(form->PanelParametros);
+    texto->SetBounds(200, 8, 120, 21);
+    texto->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), texto->Handle());
+    {
+        const TServerSafetyNet red(*listener);
+        TUsuarioEnEspera usuario(
+            *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+            [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); }, Teclea);
+        try {
+            form->BtnConsultarClick(form);
+        } catch (...) {
+            Application->HandleException(form);
+        }
+        Application->ProcessMessages();
+        usuario.Termina();
+        EXPECT_TRUE(usuario.Actuo());
+        EXPECT_FALSE(red.Expired());
+    }
+    const String tecleado = texto->Text();
+    texto->Free();
+    return tecleado;
+}
+
+// Keys and text an input method composed are kept for after the call, in the order typed.
 // Before, the composed text was handed to the edit inside the call, ahead of the keys typed
 // before it.
 TEST_F(FrmEntradaRetenidaTest, ComposedTextKeepsItsPlaceAmongTheKeysTypedDuringTheWait) {
     Abre();
     Prepara();
     ASSERT_FALSE(HasFatalFailure());
-    auto* texto = new TEdit(form);
-    texto->SetParent(form->PanelParametros);
-    texto->SetBounds(200, 8, 120, 21);
-    texto->SetFocus();
-    Application->ProcessMessages();
-    ASSERT_EQ(GetFocus(), texto->Handle());
-    {
-        const TServerSafetyNet red(*listener);
-        TUsuarioEnEspera usuario(
-            *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-            [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); },
-            [texto] {
-                PostMessage(texto->Handle(), WM_KEYDOWN, 'A', 0);
-                InjectImeResult(u"\u00e9");
-                PostMessage(texto->Handle(), WM_KEYDOWN, 'B', 0);
-                InjectImeResult(u"n\u0303");
-            });
-        try {
-            form->BtnConsultarClick(form);
-        } catch (...) {
-            Application->HandleException(form);
-        }
-        Application->ProcessMessages();
-        usuario.Termina();
-        EXPECT_TRUE(usuario.Actuo());
-        ASSERT_FALSE(red.Expired());
-    }
-    EXPECT_EQ(StringToUtf8(texto->Text()), "a\u00e9bn\u0303") << "in the order typed";
-    texto->Free();
+    const String tecleado = TecleadoDuranteLaEspera([] {
+        const HWND texto = GetFocus();
+        PostMessage(texto, WM_KEYDOWN, 'A', 0);
+        InjectImeResult(u"\u00e9");
+        PostMessage(texto, WM_KEYDOWN, 'B', 0);
+        InjectImeResult(u"n\u0303");
+    });
+    EXPECT_EQ(StringToUtf8(tecleado), "a\u00e9bn\u0303") << "in the order typed";
 }
 
-// Letters typed with and without Shift into an edit of the main window while "Consultar" waits
-// on a reply the server holds: each is read with the keyboard as it was when it was typed.
+// Letters typed with and without Shift are each read with the keyboard as it was when typed.
 // Before, the kept keys were read once the call had unwound, all with the state the last of
-// them left: Shift was up again by then, and "Ab" came out "ab".
+// them left: Shift was up again by then, and "AbC" came out "abc".
 TEST_F(FrmEntradaRetenidaTest, AKeyKeptThroughTheWaitIsReadWithTheShiftItWasTypedWith) {
     Abre();
     Prepara();
     ASSERT_FALSE(HasFatalFailure());
-    auto* texto = new TEdit(form);
-    texto->SetParent(form->PanelParametros);
-    texto->SetBounds(200, 8, 120, 21);
-    texto->SetFocus();
-    Application->ProcessMessages();
-    ASSERT_EQ(GetFocus(), texto->Handle());
-    {
-        const TServerSafetyNet red(*listener);
-        TUsuarioEnEspera usuario(
-            *listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-            [this] { PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); },
-            [] {
-                InjectKey(VK_SHIFT, true);
-                InjectKeyStroke('A');
-                InjectKey(VK_SHIFT, false);
-                InjectKeyStroke('B');
-                InjectKey(VK_SHIFT, true);
-                InjectKeyStroke('C');
-                InjectKey(VK_SHIFT, false);
-            });
-        try {
-            form->BtnConsultarClick(form);
-        } catch (...) {
-            Application->HandleException(form);
-        }
-        Application->ProcessMessages();
-        usuario.Termina();
-        EXPECT_TRUE(usuario.Actuo());
-        ASSERT_FALSE(red.Expired());
-    }
-    EXPECT_EQ(StringToUtf8(texto->Text()), "AbC") << "each letter as the Shift key stood when it was typed";
+    const String tecleado = TecleadoDuranteLaEspera([] {
+        InjectKey(VK_SHIFT, true);
+        InjectKeyStroke('A');
+        InjectKey(VK_SHIFT, false);
+        InjectKeyStroke('B');
+        InjectKey(VK_SHIFT, true);
+        InjectKeyStroke('C');
+        InjectKey(VK_SHIFT, false);
+    });
+    EXPECT_EQ(StringToUtf8(tecleado), "AbC") << "each letter as the Shift key stood when it was typed";
     EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "Shift is up once the kept keys are read";
-    texto->Free();
 }
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "tests/support/HangLimit.h"
 #include "tests/support/HeldRows.h"
+#include "tests/threads/WorkerGate.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,30 +25,14 @@ constexpr Integer FilterBlockRows = 10;
 
 // Holds the first filter call made off the test thread until the test lets it go on; every
 // other call passes at once. The test opens it at the end whatever happened.
-struct WorkerGate {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::thread::id testThread = std::this_thread::get_id();
-    bool entered = false;
-    bool released = false;
+struct WorkerGate : TWorkerGate {
+    WorkerGate() : TWorkerGate("the worker to judge a row") {}
+    const std::thread::id testThread = std::this_thread::get_id();
 
     void HoldTheWorkerOnce() {
-        if (std::this_thread::get_id() == testThread) return;
-        std::unique_lock<std::mutex> l(lock);
-        if (entered) return;
-        entered = true;
-        changed.notify_all();
-        changed.wait(l, [this] { return released; });
+        if (std::this_thread::get_id() != testThread) HoldOnce();
     }
-    ::testing::AssertionResult AwaitWorkerHeld() {
-        std::unique_lock<std::mutex> l(lock);
-        return qv::test::AwaitOn(changed, l, "the worker to judge a row", [this] { return entered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> l(lock);
-        released = true;
-        changed.notify_all();
-    }
+    ::testing::AssertionResult AwaitWorkerHeld() { return AwaitHeld(); }
 };
 
 // A record buffer of a record set, given back when it goes.

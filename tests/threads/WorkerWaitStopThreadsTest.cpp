@@ -8,12 +8,11 @@
 #include "platform/net/WinSocket.h"
 #include "tests/support/ServerAnswerWait.h"
 #include "tests/support/ServerSafetyNet.h"
+#include "tests/threads/WorkerGate.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,31 +22,6 @@ using TStoppedRecordSetPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
 
 constexpr Integer StoppedRows = 15;
 constexpr Integer StoppedBlockRows = 10;
-
-// Holds the worker once before it fetches its block, when none of its calls is under way.
-struct TBetweenCallsGate {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-
-    void HoldOnce() {
-        std::unique_lock<std::mutex> l(lock);
-        if (entered) return;
-        entered = true;
-        changed.notify_all();
-        changed.wait(l, [this] { return released; });
-    }
-    ::testing::AssertionResult AwaitHeld() {
-        std::unique_lock<std::mutex> l(lock);
-        return qv::test::AwaitOn(changed, l, "the worker to stop before its block", [this] { return entered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> l(lock);
-        released = true;
-        changed.notify_all();
-    }
-};
 
 class WorkerWaitStopThreads : public OraDirectTest {
 protected:
@@ -70,7 +44,7 @@ protected:
     }
 
     TOCIConnection* c = nullptr;
-    std::shared_ptr<TBetweenCallsGate> gate = std::make_shared<TBetweenCallsGate>();
+    std::shared_ptr<TWorkerGate> gate = std::make_shared<TWorkerGate>("the worker to stop before its block");
 };
 
 // The wait for the fetch-all's end is stopped while the worker stands before its fetch; the

@@ -37,6 +37,18 @@ private:
 using TIdN = std::pair<Integer, Integer>;
 using TIdNs = std::vector<TIdN>;
 
+// The IDs an apply of the table's cached changes hands over, in its order.
+std::vector<Integer> IdsTheApplyHands(TVirtualTable& t) {
+    std::vector<Integer> handed;
+    t.SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
+        handed.push_back(t.FieldByName(u"ID")->AsInteger());
+        action = uaApplied;
+    });
+    t.ApplyUpdates();
+    t.SetOnUpdateRecord(nullptr);
+    return handed;
+}
+
 class RaisingCacheHandler : public ::testing::Test {
 protected:
     // ID/N 1/9, 2/1, 3/8, 4/6 stored; with cached updates row 4 set to 20, row 3 to 7 and row
@@ -80,17 +92,7 @@ protected:
         EXPECT_EQ(t->RecordCount(), Integer(rows.size()));
         return rows;
     }
-    // The IDs the apply hands over, in its order.
-    std::vector<Integer> Handed() {
-        std::vector<Integer> handed;
-        t->SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
-            handed.push_back(Id());
-            action = uaApplied;
-        });
-        t->ApplyUpdates();
-        t->SetOnUpdateRecord(nullptr);
-        return handed;
-    }
+    std::vector<Integer> Handed() { return IdsTheApplyHands(*t); }
 
     std::unique_ptr<TVirtualTable> table;
     TVirtualTable* t = nullptr;
@@ -235,16 +237,7 @@ protected:
         std::find_if(rows.begin(), rows.end(), [id](const TRow& r) { return r.Id == id; })->N = n;
         if (t->CachedUpdates() && std::find(changes.begin(), changes.end(), id) == changes.end()) changes.push_back(id);
     }
-    std::vector<Integer> Handed() {
-        std::vector<Integer> handed;
-        t->SetOnUpdateRecord([&](TDataSet*, TUpdateKind, TUpdateAction& action) {
-            handed.push_back(Id());
-            action = uaApplied;
-        });
-        t->ApplyUpdates();
-        t->SetOnUpdateRecord(nullptr);
-        return handed;
-    }
+    std::vector<Integer> Handed() { return IdsTheApplyHands(*t); }
 
     std::unique_ptr<TVirtualTable> table;
     TVirtualTable* t = nullptr;
