@@ -276,6 +276,15 @@ TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
              EXPECT_EQ(Balance(q), 888);
              ExpectFree(3);
          }},
+        {"RefreshChangedRecords checking for deleted records",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 3);
+             OtherDeletes(3);
+             q->RefreshChangedRecords(true);
+             EXPECT_FALSE(q->Locate(u"ID", Variant(Integer(3)), TLocateOptions{})) << "the deleted row is still shown";
+             EXPECT_EQ(q->RecordCount(), Rows - 1);
+         }},
         {"ApplyUpdates and CommitUpdates",
          [this](TOraSession* user) {
              TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
@@ -411,6 +420,58 @@ TEST_F(OraCallEffectsTest, ARefusedPostGivesItsConnectBackOnceAsTheRecordLeavesT
         EXPECT_FALSE(user->Connected());
         queries.clear();
         FreeSession(user);
+    }
+}
+
+// A pooled connection goes back with its work ended, committed, as a logoff ends it. A loss
+// there ends the step with the loss, as one at a logoff does, and the pool does not keep the
+// dead connection: the next connect logs on anew.
+TEST_F(OraCallEffectsTest, ALossAsThePooledConnectionEndsItsWorkIsToldAndTheConnectionDropped) {
+    int replies = 0;
+    for (const bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "lost at the last reply" : "no fault");
+        FillAccounts();
+        TOraSession* user = UserSession(Mode::Pooled);
+        TOraSQL* command = Command(user, u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2");
+        OraFaults faults;
+        if (lose) faults.closeAtReply = replies;
+        listener->SetFaults(faults);
+        Integer code = 0;
+        {
+            TServerSafetyNet net(*listener);
+            try {
+                command->Execute();
+            } catch (const EOraError& e) {
+                code = e.ErrorCode();
+            }
+        }
+        if (!lose) replies = listener->Replies();
+        listener->SetFaults({});
+        EXPECT_FALSE(user->Connected());
+        if (!lose) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(OtherReads(2), 1);
+        } else {
+            EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << "told done: " << code;
+            // A commit whose answer was lost may have been made or not; either way nothing is
+            // held once the server notices the client left.
+            ASSERT_TRUE(listener->AwaitSessions(
+                [](const std::vector<OraSessionRecord>& all) {
+                    return std::count_if(all.begin(), all.end(), [](const OraSessionRecord& r) { return !r.ended; }) <=
+                           1;
+                },
+                qv::test::HangLimit()));
+            const Integer balance = OtherReads(2);
+            EXPECT_TRUE(balance == 1 || balance == 200) << balance;
+            ExpectFree(2);
+            const std::size_t logons = Logons();
+            user->Connect();
+            EXPECT_EQ(Logons(), logons + 1) << "the pool kept the lost connection";
+            user->Disconnect();
+        }
+        commands.clear();
+        FreeSession(user);
+        TOraConnectionPoolManager::Clear();
     }
 }
 
