@@ -144,9 +144,10 @@ protected:
         }
     }
 
+    // Frees the session unless it was freed already.
     void FreeSession(TOraSession* S) {
-        sessions.erase(
-            std::find_if(sessions.begin(), sessions.end(), [&](const TSessionPtr& p) { return p.get() == S; }));
+        auto it = std::find_if(sessions.begin(), sessions.end(), [&](const TSessionPtr& p) { return p.get() == S; });
+        if (it != sessions.end()) sessions.erase(it);
     }
 
     TOraSQL* Command(TOraSession* On, const String& Sql) {
@@ -174,6 +175,25 @@ TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
              ExpectHeld(2);
              ExpectFree(3);
              q->UnLock();
+             ExpectFree(2);
+         }},
+        // A lock ends with its dataset, or with its session, when no UnLock came.
+        {"Lock, then the dataset freed",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             ExpectHeld(2);
+             queries.clear();
+             ExpectFree(2);
+         }},
+        {"Lock, then the session freed",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             ExpectHeld(2);
+             FreeSession(user);
              ExpectFree(2);
          }},
         // The other user's change is refused while the first one edits what it read under
