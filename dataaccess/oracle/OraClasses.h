@@ -773,8 +773,8 @@ struct TOraHandleTable {
 void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
 // Waits on the user-interface thread while Running holds for the worker Thread, as a call waits
 // on its socket: woken by Wake, it serves the thread's blocking hook meanwhile, so that the user
-// interface stays alive and the user's stop (a break of Connection) reaches the worker's call; a
-// cancel of the wait breaks Connection once. The worker's completion waits for the wait's end.
+// interface stays alive and the user's stop (a break of Connection) reaches the worker's call; each
+// cancel of the wait breaks Connection. The worker's completion waits for the wait's end.
 void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
                     const std::function<bool()>& Running);
 // True on a worker thread of a non-blocking call. Its errors go to the session's handler only
@@ -1204,6 +1204,12 @@ private:
     // marks the session closed: a break either ends before the handles go or finds the
     // session closed.
     std::mutex FBreakLock;
+    // From the moment the disconnect marks the session closed until its logoff has ended:
+    // a break still reaches the logoff's call (under FBreakLock).
+    bool FLoggingOff = false;
+    // The logoff proper: the session's statements let go, then the session ended on the
+    // server.
+    void EndSession();
     friend class TOCICommand;
     friend class TOraCursor;
     pOCISvcCtx hMTSSvcCtx = nullptr;

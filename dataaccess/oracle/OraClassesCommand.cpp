@@ -341,7 +341,8 @@ void TOCICommand::MapStatementType(ub2 StatementType) {
 void TOCICommand::Finish() {
     TOraCursor* cursor = FCursorRef;
     {
-        // Freeing a statement closes its cursor on the server: a call on the connection.
+        // Freeing a statement leaves its cursor to the connection to close: it takes its turn
+        // with the calls of other threads on the connection.
         TOCIBusyGuard busy(FConnection);
         // An OCI 7 cursor is closed on the server; its data area stays for the next statement.
         if (cursor->OCICallStyle() == OCI73 && cursor->State() != csInactive) InternalClose();

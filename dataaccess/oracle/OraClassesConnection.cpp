@@ -481,12 +481,34 @@ void TOCIConnection::Disconnect() {
         std::lock_guard guard(FBreakLock);
         if (!FConnected) return;
         FConnected = false;
+        // Closed for every other use, the session still takes a stop: the logoff waits on the
+        // server, and the user must be able to end that wait as any other.
+        FLoggingOff = true;
     }
-    auto after = Finally([this] {
-        FNativeConnection = true;
-        ClearCaches();
-        Uncount();
-    });
+    std::exception_ptr failure;
+    try {
+        EndSession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        // A break that found the logoff under way ends before the handles go; a later one
+        // finds the session closed.
+        std::lock_guard guard(FBreakLock);
+        FLoggingOff = false;
+    }
+    if (FOCICallStyle == OCI73)
+        HDA.reset();
+    else
+        FreeSessionHandles(FNativeConnection);
+    if (FNativeConnection) DropLDA();
+    FNativeConnection = true;
+    ClearCaches();
+    Uncount();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TOCIConnection::EndSession() {
     if (FCommand) {
         try {
             FCommand->Finish();
@@ -496,17 +518,9 @@ void TOCIConnection::Disconnect() {
     }
     DropKeyListQuery();
     if (FOCICallStyle == OCI73) {
-        auto free = Finally([this] {
-            HDA.reset();
-            if (FNativeConnection) DropLDA();
-        });
         if (FNativeConnection) Check(ologof(LDA));
         return;
     }
-    auto free = Finally([this] {
-        FreeSessionHandles(FNativeConnection);
-        if (FNativeConnection) DropLDA();
-    });
     // The session's named types: kept for the next session in disconnected mode, else dropped.
     // A session shared from another connection keeps them: they are its owner's, whose values
     // and workers go on using them.
@@ -1049,7 +1063,7 @@ void TOCIConnection::BreakExec() {
     } else {
         guard.lock();
     }
-    if (!FConnected) return;
+    if (!FConnected && !FLoggingOff) return;
     if (FOCICallStyle == OCI73) {
         const sword status = obreak(LDA);
         // The error's text is read from the session's handles, which stay while the lock is held.

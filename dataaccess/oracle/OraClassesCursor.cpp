@@ -141,7 +141,8 @@ void TOraCursor::FreeCursor() {
         hOCIError = nullptr;
         hOCIEnv = nullptr;
         FStatementCache = false;
-        // Freeing a statement closes its cursor on the server: a call on the connection.
+        // Freeing a statement leaves its cursor to the connection to close: it takes its turn
+        // with the calls of other threads on the connection.
         TOCIBusyGuard busy(this);
         if (cached)
             CheckOCIStatusEx(OCIStmtRelease(handle, error, nullptr, 0, 0), FUnicodeEnv, error);

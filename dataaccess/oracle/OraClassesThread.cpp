@@ -292,7 +292,6 @@ void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connectio
                     const std::function<bool()>& Running) {
     TAwaitedMark awaited(Thread->GCHandle(), static_cast<HWND>(Thread->MethodDesc()->hWindow));
     TBlockingCall call;
-    bool broken = false;
     while (Running()) {
         Wake.WaitFor(BlockingHookInterval);
         if (!call.HasHook() || !Running()) continue;
@@ -304,10 +303,11 @@ void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connectio
             // the hook lets out goes to the application, as from the window procedure.
             ReportToApplication();
         }
-        if (!cancelled || broken || !Connection) continue;
+        if (!cancelled || !Connection) continue;
         // The wait cannot end before the worker does, which still uses its record set: a cancel
-        // stops the worker's call as the user's stop does.
-        broken = true;
+        // stops the worker's call as the user's stop does. Each cancel breaks: one that comes
+        // while the worker stands between two of its calls stops nothing, and the next must
+        // still reach the call that follows (a call stopped already takes no second marker).
         try {
             Connection->BreakExec();
         } catch (...) {

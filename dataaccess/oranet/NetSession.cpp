@@ -275,14 +275,35 @@ bool ToldAsLost(Integer code) {
 }  // namespace
 
 Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status) {
-    // A call that failed while building its request sends none of it: the next call's request
-    // would go out behind its bytes.
-    if (connectionRef_->HasConnection())
-        connectionRef_->Connection()->AbandonRequest();
+    // A call that failed while building its request sends no more of it: the next call's
+    // request would go out behind its bytes. What the server has of it, a break ends, and the
+    // session goes on; the call fails with its own error.
+    if (connectionRef_->HasConnection() && connectionRef_->Connection()->AbandonRequest())
+        ReadAbandonedRequestAnswer(*connectionRef_->Connection());
     const Integer result = ReportFailureTold(failure, error, status);
     if (connectionRef_->HasConnection())
         connectionRef_->Connection()->EndCall();
     return result;
+}
+
+void TNetSvcCtxHandle::ReadAbandonedRequestAnswer(TTNSConnection& n) {
+    const Integer answerWait = connectTimeout_ > 0 ? connectTimeout_ : TNSBreakAnswerWait;
+    TNetErrorHandle cancelled;
+    try {
+        n.Transport().SetDeadline(answerWait);
+        try {
+            if (n.ReadUB1() != 4)
+                n.RefuseReply(1);
+            ReadNetStatus(n, clientCharsetId_, &cancelled, nullptr);
+        } catch (const EInternalError&) {
+            // The status that follows the marker exchange.
+            ReadNetStatus(n, clientCharsetId_, &cancelled, nullptr);
+        }
+        n.ClearTimeouts();
+    } catch (const std::exception&) {
+        // No answer in time, or none a sound server gives: the session is lost.
+        n.Transport().Close();
+    }
 }
 
 Integer TNetSvcCtxHandle::ReportFailureTold(const std::exception& failure, TNetErrorHandle* error,

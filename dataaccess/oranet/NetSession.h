@@ -119,6 +119,10 @@ private:
     // The status and text of the failure itself, before ReportError tells a connection the
     // failure ended as lost.
     Integer ReportFailure(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status);
+    // The server's answer to the break that ended a request it held part of (the marker
+    // exchange and the cancel's status), read within the break's wait; a server that gives no
+    // sound answer by then is given up.
+    void ReadAbandonedRequestAnswer(TTNSConnection& n);
     // ReportError without ending the call: a break's own failure, on a thread other than the
     // call's, leaves the call it meant to stop under way.
     Integer ReportFailureTold(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status);

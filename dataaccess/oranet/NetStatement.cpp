@@ -136,9 +136,14 @@ TNetStmtHandle::TNetStmtHandle(TNetHandle* parent)
     : TNetHandle(parent), connectionRef_(TTNSConnectionRef::Create(nullptr)) {}
 
 TNetStmtHandle::~TNetStmtHandle() {
+    // No call from here: a statement is freed where nothing may wait on the server (a
+    // logoff, a destructor), and the session's next open closes the cursor.
     if (cursor_ != 0 && connectionRef_->HasConnection() && connectionRef_->Connection()->Connected()) {
-        TNetErrorHandle closeError;
-        CloseCursor(&closeError);
+        try {
+            connectionRef_->Connection()->OweCursorClose(cursor_);
+        } catch (...) {
+            // Out of memory: the cursor stays open until the session ends.
+        }
     }
     FreeValueHandles();
     connectionRef_->Release();
@@ -437,6 +442,8 @@ Integer TNetStmtHandle::DefineByPos(TNetDefineHandle*& define, TNetErrorHandle*,
 // --- Cursors ---------------------------------------------------------------------------------
 
 Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
+    if (const Integer closed = CloseOwedCursors(error); closed != 0)
+        return closed;
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_OPEN_CURSOR);
@@ -453,28 +460,29 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
     }
 }
 
-Integer TNetStmtHandle::CloseCursor(TNetErrorHandle* error) {
-    Integer status = 0;
-    try {
-        auto freeHandles = Finally([this] { FreeValueHandles(); });
-        TTNSConnection& n = Net();
+Integer TNetStmtHandle::CloseOwedCursors(TNetErrorHandle* error) {
+    TTNSConnection& n = Net();
+    Integer cursor = 0;
+    while (n.TakeOwedCursorClose(cursor)) {
         n.WriteUB1(3);
         n.WriteUB1(TTC_CLOSE_CURSOR);
         n.WriteUB1(0);
-        n.WriteUB4(Cardinal(cursor_));
-        state_ = NetStmtInitialized;
+        n.WriteUB4(Cardinal(cursor));
         switch (n.ReadUB1()) {
-            case 4: status = ReadStatus(error); break;
-            case 9:
-                cursor_ = 0;
-                n.EndCall();
+            case 4: {
+                // The status is the closed cursor's, not this statement's.
+                TNetCallStatus closed;
+                closed.Cursor = cursor;
+                const Integer status = ReadNetStatus(n, svc_ ? svc_->ClientCharsetId() : 0, error, &closed);
+                if (status != 0)
+                    return status;
                 break;
+            }
+            case 9: n.EndCall(); break;
             default: n.RefuseReply(1);
         }
-    } catch (const std::exception& e) {
-        status = Report(e, error);
     }
-    return status;
+    return 0;
 }
 
 // --- The function-71 call ----------------------------------------------------------------------

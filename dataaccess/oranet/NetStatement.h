@@ -77,7 +77,6 @@ public:
     Integer Execute(TNetErrorHandle* error, Cardinal iterations, Cardinal mode);
     Integer DescribeOnly(TNetErrorHandle* error);
     Integer Fetch(TNetErrorHandle* error, Cardinal rows);
-    Integer CloseCursor(TNetErrorHandle* error);
 
     // The bind handles of a placeholder name (compared without case, a leading ':' ignored):
     // the first goes to bind, all of them take the value. 1036 in the error handle when no
@@ -127,7 +126,10 @@ private:
     TNetValueContext& CallContext(TNetValueContext& own);
     Integer Report(const std::exception& failure, TNetErrorHandle* error);
     Integer ReadStatus(TNetErrorHandle* error);
+    // Closes the cursors of the statements freed on this connection first (see
+    // TTNSConnection::OweCursorClose).
     Integer OpenCursor(TNetErrorHandle* error);
+    Integer CloseOwedCursors(TNetErrorHandle* error);
     Integer CallAll(TNetErrorHandle* error, Cardinal options, const AnsiString& sql, bool withBinds, bool withDefines);
     void SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount);
     Integer ReadAllReply(TNetErrorHandle* error, TNetValueContext& context, bool withDefines, bool withBinds);

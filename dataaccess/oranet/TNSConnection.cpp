@@ -161,19 +161,45 @@ void TTNSConnection::StartMessage() {
     requestUnsent_ = true;
 }
 
-void TTNSConnection::AbandonRequest() {
+bool TTNSConnection::AbandonRequest() {
     if (!requestUnsent_)
-        return;
-    if (requestPartSent_ || requestInsideCall_) {
-        DropConnection();
-        return;
-    }
+        return false;
+    const bool partlyOut = requestPartSent_ || requestInsideCall_;
     writePos_ = TNSDataHeaderSize;
     {
         std::lock_guard guard(wireLock_);
         requestUnsent_ = false;
+        // The server holds part of the request: the call is stopped here, and a break from
+        // another thread, which waited for the request, sends no second marker.
+        if (partlyOut)
+            breakSent_ = true;
     }
     wireFree_.notify_all();
+    if (!partlyOut)
+        return false;
+    // The server's answer to the break is this call's own.
+    StartCall();
+    try {
+        SendMarker(TNS_MARKER_BREAK);
+    } catch (...) {
+        DropConnection();
+        return false;
+    }
+    return true;
+}
+
+void TTNSConnection::OweCursorClose(Integer cursor) {
+    std::lock_guard guard(owedLock_);
+    owedCursors_.push_back(cursor);
+}
+
+bool TTNSConnection::TakeOwedCursorClose(Integer& cursor) {
+    std::lock_guard guard(owedLock_);
+    if (owedCursors_.empty())
+        return false;
+    cursor = owedCursors_.back();
+    owedCursors_.pop_back();
+    return true;
 }
 
 void TTNSConnection::TakeWire() {
@@ -249,6 +275,10 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     port_ = port;
     sid_ = sid;
     ResetBuffers();
+    {
+        std::lock_guard guard(owedLock_);
+        owedCursors_.clear();
+    }
     hasDeadline_ = timeout > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     transport_->Open(host_, port_, timeout, timeout);

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 constexpr Byte TNS_CONNECT = 1;
 constexpr Byte TNS_ACCEPT = 2;
@@ -183,14 +184,23 @@ public:
     // the call failed): a break from another thread no longer waits for it.
     void EndCall();
     // The call failed while its request was still being built: none of it may go out as the
-    // start of the next call's. Bytes that never left are dropped; a request the server has
-    // part of, or that answers a call whose answer is under way, leaves the stream out of
-    // step with the calls, and the connection is given up (DropConnection). Nothing when no
-    // request is in progress.
-    void AbandonRequest();
+    // start of the next call's. Bytes that never left are dropped. A request the server has
+    // part of, or that answers a call whose answer is under way, is ended as a stop ends a
+    // call: the break's marker goes out (the call counts as stopped, and no other break sends
+    // one), and the caller reads the server's answer to it, true; the connection is given up
+    // (DropConnection) only when the marker cannot go. False when no request is in progress
+    // or none of it went out.
+    bool AbandonRequest();
     // Whether the call in progress was stopped by this client, from its thread's hook or from
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
+
+    // The cursor of a statement freed while it was open: freeing waits on nothing, so the
+    // close goes out with the session's next statement that opens a cursor, and a session
+    // that ends first takes its cursors with it. A new connect forgets the old session's.
+    void OweCursorClose(Integer cursor);
+    // One cursor owed a close, taken off the list; false when none is owed.
+    bool TakeOwedCursorClose(Integer& cursor);
 
     // Drops what is left of the current incoming packet.
     void SkipRestOfPacket() { readPos_ = packetLength_; }
@@ -407,6 +417,9 @@ private:
     // the values a server asks for in the middle of its answer).
     std::mutex wireLock_;
     std::condition_variable wireFree_;
+    // Statements are freed on whichever thread lets them go.
+    std::mutex owedLock_;
+    std::vector<Integer> owedCursors_;
     bool sending_ = false;
     bool requestUnsent_ = false;
     Integer breaksAwaitingRequest_ = 0;

@@ -119,9 +119,11 @@ TEST(QuilvaroTest, RunsUntilTheMainWindowClosesAndFreesWhatItMade) {
 }
 
 // The server fell silent while the program was connected: closing the main window still ends
-// the program. The session's last calls, its logoff among them, wait for the silent server no
-// longer than the connection's wait ("Espera", shortened to a second once connected), as
-// "Desconectar" does; nothing but that wait ends them, since the server answers nothing.
+// the program. The session's last calls wait for the silent server no longer than its waits
+// allow: the logoff, the one call of them that meets the server, gives it up after its own
+// wait (shortened here), and the window's bound ("Espera", shortened to a second once
+// connected), as "Desconectar" has, would stop it at the latest; nothing but a wait ends it,
+// since the server answers nothing.
 TEST(QuilvaroTest, ClosingTheWindowEndsTheProgramAfterTheServerFellSilent) {
     OraEngine engine;
     const SampleErp erp = GenerateSampleErp(engine, {20261212, 0});
@@ -178,7 +180,7 @@ TEST(QuilvaroTest, ClosingTheWindowEndsTheProgramAfterTheServerFellSilent) {
     EXPECT_TRUE(seen) << "the loop ran";
     EXPECT_EQ(DMEsquema, nullptr);
     EXPECT_FALSE(hung) << "the program ended only when the server was taken away";
-    EXPECT_GE(waited, std::chrono::seconds(1)) << "the end came from the connection's wait";
+    EXPECT_GE(waited, std::chrono::milliseconds(qv::test::SilentServerWaitMs)) << "the end came from a wait";
     listener.SetFaults({});
     if (IsDirectMode()) UninstallDirectOCI();
     ResetOCIEntries();

@@ -14,6 +14,7 @@
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQL.h"
+#include "platform/net/WinSocket.h"
 #include "tests/support/ServerAnswerWait.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,6 +42,14 @@ protected:
         lean->Options()->SetDisconnectedMode(true);
         // Every server here answers or closes: no time-out is waited for.
         lean->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
+        // Where the connects and the logoffs of a run fall among its replies; a server that
+        // falls silent is given up after a short wait, which every connect sets anew.
+        lean->SetBeforeConnect([this](TObject*) { connectFrom = listener->Replies(); });
+        lean->SetAfterConnect([this](TObject*) {
+            connectReplies.emplace_back(connectFrom, listener->Replies());
+            if (silentServer) qv::test::SetServerAnswerWait(*lean, qv::test::SilentServerWaitMs);
+        });
+        lean->SetBeforeDisconnect([this](TObject*) { logoffFrom = listener->Replies(); });
     }
     void TearDown() override {
         listener->SetFaults({});
@@ -491,6 +501,10 @@ protected:
         faulted = false;
         storeReply = 0;
         storeFirstReply = 0;
+        connectReplies.clear();
+        logoffFrom = -1;
+        runConnects.clear();
+        runLogoffFrom = -1;
         if (steps) {
             steps->SetBeforeUpdateExecute([this](TDataSet*, TStatementTypes Types, TParams*) {
                 if (Types.Contains(stInsert) || Types.Contains(stDelete)) storeFirstReply = listener->Replies() + 1;
@@ -506,6 +520,9 @@ protected:
         }
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         const int replies = listener->Replies();
+        // The step's own: what follows reads the tables, connecting again.
+        runConnects = connectReplies;
+        runLogoffFrom = logoffFrom;
         if (step.storedByTheCommit) storeFirstReply = storeReply = replies - 1;
         stateAfterStep = subject ? subject->State() : dsInactive;
         recordsAfterStep = subject && subject->Active() ? subject->RecordCount() : 0;
@@ -585,6 +602,51 @@ protected:
         ExpectSettled(step, AtLogoff, storeFirstReply <= N && N <= storeReply);
     }
 
+    // The server falls silent at reply N of the step (it takes the client's bytes, a break's
+    // included, and answers nothing). The user stops the wait once from the blocking hook,
+    // when Stop says so, as a form's stop button does; a logoff gives the server up after its
+    // own wait, stopped or not. The step ends, never hangs, in the lost connection's error,
+    // and leaves its dataset and the tables as a loss there does.
+    void FallSilentAt(const Step& step, int N, bool Stop) {
+        SCOPED_TRACE(std::string(step.name) + ", silent from reply " + std::to_string(N) +
+                     (Stop ? ", stopped by the user" : ""));
+        const bool atLogoff = N > runLogoffFrom;
+        Prepare(step);
+        OraFaults faults;
+        faults.silentAtReply = N;
+        listener->SetFaults(faults);
+        faulted = true;
+        bool stopped = false;
+        std::optional<TBlockingHook> before;
+        if (Stop)
+            before = WSASetBlockingHook([&] {
+                if (!stopped && listener->Replies() >= N) {
+                    stopped = true;
+                    lean->OCIConnection()->BreakExec();
+                }
+            });
+        auto restore = Finally([&] {
+            if (before) WSASetBlockingHook(std::move(*before));
+        });
+        Integer code = 0;
+        String text;
+        {
+            TServerSafetyNet net(*listener);
+            code = RunOutcome(AsMade(step.run), &text);
+            // What follows would find no server.
+            ASSERT_FALSE(net.Expired()) << "the step waited until the server was taken away";
+        }
+        EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code << " " << StringToUtf8(text);
+        EXPECT_FALSE(lean->Connected());
+        listener->SetFaults({});
+        ExpectSettled(step, atLogoff, false);
+    }
+    // Whether reply N answers a connect of the fault-free run.
+    bool AnswersAConnect(int N) const {
+        return std::any_of(runConnects.begin(), runConnects.end(),
+                           [N](const std::pair<int, int>& c) { return N > c.first && N <= c.second; });
+    }
+
     // The replies a connect takes.
     int RepliesOfTheConnect() {
         lean->Disconnect();
@@ -610,6 +672,15 @@ protected:
     // driver asks after it); 0: it stores none. A loss at any of them may leave it stored.
     int storeFirstReply = 0;
     int storeReply = 0;
+    // The replies each connect took (after the first, up to the last), and the replies before
+    // the last logoff began; and the same of the last fault-free run of a step alone.
+    std::vector<std::pair<int, int>> connectReplies;
+    int connectFrom = 0;
+    int logoffFrom = -1;
+    std::vector<std::pair<int, int>> runConnects;
+    int runLogoffFrom = -1;
+    // The runs meet a silent server: each connect sets a short wait for its answers.
+    bool silentServer = false;
 };
 
 // The last reply of each step answers the logoff of the release that ends it. The step tells
@@ -642,6 +713,37 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
             LoseAtReply(step, n, false);
         }
     }
+}
+
+// The server falls silent as the release that ends each step logs off: nothing is left to wait
+// for but the logoff, which gives the server up after its wait, and the step ends with the lost
+// connection's error, its work kept as a loss at the logoff keeps it.
+TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepMeetsASilentServer) {
+    silentServer = true;
+    for (const Step& step : Steps()) {
+        const int replies = RepliesOf(step);
+        ASSERT_GE(runLogoffFrom, 0) << step.name << " never logs off";
+        ASSERT_LT(runLogoffFrom, replies) << step.name;
+        FallSilentAt(step, runLogoffFrom + 1, false);
+    }
+}
+
+// Every reply of the steps that lock, unlock, cancel an edit under a lock and refresh falls
+// silent in turn (the connects' own replies aside), and the user stops the wait: each run ends
+// within the break's wait, the logoff's included.
+TEST_F(OraLostConnectionStepsTest, EveryReplyOfTheLockingAndRefreshingStepsSilentUntilTheUserStops) {
+    silentServer = true;
+    const std::vector<std::string> swept{"record locked and unlocked", "record edited under a lock and cancelled",
+                                         "refresh", "refresh of the changed records"};
+    std::size_t found = 0;
+    for (const Step& step : Steps()) {
+        if (std::find(swept.begin(), swept.end(), step.name) == swept.end()) continue;
+        ++found;
+        const int replies = RepliesOf(step);
+        for (int n = 1; n <= replies; ++n)
+            if (!AnswersAConnect(n)) FallSilentAt(step, n, true);
+    }
+    EXPECT_EQ(found, swept.size()) << "a row of the sweep is missing from the steps";
 }
 
 // A new record holds the connection only while it is entered: however it ends (posted,

@@ -7,8 +7,11 @@
 #include "platform/net/WinSocket.h"
 #include "platform/rtl/Strings.h"
 #include "tests/support/ServerAnswerWait.h"
+#include "tests/support/ServerSafetyNet.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -543,37 +546,67 @@ TEST_F(OraSessionTest, ASessionTheServerDroppedDisconnectsWithItsNotification) {
 }
 
 // The server falls silent at the logoff. However the wait for its answer ends (the connect's
-// time-out, or the thread's own wait cancelled from its blocking hook, as a form's bounded wait
-// does), the socket goes with it: the session is disconnected, with its notification, and no
-// error other than the lost connection's may reach the caller.
+// time-out, the thread's own wait cancelled from its blocking hook, as a form's bounded wait
+// does, or the user's stop: the session's break, from the hook or from another thread, which
+// reaches the logoff as it reaches any other call), the socket goes with it: the session is
+// disconnected, with its notification, and no error other than the lost connection's may reach
+// the caller.
 TEST_F(OraSessionTest, ALogoffLeftUnansweredEndsTheSession) {
+    enum class Ends { TimeOut, CancelFromTheHook, BreakFromTheHook, BreakFromAnotherThread };
     const struct {
         const char* name;
-        bool cancelledFromTheHook;
-    } rows[] = {{"given up after the connect's time-out", false}, {"cancelled from the blocking hook", true}};
+        Ends ends;
+    } rows[] = {{"given up after the connect's time-out", Ends::TimeOut},
+                {"cancelled from the blocking hook", Ends::CancelFromTheHook},
+                {"stopped by a break from the blocking hook", Ends::BreakFromTheHook},
+                {"stopped by a break from another thread", Ends::BreakFromAnotherThread}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TOraSession* session = NewSession();
         session->Options()->SetConnectionTimeout(qv::test::NoConnectTimeout);
         session->Connect();
-        // The logoff left unanswered is given up after a short wait; the other row's cancel
-        // ends it first.
-        if (!row.cancelledFromTheHook) qv::test::SetServerAnswerWait(*session, qv::test::SilentServerWaitMs);
+        // The logoff left unanswered is given up after a short wait; in the other rows the
+        // logoff has no time-out, and the stop ends it.
+        if (row.ends == Ends::TimeOut) qv::test::SetServerAnswerWait(*session, qv::test::SilentServerWaitMs);
+        TOCIConnection* connection = session->OCIConnection();
         Integer afterDisconnect = 0;
         session->SetAfterDisconnect([&](TObject*) { ++afterDisconnect; });
         OraFaults faults;
         faults.silentAtReply = 1;
         listener->SetFaults(faults);
+        const auto struck = [this] { return listener->Replies() >= 1; };
+        bool stopped = false;
         TBlockingHook before = WSASetBlockingHook([&] {
-            if (row.cancelledFromTheHook && listener->Replies() >= 1) WSACancelBlockingCall();
+            if (stopped || !struck()) return;
+            if (row.ends == Ends::CancelFromTheHook) {
+                WSACancelBlockingCall();
+            } else if (row.ends == Ends::BreakFromTheHook) {
+                stopped = true;
+                connection->BreakExec();
+            }
         });
         auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
-        try {
-            session->Disconnect();
-        } catch (const EOraError& e) {
-            EXPECT_TRUE(e.IsFatalError()) << StringToUtf8(e.Message());
-        } catch (const Exception& e) {
-            ADD_FAILURE() << StringToUtf8(e.Message());
+        std::atomic<bool> ended{false};
+        std::thread user;
+        if (row.ends == Ends::BreakFromAnotherThread)
+            user = std::thread([&] {
+                if (qv::test::AwaitCondition("the server to fall silent", [&] { return struck() || ended.load(); }) &&
+                    !ended)
+                    connection->BreakExec();
+            });
+        {
+            TServerSafetyNet net(*listener);
+            try {
+                session->Disconnect();
+            } catch (const EOraError& e) {
+                EXPECT_TRUE(e.IsFatalError()) << StringToUtf8(e.Message());
+            } catch (const Exception& e) {
+                ADD_FAILURE() << StringToUtf8(e.Message());
+            }
+            ended = true;
+            if (user.joinable()) user.join();
+            // The rows after it would find no server.
+            ASSERT_FALSE(net.Expired()) << "the logoff waited until the server was taken away";
         }
         EXPECT_FALSE(session->Connected());
         EXPECT_EQ(afterDisconnect, 1);

@@ -5,7 +5,9 @@
 
 #include "dataaccess/oranet/NetLob.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,60 @@ TEST(NetRowid, TextForms) {
         rowid.RowNumber = c.row;
         EXPECT_EQ(rowid.ToString(), c.text);
     }
+}
+
+// A bind value the client cannot write (a buffer whose size fits no value of its type) fails
+// the call that carries it and nothing more, wherever the client meets it: in the request's
+// first packet, in a row of an array insert after packets of the request went out, or among
+// the values a PL/SQL block asks for in the middle of its answer. The server stores none of
+// the call's rows, and the session goes on with the work it had not committed.
+TEST_F(DmlTest, ABindValueThatCannotBeWrittenFailsOnlyItsCall) {
+    TDirectSession s, other;
+    Open(s);
+    Open(other);
+    ASSERT_EQ(Run(s, "CREATE TABLE DML_VALUES (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
+    // Far more rows than one packet holds.
+    constexpr int rows = 4000;
+    struct Case {
+        const char* name;
+        int badRow;  // the array row that cannot be written; -1: the block's value
+    };
+    const Case cases[] = {{"an array insert, its first row", 0},
+                          {"an array insert, a late row", rows - 10},
+                          {"a PL/SQL block's value", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(s, "INSERT INTO DML_VALUES VALUES (1)"), 0) << StringToAnsi(s.Message());
+        TDirectStmt st(s);
+        sword status = 0;
+        if (c.badRow >= 0) {
+            // NUMBER values of 1 to 99 as VARNUM: a length, the exponent, the digit pair.
+            std::vector<std::array<Byte, 22>> values(rows);
+            for (int k = 0; k < rows; ++k) values[std::size_t(k)] = {2, 0xC1, Byte(k % 99 + 2)};
+            // A length longer than the buffer holds.
+            values[std::size_t(c.badRow)][0] = 30;
+            ASSERT_EQ(st.Prepare("INSERT INTO DML_VALUES (ID) VALUES (:1)"), 0);
+            ASSERT_EQ(st.BindPos(1, values.data(), 22, 6), 0) << StringToAnsi(s.Message());
+            status = st.Execute(rows);
+        } else {
+            Integer doubled = 0;
+            Byte three[3] = {7, 0, 0};
+            ASSERT_EQ(st.Prepare("begin :B := :A * 2; end;"), 0);
+            ASSERT_EQ(st.BindName("B", &doubled, 4, 3), 0) << StringToAnsi(s.Message());
+            ASSERT_EQ(st.BindName("A", three, 3, 3), 0) << StringToAnsi(s.Message());
+            status = st.Execute(1);
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(StringToAnsi(s.Message()).rfind("NET: a buffer of ", 0), 0u) << StringToAnsi(s.Message());
+        // The uncommitted row is the session's only one, and the session commits it.
+        EXPECT_EQ(Count(s, "SELECT COUNT(*) FROM DML_VALUES"), 1) << StringToAnsi(s.Message());
+        EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+        EXPECT_EQ(Count(other, "SELECT COUNT(*) FROM DML_VALUES"), 1);
+        ASSERT_EQ(Run(s, "DELETE FROM DML_VALUES"), 0) << StringToAnsi(s.Message());
+        ASSERT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+    }
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(other.End(), 0) << StringToAnsi(other.Message());
 }
 
 TEST_F(DmlTest, LastRowidThroughRowidToChar) {

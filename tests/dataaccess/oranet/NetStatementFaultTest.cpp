@@ -7,11 +7,13 @@
 
 #include "dataaccess/oranet/TNSConnection.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/ServerSafetyNet.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -478,6 +480,39 @@ TEST_F(StatementFaultTest, ACallThatFailsBuildingItsRequestSendsNoneOfIt) {
     // The client's own text, prefixed once.
     EXPECT_EQ(StringToAnsi(s.Message()).rfind("NET: a buffer of 3 bytes does not fit data type 3", 0), 0u)
         << StringToAnsi(s.Message());
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+}
+
+// Freeing a statement whose cursor is open makes no call: a statement freed while the server is
+// silent (as a logoff or a destructor frees it) is gone at once. Its cursor is closed by the
+// session's next statement before that one opens its own, so that the server keeps no more
+// cursors than the statements in use: many statements, each freed in turn, stay below its
+// limit of open cursors, and the session ends as it should.
+TEST_F(StatementFaultTest, AFreedStatementsCursorIsClosedByTheNextStatement) {
+    StartListener();
+    TDirectSession s;
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger", 10000), 0) << StringToAnsi(s.Message());
+    {
+        std::optional<TDirectStmt> freed(std::in_place, s);
+        ASSERT_EQ(freed->Prepare("SELECT EMPNO FROM EMP"), 0);
+        ASSERT_EQ(freed->Execute(0), 0) << StringToAnsi(s.Message());
+        OraFaults silent;
+        silent.silentAtReply = 1;
+        listener->SetFaults(silent);
+        {
+            TServerSafetyNet net(*listener);
+            freed.reset();
+            ASSERT_FALSE(net.Expired()) << "the free waited for the silent server";
+        }
+        EXPECT_EQ(listener->Replies(), 0) << "the free made a call";
+        listener->SetFaults({});
+    }
+    // Twice the server's limit of open cursors.
+    for (int k = 0; k < 600; ++k) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("SELECT EMPNO FROM EMP WHERE EMPNO = 7369"), 0);
+        ASSERT_EQ(st.Execute(0), 0) << k << " " << StringToAnsi(s.Message());
+    }
     EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
 

@@ -521,17 +521,19 @@ TEST(TNSConnection, ABreakAsACallStartsFollowsTheWholeRequest) {
     }
 }
 
-// A call that failed while building its request (a value it could not write) sends none of it:
-// a break then finds no call under way and sends nothing, and the next request goes out alone.
-// A request the server has part of, or that it asked for in the middle of its answer, leaves
-// the stream out of step: the connection is given up.
-TEST(TNSConnection, AnAbandonedRequestSendsNothing) {
+// A call that failed while building its request (a value it could not write) sends no more of
+// it. With nothing of it sent, a break then finds no call under way and sends nothing, and the
+// next request goes out alone. A request the server has part of, or that it asked for in the
+// middle of its answer, is ended as a stop ends a call: the break's marker follows what went
+// out, the server's answer to it (its marker, the reset, the cancel) is the call's, and the
+// connection stays for the next request, which goes out alone.
+TEST(TNSConnection, AnAbandonedRequestSendsNoMoreOfIt) {
     {
         SCOPED_TRACE("nothing of it sent");
         TConnectedFixture f;
         f.C->WriteUB1(3);
         f.C->WriteUB1(0x47);
-        f.C->AbandonRequest();
+        EXPECT_FALSE(f.C->AbandonRequest());
         f.C->SendBreakAndWait(qv::test::HangLimitMs());
         EXPECT_EQ(f.T->RawSends.load(), 0) << "a break with no call under way sent its marker";
         EXPECT_EQ(f.T->Closes, 0);
@@ -539,24 +541,49 @@ TEST(TNSConnection, AnAbandonedRequestSendsNothing) {
         f.C->WriteUB1(0x0E);
         EXPECT_EQ(f.Flushed(), (TBytes{3, 0x0E}));
     }
-    {
-        SCOPED_TRACE("a packet of it sent");
-        TConnectedFixture f;
-        f.C->WriteRaw(TBytes(3000, 0x5A));
-        f.C->AbandonRequest();
-        EXPECT_EQ(f.T->Closes, 1);
-        EXPECT_FALSE(f.T->IsConnected);
-    }
-    {
-        SCOPED_TRACE("asked for in the middle of the answer");
+    const TBytes breakMarker = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, TNS_MARKER_BREAK};
+    struct Case {
+        const char* what;
+        bool insideAnswer;
+    } const cases[] = {{"a packet of it sent", false}, {"asked for in the middle of the answer", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TConnectedFixture f;
         f.C->SetRepresentationFlag(1, 1);
-        f.T->Feed(TnsData({11}));
+        Integer sentBefore = 0;
+        if (c.insideAnswer) {
+            f.T->Feed(TnsData({11}));
+            f.C->WriteUB1(3);
+            EXPECT_EQ(f.C->ReadUB1(), 11);
+            f.T->Sent.clear();
+            f.C->WriteUB1(7);
+        } else {
+            // One full packet goes, the rest of the request waits in the buffer.
+            f.C->WriteRaw(TBytes(3000, 0x5A));
+            sentBefore = f.C->SendPacketSize() - TNSDataHeaderSize;
+        }
+        EXPECT_TRUE(f.C->AbandonRequest());
+        EXPECT_EQ(f.T->Closes, 0) << "the connection was given up";
+        ASSERT_FALSE(f.T->Sent.empty());
+        EXPECT_EQ(f.T->Sent.back(), breakMarker) << "the break does not follow what went out";
+        EXPECT_EQ(std::count(f.T->Sent.begin(), f.T->Sent.end(), breakMarker), 1);
+        EXPECT_EQ(Integer(f.SentPayload().size()), sentBefore) << "more of the request went out";
+        EXPECT_TRUE(f.C->StoppedThisCall());
+        // A break from another thread now sends no second marker.
+        f.C->SendBreakAndWait(qv::test::HangLimitMs());
+        EXPECT_EQ(std::count(f.T->Sent.begin(), f.T->Sent.end(), breakMarker), 1);
+        // The server's answer to the break ends the call.
+        f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+        f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+        f.T->Feed(TnsData({4, 0, 2, 0x03, 0xF5, 0x77}));
+        EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+        f.C->SkipRestOfPacket();
+        f.C->EndCall();
+        EXPECT_TRUE(f.T->IsConnected);
+        f.T->Sent.clear();
         f.C->WriteUB1(3);
-        EXPECT_EQ(f.C->ReadUB1(), 11);
-        f.C->WriteUB1(7);
-        f.C->AbandonRequest();
-        EXPECT_EQ(f.T->Closes, 1);
+        f.C->WriteUB1(0x0E);
+        EXPECT_EQ(f.Flushed(), (TBytes{3, 0x0E}));
     }
 }
 
