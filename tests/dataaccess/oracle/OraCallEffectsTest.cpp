@@ -443,6 +443,49 @@ TEST_F(OraCallEffectsTest, ARefusedPostGivesItsConnectBackOnceAsTheRecordLeavesT
     }
 }
 
+// The last reply of a lock answers its statement: a connection lost there is told, and the
+// record is not taken for locked; in every mode.
+TEST_F(OraCallEffectsTest, ALossAtTheLocksLastReplyIsTold) {
+    for (const Mode m : {Mode::Connected, Mode::Disconnected, Mode::Pooled}) {
+        SCOPED_TRACE(ModeName(m));
+        // The replies of the lock, from the session connected with its rows fetched.
+        int replies = 0;
+        for (const bool lose : {false, true}) {
+            FillAccounts();
+            TOraSession* user = UserSession(m);
+            TOraQuery* q = Accounts(user);
+            GoTo(q, 2);
+            // Held by the session from here, as the lock holds it.
+            if (m != Mode::Connected) user->Connect();
+            OraFaults faults;
+            if (lose) faults.closeAtReply = replies;
+            listener->SetFaults(faults);
+            Integer code = 0;
+            {
+                TServerSafetyNet net(*listener);
+                try {
+                    q->Lock();
+                } catch (const EOraError& e) {
+                    code = e.ErrorCode();
+                }
+            }
+            if (!lose) {
+                replies = listener->Replies();
+                ASSERT_GT(replies, 0);
+                EXPECT_EQ(code, 0);
+                q->UnLock();
+            } else {
+                EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << "told done: " << code;
+                EXPECT_FALSE(user->Connected());
+            }
+            listener->SetFaults({});
+            queries.clear();
+            FreeSession(user);
+            TOraConnectionPoolManager::Clear();
+        }
+    }
+}
+
 // A pooled connection goes back with its work ended, committed, as a logoff ends it. A loss
 // there ends the step with the loss, as one at a logoff does, and the pool does not keep the
 // dead connection: the next connect logs on anew.
