@@ -153,6 +153,10 @@ class TMemDataSet : public TDataSet {
     virtual TClass GetDataSetServiceClass() { return TDataSetService::StaticClass(); }
     virtual void SetDataSetService(TDataSetService* Service);
     TDataSetService* DataSetService();
+    // The service made so far, or nil. Unlike DataSetService it never makes one: asked from a
+    // base class's destructor, that would put a service of the base's class in place of the
+    // driver's.
+    TDataSetService* MadeDataSetService() const { return FDataSetService.get(); }
     virtual TClass GetDataTypesMapClass() { return TDataTypesMap::StaticClass(); }
     TDataTypesMap* DataTypesMap();
 

@@ -447,18 +447,18 @@ std::exception_ptr TCustomDADataSet::ReleaseRecordConnection() {
 
 std::exception_ptr TCustomDADataSet::EndLocksWithRows() {
     if (!FLockConnectionHeld && !FRecordConnectionHeld) return nullptr;
-    // The rows' locks end on the connects that hold them; a loss that meets is told by the
-    // close once it is done.
+    // The rows' locks end on the connects that hold them, which the close then gives back; a
+    // loss that meets is told by the close once it is done.
     std::exception_ptr lost;
-    if (FLockConnectionHeld || FLockMode == lmPessimistic) {
-        TDADataSetUpdater* updater = Updater();
+    // The updater that took the lock ends it: the one made, which a close from the destructor
+    // would otherwise replace with one of this class before it is asked.
+    auto* service = dynamic_cast<TDADataSetService*>(MadeDataSetService());
+    TDADataSetUpdater* updater = service ? service->Updater() : nullptr;
+    if (updater && (FLockConnectionHeld || FLockMode == lmPessimistic)) {
         (void)updater->TakeLossEndingLock();
         updater->UnlockRecord();
         lost = updater->TakeLossEndingLock();
     }
-    std::exception_ptr byLock = ReleaseLockConnection();
-    std::exception_ptr byRecord = ReleaseRecordConnection();
-    if (!lost) lost = byLock ? byLock : byRecord;
     return lost;
 }
 
@@ -755,9 +755,14 @@ void TCustomDADataSet::CloseCursor() {
     const bool closing = std::exchange(FClosingCursor, true);
     // The closing steps run however the close ends, all of them; a lost connection the
     // release of the held connection meets is told after them, by a close that went through.
-    const auto finish = [this, closing] {
+    // A lock, and a record still edited, end with the rows, before anything of the close may
+    // replace the updater that holds them (see EndLocksWithRows).
+    std::exception_ptr lostByLocks = EndLocksWithRows();
+    const auto finish = [this, closing, &lostByLocks] {
         FClosingCursor = closing;
-        std::exception_ptr lost = EndLocksWithRows();
+        std::exception_ptr lost = lostByLocks;
+        for (const std::exception_ptr& released : {ReleaseLockConnection(), ReleaseRecordConnection()})
+            if (!lost) lost = released;
         try {
             ReleaseFetchConnection();
         } catch (...) {

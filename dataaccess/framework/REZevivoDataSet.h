@@ -558,7 +558,7 @@ private:
     // Each gives its connect back once, answering the lost connection its logoff met.
     std::exception_ptr ReleaseLockConnection();
     std::exception_ptr ReleaseRecordConnection();
-    // The close ends a lock and an edit still holding their connects.
+    // The close ends a lock, and the lock of an edit, still holding their connects.
     std::exception_ptr EndLocksWithRows();
     static void TellLoss(const std::exception_ptr& Lost) {
         if (Lost) std::rethrow_exception(Lost);

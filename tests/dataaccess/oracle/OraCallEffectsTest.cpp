@@ -144,9 +144,10 @@ protected:
         }
     }
 
+    // Frees the session unless it was freed already.
     void FreeSession(TOraSession* S) {
-        sessions.erase(
-            std::find_if(sessions.begin(), sessions.end(), [&](const TSessionPtr& p) { return p.get() == S; }));
+        auto it = std::find_if(sessions.begin(), sessions.end(), [&](const TSessionPtr& p) { return p.get() == S; });
+        if (it != sessions.end()) sessions.erase(it);
     }
 
     TOraSQL* Command(TOraSession* On, const String& Sql) {
@@ -174,6 +175,25 @@ TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
              ExpectHeld(2);
              ExpectFree(3);
              q->UnLock();
+             ExpectFree(2);
+         }},
+        // A lock ends with its dataset, or with its session, when no UnLock came.
+        {"Lock, then the dataset freed",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             ExpectHeld(2);
+             queries.clear();
+             ExpectFree(2);
+         }},
+        {"Lock, then the session freed",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             ExpectHeld(2);
+             FreeSession(user);
              ExpectFree(2);
          }},
         // The other user's change is refused while the first one edits what it read under
@@ -275,6 +295,15 @@ TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
              GoTo(q, 3);
              EXPECT_EQ(Balance(q), 888);
              ExpectFree(3);
+         }},
+        {"RefreshChangedRecords checking for deleted records",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 3);
+             OtherDeletes(3);
+             q->RefreshChangedRecords(true);
+             EXPECT_FALSE(q->Locate(u"ID", Variant(Integer(3)), TLocateOptions{})) << "the deleted row is still shown";
+             EXPECT_EQ(q->RecordCount(), Rows - 1);
          }},
         {"ApplyUpdates and CommitUpdates",
          [this](TOraSession* user) {
@@ -411,6 +440,101 @@ TEST_F(OraCallEffectsTest, ARefusedPostGivesItsConnectBackOnceAsTheRecordLeavesT
         EXPECT_FALSE(user->Connected());
         queries.clear();
         FreeSession(user);
+    }
+}
+
+// The last reply of a lock answers its statement: a connection lost there is told, and the
+// record is not taken for locked; in every mode.
+TEST_F(OraCallEffectsTest, ALossAtTheLocksLastReplyIsTold) {
+    for (const Mode m : {Mode::Connected, Mode::Disconnected, Mode::Pooled}) {
+        SCOPED_TRACE(ModeName(m));
+        // The replies of the lock, from the session connected with its rows fetched.
+        int replies = 0;
+        for (const bool lose : {false, true}) {
+            FillAccounts();
+            TOraSession* user = UserSession(m);
+            TOraQuery* q = Accounts(user);
+            GoTo(q, 2);
+            // Held by the session from here, as the lock holds it.
+            if (m != Mode::Connected) user->Connect();
+            OraFaults faults;
+            if (lose) faults.closeAtReply = replies;
+            listener->SetFaults(faults);
+            Integer code = 0;
+            {
+                TServerSafetyNet net(*listener);
+                try {
+                    q->Lock();
+                } catch (const EOraError& e) {
+                    code = e.ErrorCode();
+                }
+            }
+            if (!lose) {
+                replies = listener->Replies();
+                ASSERT_GT(replies, 0);
+                EXPECT_EQ(code, 0);
+                q->UnLock();
+            } else {
+                EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << "told done: " << code;
+                EXPECT_FALSE(user->Connected());
+            }
+            listener->SetFaults({});
+            queries.clear();
+            FreeSession(user);
+            TOraConnectionPoolManager::Clear();
+        }
+    }
+}
+
+// A pooled connection goes back with its work ended, committed, as a logoff ends it. A loss
+// there ends the step with the loss, as one at a logoff does, and the pool does not keep the
+// dead connection: the next connect logs on anew.
+TEST_F(OraCallEffectsTest, ALossAsThePooledConnectionEndsItsWorkIsToldAndTheConnectionDropped) {
+    int replies = 0;
+    for (const bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "lost at the last reply" : "no fault");
+        FillAccounts();
+        TOraSession* user = UserSession(Mode::Pooled);
+        TOraSQL* command = Command(user, u"UPDATE ACCOUNTS SET BALANCE = 1 WHERE ID = 2");
+        OraFaults faults;
+        if (lose) faults.closeAtReply = replies;
+        listener->SetFaults(faults);
+        Integer code = 0;
+        {
+            TServerSafetyNet net(*listener);
+            try {
+                command->Execute();
+            } catch (const EOraError& e) {
+                code = e.ErrorCode();
+            }
+        }
+        if (!lose) replies = listener->Replies();
+        listener->SetFaults({});
+        EXPECT_FALSE(user->Connected());
+        if (!lose) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(OtherReads(2), 1);
+        } else {
+            EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << "told done: " << code;
+            // A commit whose answer was lost may have been made or not; either way nothing is
+            // held once the server notices the client left.
+            ASSERT_TRUE(listener->AwaitSessions(
+                [](const std::vector<OraSessionRecord>& all) {
+                    return std::count_if(all.begin(), all.end(), [](const OraSessionRecord& r) { return !r.ended; }) <=
+                           1;
+                },
+                qv::test::HangLimit()));
+            const Integer balance = OtherReads(2);
+            EXPECT_TRUE(balance == 1 || balance == 200) << balance;
+            ExpectFree(2);
+            const std::size_t logons = Logons();
+            user->Connect();
+            EXPECT_EQ(Logons(), logons + 1) << "the pool kept the lost connection";
+            user->Disconnect();
+        }
+        commands.clear();
+        FreeSession(user);
+        TOraConnectionPoolManager::Clear();
     }
 }
 

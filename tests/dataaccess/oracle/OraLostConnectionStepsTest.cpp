@@ -365,6 +365,16 @@ protected:
              [this] {
                  if (steps->State() == dsEdit) steps->Cancel();
              }},
+            // The delete's lock and its statement run inside one connect.
+            {"record deleted under a lock",
+             [this] {
+                 LockingStepsQuery();
+                 steps->Next();
+             },
+             [this] { steps->Delete(); },
+             {dsBrowse},
+             DeleteAgain(),
+             Doubt::Delete},
             // The lock holds the connection from Lock to UnLock: the server holds the row
             // meanwhile, and not after.
             {"record locked and unlocked",
@@ -490,22 +500,30 @@ protected:
         listener->SetFaults({});
         faulted = false;
         storeReply = 0;
+        storeFirstReply = 0;
         connectReplies.clear();
         logoffFrom = -1;
         runConnects.clear();
         runLogoffFrom = -1;
-        if (steps)
+        if (steps) {
+            steps->SetBeforeUpdateExecute([this](TDataSet*, TStatementTypes Types, TParams*) {
+                if (Types.Contains(stInsert) || Types.Contains(stDelete)) storeFirstReply = listener->Replies() + 1;
+            });
             steps->SetAfterUpdateExecute([this](TDataSet*, TStatementTypes Types, TParams*) {
                 if (Types.Contains(stInsert) || Types.Contains(stDelete)) storeReply = listener->Replies();
             });
+        }
         EXPECT_EQ(RunOutcome(AsMade(step.run)), 0) << step.name << " goes through without a fault";
-        if (steps) steps->SetAfterUpdateExecute(nullptr);
+        if (steps) {
+            steps->SetBeforeUpdateExecute(nullptr);
+            steps->SetAfterUpdateExecute(nullptr);
+        }
         EXPECT_FALSE(lean->Connected()) << step.name << " keeps the connection";
         const int replies = listener->Replies();
         // The step's own: what follows reads the tables, connecting again.
         runConnects = connectReplies;
         runLogoffFrom = logoffFrom;
-        if (step.storedByTheCommit) storeReply = replies - 1;
+        if (step.storedByTheCommit) storeFirstReply = storeReply = replies - 1;
         stateAfterStep = subject ? subject->State() : dsInactive;
         recordsAfterStep = subject && subject->Active() ? subject->RecordCount() : 0;
         rowsAfterStep = TableRows();
@@ -573,7 +591,15 @@ protected:
         EXPECT_TRUE(EOraError(code, u"").IsFatalError()) << code;
         EXPECT_FALSE(lean->Connected());
         listener->SetFaults({});
-        ExpectSettled(step, AtLogoff, N == storeReply);
+        // The server rolls back what the lost session left uncommitted once it notices the
+        // client left: the user's next step meets the tables after that (the fixture's own
+        // session stays).
+        ASSERT_TRUE(listener->AwaitSessions(
+            [](const std::vector<OraSessionRecord>& all) {
+                return std::count_if(all.begin(), all.end(), [](const OraSessionRecord& r) { return !r.ended; }) <= 1;
+            },
+            qv::test::HangLimit()));
+        ExpectSettled(step, AtLogoff, storeFirstReply <= N && N <= storeReply);
     }
 
     // The server falls silent at reply N of the step (it takes the client's bytes, a break's
@@ -641,7 +667,10 @@ protected:
     TDataSetState stateAfterStep = dsInactive;
     Integer recordsAfterStep = 0;
     std::vector<String> rowsAfterStep;
-    // The reply that answered the step's last insert or delete (0: it stores none).
+    // The replies of the step's last insert or delete, from the one that answered its
+    // statement to the last before the updater saw it done (a commit of its own, what the
+    // driver asks after it); 0: it stores none. A loss at any of them may leave it stored.
+    int storeFirstReply = 0;
     int storeReply = 0;
     // The replies each connect took (after the first, up to the last), and the replies before
     // the last logoff began; and the same of the last fault-free run of a step alone.
