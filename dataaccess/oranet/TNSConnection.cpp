@@ -687,7 +687,10 @@ void TTNSConnection::SendBreak() {
 }
 
 void TTNSConnection::SendBreakAndWait(Integer waitMs) {
-    CheckConnected();
+    // A connection closed since the caller looked (its last call answered, its session logged
+    // off) holds no call to break, as one closed before: the break stops nothing.
+    if (!transport_->Connected())
+        return;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(waitMs, 0));
     // Only giving the connection up releases a call the server holds, which then ends as a
     // lost connection: the session is gone, whoever asked for the break.

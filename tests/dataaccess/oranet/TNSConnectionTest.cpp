@@ -341,6 +341,17 @@ TEST(TNSConnection, BreakAndMarkersNeedAConnection) {
     EXPECT_EQ(NetCode([&] { f.C->ResetAfterMarker(); }), 200);
 }
 
+// A break that finds the connection closed (its session logged off since the caller looked)
+// has no call to stop: it ends quietly, as a break that comes after the call's answer does.
+// Before, the user's stop failed with "Net error 200" when the logoff closed the connection
+// between the caller's look and the break.
+TEST(TNSConnection, ABreakOnAConnectionClosedMeanwhileStopsNothing) {
+    TConnectedFixture f;
+    f.T->IsConnected = false;
+    EXPECT_NO_THROW(f.C->SendBreakAndWait(10000));
+    EXPECT_TRUE(f.T->Sent.empty());
+}
+
 TEST(TNSConnection, BreakDuringFetchEndsWithNoData) {
     TConnectedFixture f;
     f.C->SetRepresentationFlag(1, 1);  // after the negotiation
