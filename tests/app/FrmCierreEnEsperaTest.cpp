@@ -402,6 +402,16 @@ class FrmEntradaRetenidaTest : public FrmCierreEnEsperaTest {
 protected:
     String TecleadoDuranteLaEspera(const std::function<void()>& Teclea);
 
+    // The form with the result of "Consultar" on show, no message box seen and no file on disk.
+    void ConResultadoSinFichero() {
+        Prepara();
+        if (HasFatalFailure()) return;
+        Click(u"BtnConsultar");
+        ASSERT_GT(datos->DATOS->RecordCount(), 0);
+        boxes.clear();
+        std::filesystem::remove(Fichero());
+    }
+
     // The gestures as the user's thread posts them; the windows are read here, on the form's
     // thread.
     std::function<void()> Gestos(const std::vector<TGesto>& gestos) {
@@ -467,12 +477,8 @@ TEST_F(FrmEntradaRetenidaTest, AKeptCloseEndsTheWindowWithoutWhatWasKeptWithIt) 
     for (const Case& c : cases)
         for (Servidor servidor : {Servidor::Retiene, Servidor::Lento, Servidor::Calla}) {
             SCOPED_TRACE(std::string(c.what) + ", the server " + NombreServidor(servidor));
-            Prepara();
+            ConResultadoSinFichero();
             if (HasFatalFailure()) return;
-            Click(u"BtnConsultar");
-            ASSERT_GT(datos->DATOS->RecordCount(), 0);
-            boxes.clear();
-            std::filesystem::remove(Fichero());
             const std::size_t sesiones = listener->Sessions().size();
             std::chrono::steady_clock::time_point cerrado{};
             bool formularioFichero = false;
@@ -539,12 +545,8 @@ TEST_F(FrmEntradaRetenidaTest, InputKeptThroughAStopOrALossActsOnlyOnTheFormAsIt
     for (const Case& c : cases)
         for (Servidor servidor : c.servidores) {
             SCOPED_TRACE(std::string(c.what) + ", the server " + NombreServidor(servidor));
-            Prepara();
+            ConResultadoSinFichero();
             if (HasFatalFailure()) return;
-            Click(u"BtnConsultar");
-            ASSERT_GT(datos->DATOS->RecordCount(), 0);
-            boxes.clear();
-            std::filesystem::remove(Fichero());
             const std::size_t sesiones = listener->Sessions().size();
             bool formularioFichero = false;
             {
@@ -621,12 +623,8 @@ TEST_F(FrmEntradaRetenidaTest, InputDuringTheDeclarantLookupNeverActsUnderTheFil
         {"the result grid", {Pulsa(u"GridBusqueda")}, nullptr},
     };
     // The file of the result as it stands, written without anything kept.
-    Prepara();
+    ConResultadoSinFichero();
     ASSERT_FALSE(HasFatalFailure());
-    Click(u"BtnConsultar");
-    ASSERT_GT(datos->DATOS->RecordCount(), 0);
-    boxes.clear();
-    std::filesystem::remove(Fichero());
     ASSERT_TRUE(ConFormularioFichero([this] { Click(u"cxButton1"); }));
     ASSERT_TRUE(std::filesystem::exists(Fichero()));
     const std::string esperado = ReadFileBytes(Fichero().string());
@@ -694,12 +692,8 @@ TEST_F(FrmEntradaRetenidaTest, InputDuringTheDeclarantLookupNeverActsUnderTheFil
 // the first company's declarant with the other company's rows (here none).
 TEST_F(FrmEntradaRetenidaTest, GenerarRefusesAResultThatChangedSinceTheFormOpened) {
     Abre();
-    Prepara();
+    ConResultadoSinFichero();
     ASSERT_FALSE(HasFatalFailure());
-    Click(u"BtnConsultar");
-    ASSERT_GT(datos->DATOS->RecordCount(), 0);
-    boxes.clear();
-    std::filesystem::remove(Fichero());
     const std::string carpeta = StringToUtf8(Folder());
     bool abierto = true;
     const bool mostrado = PulsaGeneraSoporte([this] { Click(u"cxButton1"); },
