@@ -447,7 +447,10 @@ void TCustomDBGridEh::RestoreDataRowActive() {
 
 void TCustomDBGridEh::SetSelectedIndex(Integer Value) {
     const Integer raw = DataToRawColumn(Value);
-    if (raw >= FixedCols() && raw < ColCount()) SetCol(raw);
+    if (raw < FixedCols() || raw >= ColCount()) return;
+    // The text being typed in the cell left goes to its field first, as a move by the keys does.
+    if (raw != Col()) FDataLink->UpdateData();
+    SetCol(raw);
 }
 
 TField* TCustomDBGridEh::SelectedField() {

@@ -457,6 +457,29 @@ TEST_F(ChosenRecordsTest, TheTextBeingTypedReachesItsRecordBeforeACommandWalks) 
 // A click on the grid's top-left corner, where its edit menu drops down, writes the text being
 // typed into its record before the editor is loaded again from the record, as a click on a
 // column's title does.
+// A program that moves the grid to another column while the user types (SelectedIndex, as a
+// form's shortcut may) keeps the typed text: it reaches its field as it does when the user moves
+// with the keys. Before, the column changed and the editor was filled from the next field.
+TEST_F(ChosenRecordsTest, MovingToAnotherColumnInCodeKeepsTheTextBeingTyped) {
+    for (const bool newRecord : {false, true}) {
+        SCOPED_TRACE(newRecord ? "a new record typed" : "record 3 typed");
+        Load(stPlain);
+        if (newRecord) {
+            TypeNewRecordsName();
+        } else {
+            GoTo(3);
+            TypeInCell(1, "typed");
+        }
+        if (HasFatalFailure()) return;
+        grid->SetSelectedIndex(2);
+        Pump();
+        EXPECT_EQ(grid->SelectedIndex(), 2);
+        EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"typed");
+        table->Post();
+        EXPECT_TRUE(table->Locate(u"NAME", Variant(String(u"typed")), TLocateOptions{})) << "the typed text is stored";
+    }
+}
+
 TEST_F(ChosenRecordsTest, AClickOnTheCornerKeepsTheTextBeingTyped) {
     enum TClickEh { clickTitle, clickCornerMenu, clickCornerPlain };
     const char* const names[] = {"a column's title", "the corner with its menu, closed again",
