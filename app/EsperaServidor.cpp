@@ -3,6 +3,7 @@
 #include "app/DataMEsquemas.h"
 #include "platform/net/WinSocket.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/Imm.h"

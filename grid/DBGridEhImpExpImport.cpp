@@ -3,6 +3,7 @@
 #include "grid/DBGridEhImpExp.h"
 
 #include "grid/DataSetRoutinesEh.h"
+#include "grid/PlatformEh.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
@@ -141,7 +142,10 @@ template <typename TChar>
 bool TDBGridEhImportTextBase<TChar>::ReadChar() {
     Byte bytes[sizeof(TChar)];
     if (Stream()->Read(bytes, sizeof(TChar)) != static_cast<Integer>(sizeof(TChar))) return false;
-    FLastChar = static_cast<TChar>(sizeof(TChar) == 1 ? bytes[0] : bytes[0] | (bytes[1] << 8));
+    if constexpr (sizeof(TChar) == 1)
+        FLastChar = static_cast<TChar>(bytes[0]);
+    else
+        FLastChar = static_cast<TChar>(bytes[0] | (bytes[1] << 8));
     return true;
 }
 

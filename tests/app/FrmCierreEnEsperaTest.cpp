@@ -12,6 +12,7 @@
 #include "platform/net/WinSocket.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/Imm.h"

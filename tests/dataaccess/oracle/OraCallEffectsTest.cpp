@@ -8,6 +8,7 @@
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraSQL.h"
+#include "platform/rtl/Strings.h"
 #include "tests/support/ServerSafetyNet.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 // record's key, posted at once or applied later from the cache; no other row changes.
 #include "OraQuerySupport.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
