@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -177,17 +178,33 @@ void TEsperaServidor::Atiende() {
                 return;
         }
     });
-    enPasada = true;
+    // A call a handler of this pass makes waits in a pass of its own, which must leave this
+    // one's mark as it found it.
+    const bool enPasadaAntes = std::exchange(enPasada, true);
+    std::exception_ptr fallo;
     try {
         Application->ProcessMessages();
     } catch (...) {
-        Application->HandleException(Application);
+        fallo = std::current_exception();
     }
-    enPasada = false;
+    enPasada = enPasadaAntes;
     Application->SetOnMessage(filtro);
-    // The loop that would show the windows' changes is the one waiting.
-    if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
-    Devuelve(guardados);
+    try {
+        // The loop that would show the windows' changes is the one waiting.
+        if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
+        Devuelve(guardados);
+    } catch (...) {
+        if (!fallo) fallo = std::current_exception();
+    }
+    // Told once this pass's filter is gone: the error box runs a loop of its own, whose input
+    // the filter would keep for after a pass that cannot end while the box is up.
+    if (fallo) {
+        try {
+            std::rethrow_exception(fallo);
+        } catch (...) {
+            Application->HandleException(Application);
+        }
+    }
     if (detener && detener_) detener_();
     if (cota_ && std::chrono::steady_clock::now() >= *cota_) WSACancelBlockingCall();
 }
