@@ -377,8 +377,6 @@ const std::map<String, String>& NombresPais() {
     return nombres;
 }
 
-bool Empieza(const String& texto, Texto inicio) { return texto.compare(0, inicio.size(), inicio.data(), inicio.size()) == 0; }
-
 String PaisDelComparable(const String& comparable) {
     const auto& nombres = NombresPais();
     const auto it = nombres.find(comparable);
@@ -390,7 +388,7 @@ String PaisDelComparable(const String& comparable) {
 String PaisDelNombreCompleto(const String& comparable) {
     if (String pais = PaisDelComparable(comparable); !pais.empty()) return pais;
     for (Texto forma : FormasDeEstado)
-        if (Empieza(comparable, forma) && comparable.size() > forma.size())
+        if (StartsStr(forma, comparable) && comparable.size() > forma.size())
             if (String pais = PaisDelComparable(comparable.substr(forma.size())); !pais.empty()) return pais;
     return String();
 }
@@ -401,7 +399,7 @@ String PaisDelNombre(const String& nombre) {
     const String comparable = NombreComparable(nombre);
     if (comparable.empty()) return String();
     if (String pais = PaisDelNombreCompleto(comparable); !pais.empty()) return pais;
-    if (Empieza(comparable, u"THE ")) return PaisDelComparable(comparable.substr(4));
+    if (StartsStr(u"THE ", comparable)) return PaisDelComparable(comparable.substr(4));
     const std::size_t blanco = comparable.find(u' ');
     if (blanco == String::npos) return String();
     const String primera = comparable.substr(0, blanco);
@@ -527,7 +525,7 @@ void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias, 
 String CodigoPostalLeido(const String& cp) {
     String postal = AnsiUpperCase(Trim(cp));
     for (Texto prefijo : {Texto(u"ES"), Texto(u"E")}) {
-        if (!Empieza(postal, prefijo)) continue;
+        if (!StartsStr(prefijo, postal)) continue;
         std::size_t resto = prefijo.size();
         if (resto < postal.size() && (postal[resto] == u'-' || postal[resto] == u' ')) ++resto;
         if (resto < postal.size() && EsDigito(postal[resto])) postal = postal.substr(resto);
@@ -657,6 +655,13 @@ const Char* NombreCampo(TCampo campo) {
     return u"";
 }
 
+// Parts of a log line, in their order, joined as the line lists them.
+String Unidas(const std::vector<String>& partes) {
+    String texto;
+    for (const String& parte : partes) texto += (texto.empty() ? u"" : u", ") + parte;
+    return texto;
+}
+
 // What was set aside for the side chosen: every piece of evidence that does not back it (a
 // foreign postcode of no country says nothing against Spain), as "campo (lado)". A code a
 // province shares with a country backs a resident only as the province declared: beside the
@@ -676,9 +681,7 @@ String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegid
             const String parte = String(NombreCampo(campo)) + u" (" + lado + u")";
             if (std::find(partes.begin(), partes.end(), parte) == partes.end()) partes.push_back(parte);
         }
-    String texto;
-    for (const String& parte : partes) texto += (texto.empty() ? u"" : u", ") + parte;
-    return texto;
+    return Unidas(partes);
 }
 
 // The province of a resident: its five-digit postcode's; where that cannot give one, the first
@@ -711,12 +714,6 @@ String SinPrefijoEspanol(const String& nif) {
 String ConCeroInicial(const String& nif) {
     if (nif.size() == 8 && std::all_of(nif.begin(), nif.begin() + 7, EsDigito) && EsLetra(nif[7])) return u"0" + nif;
     return nif;
-}
-
-String Unidas(const std::vector<String>& partes) {
-    String texto;
-    for (const String& parte : partes) texto += (texto.empty() ? u"" : u", ") + parte;
-    return texto;
 }
 
 // The Spanish provinces that the address names outright, or that its postcode gives, other
