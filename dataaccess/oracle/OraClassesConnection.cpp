@@ -526,9 +526,21 @@ void TOCIConnection::EndSession() {
     // and workers go on using them.
     if (TObjectTypes* types = TObjectTypes::Instance(); types && FNativeConnection)
         types->ClearTypes(hSvcCtx, FDisconnectedMode);
+    // A service context given back to a pool serves its next user at once: a break must not
+    // reach it from here on.
+    const auto closeToBreaks = [this] {
+        std::lock_guard guard(FBreakLock);
+        FLoggingOff = false;
+    };
     switch (FConnectionType) {
-        case ctOCIPooled: Check(OCISessionRelease(hSvcCtx, hOCIError, nullptr, 0, 0)); break;
-        case ctMTSPooled: CheckMTS(OraMTSSvcRel(hSvcCtx)); break;
+        case ctOCIPooled:
+            closeToBreaks();
+            Check(OCISessionRelease(hSvcCtx, hOCIError, nullptr, 0, 0));
+            break;
+        case ctMTSPooled:
+            closeToBreaks();
+            CheckMTS(OraMTSSvcRel(hSvcCtx));
+            break;
         case ctDefault:
             if (FNativeConnection) {
                 Check(OCISessionEnd(hSvcCtx, hOCIError, hSession, 0));
