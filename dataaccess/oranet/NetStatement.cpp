@@ -442,8 +442,7 @@ Integer TNetStmtHandle::DefineByPos(TNetDefineHandle*& define, TNetErrorHandle*,
 // --- Cursors ---------------------------------------------------------------------------------
 
 Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
-    if (const Integer closed = CloseOwedCursors(error); closed != 0)
-        return closed;
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_OPEN_CURSOR);
@@ -460,7 +459,7 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
     }
 }
 
-Integer TNetStmtHandle::CloseOwedCursors(TNetErrorHandle* error) {
+void TNetStmtHandle::CloseOwedCursors() {
     TTNSConnection& n = Net();
     Integer cursor = 0;
     while (n.TakeOwedCursorClose(cursor)) {
@@ -470,19 +469,18 @@ Integer TNetStmtHandle::CloseOwedCursors(TNetErrorHandle* error) {
         n.WriteUB4(Cardinal(cursor));
         switch (n.ReadUB1()) {
             case 4: {
-                // The status is the closed cursor's, not this statement's.
+                // The status is the closed cursor's, not this statement's: a cursor the server
+                // will not close is one it no longer holds, and this statement's call goes on.
                 TNetCallStatus closed;
                 closed.Cursor = cursor;
-                const Integer status = ReadNetStatus(n, svc_ ? svc_->ClientCharsetId() : 0, error, &closed);
-                if (status != 0)
-                    return status;
+                TNetErrorHandle closedError;
+                ReadNetStatus(n, svc_ ? svc_->ClientCharsetId() : 0, &closedError, &closed);
                 break;
             }
             case 9: n.EndCall(); break;
             default: n.RefuseReply(1);
         }
     }
-    return 0;
 }
 
 // --- The function-71 call ----------------------------------------------------------------------

@@ -129,7 +129,7 @@ private:
     // Closes the cursors of the statements freed on this connection first (see
     // TTNSConnection::OweCursorClose).
     Integer OpenCursor(TNetErrorHandle* error);
-    Integer CloseOwedCursors(TNetErrorHandle* error);
+    void CloseOwedCursors();
     Integer CallAll(TNetErrorHandle* error, Cardinal options, const AnsiString& sql, bool withBinds, bool withDefines);
     void SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount);
     Integer ReadAllReply(TNetErrorHandle* error, TNetValueContext& context, bool withDefines, bool withBinds);
