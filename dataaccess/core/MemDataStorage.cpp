@@ -869,13 +869,30 @@ void TMemData::DeleteRecord() {
 void TMemData::RemoveRecord() {
     if (!FCurrentItem) return;
     if (FCachedUpdates && FCurrentItem->Status != isUnmodified) {
-        // A pending insert disappears with its revert; anything else gets its old state back
-        // and is then removed.
-        const bool appended = FCurrentItem->Status == isAppended;
-        RevertRecord();
-        FChangeStored = appended;
-        if (appended || !FCurrentItem) return;
+        RemoveChangedRecord();
+        return;
     }
+    RemoveCurrentItem();
+}
+
+// A pending insert disappears with its revert; anything else gets its old state back and is
+// then removed. The handler of changes hears of it once the record is gone: one that raises
+// leaves no record reverted and still shown.
+void TMemData::RemoveChangedRecord() {
+    const bool appended = FCurrentItem->Status == isAppended;
+    std::exception_ptr error = RevertUntold(FCurrentItem);
+    FChangeStored = true;
+    if (!appended && FCurrentItem) {
+        try {
+            RemoveCurrentItem();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    TellCacheChanged(error);
+}
+
+void TMemData::RemoveCurrentItem() {
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
     DeleteItem(FCurrentItem);
