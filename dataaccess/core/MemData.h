@@ -1655,6 +1655,9 @@ protected:
         PItemHeader Beside = nullptr;
     };
     TSortedPlace SortedPlaceFor(PItemHeader item, void* Values);
+    // Numbers the records whose place a move of item to place changed (formerNext: its
+    // successor before the move).
+    void RenumberMovedRecord(PItemHeader item, const TSortedPlace& place, PItemHeader formerNext);
     // The place of a new record given Values that goes in before former (an insert): placed
     // there first, it moves towards where its comparison with former points.
     TSortedPlace SortedPlaceBefore(PItemHeader former, void* Values);

@@ -833,11 +833,16 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
         item->UpdateResult = urNone;
     }
     if (FIndexFields.Count() > 0) {
+        const bool keepsVerdict = item->FilterResult == (omit ? fsOmitted : fsNotOmitted);
+        const PItemHeader formerNext = item->Next;
         PutRecord(recBuf);
         item->FilterResult = omit ? fsOmitted : fsNotOmitted;
         FChangeStored = true;
         PlaceAt(item, place);
-        ReorderItems(nullptr, 2);
+        if (keepsVerdict && !FNumberingStale && !FCountStale)
+            RenumberMovedRecord(item, place, formerNext);
+        else
+            ReorderItems(nullptr, 2);
         if (placeError) std::rethrow_exception(placeError);
         return;
     }
@@ -907,6 +912,29 @@ void TMemData::RemoveCurrentItem() {
 }
 
 // --- Numbering ----------------------------------------------------------------------------------
+
+// A record that moved in the sort with its verdict unchanged: only the records between its old
+// place and its new one change numbers, and the count stays. A write that leaves the record
+// where it stood (most of those that clear or fill a column in the sort's order) renumbers
+// nothing, so n of them cost n, not n times the records.
+void TMemData::RenumberMovedRecord(PItemHeader item, const TSortedPlace& place, PItemHeader formerNext) {
+    CheckItemsTurn("renumber");
+    ClearRecNoCache();
+    if (!place.Beside || place.Beside == item) return;
+    // Moved towards the front, it heads the span that ends before its former successor; moved
+    // towards the end, the span runs from its former successor to it.
+    const PItemHeader first = place.Way < 0 ? item : formerNext;
+    const PItemHeader end = place.Way < 0 ? formerNext : item->Next;
+    try {
+        PItemHeader before = first->Prev;
+        while (before && OmitRecord(before)) before = before->Prev;
+        Integer number = before ? before->Order + 1 : 1 - FRecordNoOffset;
+        for (PItemHeader it = first; it != end; it = it->Next) it->Order = OmitRecord(it) ? 0 : number++;
+    } catch (...) {
+        MarkNumbersAndCountStale();
+        throw;
+    }
+}
 
 void TMemData::ReorderItems(PItemHeader item, Integer mode) {
     try {
