@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(OraCachedInsertChangesTest, AChangeOfAnAppliedInsertReachesTheServer) {
-    enum class Then { Delete, Edit };
+    enum class Then { Delete, Edit, DeleteReverted, EditReverted };
     const struct {
         const char* Name;
         Then Step;
@@ -59,6 +59,9 @@ TEST_F(OraCachedInsertChangesTest, AChangeOfAnAppliedInsertReachesTheServer) {
         {"deleted, in the user's transaction", Then::Delete, true, {u"1/10", u"2/20"}},
         {"edited, the dataset committing", Then::Edit, false, {u"1/10", u"2/20", u"3/33"}},
         {"edited, in the user's transaction", Then::Edit, true, {u"1/10", u"2/20", u"3/33"}},
+        // A revert takes the dataset back to what the apply left, which the server holds.
+        {"deleted and reverted", Then::DeleteReverted, false, {u"1/10", u"2/20", u"3/30"}},
+        {"edited and reverted, in the user's transaction", Then::EditReverted, true, {u"1/10", u"2/20", u"3/30"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -74,7 +77,7 @@ TEST_F(OraCachedInsertChangesTest, AChangeOfAnAppliedInsertReachesTheServer) {
         q->Post();
         q->ApplyUpdates();
         ASSERT_TRUE(q->Locate(u"ID", Variant(3), TLocateOptions{}));
-        if (c.Step == Then::Delete) {
+        if (c.Step == Then::Delete || c.Step == Then::DeleteReverted) {
             q->Delete();
         } else {
             q->Edit();
@@ -82,12 +85,20 @@ TEST_F(OraCachedInsertChangesTest, AChangeOfAnAppliedInsertReachesTheServer) {
             q->Post();
         }
         EXPECT_TRUE(q->UpdatesPending()) << "the change is not kept for the server";
+        if (c.Step == Then::DeleteReverted || c.Step == Then::EditReverted) {
+            // A deleted record shows only when asked for.
+            q->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtDeleted, rtUnmodified});
+            ASSERT_TRUE(q->Locate(u"ID", Variant(3), TLocateOptions{}));
+            q->RevertRecord();
+            EXPECT_FALSE(q->UpdatesPending());
+        }
         q->ApplyUpdates();
         q->CommitUpdates();
         if (c.UserTransaction) user->Commit();
         EXPECT_FALSE(q->UpdatesPending());
         EXPECT_EQ(OtherReads(), c.Server);
         q->Close();
+        q->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified});
         q->Open();
         EXPECT_EQ(Shown(q), c.Server);
         q->Close();
