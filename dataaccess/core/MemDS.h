@@ -214,6 +214,8 @@ class TMemDataSet : public TDataSet {
     void Post() override;
     // Likewise a delete that stood: the dataset reads its records again, then the error is told.
     void Delete() override;
+    // Likewise a cancel whose reading again raised.
+    void Cancel() override;
     void SetFiltered(bool Value) override;
     void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;

@@ -864,19 +864,23 @@ void TMemDataSet::KeepingErrorAfterChange(const std::function<void()>& Change) {
     FChangeStood = true;
 }
 
+// A step made from an after event of another (a delete in AfterPost) keeps its own error: the
+// outer step's stays the outer step's to tell, whatever the inner step's caller does with its.
 void TMemDataSet::StepThenTellError(const std::function<void()>& Step) {
     const bool outerStood = std::exchange(FChangeStood, false);
+    std::exception_ptr outerError = std::exchange(FErrorAfterStore, nullptr);
     try {
         Step();
     } catch (...) {
         // A later part of the step (its reading again, an after event) raised: its error is the
         // one told, once the records shown are those of the change.
-        FErrorAfterStore = nullptr;
+        FErrorAfterStore = std::move(outerError);
         if (std::exchange(FChangeStood, outerStood)) ReadAgainAfterChange();
         throw;
     }
     FChangeStood = outerStood;
-    if (std::exception_ptr error = std::exchange(FErrorAfterStore, nullptr)) std::rethrow_exception(error);
+    std::exception_ptr error = std::exchange(FErrorAfterStore, std::move(outerError));
+    if (error) std::rethrow_exception(error);
 }
 
 // A step of the cache ends reading the records again: one that fails (a calculated field that
@@ -931,6 +935,22 @@ void TMemDataSet::Post() {
 // was, the deleted record would take the next edit or delete meant for it to that neighbour.
 void TMemDataSet::Delete() {
     StepThenTellError([this] { TDataSet::Delete(); });
+}
+
+// A cancelled insert leaves the record current before it current in the cache: shown still after
+// a reading again that raised, the cancelled record would take the next edit or delete meant for
+// it to that record. The cancel stands once the dataset browses again; its records are then read
+// again once more, or none is shown until the user moves.
+void TMemDataSet::Cancel() {
+    StepThenTellError([this] {
+        const bool editing = State() == dsEdit || State() == dsInsert;
+        try {
+            TDataSet::Cancel();
+        } catch (...) {
+            if (editing && State() == dsBrowse) FChangeStood = true;
+            throw;
+        }
+    });
 }
 
 void TMemDataSet::InternalCancel() {

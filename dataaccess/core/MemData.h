@@ -1548,6 +1548,8 @@ protected:
     // record, or last), and is told after; otherwise it refuses the record with nothing changed.
     virtual void AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtServer);
     virtual void RemoveRecord();
+    void RemoveChangedRecord();
+    void RemoveCurrentItem();
     PItemHeader InsertItem();
     PItemHeader AppendItem();
     void DeleteItem(PItemHeader item);
@@ -1653,6 +1655,9 @@ protected:
         PItemHeader Beside = nullptr;
     };
     TSortedPlace SortedPlaceFor(PItemHeader item, void* Values);
+    // Numbers the records whose place a move of item to place changed (formerNext: its
+    // successor before the move).
+    void RenumberMovedRecord(PItemHeader item, const TSortedPlace& place, PItemHeader formerNext);
     // The place of a new record given Values that goes in before former (an insert): placed
     // there first, it moves towards where its comparison with former points.
     TSortedPlace SortedPlaceBefore(PItemHeader former, void* Values);
@@ -1692,6 +1697,9 @@ protected:
     void FreeCache();
     void RevertItem(PItemHeader item);
     void TellCacheChanged(std::exception_ptr earlier);
+    // Reverts item and drops its entry without telling the handler of changes; answers the
+    // error a renumbering raised, for the caller to tell.
+    std::exception_ptr RevertUntold(PItemHeader item);
     // Gives the record its values from before its first cached change; answers whether that
     // moved it to another place in the sort order. A comparison that raises on the way leaves
     // the record, its place and its rollback as they were.

@@ -152,6 +152,9 @@ void TMemData::CachedDelete() {
     bool moved = false;
     switch (item->Status) {
         case isAppended: {
+            // An insert applied and not yet committed is held by the server: its delete is
+            // handed over like any other, from the entry the insert already has.
+            if (item->UpdateResult == urApplied) break;
             // Never seen by the server: it goes for good.
             RemoveCacheItem(item);
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
@@ -246,8 +249,13 @@ void TMemData::TellCacheChanged(std::exception_ptr earlier) {
 void TMemData::RevertRecord() {
     PItemHeader item = FCurrentItem;
     if (!item || item->Status == isUnmodified) return;
-    // The entry goes once the old values are back: a revert that raised before (a calculated
-    // sort column) keeps the change, to be applied or reverted later.
+    TellCacheChanged(RevertUntold(item));
+}
+
+// The entry goes once the old values are back: a revert that raised before (a calculated sort
+// column) keeps the change, to be applied or reverted later. A renumbering that raised after is
+// handed back, to be told once the caller's step stands whole.
+std::exception_ptr TMemData::RevertUntold(PItemHeader item) {
     std::exception_ptr renumbering;
     StepOverSharedItems([&] {
         RevertItem(item);
@@ -258,7 +266,7 @@ void TMemData::RevertRecord() {
             renumbering = std::current_exception();
         }
     });
-    TellCacheChanged(renumbering);
+    return renumbering;
 }
 
 void TMemData::CancelUpdates() {

@@ -833,11 +833,16 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
         item->UpdateResult = urNone;
     }
     if (FIndexFields.Count() > 0) {
+        const bool keepsVerdict = item->FilterResult == (omit ? fsOmitted : fsNotOmitted);
+        const PItemHeader formerNext = item->Next;
         PutRecord(recBuf);
         item->FilterResult = omit ? fsOmitted : fsNotOmitted;
         FChangeStored = true;
         PlaceAt(item, place);
-        ReorderItems(nullptr, 2);
+        if (keepsVerdict && !FNumberingStale && !FCountStale)
+            RenumberMovedRecord(item, place, formerNext);
+        else
+            ReorderItems(nullptr, 2);
         if (placeError) std::rethrow_exception(placeError);
         return;
     }
@@ -869,13 +874,30 @@ void TMemData::DeleteRecord() {
 void TMemData::RemoveRecord() {
     if (!FCurrentItem) return;
     if (FCachedUpdates && FCurrentItem->Status != isUnmodified) {
-        // A pending insert disappears with its revert; anything else gets its old state back
-        // and is then removed.
-        const bool appended = FCurrentItem->Status == isAppended;
-        RevertRecord();
-        FChangeStored = appended;
-        if (appended || !FCurrentItem) return;
+        RemoveChangedRecord();
+        return;
     }
+    RemoveCurrentItem();
+}
+
+// A pending insert disappears with its revert; anything else gets its old state back and is
+// then removed. The handler of changes hears of it once the record is gone: one that raises
+// leaves no record reverted and still shown.
+void TMemData::RemoveChangedRecord() {
+    const bool appended = FCurrentItem->Status == isAppended;
+    std::exception_ptr error = RevertUntold(FCurrentItem);
+    FChangeStored = true;
+    if (!appended && FCurrentItem) {
+        try {
+            RemoveCurrentItem();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    TellCacheChanged(error);
+}
+
+void TMemData::RemoveCurrentItem() {
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
     DeleteItem(FCurrentItem);
@@ -890,6 +912,29 @@ void TMemData::RemoveRecord() {
 }
 
 // --- Numbering ----------------------------------------------------------------------------------
+
+// A record that moved in the sort with its verdict unchanged: only the records between its old
+// place and its new one change numbers, and the count stays. A write that leaves the record
+// where it stood (most of those that clear or fill a column in the sort's order) renumbers
+// nothing, so n of them cost n, not n times the records.
+void TMemData::RenumberMovedRecord(PItemHeader item, const TSortedPlace& place, PItemHeader formerNext) {
+    CheckItemsTurn("renumber");
+    ClearRecNoCache();
+    if (!place.Beside || place.Beside == item) return;
+    // Moved towards the front, it heads the span that ends before its former successor; moved
+    // towards the end, the span runs from its former successor to it.
+    const PItemHeader first = place.Way < 0 ? item : formerNext;
+    const PItemHeader end = place.Way < 0 ? formerNext : item->Next;
+    try {
+        PItemHeader before = first->Prev;
+        while (before && OmitRecord(before)) before = before->Prev;
+        Integer number = before ? before->Order + 1 : 1 - FRecordNoOffset;
+        for (PItemHeader it = first; it != end; it = it->Next) it->Order = OmitRecord(it) ? 0 : number++;
+    } catch (...) {
+        MarkNumbersAndCountStale();
+        throw;
+    }
+}
 
 void TMemData::ReorderItems(PItemHeader item, Integer mode) {
     try {

@@ -6,8 +6,10 @@
 // the list), filtered by predicates written here. Steps insert, edit and delete with cached
 // updates on or off, sort by one or several columns (a calculated one among them, D; with or
 // without the key last, so that records tie), filter, locate, look up, jump by record number,
-// close and open, apply, commit
-// and cancel, revert one change and restore applied ones, post records whose key the server side
+// close and open, apply (each change it hands over checked against the model's pending ones),
+// an apply left uncommitted and followed by any step, commit and cancel, cancel an insert or an
+// append (the calculated field may raise as the records are read again), revert one change and
+// restore applied ones, post records whose key the server side
 // gives at post (a filter on the key then judges the key given), and make a filter or the apply handler
 // raise: the record filter event at its k-th call (the error goes to the application's handler
 // and the record is shown), a record filter of the data, the apply handler, the handlers told
@@ -477,6 +479,8 @@ private:
     // calls are counted in every apply.
     unsigned FApplyCalls = 0, FApplyRaiseAt = 0, FApplyFailedAt = 0;
     bool FApplyRaised = false;
+    // The changes handed to the apply handler since the apply began: kind and ID.
+    std::vector<std::pair<TUpdateKind, Integer>> FHanded;
     // The handlers told of a revert or a cancel likewise, their calls counted from the arming.
     unsigned FCacheCalls = 0, FCacheRaiseAt = 0;
     bool FCacheRaised = false;
@@ -779,7 +783,8 @@ private:
     }
     void ModelDelete(Integer id) {
         TRow& row = *FModel.Find(id);
-        if (!FModel.Cached || row.Status == TStatus::Appended) {
+        // An insert the server holds (applied, not yet committed) is deleted there too.
+        if (!FModel.Cached || (row.Status == TStatus::Appended && !row.Applied)) {
             FModel.Remove(id);
             return;
         }
@@ -958,6 +963,7 @@ private:
     }
     void Answer(TUpdateKind kind, TUpdateAction& action) {
         ++FApplyCalls;
+        FHanded.emplace_back(kind, FTable.FieldByName(u"ID")->AsInteger());
         if (FApplyRaiseAt != 0 && FApplyCalls == FApplyRaiseAt) {
             FApplyRaiseAt = 0;
             FApplyRaised = true;
@@ -983,6 +989,7 @@ private:
         for (TRow& r : FModel.Rows)
             if (FModel.Pending(r)) pending.push_back(&r);
         std::sort(pending.begin(), pending.end(), [](const TRow* a, const TRow* b) { return a->ChangeSeq < b->ChangeSeq; });
+        CheckHanded(pending);
         std::size_t answered = pending.size();
         if (FApplyFailedAt != 0)
             answered = FApplyFailedAt - 1;
@@ -997,12 +1004,33 @@ private:
             }
         });
     }
+    // The changes the apply handler was handed are the model's pending ones, in the order of
+    // their first change, each as its kind: all of them, or the first ones up to a raise.
+    void CheckHanded(const std::vector<TRow*>& pending) {
+        const std::vector<std::pair<TUpdateKind, Integer>> handed = std::exchange(FHanded, {});
+        const bool whole = FApplyFailedAt == 0 && !FStepRaised;
+        if (handed.size() > pending.size() || (whole && handed.size() != pending.size()))
+            return Fail("the apply handed " + std::to_string(handed.size()) + " changes, the model has " +
+                        std::to_string(pending.size()) + " pending");
+        static const char* const Kinds[] = {"update", "insert", "delete"};
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            const TRow& r = *pending[i];
+            const TUpdateKind want = r.Status == TStatus::Updated ? ukModify
+                                     : r.Status == TStatus::Appended ? ukInsert
+                                                                     : ukDelete;
+            if (handed[i] != std::make_pair(want, r.Id))
+                return Fail("change " + std::to_string(i + 1) + " the apply handed: the " +
+                            Kinds[static_cast<int>(handed[i].first)] + " of ID " + std::to_string(handed[i].second) +
+                            ", the model's: the " + Kinds[static_cast<int>(want)] + " of ID " + std::to_string(r.Id));
+        }
+    }
     void Apply(TByteReader& in) {
         FSkipOdd = in.Below(2) == 1;
         FRewrite = in.Below(2) == 1;
         if (!FModel.Cached) return;
         Note(std::string(FSkipOdd ? "odd keys skipped" : "all applied") + (FRewrite ? ", N rewritten" : ""));
         FApplyCalls = 0;
+        FHanded.clear();
         Mutating([this] { FTable.ApplyUpdates(); });
         ModelApply();
     }
@@ -1011,6 +1039,7 @@ private:
         const auto pending = static_cast<unsigned>(
             std::count_if(FModel.Rows.begin(), FModel.Rows.end(), [&](const TRow& r) { return FModel.Pending(r); }));
         FApplyCalls = 0;
+        FHanded.clear();
         Mutating([this] { FTable.CommitUpdates(); });
         if (pending > 0) ModelApply();
         // An apply that raised before it handed every change over settles nothing; a commit
@@ -1083,6 +1112,52 @@ private:
         else
             FModel.Revert(row);
         FModel.KeepOrder();
+    }
+    // An apply without its commit, then any step: the server holds what was applied until the
+    // commit, so a later change of an applied record (its delete included) is handed to the
+    // next apply.
+    void ApplyThen(TByteReader& in) {
+        static const TOperation Next[] = {
+            {"delete", &TRun::Delete},   {"edit", &TRun::Edit},       {"insert", &TRun::Insert},
+            {"append", &TRun::Append},   {"revert", &TRun::Revert},   {"cancel", &TRun::Cancel},
+            {"commit", &TRun::Commit},   {"apply", &TRun::Apply},     {"restore", &TRun::Restore},
+            {"refresh", &TRun::Reopen},  {"a step raises", &TRun::RaiseDuringStep},
+            {"cancel a new record", &TRun::CancelNewRecord},
+            {"edit a record the filter cannot judge", &TRun::EditUnjudgeable},
+        };
+        const TOperation& next = Next[in.Below(sizeof(Next) / sizeof(Next[0]))];
+        Apply(in);
+        if (!FFailure.empty()) return;
+        Check();
+        if (!FFailure.empty()) return;
+        Note(std::string("; then ") + next.Name + ":");
+        FRowsAtStepStart = FModel.Rows;
+        (this->*next.Do)(in);
+    }
+    // An insert (before the shown row k) or an append cancelled; the calculated field may raise
+    // at its call k as the cancel reads the records again. The record shown afterwards is one
+    // the table holds, and the user's next edit or delete acts on it.
+    void CancelNewRecord(TByteReader& in) {
+        const bool append = in.Below(2) == 0;
+        const Integer k = PickShown(in);
+        const unsigned raiseAt = in.Below(6);
+        const TRow row = NewRow(in);
+        Note(std::string(append ? "append" : "insert before RecNo " + std::to_string(k)) + " of " + Text(row) +
+             (raiseAt ? ", the calculated field raising at call " + std::to_string(raiseAt) : ""));
+        if (!append && k > 0 && !GoTo(k)) return;
+        if (append)
+            FTable.Append();
+        else
+            FTable.Insert();
+        SetValues(row);
+        FCalcCalls = 0;
+        FCalcRaisedOnPosted = false;
+        FArmed = raiseAt ? TRaiser::CalcField : TRaiser::None;
+        FArmedAt = raiseAt;
+        Mutating([this] { FTable.Cancel(); });
+        FArmed = TRaiser::None;
+        if (FTable.State() != dsBrowse) return Fail("the cancel left the table in edit");
+        if (FStepRaised) StepOnRowShown(in);
     }
     // Applied changes become pending again.
     void Restore(TByteReader&) {
@@ -1680,6 +1755,8 @@ inline const TRun::TOperation TRun::Operations[] = {
     {"post keyed by the server", &TRun::KeyAtPost},
     {"the threshold changes", &TRun::ChangeThreshold},
     {"edit a record the filter cannot judge", &TRun::EditUnjudgeable},
+    {"apply, then", &TRun::ApplyThen},
+    {"cancel a new record", &TRun::CancelNewRecord},
 };
 inline const unsigned TRun::OperationCount = sizeof(TRun::Operations) / sizeof(TRun::Operations[0]);
 

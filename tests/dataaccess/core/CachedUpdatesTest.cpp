@@ -171,6 +171,56 @@ TEST_F(CachedUpdatesTest, ApplyHandsChangesOverAndCommitSettlesThem) {
     EXPECT_EQ(Rows(), (RowList{{1, 11}, {3, 30}, {4, 44}}));
 }
 
+// The server holds an insert once it is applied, until the commit: a delete of it then has to
+// reach the server, as an edit of it does. Only an insert the server never saw goes for good.
+TEST_F(CachedUpdatesTest, ADeletedInsertIsHandedOverOnceTheServerHoldsIt) {
+    using Handed = std::vector<std::pair<TUpdateRecKind, Integer>>;  // kind and QTY
+    const struct {
+        const char* Name;
+        bool Applied;  // the insert applied before the delete
+        bool Edited;   // then QTY set to 41
+        EntryList Pending;
+        Handed Commit;  // what the commit hands over
+    } cases[] = {
+        {"never applied", false, false, {}, {}},
+        {"never applied, edited", false, true, {}, {}},
+        {"applied", true, false, {{4, isDeleted, urNone}}, {{ukDelete, 40}}},
+        {"applied, then edited", true, true, {{4, isDeleted, urNone}}, {{ukDelete, 40}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Handed handed;
+        data->OnApplyRecord = [&](TUpdateRecKind kind, TUpdateRecAction& action, bool) {
+            handed.emplace_back(kind, Value(newBuf.data(), 1));
+            action = urApplied;
+        };
+        Append(4, 40);
+        if (c.Applied) data->ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+        if (c.Edited) SetQty(4, 41);
+        handed.clear();
+        Delete(4);
+        EXPECT_EQ(Entries(), c.Pending);
+        EXPECT_EQ(data->UpdatesPending(), !c.Pending.empty());
+        EXPECT_EQ(Rows(), (RowList{{1, 10}, {2, 20}, {3, 30}}));
+        data->CommitUpdates();
+        EXPECT_EQ(handed, c.Commit);
+        EXPECT_TRUE(Entries().empty());
+        EXPECT_EQ(Rows(), (RowList{{1, 10}, {2, 20}, {3, 30}}));
+    }
+}
+
+// Reverting the delete of an applied insert shows the record the server holds again.
+TEST_F(CachedUpdatesTest, RevertingTheDeleteOfAnAppliedInsertBringsItBack) {
+    data->OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) { action = urApplied; };
+    Append(4, 40);
+    data->ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+    Delete(4);
+    data->CancelUpdates();
+    EXPECT_EQ(Rows(), (RowList{{1, 10}, {2, 20}, {3, 30}, {4, 40}}));
+    EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(CachedUpdatesTest, FailuresStayPending) {
     SetQty(1, 11);
     Delete(2);

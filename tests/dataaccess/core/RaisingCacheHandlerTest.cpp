@@ -313,3 +313,161 @@ TEST_F(RaisingAfterDelete, TheNextStepActsOnTheRecordShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cancelled insert or append whose records cannot be read again at once (the calculated
+// field raising once): the record shown afterwards is one the table holds, at its number, and
+// the user's next edit or delete acts on it, never on the record that was current before.
+class RaisingAfterCancel : public RaisingAfterDelete {};
+
+TEST_F(RaisingAfterCancel, TheNextStepActsOnTheRecordShown) {
+    for (const bool cached : {false, true})
+        for (const bool sorted : {false, true})
+            for (const bool append : {false, true})
+                for (const TNext next : {TNext::Edit, TNext::Delete}) {
+                    SCOPED_TRACE(std::string(cached ? "cached" : "posted at once") + (sorted ? ", sorted" : "") +
+                                 (append ? ", an append" : ", an insert") +
+                                 (next == TNext::Edit ? ", then an edit" : ", then a delete"));
+                    Build(cached, sorted, false);
+                    ASSERT_TRUE(t->Locate(u"ID", Variant(3), TLocateOptions{}));
+                    if (append)
+                        t->Append();
+                    else
+                        t->Insert();
+                    t->FieldByName(u"ID")->SetAsInteger(7);
+                    t->FieldByName(u"N")->SetAsInteger(4);
+                    raiseAtCalculation = calculations + 1;
+                    try {
+                        t->Cancel();
+                        ADD_FAILURE() << "no error told";
+                    } catch (const Exception& e) {
+                        EXPECT_EQ(e.Message(), CalcError);
+                    }
+                    raiseAtCalculation = -1;
+                    EXPECT_EQ(t->State(), dsBrowse);
+                    const std::vector<Integer> expected = Expected();
+                    if (t->IsEmpty()) {
+                        EXPECT_EQ(Shown(), expected);
+                        continue;
+                    }
+                    const Integer shown = Id();
+                    const auto at = std::find_if(expected.begin(), expected.end(), [&](Integer v) { return v / 100 == shown; });
+                    if (at == expected.end()) {
+                        ADD_FAILURE() << "the record shown, ID " << shown << ", is not one the table holds";
+                        continue;
+                    }
+                    EXPECT_EQ(t->RecNo(), Integer(at - expected.begin()) + 1);
+                    if (next == TNext::Edit) {
+                        t->Edit();
+                        t->FieldByName(u"N")->SetAsInteger(30);
+                        t->Post();
+                        NoteEdited(shown, 30);
+                    } else {
+                        t->Delete();
+                        NoteDeleted(shown);
+                    }
+                    EXPECT_EQ(Shown(), Expected());
+                    if (cached) EXPECT_EQ(Handed(), changes);
+                }
+}
+
+}  // namespace
+
+namespace {
+
+// With LocalUpdate on, a delete of a record with a pending change reverts the change and then
+// removes the record. The handler of changes told of the revert may raise: the record is gone
+// all the same, and none of the rows shown carries the values the revert took back.
+TEST_F(RaisingCacheHandler, ALocalDeleteOfAChangedRecordStandsWholeBeforeTheErrorIsTold) {
+    const struct {
+        const char* Name;
+        Integer Deleted;
+        TIdNs Shown;
+        std::vector<Integer> Handed;
+    } cases[] = {
+        {"a pending edit", 3, {{1, 9}, {4, 20}, {5, 10}}, {4, 5}},
+        {"a pending insert", 5, {{1, 9}, {3, 7}, {4, 20}}, {4, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build(u"");
+        t->SetLocalUpdate(true);
+        ASSERT_TRUE(t->Locate(u"ID", Variant(c.Deleted), TLocateOptions{}));
+        t->DataSetService()->WriteDataSetUpdater(new TRaisingCacheToldUpdater(t->DataSetService(), 1));
+        try {
+            t->Delete();
+            ADD_FAILURE() << "no error told";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), CacheToldError);
+        }
+        EXPECT_TRUE(t->IsEmpty() || Id() != c.Deleted) << "the deleted record is still shown";
+        EXPECT_EQ(Shown(), c.Shown);
+        t->SetLocalUpdate(false);
+        t->DataSetService()->WriteDataSetUpdater(new TDataSetUpdater(t->DataSetService()));
+        EXPECT_EQ(Handed(), c.Handed);
+    }
+}
+
+// Arms the record filter of the data to raise at its next verdict once the server has stored a
+// change: the values the server completed are ones it cannot judge.
+class TArmingUpdater : public TDataSetUpdater {
+public:
+    TArmingUpdater(TDataSetService* Service, bool& Armed) : TDataSetUpdater(Service), FArmed(Armed) {}
+    bool PerformUpdate() override {
+        FArmed = true;
+        return true;
+    }
+
+private:
+    bool& FArmed;
+};
+
+// A delete made from the AfterPost handler of a post that stood and kept its error: each step
+// tells its own error. The delete tells none of the post's, and the post tells its own whatever
+// the handler did with the delete's.
+TEST_F(RaisingAfterDelete, ADeleteInAfterPostKeepsItsOwnError) {
+    static constexpr const char16_t* VerdictError = u"the completed values cannot be judged";
+    for (const bool deleteRaises : {false, true}) {
+        SCOPED_TRACE(deleteRaises ? "the delete's reading again raising" : "the delete raising nothing");
+        Build(false, false, false);
+        bool armed = false;
+        t->DataSetService()->WriteDataSetUpdater(new TArmingUpdater(t->DataSetService(), armed));
+        t->SetOnFilterRecord(nullptr);
+        t->SetFiltered(false);
+        t->Data()->SetFilterMDFunc([&armed](void*) {
+            if (std::exchange(armed, false)) throw Exception(VerdictError);
+            return true;
+        });
+        t->Data()->FilterUpdated();
+        std::vector<String> deleteTold;
+        bool deleting = true;
+        t->SetAfterPost([&](TDataSet*) {
+            if (!std::exchange(deleting, false)) return;
+            ASSERT_TRUE(t->Locate(u"ID", Variant(4), TLocateOptions{}));
+            if (deleteRaises) raiseAtCalculation = calculations + 1;
+            try {
+                t->Delete();
+            } catch (const Exception& e) {
+                deleteTold.push_back(e.Message());
+            }
+            raiseAtCalculation = -1;
+        });
+        ASSERT_TRUE(t->Locate(u"ID", Variant(2), TLocateOptions{}));
+        t->Edit();
+        t->FieldByName(u"N")->SetAsInteger(12);
+        try {
+            t->Post();
+            ADD_FAILURE() << "the post told no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), VerdictError);
+        }
+        EXPECT_EQ(deleteTold, deleteRaises ? std::vector<String>{CalcError} : std::vector<String>{});
+        rows[1].N = 12;
+        NoteDeleted(4);
+        EXPECT_EQ(Shown(), Expected());
+        t->Data()->SetFilterMDFunc(nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Writes of the sort column of an in-memory table sorted on it, against SQLite's UPDATE of an
+// indexed column, the same rows in the same run (an id and a 20-character text, each text
+// repeating about eight times).
+// - Clear: every record's text set to null in the table's sorted order, through the dataset's
+//   own calls (a bookmark, Edit, Clear, Post), as a grid clears a column; against UPDATE ... SET
+//   name = NULL of each id in that order, in one transaction. A cleared record stays where it
+//   stands (after the ones cleared before it), so each write must cost about the same at any size.
+// - Rewrite: every record's text set to another drawn at random, in the same order: each write
+//   moves its record elsewhere in the sort.
+// Each benchmark times both sides itself (thread CPU time) and reports their times and the ratio
+// table / SQLite; the benchmark's own time is the table's.
+#include "dataaccess/core/VirtualTable.h"
+
+#include "platform/rtl/Strings.h"
+
+#include "bench/SqliteTable.h"
+#include "bench/ThreadCpuTime.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRow {
+    Integer Id;
+    Double Price;
+    String Name;
+    std::string Utf8;
+    Integer Day;
+};
+
+std::vector<String> Texts(std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    const String letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<String> texts(count);
+    for (String& t : texts) {
+        t.resize(20);
+        for (auto& c : t) c = letters[rng() % letters.size()];
+    }
+    return texts;
+}
+
+std::vector<TRow> Rows(Integer count) {
+    const std::vector<String> texts = Texts(static_cast<std::size_t>(std::max(1, count / 8)), 42);
+    std::mt19937 rng(7);
+    std::vector<TRow> rows(static_cast<std::size_t>(count));
+    for (Integer n = 0; n < count; ++n) {
+        TRow& r = rows[static_cast<std::size_t>(n)];
+        r.Id = n + 1;  // SQLite's rowid
+        r.Price = 0;
+        r.Name = texts[rng() % texts.size()];
+        r.Utf8 = StringToUtf8(r.Name);
+        r.Day = 0;
+    }
+    return rows;
+}
+
+std::unique_ptr<TVirtualTable> FilledTable(const std::vector<TRow>& rows) {
+    auto t = std::make_unique<TVirtualTable>();
+    t->AddField(u"ID", ftInteger);
+    t->AddField(u"NAME", ftString, 20);
+    t->Open();
+    TField* id = t->Fields()->Fields(0);
+    TField* name = t->Fields()->Fields(1);
+    t->DisableControls();
+    for (const TRow& r : rows) {
+        t->Append();
+        id->SetAsInteger(r.Id);
+        name->SetAsString(r.Name);
+        t->Post();
+    }
+    t->SetIndexFieldNames(u"NAME");
+    return t;
+}
+
+struct TSqlite : TSqliteTable {
+    explicit TSqlite(const std::vector<TRow>& rows) {
+        Fill(rows, [](const TRow& r) -> const std::string& { return r.Utf8; });
+        Exec("CREATE INDEX t_name ON t(name)");
+    }
+};
+
+// The ids in the table's sorted order, and the bookmarks of those records.
+void SortedOrder(TVirtualTable& t, std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
+    TField* id = t.Fields()->Fields(0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        ids.push_back(id->AsInteger());
+        marks.push_back(t.Bookmark());
+    }
+}
+
+void Report(benchmark::State& state, double table, double sqlite) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["table_ms"] = table * 1000 / n;
+    state.counters["sqlite_ms"] = sqlite * 1000 / n;
+    state.counters["ratio"] = table / sqlite;
+}
+
+// Sets the text of every record, in the table's sorted order, to what NewText gives for the
+// k-th write (an empty text: null), on both sides.
+template <typename NewText>
+void WriteEveryRecord(benchmark::State& state, NewText newText) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+    double table = 0, sqlite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = FilledTable(rows);
+        TSqlite db(rows);
+        std::vector<Integer> ids;
+        std::vector<TBookmark> marks;
+        SortedOrder(*t, ids, marks);
+        TField* name = t->Fields()->Fields(1);
+        state.ResumeTiming();
+
+        double start = ThreadCpuSeconds();
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            t->SetBookmark(marks[k]);
+            t->Edit();
+            const String text = newText(k);
+            if (text.empty())
+                name->Clear();
+            else
+                name->SetAsString(text);
+            t->Post();
+        }
+        const double tableTime = ThreadCpuSeconds() - start;
+
+        start = ThreadCpuSeconds();
+        db.Exec("BEGIN");
+        sqlite3_stmt* update = db.Prepare("UPDATE t SET name = ? WHERE rowid = ?");
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const String text = newText(k);
+            const std::string utf8 = StringToUtf8(text);
+            if (text.empty())
+                sqlite3_bind_null(update, 1);
+            else
+                sqlite3_bind_text(update, 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(update, 2, ids[k]);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        db.Exec("COMMIT");
+        sqlite += ThreadCpuSeconds() - start;
+        table += tableTime;
+        state.SetIterationTime(tableTime);
+        if (t->RecordCount() != static_cast<Integer>(rows.size())) state.SkipWithError("records lost");
+    }
+    Report(state, table, sqlite);
+}
+
+void BM_ClearSortedColumn(benchmark::State& state) {
+    WriteEveryRecord(state, [](std::size_t) { return String(); });
+}
+BENCHMARK(BM_ClearSortedColumn)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RewriteSortedColumn(benchmark::State& state) {
+    const std::vector<String> texts = Texts(static_cast<std::size_t>(state.range(0)), 99);
+    WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; });
+}
+BENCHMARK(BM_RewriteSortedColumn)
+    ->ArgName("records")->Arg(10000)->Arg(100000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
