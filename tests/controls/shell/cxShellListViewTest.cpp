@@ -1467,7 +1467,7 @@ TEST_F(ShellListViewTest, ChangesArrivingWhileAReadingsHandlerLetsMessagesRunAre
     ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == 80; }));
     int reported = 0;
     Application->SetOnException([&](TObject*, const std::exception&) { ++reported; });
-    bool written = false;
+    bool written = true;
     list_->SetOnChange([&](TObject*, TListItem*, TItemChange) {
         if (written) return;
         written = true;
