@@ -420,7 +420,7 @@ class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShell
     void Sort();
     // Reads the folder again, keeping the selected item when it is still there (also F5).
     void UpdateContent();
-    // Reads the folder again.
+    // Reads the folder again; asked for while a reading is under way, once that one has ended.
     void Reload();
 
     TcxShellListRoot* Root() const { return FRoot.get(); }
@@ -489,8 +489,16 @@ private:
     TcxShellItemInfo* ItemAt(Integer AIndex) const;
     void OpenSelected();
     Integer FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap);
+    // Remembers the item at the row whose label edit begins; ForgetEditedItem lets it go.
+    void RememberEditedItem(Integer AIndex);
+    void ForgetEditedItem();
+    // The row of the item the label edit began on in the folder shown now, -1 when it has gone.
+    Integer EditedItemRow();
+    // Renames the item at the row to the text, unless the shell refuses or the text is unchanged.
+    void RenameRow(Integer ARow, const String& AShown, const String& AText);
     void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
     void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
+    Cardinal Listing() const { return FListing; }
     // The shown folder is gone (removed or renamed, itself or a folder above it): the folder
     // under its new name, or else its nearest existing parent, is shown.
     bool LeaveVanishedFolder(const std::vector<TcxShellChange>& AChanges);
@@ -507,6 +515,7 @@ private:
     LRESULT CustomDraw(NMLVCUSTOMDRAW* ADraw);
     void DrawThumbnailCell(HDC ADC, Integer AIndex, const TRect& ABounds, UINT AState);
     TViewStyle HostViewStyle() const;
+    void ReadFolder();
 
     std::unique_ptr<TcxShellDependedControls> FDependedControls;
     std::unique_ptr<TcxShellItemsInfoGatherer> FItemsInfoGatherer;
@@ -520,6 +529,17 @@ private:
     std::unique_ptr<TCustomImageList> FFakeThumbnailImages;
     std::unique_ptr<TApplicationEvents> FAppEvents;
     std::unique_ptr<TcxShellDropTargetLink> FDropTarget;
+    // The item whose name is being edited, as the folder and the item's identifier when the
+    // edit began: the folder may be read again while the user types, and the row the edit
+    // began on may then hold another file.
+    PItemIDList FEditedFolder = nullptr;
+    PItemIDList FEditedItem = nullptr;
+    // Counts the readings of the folder: a row index means a file only within one reading.
+    Cardinal FListing = 0;
+    // A reading under way, and a reading asked for meanwhile (by a handler it called that let
+    // messages run), which is made after it.
+    bool FReading = false;
+    bool FReadAgain = false;
     bool FIsThumbnailView = false;
     Integer FHotItemIndex = -1;
     TcxListViewStyle FListViewStyle = lvsIcon;

@@ -218,24 +218,26 @@ class TcxShellListDropTarget : public TcxShellDropTarget {
 
 protected:
     const TcxDragDropSettings* DragDropSettings() const override { return FList ? FList->DragDropSettings() : nullptr; }
-    // Rows are keyed by index + 1, so the folder (no row) is a key of its own.
+    // A key names the folder's reading as well as the row (index + 1, so the folder itself, no
+    // row, is a key of its own): once the folder is read again, a row under the pointer is
+    // another key even where its index is the same, and its own target is asked for.
     const void* ItemAtPoint(TPoint AScreenPoint) override {
         if (!FList || !FList->HandleAllocated()) return nullptr;
         const TPoint p = FList->ScreenToClient(AScreenPoint);
         TListItem* item = FList->GetItemAt(p.X, p.Y);
-        return reinterpret_cast<const void*>(static_cast<std::intptr_t>(item ? item->Index() + 2 : 1));
+        return Key(item ? item->Index() + 1 : 0);
     }
     TInterfacePtr<IDropTarget> ItemDropTarget(const void* AItem) override {
-        if (!FList) return nullptr;
-        const auto key = reinterpret_cast<std::intptr_t>(AItem);
+        Integer row;
+        if (!FList || !RowOfKey(AItem, row)) return nullptr;
         TcxShellListViewProducer* producer = FList->ItemProducer();
         TcxItemProducerLock lock(producer, false);
         IShellFolder* folder = producer->ShellFolder();
         void* target = nullptr;
         if (!folder) return nullptr;
-        if (key == 1) {
+        if (row < 0) {
             if (!Succeeded(folder->CreateViewObject(FList->Handle(), IDropTarget::IID, &target))) target = nullptr;
-        } else if (TcxShellItemInfo* item = FList->ItemAt(static_cast<Integer>(key - 2))) {
+        } else if (TcxShellItemInfo* item = FList->ItemAt(row)) {
             LPCITEMIDLIST pidl = item->pidl();
             if (!Succeeded(folder->GetUIObjectOf(FList->Handle(), 1, &pidl, IDropTarget::IID, nullptr, &target)))
                 target = nullptr;
@@ -244,17 +246,31 @@ protected:
     }
     void HighlightItem(const void* AItem) override {
         if (!FList || !FList->HandleAllocated()) return;
-        const auto key = reinterpret_cast<std::intptr_t>(AItem);
         LVITEMW state;
         state.stateMask = LVIS_DROPHILITED;
         state.state = 0;
         SendMessage(FList->Handle(), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
-        if (key < 2) return;
+        Integer row;
+        if (!RowOfKey(AItem, row) || row < 0) return;
         state.state = LVIS_DROPHILITED;
-        SendMessage(FList->Handle(), LVM_SETITEMSTATE, WPARAM(key - 2), reinterpret_cast<LPARAM>(&state));
+        SendMessage(FList->Handle(), LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
     }
 
 private:
+    static_assert(sizeof(std::uintptr_t) >= 8, "a key holds the reading and the row");
+    const void* Key(Integer ARowPlusOne) const {
+        const std::uintptr_t key = (std::uintptr_t{FList->Listing()} << 32) | (static_cast<std::uintptr_t>(ARowPlusOne) + 1);
+        return reinterpret_cast<const void*>(key);
+    }
+    // The row a key names (-1 for the folder itself); false when the key is of an earlier
+    // reading of the folder.
+    bool RowOfKey(const void* AKey, Integer& ARow) const {
+        const auto key = reinterpret_cast<std::uintptr_t>(AKey);
+        if (!key || (key >> 32) != FList->Listing()) return false;
+        ARow = static_cast<Integer>(key & 0xFFFFFFFFu) - 2;
+        return true;
+    }
+
     TcxCustomInnerShellListView* FList;
 };
 
@@ -292,6 +308,7 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner)
 
 TcxCustomInnerShellListView::~TcxCustomInnerShellListView() {
     FAppEvents.reset();
+    ForgetEditedItem();
     UnregisterShellChangeNotify(FShellChangeNotifierData);
     if (HandleAllocated()) RevokeDragDrop(Handle());
     // The items go while the gatherer still stands.
@@ -409,7 +426,27 @@ void TcxCustomInnerShellListView::DestroyWnd() {
 }
 
 void TcxCustomInnerShellListView::Reload() {
+    // A reading begun inside another (from a handler the reading calls, which let messages
+    // run) would stop the fetch and free the items the outer one is still filling: it is made
+    // once the outer one has ended, and so are the shell changes that come meanwhile.
+    if (FReading) {
+        FReadAgain = true;
+        return;
+    }
+    FReading = true;
+    FReadAgain = false;
+    auto ended = Finally([this] {
+        FReading = false;
+        if (FReadAgain && HandleAllocated()) PostMessage(Handle(), WM_CXSHELL_RELOAD, 0, 0);
+        FReadAgain = false;
+    });
+    TcxShellModalScope reading(FChangeBatch);
+    ReadFolder();
+}
+
+void TcxCustomInnerShellListView::ReadFolder() {
     FHotItemIndex = -1;
+    ++FListing;
     FItemProducer->ClearItems();
     if (HandleAllocated()) {
         if (FRoot->IsValid() && FRoot->ShellFolder()) {
@@ -539,10 +576,14 @@ void TcxCustomInnerShellListView::CNNotify(TMessage& Message) {
             request.stateMask |= LVIS_OVERLAYMASK | LVIS_CUT;
             return;
         }
-        case LVN_BEGINLABELEDITW:
+        case LVN_BEGINLABELEDITW: {
             // Owner-data rows carry no item data for the host to look up.
-            reinterpret_cast<NMLVDISPINFOW*>(hdr)->item.mask &= ~LVIF_PARAM;
-            break;
+            LVITEMW& request = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+            request.mask &= ~LVIF_PARAM;
+            TcxBaseInnerListView::CNNotify(Message);
+            if (Message.Result == 0) RememberEditedItem(request.iItem);
+            return;
+        }
         case NM_CUSTOMDRAW:
             if (!FIsThumbnailView) break;
             Message.Result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(hdr));
@@ -812,21 +853,51 @@ bool TcxCustomInnerShellListView::CanEdit(TListItem* Item) {
     return canRename && TcxBaseInnerListView::CanEdit(Item);
 }
 
+void TcxCustomInnerShellListView::RememberEditedItem(Integer AIndex) {
+    ForgetEditedItem();
+    TcxItemProducerLock lock(FItemProducer.get(), false);
+    TcxShellItemInfo* item = ItemAt(AIndex);
+    if (!item || !FItemProducer->FolderPidl()) return;
+    FEditedFolder = PidlCopy(FItemProducer->FolderPidl());
+    FEditedItem = PidlCopy(item->pidl());
+}
+
+void TcxCustomInnerShellListView::ForgetEditedItem() {
+    PidlFree(std::exchange(FEditedFolder, nullptr));
+    PidlFree(std::exchange(FEditedItem, nullptr));
+}
+
+Integer TcxCustomInnerShellListView::EditedItemRow() {
+    if (!FEditedItem || !PidlEqual(FEditedFolder, FItemProducer->FolderPidl())) return -1;
+    return FItemProducer->GetItemIndexByPidl(FEditedItem);
+}
+
+// The rows are the producer's: the new name goes to the shell, not into a caption. The edit
+// names its item by the identity it began on, never by the row the window reports, which a
+// reading of the folder since (a change on disk, F5, a handler letting messages run) may have
+// given to another file.
 void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
-    if (!Item.pszText || Item.iItem < 0 || Item.iItem >= Items()->Count()) return;
-    // The rows are the producer's: the new name goes to the shell, not into a caption.
-    TListItem* row = Items()->Item(Item.iItem);
-    const String shown = row->Caption();
+    auto forget = Finally([this] { ForgetEditedItem(); });
+    if (!Item.pszText) return;
+    Integer row = EditedItemRow();
+    if (row < 0) return;
+    TListItem* edited = Items()->Item(row);
+    const String shown = edited->Caption();
     String text(Item.pszText);
-    if (OnEdited()) OnEdited()(this, row, text);
+    if (OnEdited()) OnEdited()(this, edited, text);
+    row = EditedItemRow();
+    if (row >= 0) RenameRow(row, shown, text);
+}
+
+void TcxCustomInnerShellListView::RenameRow(Integer ARow, const String& AShown, const String& AText) {
     IShellFolder* folder = FItemProducer->ShellFolder();
-    TcxShellItemInfo* item = ItemAt(Item.iItem);
+    TcxShellItemInfo* item = ItemAt(ARow);
     if (!folder || !item) return;
     PItemIDList renamed = nullptr;
     HRESULT hr;
     {
         TcxItemProducerLock lock(FItemProducer.get(), false);
-        const String name = ShellLabelEditName(folder, item->pidl(), shown, text);
+        const String name = ShellLabelEditName(folder, item->pidl(), AShown, AText);
         if (name.empty()) return;
         hr = folder->SetNameOf(Handle(), item->pidl(), name.c_str(), SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
     }
@@ -836,7 +907,7 @@ void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
         item->SetNewPidl(folder, FItemProducer->FolderPidl(), renamed);
     }
     PidlFree(renamed);
-    RedrawRow(Handle(), Item.iItem);
+    RedrawRow(Handle(), ARow);
 }
 
 // ---- Context menu and dragging

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,8 +291,7 @@ public:
         auto from = PathOfItems(*item);
         if (!from) return E_FAIL;
         std::string target = from->substr(0, from->rfind('/') + 1) + to;
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 || std::rename(from->c_str(), target.c_str()) != 0) return E_FAIL;
+        if (RenameWithoutReplacing(*from, target) != 0) return E_FAIL;
         if (ppidlOut) *ppidlOut = BuildIdList({{last.kind, to}});
         return S_OK;
     }
@@ -548,3 +549,23 @@ const bool shellFolderExported = [] {
 }();
 
 }  // namespace
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace flag: a hard link takes the name only while it is
+    // free, and a folder (which cannot be linked) is checked first, as nothing better is had.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) != 0) return errno;
+        if (::unlink(from.c_str()) != 0) {
+            const int failed = errno;
+            ::unlink(to.c_str());
+            return failed;
+        }
+        return 0;
+    }
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}

@@ -10,6 +10,11 @@
 
 using TShellItems = std::vector<TShellItem>;
 
+// Renames a path without ever replacing what stands at the target: another process may make
+// that name between a look and the rename. 0, or the errno of the failure (EEXIST when the
+// name is taken).
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // The path of an absolute item row; nothing for the desktop itself.
 std::optional<std::string> ShellPathOfItems(const TShellItems& items);
 

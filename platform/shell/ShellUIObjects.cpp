@@ -12,6 +12,8 @@
 #include "platform/win/GdiPlus.h"
 
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +102,56 @@ fs::path FreeName(const fs::path& folder, const fs::path& name) {
     }
 }
 
+// Puts something at a free name of the folder: place(to) makes it there and fails with EEXIST
+// when another process took that name since it was found free; the next free name is tried
+// then. Nothing that stands in the folder is ever replaced or removed.
+template <typename Place>
+bool PlaceAtFreeName(const fs::path& folder, const fs::path& name, Place place) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int failed = place(FreeName(folder, name));
+        if (failed == 0) return true;
+        if (failed != EEXIST) return false;
+    }
+    return false;
+}
+
+int ErrorOf(const std::error_code& ec) { return ec ? (ec.value() ? ec.value() : EIO) : 0; }
+
+// Whether the source can go once it is copied: its folder, and every folder inside it, lets
+// entries be removed.
+bool CanRemove(const fs::path& source) {
+    if (!CanWrite(source.parent_path().string())) return false;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(source, ec))) return true;
+    if (!CanWrite(source.string())) return false;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec) && !CanWrite(it->path().string())) return false;
+    return !ec;
+}
+
+// A copy of the source made whole in a hidden folder of our own beside the target, then put
+// at a free name: a copy that fails halfway leaves nothing, and touches nothing another
+// process made.
+bool CopyToFreeName(const fs::path& folder, const fs::path& from) {
+    std::string staging = (folder / ".copying-XXXXXX").string();
+    if (!::mkdtemp(staging.data())) return false;
+    std::error_code ec;
+    auto cleanUp = [&staging] {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+    };
+    const fs::path copy = fs::path(staging) / from.filename();
+    fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        cleanUp();
+        return false;
+    }
+    const bool placed = PlaceAtFreeName(folder, from.filename(),
+                                        [&](const fs::path& to) { return RenameWithoutReplacing(copy.string(), to.string()); });
+    cleanUp();
+    return placed;
+}
+
 // A folder must not go into itself or anything below it.
 bool Inside(const fs::path& folder, const fs::path& source) {
     std::error_code ec;
@@ -134,10 +186,14 @@ public:
         if (!effect) return E_INVALIDARG;
         paths_ = DroppedPaths(data);
         DWORD chosen = Choose(keys, *effect);
-        bool done = false;
-        for (const auto& path : paths_) done = Perform(path, chosen) || done;
+        // What was done is told: a move of which some source could not go is a copy.
+        DWORD told = DROPEFFECT_NONE;
+        for (const auto& path : paths_) {
+            const DWORD done = Perform(path, chosen);
+            if (done != DROPEFFECT_NONE) told = told == DROPEFFECT_NONE || told == done ? done : DROPEFFECT_COPY;
+        }
         paths_.clear();
-        *effect = done ? chosen : DROPEFFECT_NONE;
+        *effect = told;
         return S_OK;
     }
 
@@ -175,33 +231,47 @@ private:
         return true;
     }
 
-    bool Perform(const std::string& source, DWORD effect) const {
+    // The effect the source met: the one asked for, a copy where a moved source could not go
+    // after all, or none.
+    DWORD Perform(const std::string& source, DWORD effect) const {
         std::error_code ec;
         fs::path from(source);
-        if (!fs::exists(fs::symlink_status(from, ec)) || from.filename().empty()) return false;
-        if (fs::is_directory(fs::symlink_status(from, ec)) && Inside(folder_, from)) return false;
-        if (effect == DROPEFFECT_MOVE && fs::equivalent(from.parent_path(), folder_, ec)) return false;
-        fs::path to = FreeName(folder_, from.filename());
+        if (!fs::exists(fs::symlink_status(from, ec)) || from.filename().empty()) return DROPEFFECT_NONE;
+        if (fs::is_directory(fs::symlink_status(from, ec)) && Inside(folder_, from)) return DROPEFFECT_NONE;
+        if (effect == DROPEFFECT_MOVE && fs::equivalent(from.parent_path(), folder_, ec)) return DROPEFFECT_NONE;
+        const fs::path folder(folder_);
         switch (effect) {
-        case DROPEFFECT_LINK: fs::create_symlink(fs::absolute(from, ec), to, ec); return !ec;
-        case DROPEFFECT_COPY:
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-            return !ec;
-        case DROPEFFECT_MOVE:
-            fs::rename(from, to, ec);
-            if (ec) {
-                // Another file system: a copy, and the original goes once it is complete.
-                ec.clear();
-                fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-                if (ec) {
-                    fs::remove_all(to, ec);
-                    return false;
-                }
-                fs::remove_all(from, ec);
-            }
-            return true;
-        default: return false;
+        case DROPEFFECT_LINK: {
+            const fs::path target = fs::absolute(from, ec);
+            return PlaceAtFreeName(folder, from.filename(),
+                                   [&](const fs::path& to) {
+                                       std::error_code made;
+                                       fs::create_symlink(target, to, made);
+                                       return ErrorOf(made);
+                                   })
+                       ? DROPEFFECT_LINK
+                       : DROPEFFECT_NONE;
         }
+        case DROPEFFECT_COPY: return CopyToFreeName(folder, from) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        case DROPEFFECT_MOVE: return Move(from);
+        default: return DROPEFFECT_NONE;
+        }
+    }
+
+    DWORD Move(const fs::path& from) const {
+        const fs::path folder(folder_);
+        int failed = 0;
+        const bool renamed = PlaceAtFreeName(folder, from.filename(), [&](const fs::path& to) {
+            failed = RenameWithoutReplacing(from.string(), to.string());
+            return failed;
+        });
+        if (renamed) return DROPEFFECT_MOVE;
+        // Only another file system makes a move a copy and a removal; a source that may not go
+        // (a read-only folder) is left where it is and nothing is made.
+        if (failed != EXDEV || !CanRemove(from) || !CopyToFreeName(folder, from)) return DROPEFFECT_NONE;
+        std::error_code ec;
+        fs::remove_all(from, ec);
+        return ec ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     }
 
     std::string folder_;

@@ -10,7 +10,9 @@
 #include "platform/win/ListView.h"
 #include "platform/win/TreeView.h"
 
+#include <list>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -358,9 +360,11 @@ private:
     TAlignment alignment_ = taLeftJustify;
 };
 
-// An item. In owner-data mode the view keeps one item for each index it was asked about,
-// filled anew by OnData at every question, until the owner's data changes (SetCount, Clear):
-// an item handed out stays valid while its holder asks the view about other rows.
+// An item. In owner-data mode the view hands out items from a small pool, each filled anew by
+// OnData at every question: an item handed out stays its row while its holder asks the view
+// about a few other rows, and stays a valid object for as long as the view stands, however
+// often the owner's data changes (SetCount, Clear); past that it may be refilled with another
+// row, never freed.
 class TListItem : public TPersistent {
     QV_CLASS(TListItem, TPersistent)
     explicit TListItem(TListItems* AOwner) : owner_(AOwner) {}
@@ -423,10 +427,25 @@ private:
     // The window's drawing asks about rows no one holds: a scratch item filled by OnData.
     void FetchInto(TListItem& AItem, Integer Index);
 
+    // The owner-data item for the index: the one handed out for it last, else the pool's
+    // least recently handed out one.
+    TListItem* OwnerDataItem(Integer Index);
+
+    // How many owner-data items are kept: enough for every row a program holds at once, few
+    // enough that asking about every row of a huge list keeps no memory per row.
+    static constexpr std::size_t OwnerDataPoolSize = 256;
+    struct TPooledItem {
+        std::unique_ptr<TListItem> Item;
+        std::list<std::size_t>::iterator Turn;  // its place in handedOrder_
+        bool Indexed = false;                   // stands for its index in byIndex_
+    };
+
     TCustomListView* owner_;
     std::vector<std::unique_ptr<TListItem>> items_;
     Integer ownerCount_ = 0;
-    std::map<Integer, std::unique_ptr<TListItem>> fetched_;
+    std::vector<TPooledItem> pool_;
+    std::unordered_map<Integer, std::size_t> byIndex_;  // index -> place in pool_
+    std::list<std::size_t> handedOrder_;                // places in pool_, least recently handed out first
 };
 
 // How the icon views lay out their items: the window styles LVS_ALIGNLEFT, LVS_AUTOARRANGE and

@@ -113,8 +113,10 @@ Integer TListItems::Count() const {
 
 void TListItems::SetCount(Integer Value) {
     if (!owner_->OwnerData()) return;
-    // New data: the items kept for the old rows describe none of the new ones.
-    fetched_.clear();
+    // New data: the items handed out for the old rows describe none of the new ones. They stay
+    // (a program may still hold one) until the pool hands them out again for a new row.
+    for (const auto& [index, place] : byIndex_) pool_[place].Indexed = false;
+    byIndex_.clear();
     ownerCount_ = std::clamp(Value, 0, ListViewMaxItems);
     owner_->Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(ownerCount_), 0);
 }
@@ -122,13 +124,32 @@ void TListItems::SetCount(Integer Value) {
 TListItem* TListItems::Item(Integer Index) {
     if (Index < 0 || Index >= Count()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
     if (!owner_->OwnerData()) return items_[static_cast<std::size_t>(Index)].get();
-    // The view asks on its own (at every change of selection or focus): an item handed out
-    // earlier, for this index or another, must outlive those questions.
-    std::unique_ptr<TListItem>& kept = fetched_[Index];
-    if (!kept) kept = std::make_unique<TListItem>(this);
-    TListItem* item = kept.get();
+    TListItem* item = OwnerDataItem(Index);
     FetchInto(*item, Index);
     return item;
+}
+
+TListItem* TListItems::OwnerDataItem(Integer Index) {
+    // The view asks on its own (at every change of selection or focus): an item handed out
+    // earlier, for this index or another, must outlive those questions.
+    std::size_t place;
+    if (auto found = byIndex_.find(Index); found != byIndex_.end()) {
+        place = found->second;
+    } else if (pool_.size() < OwnerDataPoolSize) {
+        place = pool_.size();
+        pool_.push_back({std::make_unique<TListItem>(this), handedOrder_.insert(handedOrder_.end(), place)});
+    } else {
+        place = handedOrder_.front();
+        if (pool_[place].Indexed) byIndex_.erase(pool_[place].Item->index_);
+        pool_[place].Indexed = false;
+    }
+    TPooledItem& pooled = pool_[place];
+    handedOrder_.splice(handedOrder_.end(), handedOrder_, pooled.Turn);
+    if (!pooled.Indexed) {
+        byIndex_[Index] = place;
+        pooled.Indexed = true;
+    }
+    return pooled.Item.get();
 }
 
 void TListItems::FetchInto(TListItem& AItem, Integer Index) {

@@ -743,7 +743,9 @@ void EndListViewEdit(TListState& l, bool cancel) {
     int length = GetWindowTextLength(edit);
     String text(static_cast<std::size_t>(length), u'\0');
     GetWindowText(edit, text.data(), length + 1);
-    if (l.Valid(i)) {
+    // An owner-data list's rows are its owner's, whose data may have changed under the edit
+    // (fewer rows now): the owner is told all the same and finds the edited item itself.
+    if (l.Valid(i) || l.OwnerData()) {
         NMLVDISPINFOW nm = EditInfo(l, i, text);
         if (cancel) nm.item.pszText = nullptr;
         LRESULT accepted = NotifyListViewParent(l, LVN_ENDLABELEDITW, nm.hdr);

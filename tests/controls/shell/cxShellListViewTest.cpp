@@ -1315,4 +1315,176 @@ TEST_F(ShellListDragTest, ChangesArrivingWhileAFileIsDraggedNeverHang) {
     EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/abc.txt"))) << "the cancelled drag moved nothing";
 }
 
+
+// ---- The folder changed by another program while the list is in use
+
+// The keys that type a name of lower-case letters, digits, '.' and '-'.
+std::vector<WORD> KeysOf(const std::string& AText) {
+    std::vector<WORD> keys;
+    for (char ch : AText)
+        keys.push_back(ch == '.'                  ? VK_OEM_PERIOD
+                       : ch == '-'                ? VK_OEM_MINUS
+                       : ch >= 'a' && ch <= 'z' ? static_cast<WORD>(ch - 'a' + 'A')
+                                                  : static_cast<WORD>(ch));
+    return keys;
+}
+
+// F2 on c.txt and a new name typed; meanwhile another program changes the folder, before,
+// at or after c.txt in the order of the rows, or a handler of the edit's end lets messages run
+// while it does. Enter then renames c.txt, or nothing when c.txt is gone; never the file that
+// the reading of the folder since has put in c.txt's row.
+TEST_F(ShellListViewTest, ALabelEditRenamesTheFileItBeganOnWhateverAnotherProgramDoesMeanwhile) {
+    std::string folder;
+    auto at = [&folder](const char* AName) { return ShellTree::Path(folder + "/" + AName); };
+    const struct {
+        const char* name;
+        std::function<void()> change;  // by another program, while the user types
+        bool inHandler;                // made from the edit's end handler, which then lets messages run
+        Integer rows;                  // once the list has read the change
+        std::vector<std::string> after;
+    } cases[] = {
+        {"a file made before it", [&] { ShellTree::Write(at("0-new.txt"), "n"); }, false, 5,
+         {"0-new.txt", "a.txt", "b.txt", "chosen.txt", "d.txt"}},
+        {"a file made after it", [&] { ShellTree::Write(at("z.txt"), "n"); }, false, 5,
+         {"a.txt", "b.txt", "chosen.txt", "d.txt", "z.txt"}},
+        {"a file before it removed", [&] { std::filesystem::remove(at("a.txt")); }, false, 3, {"b.txt", "chosen.txt", "d.txt"}},
+        {"a file after it removed", [&] { std::filesystem::remove(at("d.txt")); }, false, 3, {"a.txt", "b.txt", "chosen.txt"}},
+        {"the file itself removed", [&] { std::filesystem::remove(at("c.txt")); }, false, 3, {"a.txt", "b.txt", "d.txt"}},
+        {"the file itself renamed", [&] { std::filesystem::rename(at("c.txt"), at("x.txt")); }, false, 4,
+         {"a.txt", "b.txt", "d.txt", "x.txt"}},
+        {"a file made before it while the end's handler lets messages run", [&] { ShellTree::Write(at("0-new.txt"), "n"); },
+         true, 5, {"0-new.txt", "a.txt", "b.txt", "chosen.txt", "d.txt"}},
+        {"a file before it removed while the end's handler lets messages run", [&] { std::filesystem::remove(at("a.txt")); },
+         true, 3, {"b.txt", "chosen.txt", "d.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = "work/edit" + std::to_string(&c - cases);
+        std::filesystem::create_directories(ShellTree::Path(folder));
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) ShellTree::Write(at(name), "x");
+        list_->SetAbsolutePath(TreeText(folder));
+        Show();
+        ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == 4; }));
+        list_->SetOnEdited([&](TObject*, TListItem*, String&) {
+            if (!c.inHandler) return;
+            c.change();
+            PumpUntil([&] { return list_->FolderCount() == c.rows; });
+        });
+        SelectRow(RowOf(u"c.txt"));
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
+        for (WORD key : KeysOf("chosen.txt")) InjectKeyStroke(key);
+        if (!c.inHandler) {
+            c.change();
+            ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == c.rows; }));
+        }
+        if (Inner()->IsEditing()) InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        list_->SetOnEdited(nullptr);
+        EXPECT_EQ(c.after, NamesIn(folder));
+        // The rows come to show what is on disk.
+        std::vector<std::string> shown;
+        ASSERT_TRUE(PumpUntil([&] {
+            shown.clear();
+            for (const String& name : RowNames(Inner())) shown.push_back(StringToUtf8(name));
+            std::sort(shown.begin(), shown.end());
+            return shown == c.after;
+        }));
+    }
+}
+
+// A reading of the folder (UpdateContent, F5, a change another program makes) never frees an
+// item the list handed out: the program holding it may still read it, and use it again.
+TEST_F(ShellListFortyFilesTest, AnItemHandedOutStaysAnItemThroughEveryReadingOfTheFolder) {
+    const struct {
+        const char* how;
+        std::function<TListItem*()> take;
+    } takes[] = {
+        {"by index", [&] { return Inner()->Items()->Item(5); }},
+        {"selected",
+         [&] {
+             SelectRow(5);
+             return Inner()->Selected();
+         }},
+        {"focused",
+         [&] {
+             SelectRow(5);
+             return Inner()->ItemFocused();
+         }},
+        {"at a point",
+         [&] {
+             TRect r;
+             r.Left = LVIR_LABEL;
+             SendMessage(Inner()->Handle(), LVM_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&r));
+             return Inner()->GetItemAt(r.Left + 4, (r.Top + r.Bottom) / 2);
+         }},
+    };
+    Integer files = 40;
+    const struct {
+        const char* what;
+        std::function<void()> read;
+    } readings[] = {
+        {"UpdateContent", [&] { list_->UpdateContent(); }},
+        {"F5",
+         [&] {
+             Inner()->SetFocus();
+             InjectKeyStroke(VK_F5);
+             Application->ProcessMessages();
+         }},
+        {"a file another program writes, with messages let run",
+         [&] {
+             ShellTree::Write(ShellTree::Path("work/forty/a" + std::to_string(files) + ".txt"), "n");
+             ++files;
+             ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == files; }));
+         }},
+    };
+    for (const auto& take : takes)
+        for (const auto& reading : readings) {
+            SCOPED_TRACE(std::string(take.how) + ", then " + reading.what);
+            TListItem* held = take.take();
+            ASSERT_NE(nullptr, held);
+            reading.read();
+            // Still an item of this list: it reads, and the list takes it back.
+            EXPECT_EQ(Inner()->Items(), held->Owner());
+            const std::string caption = StringToUtf8(held->Caption());
+            EXPECT_TRUE(caption.empty() || std::filesystem::exists(ShellTree::Path("work/forty/" + caption))) << caption;
+            Inner()->SetSelected(nullptr);
+            TListItem* again = Inner()->Items()->Item(7);
+            again->SetSelected(true);
+            ASSERT_NE(nullptr, Inner()->Selected());
+            EXPECT_EQ(again->Caption(), Inner()->Selected()->Caption());
+        }
+}
+
+// A handler of the list's change that lets messages run while another program changes the
+// folder during a reading (F5): the change is read after the reading, which is never broken
+// off, and the rows end as the folder is.
+TEST_F(ShellListViewTest, ChangesArrivingWhileAReadingsHandlerLetsMessagesRunAreReadAfterIt) {
+    MakeBusyFolder("work/busy");
+    list_->SetAbsolutePath(TreeText("work/busy"));
+    Show();
+    ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == 80; }));
+    int reported = 0;
+    Application->SetOnException([&](TObject*, const std::exception&) { ++reported; });
+    bool written = true;
+    list_->SetOnChange([&](TObject*, TListItem*, TItemChange) {
+        if (written) return;
+        written = true;
+        ShellTree::Write(ShellTree::Path("work/busy/late.txt"), "l");
+        // The change arrives, and the batch's window passes, while the handler pumps.
+        PumpUntil([&] { return Inner()->ChangeBatch().PendingCount() > 0 || list_->FolderCount() == 81; });
+        Sleep(2 * TcxShellChangeBatch::Window);
+        Application->ProcessMessages();
+    });
+    SelectRow(3);
+    written = false;
+    InjectKeyStroke(VK_F5);
+    Application->ProcessMessages();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(PumpUntil([&] { return list_->FolderCount() == 81 && RowOf(u"late.txt") >= 0; }));
+    EXPECT_EQ(0, reported);
+    list_->SetOnChange(nullptr);
+    Application->SetOnException(nullptr);
+}
 }  // namespace

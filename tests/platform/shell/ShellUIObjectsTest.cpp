@@ -13,6 +13,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Windows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
@@ -240,6 +241,61 @@ TEST_F(ShellObjects, DroppingCopiesMovesAndLinksWithFreeNames) {
     // A folder never goes into itself.
     EXPECT_EQ(DROPEFFECT_NONE, drop({home_ + "/b"}, MK_CONTROL));
     EXPECT_EQ(DROPEFFECT_NONE, drop({home_ + "/gone.txt"}, MK_CONTROL));
+}
+
+// The entries of a folder, hidden ones too, as the system lists them.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy or a move that cannot be made whole (a pipe inside the folder cannot be copied)
+// leaves nothing in the target folder and the source as it was; a move from another file
+// system is a copy and the source's removal, told as a move only when the source went.
+TEST_F(ShellObjects, ADropThatCannotBeMadeWholeLeavesNothingBehind) {
+    void* p = nullptr;
+    ASSERT_EQ(S_OK, b_->CreateViewObject(nullptr, IDropTarget::IID, &p));
+    auto intoB = TInterfacePtr<IDropTarget>::Adopt(static_cast<IDropTarget*>(p));
+    auto drop = [&](const std::string& file, DWORD keys) {
+        auto data = FilesObject({file});
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(S_OK, intoB->Drop(data.Get(), keys, POINTL{}, &effect));
+        return effect;
+    };
+    char elsewhere[] = "/dev/shm/qv-drop-XXXXXX";  // another file system than the sandbox's
+    ASSERT_NE(nullptr, ::mkdtemp(elsewhere));
+    const std::string away(elsewhere);
+    auto removeAway = Finally([&away] {
+        std::error_code ec;
+        fs::remove_all(away, ec);
+    });
+    for (const std::string& root : {home_ + "/a", away}) {
+        fs::create_directories(root + "/half/sub");
+        Write(root + "/half/ok.txt", "ok");
+        Write(root + "/half/sub/deep.txt", "deep");
+        ASSERT_EQ(0, ::mkfifo((root + "/half/sub/pipe").c_str(), 0600));
+    }
+    const std::vector<std::string> before = EntriesOf(home_ + "/b");
+    const struct {
+        const char* what;
+        std::string source;
+        DWORD keys;
+    } cases[] = {
+        {"a copy", home_ + "/a/half", MK_CONTROL},
+        {"a move from another file system", away + "/half", MK_SHIFT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DROPEFFECT_NONE, drop(c.source, c.keys));
+        EXPECT_EQ(before, EntriesOf(home_ + "/b"));
+        EXPECT_EQ("deep", Read(c.source + "/sub/deep.txt"));
+    }
+    Write(away + "/plain.txt", "plain");
+    EXPECT_EQ(DROPEFFECT_MOVE, drop(away + "/plain.txt", MK_SHIFT));
+    EXPECT_EQ("plain", Read(home_ + "/b/plain.txt"));
+    EXPECT_FALSE(fs::exists(away + "/plain.txt"));
 }
 
 TEST_F(ShellObjects, InfoTipsGiveTypeSizeAndDate) {

@@ -208,6 +208,39 @@ TEST_F(OwnerDataListView, AClickHandsBothHandlersTheirRowWhileOnChangeAsksAboutO
     EXPECT_EQ("select Row 6", log[1]);
 }
 
+// Asking about every row of a huge list keeps no item per row, and an item held stays an item
+// of the list through a new count (the owner's data read again), which may refill it but never
+// frees it.
+TEST_F(OwnerDataListView, AHugeListKeepsNoItemPerRowAndAnItemHeldOutlivesANewCount) {
+    list->Items()->SetCount(1000000);
+    std::set<TListItem*> distinct;
+    for (Integer i = 0; i < 1000000; i += 5) {
+        TListItem* item = list->Items()->Item(i);
+        distinct.insert(item);
+        if (i % 99995 == 0) EXPECT_EQ(u"Row " + IntToStr(i), item->Caption());
+    }
+    EXPECT_LE(distinct.size(), 1000u);
+
+    TListItem* held = list->Items()->Item(30);
+    TListItem* selected = list->Items()->Item(31);
+    selected->SetSelected(true);
+    TListItem* asSelected = list->Selected();
+    for (Integer count : {10, 0, 40}) {
+        SCOPED_TRACE(count);
+        list->Items()->SetCount(count);
+        for (TListItem* item : {held, selected, asSelected}) {
+            EXPECT_EQ(list->Items(), item->Owner());
+            const String caption = item->Caption();
+            EXPECT_TRUE(caption.empty() || caption.rfind(u"Row ", 0) == 0);
+        }
+    }
+    TListItem* again = list->Items()->Item(30);
+    EXPECT_EQ(u"Row 30", again->Caption());
+    again->SetSelected(true);
+    ASSERT_NE(nullptr, list->Selected());
+    EXPECT_EQ(30, list->Selected()->Index());
+}
+
 TEST_F(ListViewControl, ItemsSelectionColumnClicksAndDeletion) {
     list->SetOnDeletion([&](TObject*, TListItem* item) { log.push_back("delete " + Narrow(item->Caption())); });
     list->SetOnSelectItem([&](TObject*, TListItem* item, bool selected) {
