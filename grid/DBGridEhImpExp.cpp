@@ -72,6 +72,65 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The grid commands under way, the innermost last.
+std::vector<TGridCommandEh*>& GridCommandsEh() {
+    static std::vector<TGridCommandEh*> commands;
+    return commands;
+}
+
+}  // namespace
+
+TGridCommandEh::TGridCommandEh(TCustomDBGridEh* Grid) : FGrid(Grid) {
+    TDataSet* dataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+    // A record being inserted has no bookmark, and no place of its own, before it is posted.
+    if (!Outermost(Grid) && dataSet && dataSet->Active() && dataSet->State() == dsEdit && dataSet->IsSequenced() &&
+        dataSet->BookmarkAvailable()) {
+        const Integer recNo = dataSet->RecNo();
+        if (recNo > 0) {
+            FEdited = dataSet->Bookmark();
+            FEditedRecNo = recNo;
+        }
+    }
+    GridCommandsEh().push_back(this);
+}
+
+TGridCommandEh::~TGridCommandEh() {
+    std::vector<TGridCommandEh*>& commands = GridCommandsEh();
+    commands.erase(std::remove(commands.begin(), commands.end(), this), commands.end());
+}
+
+TGridCommandEh* TGridCommandEh::Outermost(TCustomDBGridEh* Grid) {
+    for (TGridCommandEh* command : GridCommandsEh())
+        if (command->FGrid == Grid) return command;
+    return nullptr;
+}
+
+bool TGridCommandEh::EditedRecordMoved() {
+    if (FEdited.empty()) return false;
+    TDataSet* dataSet = FGrid->DataSource()->DataSet();
+    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) dataSet->CheckBrowseMode();
+    if (!DataSetBookmarkValid(dataSet, FEdited)) return true;
+    dataSet->GotoBookmark(FEdited);
+    return dataSet->RecNo() != FEditedRecNo;
+}
+
+std::vector<TBookmark> TGridCommandEh::ShownOrder() {
+    TDataSet* dataSet = FGrid->DataSource()->DataSet();
+    std::vector<TBookmark> order;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+        TBookmark bookmark = dataSet->Bookmark();
+        if (FEdited.empty() || DataSetCompareBookmarks(dataSet, bookmark, FEdited) != 0)
+            order.push_back(std::move(bookmark));
+    }
+    if (!FEdited.empty()) {
+        const std::size_t place = std::min(static_cast<std::size_t>(FEditedRecNo - 1), order.size());
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), FEdited);
+    }
+    return order;
+}
+
 void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
     if (Grid->DataLink()->Active()) Grid->DataLink()->UpdateData();
 }
@@ -226,10 +285,40 @@ std::vector<TBookmark> BookmarksFromCurrentEh(TDataSet* DataSet, const TBookmark
     return bookmarks;
 }
 
+// The position of Bookmark's record in Order, or Order's size when it is not there.
+std::size_t PlaceOfBookmarkEh(TDataSet* DataSet, const std::vector<TBookmark>& Order, const TBookmark& Bookmark) {
+    for (std::size_t i = 0; i < Order.size(); ++i)
+        if (DataSetCompareBookmarks(DataSet, Order[i], Bookmark) == 0) return i;
+    return Order.size();
+}
+
+// The command under way on the grid when the record it began on being edited has moved since:
+// its walks then take the records in the order shown as it began.
+TGridCommandEh* CommandInShownOrderEh(TCustomDBGridEh* DBGridEh) {
+    TGridCommandEh* command = TGridCommandEh::Outermost(DBGridEh);
+    return command && command->EditedRecordMoved() ? command : nullptr;
+}
+
+// The records shown from one corner of a rectangle to the other, in the order shown.
+std::vector<TBookmark> ShownRectangleEh(TDataSet* DataSet, TGridCommandEh* Command, const TBookmark& Corner1,
+                                        const TBookmark& Corner2) {
+    std::vector<TBookmark> order = Command->ShownOrder();
+    std::size_t first = PlaceOfBookmarkEh(DataSet, order, Corner1);
+    std::size_t last = PlaceOfBookmarkEh(DataSet, order, Corner2);
+    if (first == order.size() || last == order.size()) return {};
+    if (first > last) std::swap(first, last);
+    return {order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last + 1)};
+}
+
 // The records a selection of the given kind names, in the walk's order.
 std::vector<TBookmark> SelectedBookmarksEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind) {
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     TDBGridEhSelection* selection = DBGridEh->Selection();
+    if (Kind == gstRectangle || Kind == gstColumns || Kind == gstAll)
+        if (TGridCommandEh* command = CommandInShownOrderEh(DBGridEh))
+            return Kind == gstRectangle
+                       ? ShownRectangleEh(dataSet, command, selection->Rect()->TopRow(), selection->Rect()->BottomRow())
+                       : command->ShownOrder();
     switch (Kind) {
     case gstRecordBookmarks: {
         std::vector<TBookmark> bookmarks;
@@ -303,11 +392,24 @@ Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bo
 
 }  // namespace
 
-std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet) { return BookmarksFromCurrentEh(DataSet, nullptr); }
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh) {
+    TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
+    if (dataSet->Eof() || TGridCommandEh::Outermost(DBGridEh) == nullptr) return BookmarksFromCurrentEh(dataSet, nullptr);
+    const TBookmark from = dataSet->Bookmark();
+    TGridCommandEh* command = CommandInShownOrderEh(DBGridEh);
+    if (!command) {
+        if (DataSetCompareBookmarks(dataSet, dataSet->Bookmark(), from) != 0) dataSet->GotoBookmark(from);
+        return BookmarksFromCurrentEh(dataSet, nullptr);
+    }
+    std::vector<TBookmark> order = command->ShownOrder();
+    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(PlaceOfBookmarkEh(dataSet, order, from)));
+    return order;
+}
 
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
                             const std::function<void()>& Visit) {
-    if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks) return ReadGridSelectionEh(DBGridEh, Kind, Visit);
+    if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks && !CommandInShownOrderEh(DBGridEh))
+        return ReadGridSelectionEh(DBGridEh, Kind, Visit);
     return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit);
 }
 
@@ -353,6 +455,7 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
 void TDBGridEhExport::WriteExport(bool IsExportAll) {
     const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
     if (kind == gstNon) return;
+    TGridCommandEh command(FDBGridEh);
     std::unique_ptr<TColumnsEhList> rectColumns;
     WalkWithGridRecordKeptEh(FDBGridEh, nullptr, [&] {
         TColumnsEhList* columns = nullptr;

@@ -169,6 +169,37 @@ void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std
 // dataset's controls calls it first: a disabled link never asks the grid for that text.
 void PostGridEditorTextEh(TCustomDBGridEh* Grid);
 
+// A grid command under way: an export, import, copy, paste, cut or delete. The records the
+// user chose are the ones shown when the command began, but writing the text being typed may
+// sort its record elsewhere (the dataset is sorted on the typed field) or hide it (filtered
+// on it) before the command reads its selection. The outermost command on a grid therefore
+// takes the place the record being edited is shown at before anything is written, and every
+// walk of the commands it runs (the five exports of a copy, the copy and the delete of a cut)
+// takes the records in the order shown then. Made and ended on the grid's thread, in order.
+class TGridCommandEh {
+public:
+    explicit TGridCommandEh(TCustomDBGridEh* Grid);
+    ~TGridCommandEh();
+    TGridCommandEh(const TGridCommandEh&) = delete;
+    TGridCommandEh& operator=(const TGridCommandEh&) = delete;
+
+    // The outermost command under way on Grid, or null.
+    static TGridCommandEh* Outermost(TCustomDBGridEh* Grid);
+    // True when the record edited as the command began now stands elsewhere in the dataset's
+    // order, or is gone from it. The record is posted first, as any move would post it: the
+    // text typed into it has been written by then.
+    bool EditedRecordMoved();
+    // The bookmarks of all the records in the order shown when the command began: the dataset's
+    // order with the edited record back at the place it was shown at. The dataset is left at
+    // its end.
+    std::vector<TBookmark> ShownOrder();
+
+private:
+    TCustomDBGridEh* FGrid;
+    TBookmark FEdited;
+    Integer FEditedRecNo = 0;
+};
+
 // Whether a walk's visit changes the record it is on. A change may move the record (the
 // dataset is sorted on what changed) or hide it (filtered on it), so a walk that writes goes
 // to the records taken before its first write instead of stepping on from the record's new
@@ -185,9 +216,10 @@ enum TGridWalkVisitEh { gwvReadEh, gwvWriteEh };
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
                             const std::function<void()>& Visit);
 
-// The bookmarks of the records from the current one to the dataset's end, taken before a walk
-// writes into them; the dataset is left at its end.
-std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet);
+// The bookmarks of the records from the grid's current one to the dataset's end (in the order
+// shown as the command under way began), taken before a walk writes into them; the dataset is
+// left at its end.
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh);
 
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);

@@ -63,6 +63,7 @@ void TDBGridEhImport::UpdateLoop(TDataSet* DataSet, TDBGridEhSelectionType Kind,
 }
 
 void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
+    TGridCommandEh command(FDBGridEh);
     FStream = AStream;
     Eos = false;
     TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
@@ -98,7 +99,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
         ReadPrefix();
         if (kind == gstNon && !insertMode) {
             FDBGridEh->RestoreBookmark();
-            for (const TBookmark& bookmark : GridBookmarksToEndEh(dataSet)) {
+            for (const TBookmark& bookmark : GridBookmarksToEndEh(FDBGridEh)) {
                 if (Eos) break;
                 if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
                 dataSet->GotoBookmark(bookmark);

@@ -515,3 +515,90 @@ TEST_F(ChosenRecordsTest, AClickOnTheCornerKeepsTheTextBeingTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value typed into a corner of the chosen rectangle that sorts its record to the other end
+// of the dataset. The user chose the records shown between the corners when the command
+// began; the command writes the typed value first and then acts on exactly those records,
+// not on the ones between the corners once the typed record has moved.
+TEST_F(ChosenRecordsTest, ACommandActsOnTheRecordsShownChosenWhenTheTypedValueMovesItsRecord) {
+    enum TCommandEh { cmdClearByKeys, cmdClearFromMenu, cmdPaste, cmdPasteFromMenu, cmdCopy, cmdCut, cmdCutFromMenu };
+    const char* const names[] = {"Ctrl+Delete", "delete from the corner menu", "paste",
+                                 "paste from the corner menu", "copy", "cut", "cut from the corner menu"};
+    for (const TStateEh state : {stSortedUp, stSortedDown})
+        for (const int corner : {2, 4})
+            for (const TCommandEh command : {cmdClearByKeys, cmdClearFromMenu, cmdPaste, cmdPasteFromMenu, cmdCopy,
+                                             cmdCut, cmdCutFromMenu}) {
+                // The typed value sorts past the far end of the rectangle from its corner.
+                const bool sortsLast = (corner == 2) == (state == stSortedUp);
+                const char* typed = sortsLast ? "zzz" : "a";
+                SCOPED_TRACE(std::string(names[command]) + ", \"" + typed + "\" typed into the record shown " +
+                             std::to_string(corner) + ", " + StateName(state));
+                Load(state);
+                const std::vector<int> shown = ShownIds(state);
+                ASSERT_EQ(ShownNow(), shown);
+                SelectRect(1, 2, 1, 4);
+                GoTo(corner);
+                TypeInCell(1, typed);
+                if (HasFatalFailure()) return;
+                Clipboard()->SetAsText(u"p1\r\np2\r\np3");
+                switch (command) {
+                case cmdClearByKeys: Key(VK_DELETE, {VK_CONTROL}); break;
+                case cmdClearFromMenu: ChooseFromIndicatorMenu(itmDelete); break;
+                case cmdPaste: PasteGridFromClipboard(grid, false); break;
+                case cmdPasteFromMenu: ChooseFromIndicatorMenu(itmPaste); break;
+                case cmdCopy: CopyGridSelectionToClipboard(grid, false); break;
+                case cmdCut: CutGridSelectionToClipboard(grid, false); break;
+                case cmdCutFromMenu: ChooseFromIndicatorMenu(itmCut); break;
+                }
+
+                TExpectedEh expected;
+                const int typedId = shown[static_cast<std::size_t>(corner - 1)];
+                expected.byId[typedId][1] = typed;
+                std::string clipboard = "NAME";
+                for (int position : {2, 3, 4}) {
+                    TRecordEh& record = expected.byId[shown[static_cast<std::size_t>(position - 1)]];
+                    clipboard += "\r\n" + record[1];
+                    if (command == cmdPaste || command == cmdPasteFromMenu)
+                        record[1] = "p" + std::to_string(position - 1);
+                    else if (command != cmdCopy)
+                        record[1] = "-";
+                }
+                EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+                if (command == cmdCopy || command == cmdCut || command == cmdCutFromMenu)
+                    EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
+                EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+            }
+}
+
+// After a command that wrote records the grid stands on the record that was current before
+// it, wherever the writes sorted that record, not on whatever record took its place in the
+// window.
+TEST_F(ChosenRecordsTest, AWriteWalkLeavesTheGridOnTheRecordThatWasCurrent) {
+    struct Case {
+        const char* name;
+        TActionEh action;
+        TSelectionEh selection;
+        int current;  // the shown position of the current record
+    };
+    const Case cases[] = {
+        {"paste from the first row down", actPaste, selFromCurrentRowDown, 1},
+        {"paste into a rectangle above the current row", actPaste, selRectangle, 5},
+        {"import into a rectangle above the current row", actImport, selRectangle, 5},
+        {"clear a rectangle above the current row", actClear, selRectangle, 5},
+        {"clear a column", actClear, selColumn, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(stSortedUp);
+        const std::vector<int> shown = ShownIds(stSortedUp);
+        Select(c.selection);
+        GoTo(c.current);
+        Run(c.action, false);
+        EXPECT_EQ(CurrentId(), shown[static_cast<std::size_t>(c.current - 1)]);
+    }
+}
+
+}  // namespace
+
