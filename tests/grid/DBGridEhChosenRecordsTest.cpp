@@ -5,6 +5,7 @@
 // records (with the filter off), the clipboard and the written file back itself.
 #include "tests/grid/DBGridEhImpExpTestSupport.h"
 
+#include "grid/DBGridEhFind.h"
 #include "grid/DBGridEhInplaceEdit.h"
 #include "grid/DBGridEhStyle.h"
 #include "platform/ui/Clipbrd.h"
@@ -602,3 +603,83 @@ TEST_F(ChosenRecordsTest, AWriteWalkLeavesTheGridOnTheRecordThatWasCurrent) {
 
 }  // namespace
 
+namespace {
+
+// A program's call that walks the dataset while its user types a cell (a button, a menu item
+// or a timer runs it; none takes the focus, so nothing has written the text yet): the text
+// reaches its record, and the call reads the records as the user left them.
+TEST_F(ChosenRecordsTest, EveryCallThatWalksTheDatasetKeepsTheTextBeingTyped) {
+    struct Call {
+        const char* name;
+        std::function<void()> prepare;  // before the user types
+        std::function<void()> run;
+        std::function<void()> check;  // what the call read, from outside
+    };
+    const std::string amountsWithTheTypedOne = "136.5";  // 1.5 + 3 + 99 + 6 + 7.5 + 9 + 10.5
+    auto sumOnAmount = [&] {
+        grid->SetFooterRowCount(1);
+        grid->SumList()->SetActive(true);
+        Column(2)->Footer()->SetValueType(fvtSum);
+    };
+    auto footerShowsTheSum = [&] { EXPECT_EQ(StringToUtf8(grid->GetFooterValue(0, Column(2))), amountsWithTheTypedOne); };
+    const Call calls[] = {
+        {"a column's OptimizeWidth", nullptr, [&] { Column(1)->OptimizeWidth(); }, nullptr},
+        {"the grid's OptimizeColsWidth", nullptr,
+         [&] {
+             TColumnsEhList columns;
+             for (Integer i = 0; i < 3; ++i) columns.Add(Column(i));
+             grid->OptimizeColsWidth(&columns);
+         },
+         nullptr},
+        {"SelectedRows()->SelectAll()", nullptr, [&] { grid->SelectedRows()->SelectAll(); },
+         [&] { EXPECT_EQ(grid->SelectedRows()->Count(), 7); }},
+        {"SumList()->RecalcAll()", sumOnAmount, [&] { grid->SumList()->RecalcAll(); }, footerShowsTheSum},
+        {"a footer's ValueType set",
+         [&] {
+             grid->SetFooterRowCount(1);
+             grid->SumList()->SetActive(true);
+         },
+         [&] { Column(2)->Footer()->SetValueType(fvtSum); }, footerShowsTheSum},
+        {"the filter changed", sumOnAmount,
+         [&] {
+             table->SetFilter(u"ID > 0");
+             table->SetFiltered(true);
+         },
+         footerShowsTheSum},
+        {"a search of the grid", nullptr,
+         [&] {
+             EXPECT_TRUE(LocateTextInGridEh(grid, u"NAME", u"plum", TLocateTextOptionsEh{}, ltdAllEh, ltmWholeEh,
+                                            lttInAllNodesEh));
+         },
+         [&] { EXPECT_EQ(CurrentId(), 7); }},
+        {"an export of all records", nullptr,
+         [&] { ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("all.txt")), true); },
+         [&] {
+             EXPECT_NE(ReadFileBytes(Path("all.txt")).find("3\tdate\t99\r\n"), std::string::npos)
+                 << ReadFileBytes(Path("all.txt"));
+         }},
+        {"a copy of the whole grid", nullptr, [&] { CopyGridSelectionToClipboard(grid, true); },
+         [&] {
+             EXPECT_NE(StringToUtf8(Clipboard()->AsText()).find("3\tdate\t99\r\n"), std::string::npos)
+                 << StringToUtf8(Clipboard()->AsText());
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        Load(stPlain);
+        if (c.prepare) c.prepare();
+        TypeInThirdRecordsAmount();
+        if (HasFatalFailure()) return;
+        c.run();
+        Pump();
+        if (c.check) c.check();
+        TExpectedEh expected;
+        expected.byId[3][2] = "99";
+        EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+        grid->SumList()->SetActive(false);
+        grid->SetFooterRowCount(0);
+        Column(2)->Footer()->SetValueType(fvtNon);
+    }
+}
+
+}  // namespace
