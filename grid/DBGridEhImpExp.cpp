@@ -84,16 +84,41 @@ std::vector<TGridCommandEh*>& GridCommandsEh() {
 
 TGridCommandEh::TGridCommandEh(TCustomDBGridEh* Grid) : FGrid(Grid) {
     TDataSet* dataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
-    // A record being inserted has no bookmark, and no place of its own, before it is posted.
-    if (!Outermost(Grid) && dataSet && dataSet->Active() && dataSet->State() == dsEdit && dataSet->IsSequenced() &&
-        dataSet->BookmarkAvailable()) {
-        const Integer recNo = dataSet->RecNo();
-        if (recNo > 0) {
-            FEdited = dataSet->Bookmark();
-            FEditedRecNo = recNo;
+    if (!Outermost(Grid) && dataSet && dataSet->Active()) {
+        if (dataSet->State() == dsEdit && dataSet->IsSequenced() && dataSet->BookmarkAvailable()) {
+            const Integer recNo = dataSet->RecNo();
+            if (recNo > 0) {
+                FEdited = dataSet->Bookmark();
+                FEditedRecNo = recNo;
+            }
+        } else if (dataSet->State() == dsInsert && Grid->DataLink()->Active()) {
+            // A record being inserted has no bookmark before it is posted: its place is told by
+            // the record shown after it in the grid's window.
+            FInserting = true;
+            TDataLink* link = Grid->DataLink();
+            const Integer active = link->ActiveRecord();
+            if (active + 1 < link->RecordCount()) {
+                link->SetActiveRecord(active + 1);
+                TScopeGuard back([link, active] { link->SetActiveRecord(active); });
+                if (dataSet->BookmarkAvailable()) FShownAfterInserted = dataSet->Bookmark();
+            }
         }
     }
     GridCommandsEh().push_back(this);
+}
+
+TDataSet* TGridCommandEh::DataSet() const { return FGrid->DataSource()->DataSet(); }
+
+void TGridCommandEh::PostInsertedRecord() {
+    if (!FInserting) return;
+    FInserting = false;
+    TDataSet* dataSet = DataSet();
+    if (dataSet->State() != dsInsert) return;
+    dataSet->UpdateRecord();
+    // An insert nothing was written into is cancelled, as a move would cancel it.
+    const bool posting = dataSet->Modified();
+    dataSet->CheckBrowseMode();
+    if (posting && dataSet->State() == dsBrowse && dataSet->BookmarkAvailable()) FInserted = dataSet->Bookmark();
 }
 
 TGridCommandEh::~TGridCommandEh() {
@@ -108,8 +133,9 @@ TGridCommandEh* TGridCommandEh::Outermost(TCustomDBGridEh* Grid) {
 }
 
 bool TGridCommandEh::EditedRecordMoved() {
+    if (!FInserted.empty()) return true;
     if (FEdited.empty()) return false;
-    TDataSet* dataSet = FGrid->DataSource()->DataSet();
+    TDataSet* dataSet = DataSet();
     if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) dataSet->CheckBrowseMode();
     if (!DataSetBookmarkValid(dataSet, FEdited)) return true;
     dataSet->GotoBookmark(FEdited);
@@ -117,16 +143,23 @@ bool TGridCommandEh::EditedRecordMoved() {
 }
 
 std::vector<TBookmark> TGridCommandEh::ShownOrder() {
-    TDataSet* dataSet = FGrid->DataSource()->DataSet();
+    TDataSet* dataSet = DataSet();
+    auto is = [dataSet](const TBookmark& A, const TBookmark& B) {
+        return !B.empty() && DataSetCompareBookmarks(dataSet, A, B) == 0;
+    };
     std::vector<TBookmark> order;
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
         TBookmark bookmark = dataSet->Bookmark();
-        if (FEdited.empty() || DataSetCompareBookmarks(dataSet, bookmark, FEdited) != 0)
-            order.push_back(std::move(bookmark));
+        if (!is(bookmark, FEdited) && !is(bookmark, FInserted)) order.push_back(std::move(bookmark));
     }
     if (!FEdited.empty()) {
         const std::size_t place = std::min(static_cast<std::size_t>(FEditedRecNo - 1), order.size());
         order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), FEdited);
+    }
+    if (!FInserted.empty()) {
+        auto after = std::find_if(order.begin(), order.end(),
+                                  [&](const TBookmark& B) { return is(B, FShownAfterInserted); });
+        order.insert(after, FInserted);
     }
     return order;
 }
@@ -142,6 +175,8 @@ void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std
     ThenClosing(
         [&] {
             const bool kept = !Skip || !*Skip;
+            if (kept)
+                if (TGridCommandEh* command = TGridCommandEh::Outermost(Grid)) command->PostInsertedRecord();
             if (kept) Grid->SaveBookmark();
             ThenClosing(Walk, [&] {
                 if (kept && (!Skip || !*Skip)) Grid->RestoreBookmark();
@@ -378,10 +413,13 @@ Integer ReadGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Ki
 // over. The last record written is stored here: going back to the record the grid kept, which
 // would store it, finds no record when the writes hid that one.
 Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks,
-                             const std::function<void()>& Visit) {
+                             const std::function<void()>& Visit, const std::function<void()>& Passed) {
     Integer visited = 0;
     for (const TBookmark& bookmark : Bookmarks) {
-        if (!DataSetBookmarkValid(DataSet, bookmark)) continue;
+        if (!DataSetBookmarkValid(DataSet, bookmark)) {
+            if (Passed) Passed();
+            continue;
+        }
         DataSet->GotoBookmark(bookmark);
         Visit();
         ++visited;
@@ -407,10 +445,11 @@ std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh) {
 }
 
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
-                            const std::function<void()>& Visit) {
+                            const std::function<void()>& Visit, const std::function<void()>& Passed) {
     if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks && !CommandInShownOrderEh(DBGridEh))
         return ReadGridSelectionEh(DBGridEh, Kind, Visit);
-    return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit);
+    return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit,
+                                Passed);
 }
 
 void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,

@@ -190,14 +190,24 @@ public:
     // text typed into it has been written by then.
     bool EditedRecordMoved();
     // The bookmarks of all the records in the order shown when the command began: the dataset's
-    // order with the edited record back at the place it was shown at. The dataset is left at
-    // its end.
+    // order with the edited record back at the place it was shown at, and a record that was
+    // being inserted where it was shown. The dataset is left at its end.
     std::vector<TBookmark> ShownOrder();
+    // Posts the record being inserted as the command began, its typed text written by then, and
+    // notes its bookmark: its place is the one it was shown at, not the one the post sorts it
+    // to. For a command that walks the chosen records, not for one that inserts beside it.
+    void PostInsertedRecord();
 
 private:
+    TDataSet* DataSet() const;
+
     TCustomDBGridEh* FGrid;
     TBookmark FEdited;
     Integer FEditedRecNo = 0;
+    bool FInserting = false;
+    TBookmark FInserted;
+    // The record shown after the one inserted; none when that one was shown last.
+    TBookmark FShownAfterInserted;
 };
 
 // Whether a walk's visit changes the record it is on. A change may move the record (the
@@ -212,9 +222,10 @@ enum TGridWalkVisitEh { gwvReadEh, gwvWriteEh };
 // passed over, and a rectangle whose top or bottom record is gone names none (going to such a
 // bookmark would land on a record that was never selected). The selected records' bookmarks
 // are taken before the walk, so Visit may delete the record it is on. Answers the number of
-// records visited.
+// records visited. A write walk calls Passed for each chosen record that names no record any
+// more, in its turn: an import gives that record's line to no other record.
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
-                            const std::function<void()>& Visit);
+                            const std::function<void()>& Visit, const std::function<void()>& Passed = nullptr);
 
 // The bookmarks of the records from the grid's current one to the dataset's end (in the order
 // shown as the command under way began), taken before a walk writes into them; the dataset is
@@ -491,6 +502,8 @@ protected:
     virtual void ReadSuffix() {}
     virtual void ReadRecord(TColumnsEhList* ColumnsList);
     virtual void ReadDataCell(TColumnEh* /*Column*/) {}
+    // Reads the next record of the input into no column: the one chosen for it is gone.
+    void PassRecord();
 
     TStream* Stream() const { return FStream; }
     TColumnsEhList* ImpCols() const { return FImpCols; }

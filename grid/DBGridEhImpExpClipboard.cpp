@@ -149,6 +149,7 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     TGridCommandEh command(DBGridEh);
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     PostGridEditorTextEh(DBGridEh);
+    TGridCommandEh::Outermost(DBGridEh)->PostInsertedRecord();
     DBGridEh->SaveBookmark();
     WithControlsDisabledEh(dataSet, [&] {
         TDBGridEhSelection* selection = DBGridEh->Selection();

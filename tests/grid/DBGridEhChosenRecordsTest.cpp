@@ -683,3 +683,86 @@ TEST_F(ChosenRecordsTest, EveryCallThatWalksTheDatasetKeepsTheTextBeingTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records the user chose are the ones shown chosen as the command begins, whatever writing
+// the typed text then does to its record: a new record that its post sorts between the corners
+// of the rectangle is not among them unless it was shown there, a record the typed text hides
+// takes its share of a paste with it, and a paste from the current row starts at the typed
+// record as it was shown.
+TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoesToItsRecord) {
+    constexpr int kNew = 0;  // the record being inserted, in a list of chosen records
+    struct Case {
+        const char* name;
+        TStateEh state;
+        bool rectangle;  // rows 2 to 4 of NAME chosen; else nothing chosen
+        std::function<void()> type;
+        int typedId;             // kNew for the record being inserted
+        const char* typed;
+        std::vector<int> chosen;  // as shown, by ID
+        bool typedHidden;
+    };
+    const Case cases[] = {
+        {"a new record appended, its name sorting into the rectangle", stSortedUp, true,
+         [&] {
+             grid->SetFocus();
+             Pump();
+             table->Append();
+             TypeInCell(1, "c");
+         },
+         kNew, "c", {4, 6, 3}, false},
+        {"a new record inserted inside the rectangle, its name sorting past it", stSortedUp, true,
+         [&] {
+             GoTo(3);
+             grid->SetFocus();
+             Pump();
+             table->Insert();
+             TypeInCell(1, "zzz");
+         },
+         kNew, "zzz", {4, kNew, 6, 3}, false},
+        {"the top corner hidden by its typed name", stFiltered, true,
+         [&] {
+             GoTo(2);
+             TypeInCell(1, "zzz");
+         },
+         2, "zzz", {2, 3, 4}, true},
+        {"nothing chosen, the typed record moved from the current row", stSortedUp, false,
+         [&] {
+             GoTo(2);
+             TypeInCell(1, "zzz");
+         },
+         4, "zzz", {4, 6, 3}, false},
+    };
+    for (const Case& c : cases)
+        for (const TActionEh action : {actClear, actPaste, actCut}) {
+            if (!c.rectangle && action != actPaste) continue;
+            // A paste while a record is inserted inserts what it pastes.
+            if (c.typedId == kNew && action == actPaste) continue;
+            SCOPED_TRACE(std::string(c.name) + (action == actClear ? ", clear" : action == actPaste ? ", paste" : ", cut"));
+            Load(c.state);
+            if (c.rectangle) SelectRect(1, 2, 1, 4);
+            c.type();
+            if (HasFatalFailure()) return;
+            Run(action, false);
+
+            TExpectedEh expected;
+            if (c.typedId == kNew) expected.added.push_back({"-", c.typed, "-"});
+            TRecordEh& typedRecord = c.typedId == kNew ? expected.added.back() : expected.byId[c.typedId];
+            typedRecord[1] = c.typed;
+            std::string clipboard = "NAME";
+            for (std::size_t i = 0; i < c.chosen.size(); ++i) {
+                const bool isTyped = c.chosen[i] == c.typedId;
+                // A record hidden by its typed text is out of reach of the command.
+                if (isTyped && c.typedHidden) continue;
+                TRecordEh& record = c.chosen[i] == kNew ? expected.added.back() : expected.byId[c.chosen[i]];
+                clipboard += "\r\n" + record[1];
+                record[1] = action == actPaste ? "x" + std::to_string(i + 1) : "-";
+            }
+            EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+            if (action == actCut) EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
+            EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+        }
+}
+
+}  // namespace
