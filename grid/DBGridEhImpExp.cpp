@@ -171,6 +171,7 @@ void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk) {
     TDataSet* dataSet = Grid->DataSource()->DataSet();
     PostGridEditorTextEh(Grid);
+    WriteControlsPendingTextEh(dataSet);
     dataSet->DisableControls();
     ThenClosing(
         [&] {

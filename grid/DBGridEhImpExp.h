@@ -158,8 +158,9 @@ using TDBGridEhExportClass = TClass;
 // Runs Walk over the dataset with its controls disabled and the grid's current record saved,
 // then goes back to that record and enables the controls again however Walk ended; the record
 // is not gone back to when Skip is set by then (records being inserted stay where they are).
-// The text being typed in the grid's cell reaches its record first: with the controls
-// disabled, nothing would ask the grid for it before the walk moves off that record.
+// The text being typed in the grid's cell, or in another control on the record, reaches the
+// record first: with the controls disabled, nothing would ask for it before the walk moves off
+// that record.
 // Walk's own error passes on first; an error on the way back (an event of the record returned
 // to) reaches the caller after a Walk that went through, once the controls are enabled again.
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk);

@@ -5,6 +5,7 @@
 // records (with the filter off), the clipboard and the written file back itself.
 #include "tests/grid/DBGridEhImpExpTestSupport.h"
 
+#include "grid/DBCtrlsEh.h"
 #include "grid/DBGridEhFind.h"
 #include "grid/DBGridEhInplaceEdit.h"
 #include "grid/DBGridEhStyle.h"
@@ -763,6 +764,44 @@ TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoe
             if (action == actCut) EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
             EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The text typed into an edit box on the grid's record is the record's as much as the text
+// typed into a cell: a grid command that walks the records writes it in first.
+TEST_F(ChosenRecordsTest, TextTypedInAnEditBoxOnTheRecordReachesItBeforeAGridCommandWalks) {
+    const char* const names[] = {"paste", "import", "cut", "clear", "delete records", "export"};
+    for (const TActionEh action : {actPaste, actImport, actCut, actClear, actExport}) {
+        SCOPED_TRACE(names[action]);
+        Load(stPlain);
+        SelectRect(1, 5, 1, 6);
+        GoTo(3);
+        auto* edit = new TDBEditEh(form);
+        edit->SetBounds(10, 320, 200, 21);
+        edit->SetParent(form);
+        edit->SetDataSource(source);
+        edit->SetDataField(u"AMOUNT");
+        edit->SetFocus();
+        Pump();
+        Type("99");
+        ASSERT_EQ(table->State(), dsEdit);
+        ASSERT_EQ(table->FieldByName(u"AMOUNT")->AsString(), u"4.5") << "the typed text is not in the record yet";
+        Run(action, false);
+        edit->Free();
+
+        TExpectedEh expected;
+        expected.byId[3][2] = "99";
+        if (action != actExport)
+            for (int id : {5, 6}) expected.byId[id][1] = action == actPaste || action == actImport
+                                                            ? "x" + std::to_string(id - 4)
+                                                            : "-";
+        EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+        if (action == actExport) EXPECT_NE(ReadFileBytes(Path("out.txt")).find("3\tdate\t99\r\n"), std::string::npos);
+        EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+    }
 }
 
 }  // namespace
