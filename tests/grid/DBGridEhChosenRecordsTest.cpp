@@ -8,6 +8,7 @@
 #include "grid/DBCtrlsEh.h"
 #include "grid/DBGridEhFind.h"
 #include "grid/DBGridEhInplaceEdit.h"
+#include "grid/DataSetRoutinesEh.h"
 #include "grid/DBGridEhStyle.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Menus.h"
@@ -653,6 +654,15 @@ TEST_F(ChosenRecordsTest, EveryCallThatWalksTheDatasetKeepsTheTextBeingTyped) {
                                             lttInAllNodesEh));
          },
          [&] { EXPECT_EQ(CurrentId(), 7); }},
+        {"a value list of the grid's own dataset", nullptr,
+         [&] {
+             TInterfacePtr<IMemTableDataFieldValueListEh> holder(new TDatasetFieldValueListEh);
+             auto* list = dynamic_cast<TDatasetFieldValueListEh*>(holder.Get());
+             list->SetDataSource(source);
+             list->SetFieldName(u"AMOUNT");
+             EXPECT_GE(holder->GetValues()->IndexOf(u"99"), 0);
+         },
+         nullptr},
         {"an export of all records", nullptr,
          [&] { ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("all.txt")), true); },
          [&] {
