@@ -70,10 +70,6 @@ private:
     std::string FBuffer;
 };
 
-}  // namespace
-
-namespace {
-
 // The grid commands under way, the innermost last.
 std::vector<TGridCommandEh*>& GridCommandsEh() {
     static std::vector<TGridCommandEh*> commands;
@@ -108,18 +104,6 @@ TGridCommandEh::TGridCommandEh(TCustomDBGridEh* Grid) : FGrid(Grid) {
 }
 
 TDataSet* TGridCommandEh::DataSet() const { return FGrid->DataSource()->DataSet(); }
-
-void TGridCommandEh::PostInsertedRecord() {
-    if (!FInserting) return;
-    FInserting = false;
-    TDataSet* dataSet = DataSet();
-    if (dataSet->State() != dsInsert) return;
-    dataSet->UpdateRecord();
-    // An insert nothing was written into is cancelled, as a move would cancel it.
-    const bool posting = dataSet->Modified();
-    dataSet->CheckBrowseMode();
-    if (posting && dataSet->State() == dsBrowse && dataSet->BookmarkAvailable()) FInserted = dataSet->Bookmark();
-}
 
 TGridCommandEh::~TGridCommandEh() {
     std::vector<TGridCommandEh*>& commands = GridCommandsEh();
@@ -162,6 +146,18 @@ std::vector<TBookmark> TGridCommandEh::ShownOrder() {
         order.insert(after, FInserted);
     }
     return order;
+}
+
+void TGridCommandEh::PostInsertedRecord() {
+    if (!FInserting) return;
+    FInserting = false;
+    TDataSet* dataSet = DataSet();
+    if (dataSet->State() != dsInsert) return;
+    dataSet->UpdateRecord();
+    // An insert nothing was written into is cancelled, as a move would cancel it.
+    const bool posting = dataSet->Modified();
+    dataSet->CheckBrowseMode();
+    if (posting && dataSet->State() == dsBrowse && dataSet->BookmarkAvailable()) FInserted = dataSet->Bookmark();
 }
 
 void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
@@ -431,9 +427,9 @@ Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bo
 
 }  // namespace
 
-std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh) {
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh, bool FromFirst) {
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
-    if (dataSet->Eof() || TGridCommandEh::Outermost(DBGridEh) == nullptr) return BookmarksFromCurrentEh(dataSet, nullptr);
+    if (dataSet->Eof()) return {};
     const TBookmark from = dataSet->Bookmark();
     TGridCommandEh* command = CommandInShownOrderEh(DBGridEh);
     if (!command) {
@@ -441,7 +437,9 @@ std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh) {
         return BookmarksFromCurrentEh(dataSet, nullptr);
     }
     std::vector<TBookmark> order = command->ShownOrder();
-    order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(PlaceOfBookmarkEh(dataSet, order, from)));
+    if (!FromFirst)
+        order.erase(order.begin(),
+                    order.begin() + static_cast<std::ptrdiff_t>(PlaceOfBookmarkEh(dataSet, order, from)));
     return order;
 }
 

@@ -228,10 +228,10 @@ enum TGridWalkVisitEh { gwvReadEh, gwvWriteEh };
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
                             const std::function<void()>& Visit, const std::function<void()>& Passed = nullptr);
 
-// The bookmarks of the records from the grid's current one to the dataset's end (in the order
-// shown as the command under way began), taken before a walk writes into them; the dataset is
-// left at its end.
-std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh);
+// The bookmarks of the records from the grid's current one (the first one with FromFirst) to
+// the dataset's end, in the order shown as the command under way began, taken before a walk
+// writes into them; the dataset is left at its end.
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh, bool FromFirst);
 
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);

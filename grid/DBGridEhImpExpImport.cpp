@@ -104,7 +104,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
         ReadPrefix();
         if (kind == gstNon && !insertMode) {
             FDBGridEh->RestoreBookmark();
-            for (const TBookmark& bookmark : GridBookmarksToEndEh(FDBGridEh)) {
+            for (const TBookmark& bookmark : GridBookmarksToEndEh(FDBGridEh, IsImportAll)) {
                 if (Eos) break;
                 if (!DataSetBookmarkValid(dataSet, bookmark)) {
                     PassRecord();

@@ -713,6 +713,7 @@ TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoe
         const char* typed;
         std::vector<int> chosen;  // as shown, by ID
         bool typedHidden;
+        bool whole = false;  // the whole grid imported
     };
     const Case cases[] = {
         {"a new record appended, its name sorting into the rectangle", stSortedUp, true,
@@ -744,18 +745,33 @@ TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoe
              TypeInCell(1, "zzz");
          },
          4, "zzz", {4, 6, 3}, false},
+        {"the whole grid imported, the typed record moved to the first place", stSortedUp, false,
+         [&] {
+             GoTo(4);
+             TypeInCell(1, "a");
+         },
+         3, "a", {2, 4, 6}, false, true},
     };
     for (const Case& c : cases)
-        for (const TActionEh action : {actClear, actPaste, actCut}) {
-            if (!c.rectangle && action != actPaste) continue;
+        for (const TActionEh action : {actClear, actPaste, actCut, actImport}) {
+            if (c.whole != (action == actImport)) continue;
+            if (!c.rectangle && action != actPaste && action != actImport) continue;
             // A paste while a record is inserted inserts what it pastes.
             if (c.typedId == kNew && action == actPaste) continue;
-            SCOPED_TRACE(std::string(c.name) + (action == actClear ? ", clear" : action == actPaste ? ", paste" : ", cut"));
+            const char* const names[] = {"paste", "import", "cut", "clear"};
+            SCOPED_TRACE(std::string(c.name) + ", " + names[action]);
             Load(c.state);
             if (c.rectangle) SelectRect(1, 2, 1, 4);
+            // The whole grid is imported from its first column: its ID cells are left alone.
+            Column(0)->SetReadOnly(c.whole);
             c.type();
             if (HasFatalFailure()) return;
-            Run(action, false);
+            if (c.whole) {
+                WriteFileBytes(Path("source.txt"), "\tx1\r\n\tx2\r\n\tx3");
+                ImportGridFromFile(TDBGridEhImportAsText::StaticClass(), grid, Utf8ToString(Path("source.txt")), true);
+            } else {
+                Run(action, false);
+            }
 
             TExpectedEh expected;
             if (c.typedId == kNew) expected.added.push_back({"-", c.typed, "-"});
@@ -768,7 +784,7 @@ TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoe
                 if (isTyped && c.typedHidden) continue;
                 TRecordEh& record = c.chosen[i] == kNew ? expected.added.back() : expected.byId[c.chosen[i]];
                 clipboard += "\r\n" + record[1];
-                record[1] = action == actPaste ? "x" + std::to_string(i + 1) : "-";
+                record[1] = action == actPaste || action == actImport ? "x" + std::to_string(i + 1) : "-";
             }
             EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
             if (action == actCut) EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
