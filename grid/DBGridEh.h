@@ -601,7 +601,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
                     TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
                     TLocateTextTreeFindRangeEh TreeFindRange);
-    // The dataset position and the current record's place among the shown rows.
+    // The dataset position and the current record's place among the shown rows. Going back
+    // ends on the record that was current while it still exists: a write may have sorted it
+    // elsewhere, and the record then at its place in the window is another one.
     void SaveBookmark();
     void RestoreBookmark();
     virtual bool IsFindDialogShowAsModal() { return true; }
@@ -1166,6 +1168,7 @@ private:
     TGetCellEhParamsEvent FOnGetCellParams;
     TBookmark FLockedBookmark;
     Integer FLockedOffset = 0;
+    TBookmark FLockedCurrent;
     // Sort marking, incremental search, titles and sum-list events.
     bool FSortLocal = false;
     bool FSortMarking = false;

@@ -70,7 +70,95 @@ private:
     std::string FBuffer;
 };
 
+// The grid commands under way, the innermost last.
+std::vector<TGridCommandEh*>& GridCommandsEh() {
+    static std::vector<TGridCommandEh*> commands;
+    return commands;
+}
+
 }  // namespace
+
+TGridCommandEh::TGridCommandEh(TCustomDBGridEh* Grid) : FGrid(Grid) {
+    TDataSet* dataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+    if (!Outermost(Grid) && dataSet && dataSet->Active()) {
+        if (dataSet->State() == dsEdit && dataSet->IsSequenced() && dataSet->BookmarkAvailable()) {
+            const Integer recNo = dataSet->RecNo();
+            if (recNo > 0) {
+                FEdited = dataSet->Bookmark();
+                FEditedRecNo = recNo;
+            }
+        } else if (dataSet->State() == dsInsert && Grid->DataLink()->Active()) {
+            // A record being inserted has no bookmark before it is posted: its place is told by
+            // the record shown after it in the grid's window.
+            FInserting = true;
+            TDataLink* link = Grid->DataLink();
+            const Integer active = link->ActiveRecord();
+            if (active + 1 < link->RecordCount()) {
+                link->SetActiveRecord(active + 1);
+                TScopeGuard back([link, active] { link->SetActiveRecord(active); });
+                if (dataSet->BookmarkAvailable()) FShownAfterInserted = dataSet->Bookmark();
+            }
+        }
+    }
+    GridCommandsEh().push_back(this);
+}
+
+TDataSet* TGridCommandEh::DataSet() const { return FGrid->DataSource()->DataSet(); }
+
+TGridCommandEh::~TGridCommandEh() {
+    std::vector<TGridCommandEh*>& commands = GridCommandsEh();
+    commands.erase(std::remove(commands.begin(), commands.end(), this), commands.end());
+}
+
+TGridCommandEh* TGridCommandEh::Outermost(TCustomDBGridEh* Grid) {
+    for (TGridCommandEh* command : GridCommandsEh())
+        if (command->FGrid == Grid) return command;
+    return nullptr;
+}
+
+bool TGridCommandEh::EditedRecordMoved() {
+    if (!FInserted.empty()) return true;
+    if (FEdited.empty()) return false;
+    TDataSet* dataSet = DataSet();
+    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) dataSet->CheckBrowseMode();
+    if (!DataSetBookmarkValid(dataSet, FEdited)) return true;
+    dataSet->GotoBookmark(FEdited);
+    return dataSet->RecNo() != FEditedRecNo;
+}
+
+std::vector<TBookmark> TGridCommandEh::ShownOrder() {
+    TDataSet* dataSet = DataSet();
+    auto is = [dataSet](const TBookmark& A, const TBookmark& B) {
+        return !B.empty() && DataSetCompareBookmarks(dataSet, A, B) == 0;
+    };
+    std::vector<TBookmark> order;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+        TBookmark bookmark = dataSet->Bookmark();
+        if (!is(bookmark, FEdited) && !is(bookmark, FInserted)) order.push_back(std::move(bookmark));
+    }
+    if (!FEdited.empty()) {
+        const std::size_t place = std::min(static_cast<std::size_t>(FEditedRecNo - 1), order.size());
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), FEdited);
+    }
+    if (!FInserted.empty()) {
+        auto after = std::find_if(order.begin(), order.end(),
+                                  [&](const TBookmark& B) { return is(B, FShownAfterInserted); });
+        order.insert(after, FInserted);
+    }
+    return order;
+}
+
+void TGridCommandEh::PostInsertedRecord() {
+    if (!FInserting) return;
+    FInserting = false;
+    TDataSet* dataSet = DataSet();
+    if (dataSet->State() != dsInsert) return;
+    dataSet->UpdateRecord();
+    // An insert nothing was written into is cancelled, as a move would cancel it.
+    const bool posting = dataSet->Modified();
+    dataSet->CheckBrowseMode();
+    if (posting && dataSet->State() == dsBrowse && dataSet->BookmarkAvailable()) FInserted = dataSet->Bookmark();
+}
 
 void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
     if (Grid->DataLink()->Active()) Grid->DataLink()->UpdateData();
@@ -79,10 +167,13 @@ void PostGridEditorTextEh(TCustomDBGridEh* Grid) {
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk) {
     TDataSet* dataSet = Grid->DataSource()->DataSet();
     PostGridEditorTextEh(Grid);
+    WriteControlsPendingTextEh(dataSet);
     dataSet->DisableControls();
     ThenClosing(
         [&] {
             const bool kept = !Skip || !*Skip;
+            if (kept)
+                if (TGridCommandEh* command = TGridCommandEh::Outermost(Grid)) command->PostInsertedRecord();
             if (kept) Grid->SaveBookmark();
             ThenClosing(Walk, [&] {
                 if (kept && (!Skip || !*Skip)) Grid->RestoreBookmark();
@@ -226,10 +317,40 @@ std::vector<TBookmark> BookmarksFromCurrentEh(TDataSet* DataSet, const TBookmark
     return bookmarks;
 }
 
+// The position of Bookmark's record in Order, or Order's size when it is not there.
+std::size_t PlaceOfBookmarkEh(TDataSet* DataSet, const std::vector<TBookmark>& Order, const TBookmark& Bookmark) {
+    for (std::size_t i = 0; i < Order.size(); ++i)
+        if (DataSetCompareBookmarks(DataSet, Order[i], Bookmark) == 0) return i;
+    return Order.size();
+}
+
+// The command under way on the grid when the record it began on being edited has moved since:
+// its walks then take the records in the order shown as it began.
+TGridCommandEh* CommandInShownOrderEh(TCustomDBGridEh* DBGridEh) {
+    TGridCommandEh* command = TGridCommandEh::Outermost(DBGridEh);
+    return command && command->EditedRecordMoved() ? command : nullptr;
+}
+
+// The records shown from one corner of a rectangle to the other, in the order shown.
+std::vector<TBookmark> ShownRectangleEh(TDataSet* DataSet, TGridCommandEh* Command, const TBookmark& Corner1,
+                                        const TBookmark& Corner2) {
+    std::vector<TBookmark> order = Command->ShownOrder();
+    std::size_t first = PlaceOfBookmarkEh(DataSet, order, Corner1);
+    std::size_t last = PlaceOfBookmarkEh(DataSet, order, Corner2);
+    if (first == order.size() || last == order.size()) return {};
+    if (first > last) std::swap(first, last);
+    return {order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last + 1)};
+}
+
 // The records a selection of the given kind names, in the walk's order.
 std::vector<TBookmark> SelectedBookmarksEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind) {
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     TDBGridEhSelection* selection = DBGridEh->Selection();
+    if (Kind == gstRectangle || Kind == gstColumns || Kind == gstAll)
+        if (TGridCommandEh* command = CommandInShownOrderEh(DBGridEh))
+            return Kind == gstRectangle
+                       ? ShownRectangleEh(dataSet, command, selection->Rect()->TopRow(), selection->Rect()->BottomRow())
+                       : command->ShownOrder();
     switch (Kind) {
     case gstRecordBookmarks: {
         std::vector<TBookmark> bookmarks;
@@ -289,10 +410,13 @@ Integer ReadGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Ki
 // over. The last record written is stored here: going back to the record the grid kept, which
 // would store it, finds no record when the writes hid that one.
 Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks,
-                             const std::function<void()>& Visit) {
+                             const std::function<void()>& Visit, const std::function<void()>& Passed) {
     Integer visited = 0;
     for (const TBookmark& bookmark : Bookmarks) {
-        if (!DataSetBookmarkValid(DataSet, bookmark)) continue;
+        if (!DataSetBookmarkValid(DataSet, bookmark)) {
+            if (Passed) Passed();
+            continue;
+        }
         DataSet->GotoBookmark(bookmark);
         Visit();
         ++visited;
@@ -303,12 +427,28 @@ Integer VisitGridBookmarksEh(TDataSet* DataSet, const std::vector<TBookmark>& Bo
 
 }  // namespace
 
-std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet) { return BookmarksFromCurrentEh(DataSet, nullptr); }
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh, bool FromFirst) {
+    TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
+    if (dataSet->Eof()) return {};
+    const TBookmark from = dataSet->Bookmark();
+    TGridCommandEh* command = CommandInShownOrderEh(DBGridEh);
+    if (!command) {
+        if (DataSetCompareBookmarks(dataSet, dataSet->Bookmark(), from) != 0) dataSet->GotoBookmark(from);
+        return BookmarksFromCurrentEh(dataSet, nullptr);
+    }
+    std::vector<TBookmark> order = command->ShownOrder();
+    if (!FromFirst)
+        order.erase(order.begin(),
+                    order.begin() + static_cast<std::ptrdiff_t>(PlaceOfBookmarkEh(dataSet, order, from)));
+    return order;
+}
 
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
-                            const std::function<void()>& Visit) {
-    if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks) return ReadGridSelectionEh(DBGridEh, Kind, Visit);
-    return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit);
+                            const std::function<void()>& Visit, const std::function<void()>& Passed) {
+    if (VisitKind == gwvReadEh && Kind != gstRecordBookmarks && !CommandInShownOrderEh(DBGridEh))
+        return ReadGridSelectionEh(DBGridEh, Kind, Visit);
+    return VisitGridBookmarksEh(DBGridEh->DataSource()->DataSet(), SelectedBookmarksEh(DBGridEh, Kind), Visit,
+                                Passed);
 }
 
 void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
@@ -353,6 +493,7 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
 void TDBGridEhExport::WriteExport(bool IsExportAll) {
     const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
     if (kind == gstNon) return;
+    TGridCommandEh command(FDBGridEh);
     std::unique_ptr<TColumnsEhList> rectColumns;
     WalkWithGridRecordKeptEh(FDBGridEh, nullptr, [&] {
         TColumnsEhList* columns = nullptr;

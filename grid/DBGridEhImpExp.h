@@ -158,8 +158,9 @@ using TDBGridEhExportClass = TClass;
 // Runs Walk over the dataset with its controls disabled and the grid's current record saved,
 // then goes back to that record and enables the controls again however Walk ended; the record
 // is not gone back to when Skip is set by then (records being inserted stay where they are).
-// The text being typed in the grid's cell reaches its record first: with the controls
-// disabled, nothing would ask the grid for it before the walk moves off that record.
+// The text being typed in the grid's cell, or in another control on the record, reaches the
+// record first: with the controls disabled, nothing would ask for it before the walk moves off
+// that record.
 // Walk's own error passes on first; an error on the way back (an event of the record returned
 // to) reaches the caller after a Walk that went through, once the controls are enabled again.
 void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std::function<void()>& Walk);
@@ -168,6 +169,47 @@ void WalkWithGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip, const std
 // before it leaves the cell; the record stays in its edit state. A command that disables the
 // dataset's controls calls it first: a disabled link never asks the grid for that text.
 void PostGridEditorTextEh(TCustomDBGridEh* Grid);
+
+// A grid command under way: an export, import, copy, paste, cut or delete. The records the
+// user chose are the ones shown when the command began, but writing the text being typed may
+// sort its record elsewhere (the dataset is sorted on the typed field) or hide it (filtered
+// on it) before the command reads its selection. The outermost command on a grid therefore
+// takes the place the record being edited is shown at before anything is written, and every
+// walk of the commands it runs (the five exports of a copy, the copy and the delete of a cut)
+// takes the records in the order shown then. Made and ended on the grid's thread, in order.
+class TGridCommandEh {
+public:
+    explicit TGridCommandEh(TCustomDBGridEh* Grid);
+    ~TGridCommandEh();
+    TGridCommandEh(const TGridCommandEh&) = delete;
+    TGridCommandEh& operator=(const TGridCommandEh&) = delete;
+
+    // The outermost command under way on Grid, or null.
+    static TGridCommandEh* Outermost(TCustomDBGridEh* Grid);
+    // True when the record edited as the command began now stands elsewhere in the dataset's
+    // order, or is gone from it. The record is posted first, as any move would post it: the
+    // text typed into it has been written by then.
+    bool EditedRecordMoved();
+    // The bookmarks of all the records in the order shown when the command began: the dataset's
+    // order with the edited record back at the place it was shown at, and a record that was
+    // being inserted where it was shown. The dataset is left at its end.
+    std::vector<TBookmark> ShownOrder();
+    // Posts the record being inserted as the command began, its typed text written by then, and
+    // notes its bookmark: its place is the one it was shown at, not the one the post sorts it
+    // to. For a command that walks the chosen records, not for one that inserts beside it.
+    void PostInsertedRecord();
+
+private:
+    TDataSet* DataSet() const;
+
+    TCustomDBGridEh* FGrid;
+    TBookmark FEdited;
+    Integer FEditedRecNo = 0;
+    bool FInserting = false;
+    TBookmark FInserted;
+    // The record shown after the one inserted; none when that one was shown last.
+    TBookmark FShownAfterInserted;
+};
 
 // Whether a walk's visit changes the record it is on. A change may move the record (the
 // dataset is sorted on what changed) or hide it (filtered on it), so a walk that writes goes
@@ -181,13 +223,15 @@ enum TGridWalkVisitEh { gwvReadEh, gwvWriteEh };
 // passed over, and a rectangle whose top or bottom record is gone names none (going to such a
 // bookmark would land on a record that was never selected). The selected records' bookmarks
 // are taken before the walk, so Visit may delete the record it is on. Answers the number of
-// records visited.
+// records visited. A write walk calls Passed for each chosen record that names no record any
+// more, in its turn: an import gives that record's line to no other record.
 Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind, TGridWalkVisitEh VisitKind,
-                            const std::function<void()>& Visit);
+                            const std::function<void()>& Visit, const std::function<void()>& Passed = nullptr);
 
-// The bookmarks of the records from the current one to the dataset's end, taken before a walk
+// The bookmarks of the records from the grid's current one (the first one with FromFirst) to
+// the dataset's end, in the order shown as the command under way began, taken before a walk
 // writes into them; the dataset is left at its end.
-std::vector<TBookmark> GridBookmarksToEndEh(TDataSet* DataSet);
+std::vector<TBookmark> GridBookmarksToEndEh(TCustomDBGridEh* DBGridEh, bool FromFirst);
 
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);
@@ -459,6 +503,8 @@ protected:
     virtual void ReadSuffix() {}
     virtual void ReadRecord(TColumnsEhList* ColumnsList);
     virtual void ReadDataCell(TColumnEh* /*Column*/) {}
+    // Reads the next record of the input into no column: the one chosen for it is gone.
+    void PassRecord();
 
     TStream* Stream() const { return FStream; }
     TColumnsEhList* ImpCols() const { return FImpCols; }

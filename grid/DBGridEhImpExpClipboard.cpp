@@ -86,6 +86,7 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) 
                    {TDBGridEhExportAsCSV::StaticClass(), 1, CF_CSV()},
                    {TDBGridEhExportAsRTF::StaticClass(), 1, CF_RICHTEXT()},
                    {TDBGridEhExportAsVCLDBIF::StaticClass(), 0, CF_VCLDBIF()}};
+    TGridCommandEh command(DBGridEh);
     PostGridEditorTextEh(DBGridEh);
     WithClipboardOpenEh([&](TClipboard* clip) {
         WithControlsDisabledEh(DBGridEh->DataSource()->DataSet(), [&] {
@@ -109,6 +110,7 @@ void PasteGridFromClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     } preferred[] = {{CF_VCLDBIF(), TDBGridEhImportAsVCLDBIF::StaticClass()},
                      {CF_UNICODETEXT, TDBGridEhImportAsUnicodeText::StaticClass()},
                      {CF_TEXT, TDBGridEhImportAsText::StaticClass()}};
+    TGridCommandEh command(DBGridEh);
     WithClipboardOpenEh([&](TClipboard* clip) {
         for (const auto& p : preferred) {
             if (!clip->HasFormat(static_cast<Word>(p.format))) continue;
@@ -144,8 +146,10 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     const TDBGridEhSelectionType kind = ForWholeGrid ? gstAll : DBGridEh->Selection()->SelectionType();
     if (kind == gstNon || !DBGridEh->DataSource() || !DBGridEh->DataSource()->DataSet()) return;
     if (!ConfirmGridDelete(DBGridEh, kind)) return;
+    TGridCommandEh command(DBGridEh);
     TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
     PostGridEditorTextEh(DBGridEh);
+    TGridCommandEh::Outermost(DBGridEh)->PostInsertedRecord();
     DBGridEh->SaveBookmark();
     WithControlsDisabledEh(dataSet, [&] {
         TDBGridEhSelection* selection = DBGridEh->Selection();
@@ -178,6 +182,7 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
 }
 
 void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
+    TGridCommandEh command(DBGridEh);
     CopyGridSelectionToClipboard(DBGridEh, ForWholeGrid);
     DeleteGridSelection(DBGridEh, ForWholeGrid);
 }

@@ -14,6 +14,11 @@ void TDBGridEhImport::ReadRecord(TColumnsEhList* ColumnsList) {
     for (Integer i = 0; i < ColumnsList->Count(); ++i) ReadDataCell(ColumnsList->Items(i));
 }
 
+void TDBGridEhImport::PassRecord() {
+    TColumnsEhList none;
+    ReadRecord(&none);
+}
+
 bool TDBGridEhImport::EditFieldDataSet(TField* Field) {
     TDataSet* dataSet = Field->DataSet();
     if (!dataSet || !dataSet->CanModify()) return false;
@@ -59,10 +64,11 @@ void TDBGridEhImport::InsertLoop(TDataSet* DataSet, bool AppendMode) {
 void TDBGridEhImport::UpdateLoop(TDataSet* DataSet, TDBGridEhSelectionType Kind, bool InsertMode,
                                  bool AppendMode) {
     if (InsertMode) return InsertLoop(DataSet, AppendMode);
-    WalkGridSelectionEh(FDBGridEh, Kind, gwvWriteEh, [this] { ReadRecord(FImpCols); });
+    WalkGridSelectionEh(FDBGridEh, Kind, gwvWriteEh, [this] { ReadRecord(FImpCols); }, [this] { PassRecord(); });
 }
 
 void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
+    TGridCommandEh command(FDBGridEh);
     FStream = AStream;
     Eos = false;
     TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
@@ -98,9 +104,12 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
         ReadPrefix();
         if (kind == gstNon && !insertMode) {
             FDBGridEh->RestoreBookmark();
-            for (const TBookmark& bookmark : GridBookmarksToEndEh(dataSet)) {
+            for (const TBookmark& bookmark : GridBookmarksToEndEh(FDBGridEh, IsImportAll)) {
                 if (Eos) break;
-                if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
+                if (!DataSetBookmarkValid(dataSet, bookmark)) {
+                    PassRecord();
+                    continue;
+                }
                 dataSet->GotoBookmark(bookmark);
                 ReadRecord(FImpCols);
             }

@@ -303,6 +303,8 @@ void TCustomDBGridEh::DoExit() {
 // it goes to then shows the current one on the same row again.
 void TCustomDBGridEh::SaveBookmark() {
     TDataSet* dataSet = FDataLink->DataSet();
+    // A record being inserted has no bookmark yet.
+    FLockedCurrent = dataSet->BookmarkAvailable() ? dataSet->Bookmark() : TBookmark();
     const Integer count = FDataLink->RecordCount();
     FLockedOffset = FDataLink->ActiveRecord() + ((count + 1) % 2) - count / 2;
     const Integer moved = dataSet->MoveBy(-FLockedOffset);
@@ -313,9 +315,12 @@ void TCustomDBGridEh::SaveBookmark() {
 
 void TCustomDBGridEh::RestoreBookmark() {
     TDataSet* dataSet = FDataLink->DataSet();
-    if (FLockedBookmark.empty() || !DataSetBookmarkValid(dataSet, FLockedBookmark)) return;
-    dataSet->GotoBookmark(FLockedBookmark);
-    dataSet->MoveBy(FLockedOffset);
+    if (!FLockedBookmark.empty() && DataSetBookmarkValid(dataSet, FLockedBookmark)) {
+        dataSet->GotoBookmark(FLockedBookmark);
+        dataSet->MoveBy(FLockedOffset);
+    }
+    if (FLockedCurrent.empty() || !DataSetBookmarkValid(dataSet, FLockedCurrent)) return;
+    if (dataSet->CompareBookmarks(dataSet->Bookmark(), FLockedCurrent) != 0) dataSet->GotoBookmark(FLockedCurrent);
 }
 
 // --- sizing zones, cursors and drags ----------------------------------------------------------

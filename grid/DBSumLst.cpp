@@ -360,6 +360,13 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* /*DataSet*/) {
 }
 
 void TDBSumListProducer::HandleAfterPost(TDataSet* /*DataSet*/) {
+    // The walk of a recalculation posts the record being edited as it leaves it, and then counts
+    // every record as stored, that one too: added here as well, its value would count twice.
+    if (FActive && Changing) {
+        FTryedInsert = false;
+        FInsertListed = false;
+        return;
+    }
     if (FActive) {
         ForEachSum([&](TDBSum* sum, TField* field) {
             const bool isNull = SumFieldIsNull(field);

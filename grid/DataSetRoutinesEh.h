@@ -85,12 +85,24 @@ private:
     bool FLinkActive = false;
 };
 
+// Writes into the record being edited or inserted what its controls hold and have not written
+// yet (the text the user is typing in a grid's cell or an edit box), as a post does. A walk
+// that disables the dataset's controls calls it first: a disabled link is never asked for that
+// text, and the walk's first move posts the record without it, or cancels it. A text the field
+// refuses raises here, before the walk has changed anything.
+inline void WriteControlsPendingTextEh(TDataSet* DataSet) {
+    if (DataSet->Active() && !DataSet->ControlsDisabled() &&
+        (DataSet->State() == dsEdit || DataSet->State() == dsInsert))
+        DataSet->UpdateRecord();
+}
+
 // Runs Body with the dataset's controls disabled and enables them after it, however Body
-// ended. The enable tells the data links what changed meanwhile, and their handlers may
-// raise: that error reaches the caller (Body's own error wins), which a destructor could not
-// let it do.
+// ended; what the controls hold for the current record is written into it first. The enable
+// tells the data links what changed meanwhile, and their handlers may raise: that error
+// reaches the caller (Body's own error wins), which a destructor could not let it do.
 template <typename B>
 void WithControlsDisabledEh(TDataSet* DataSet, B&& Body) {
+    WriteControlsPendingTextEh(DataSet);
     DataSet->DisableControls();
     ThenClosing(std::forward<B>(Body), [DataSet] { DataSet->EnableControls(); });
 }

@@ -56,17 +56,12 @@ void TDatasetFieldValueListEh::RefreshValues() {
     TDataSet* dataSet = FDataLink->DataSet();
     TField* field = dataSet->FindField(FFieldName);
     if (!field) return;
-    dataSet->DisableControls();
-    try {
+    WithControlsDisabledEh(dataSet, [&] {
         dataSet->First();
         while (!dataSet->Eof()) {
             FValues->Add(field->AsString());
             dataSet->Next();
         }
-    } catch (...) {
-        dataSet->EnableControls();
-        throw;
-    }
-    dataSet->EnableControls();
+    });
     FDataObsoleted = false;
 }

@@ -5,7 +5,10 @@
 // records (with the filter off), the clipboard and the written file back itself.
 #include "tests/grid/DBGridEhImpExpTestSupport.h"
 
+#include "grid/DBCtrlsEh.h"
+#include "grid/DBGridEhFind.h"
 #include "grid/DBGridEhInplaceEdit.h"
+#include "grid/DataSetRoutinesEh.h"
 #include "grid/DBGridEhStyle.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Menus.h"
@@ -511,6 +514,319 @@ TEST_F(ChosenRecordsTest, AClickOnTheCornerKeepsTheTextBeingTyped) {
         EXPECT_EQ(StringToUtf8(Editor()->Text()), "typed");
         Key(VK_DOWN);
         EXPECT_EQ(Cell(3, u"NAME"), u"typed");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A value typed into a corner of the chosen rectangle that sorts its record to the other end
+// of the dataset. The user chose the records shown between the corners when the command
+// began; the command writes the typed value first and then acts on exactly those records,
+// not on the ones between the corners once the typed record has moved.
+TEST_F(ChosenRecordsTest, ACommandActsOnTheRecordsShownChosenWhenTheTypedValueMovesItsRecord) {
+    enum TCommandEh { cmdClearByKeys, cmdClearFromMenu, cmdPaste, cmdPasteFromMenu, cmdCopy, cmdCut, cmdCutFromMenu };
+    const char* const names[] = {"Ctrl+Delete", "delete from the corner menu", "paste",
+                                 "paste from the corner menu", "copy", "cut", "cut from the corner menu"};
+    for (const TStateEh state : {stSortedUp, stSortedDown})
+        for (const int corner : {2, 4})
+            for (const TCommandEh command : {cmdClearByKeys, cmdClearFromMenu, cmdPaste, cmdPasteFromMenu, cmdCopy,
+                                             cmdCut, cmdCutFromMenu}) {
+                // The typed value sorts past the far end of the rectangle from its corner.
+                const bool sortsLast = (corner == 2) == (state == stSortedUp);
+                const char* typed = sortsLast ? "zzz" : "a";
+                SCOPED_TRACE(std::string(names[command]) + ", \"" + typed + "\" typed into the record shown " +
+                             std::to_string(corner) + ", " + StateName(state));
+                Load(state);
+                const std::vector<int> shown = ShownIds(state);
+                ASSERT_EQ(ShownNow(), shown);
+                SelectRect(1, 2, 1, 4);
+                GoTo(corner);
+                TypeInCell(1, typed);
+                if (HasFatalFailure()) return;
+                Clipboard()->SetAsText(u"p1\r\np2\r\np3");
+                switch (command) {
+                case cmdClearByKeys: Key(VK_DELETE, {VK_CONTROL}); break;
+                case cmdClearFromMenu: ChooseFromIndicatorMenu(itmDelete); break;
+                case cmdPaste: PasteGridFromClipboard(grid, false); break;
+                case cmdPasteFromMenu: ChooseFromIndicatorMenu(itmPaste); break;
+                case cmdCopy: CopyGridSelectionToClipboard(grid, false); break;
+                case cmdCut: CutGridSelectionToClipboard(grid, false); break;
+                case cmdCutFromMenu: ChooseFromIndicatorMenu(itmCut); break;
+                }
+
+                TExpectedEh expected;
+                const int typedId = shown[static_cast<std::size_t>(corner - 1)];
+                expected.byId[typedId][1] = typed;
+                std::string clipboard = "NAME";
+                for (int position : {2, 3, 4}) {
+                    TRecordEh& record = expected.byId[shown[static_cast<std::size_t>(position - 1)]];
+                    clipboard += "\r\n" + record[1];
+                    if (command == cmdPaste || command == cmdPasteFromMenu)
+                        record[1] = "p" + std::to_string(position - 1);
+                    else if (command != cmdCopy)
+                        record[1] = "-";
+                }
+                EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+                if (command == cmdCopy || command == cmdCut || command == cmdCutFromMenu)
+                    EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
+                EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+            }
+}
+
+// After a command that wrote records the grid stands on the record that was current before
+// it, wherever the writes sorted that record, not on whatever record took its place in the
+// window.
+TEST_F(ChosenRecordsTest, AWriteWalkLeavesTheGridOnTheRecordThatWasCurrent) {
+    struct Case {
+        const char* name;
+        TActionEh action;
+        TSelectionEh selection;
+        int current;  // the shown position of the current record
+    };
+    const Case cases[] = {
+        {"paste from the first row down", actPaste, selFromCurrentRowDown, 1},
+        {"paste into a rectangle above the current row", actPaste, selRectangle, 5},
+        {"import into a rectangle above the current row", actImport, selRectangle, 5},
+        {"clear a rectangle above the current row", actClear, selRectangle, 5},
+        {"clear a column", actClear, selColumn, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(stSortedUp);
+        const std::vector<int> shown = ShownIds(stSortedUp);
+        Select(c.selection);
+        GoTo(c.current);
+        Run(c.action, false);
+        EXPECT_EQ(CurrentId(), shown[static_cast<std::size_t>(c.current - 1)]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A program's call that walks the dataset while its user types a cell (a button, a menu item
+// or a timer runs it; none takes the focus, so nothing has written the text yet): the text
+// reaches its record, and the call reads the records as the user left them.
+TEST_F(ChosenRecordsTest, EveryCallThatWalksTheDatasetKeepsTheTextBeingTyped) {
+    struct Call {
+        const char* name;
+        std::function<void()> prepare;  // before the user types
+        std::function<void()> run;
+        std::function<void()> check;  // what the call read, from outside
+    };
+    const std::string amountsWithTheTypedOne = "136.5";  // 1.5 + 3 + 99 + 6 + 7.5 + 9 + 10.5
+    auto sumOnAmount = [&] {
+        grid->SetFooterRowCount(1);
+        grid->SumList()->SetActive(true);
+        Column(2)->Footer()->SetValueType(fvtSum);
+    };
+    auto footerShowsTheSum = [&] { EXPECT_EQ(StringToUtf8(grid->GetFooterValue(0, Column(2))), amountsWithTheTypedOne); };
+    const Call calls[] = {
+        {"a column's OptimizeWidth", nullptr, [&] { Column(1)->OptimizeWidth(); }, nullptr},
+        {"the grid's OptimizeColsWidth", nullptr,
+         [&] {
+             TColumnsEhList columns;
+             for (Integer i = 0; i < 3; ++i) columns.Add(Column(i));
+             grid->OptimizeColsWidth(&columns);
+         },
+         nullptr},
+        {"SelectedRows()->SelectAll()", nullptr, [&] { grid->SelectedRows()->SelectAll(); },
+         [&] { EXPECT_EQ(grid->SelectedRows()->Count(), 7); }},
+        {"SumList()->RecalcAll()", sumOnAmount, [&] { grid->SumList()->RecalcAll(); }, footerShowsTheSum},
+        {"a footer's ValueType set",
+         [&] {
+             grid->SetFooterRowCount(1);
+             grid->SumList()->SetActive(true);
+         },
+         [&] { Column(2)->Footer()->SetValueType(fvtSum); }, footerShowsTheSum},
+        {"the filter changed", sumOnAmount,
+         [&] {
+             table->SetFilter(u"ID > 0");
+             table->SetFiltered(true);
+         },
+         footerShowsTheSum},
+        {"a search of the grid", nullptr,
+         [&] {
+             EXPECT_TRUE(LocateTextInGridEh(grid, u"NAME", u"plum", TLocateTextOptionsEh{}, ltdAllEh, ltmWholeEh,
+                                            lttInAllNodesEh));
+         },
+         [&] { EXPECT_EQ(CurrentId(), 7); }},
+        {"a value list of the grid's own dataset", nullptr,
+         [&] {
+             TInterfacePtr<IMemTableDataFieldValueListEh> holder(new TDatasetFieldValueListEh);
+             auto* list = dynamic_cast<TDatasetFieldValueListEh*>(holder.Get());
+             list->SetDataSource(source);
+             list->SetFieldName(u"AMOUNT");
+             EXPECT_GE(holder->GetValues()->IndexOf(u"99"), 0);
+         },
+         nullptr},
+        {"an export of all records", nullptr,
+         [&] { ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("all.txt")), true); },
+         [&] {
+             EXPECT_NE(ReadFileBytes(Path("all.txt")).find("3\tdate\t99\r\n"), std::string::npos)
+                 << ReadFileBytes(Path("all.txt"));
+         }},
+        {"a copy of the whole grid", nullptr, [&] { CopyGridSelectionToClipboard(grid, true); },
+         [&] {
+             EXPECT_NE(StringToUtf8(Clipboard()->AsText()).find("3\tdate\t99\r\n"), std::string::npos)
+                 << StringToUtf8(Clipboard()->AsText());
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        Load(stPlain);
+        if (c.prepare) c.prepare();
+        TypeInThirdRecordsAmount();
+        if (HasFatalFailure()) return;
+        c.run();
+        Pump();
+        if (c.check) c.check();
+        TExpectedEh expected;
+        expected.byId[3][2] = "99";
+        EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+        grid->SumList()->SetActive(false);
+        grid->SetFooterRowCount(0);
+        Column(2)->Footer()->SetValueType(fvtNon);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The records the user chose are the ones shown chosen as the command begins, whatever writing
+// the typed text then does to its record: a new record that its post sorts between the corners
+// of the rectangle is not among them unless it was shown there, a record the typed text hides
+// takes its share of a paste with it, and a paste from the current row starts at the typed
+// record as it was shown.
+TEST_F(ChosenRecordsTest, TheRecordsShownChosenStayChosenWhateverTheTypedTextDoesToItsRecord) {
+    constexpr int kNew = 0;  // the record being inserted, in a list of chosen records
+    struct Case {
+        const char* name;
+        TStateEh state;
+        bool rectangle;  // rows 2 to 4 of NAME chosen; else nothing chosen
+        std::function<void()> type;
+        int typedId;             // kNew for the record being inserted
+        const char* typed;
+        std::vector<int> chosen;  // as shown, by ID
+        bool typedHidden;
+        bool whole = false;  // the whole grid imported
+    };
+    const Case cases[] = {
+        {"a new record appended, its name sorting into the rectangle", stSortedUp, true,
+         [&] {
+             grid->SetFocus();
+             Pump();
+             table->Append();
+             TypeInCell(1, "c");
+         },
+         kNew, "c", {4, 6, 3}, false},
+        {"a new record inserted inside the rectangle, its name sorting past it", stSortedUp, true,
+         [&] {
+             GoTo(3);
+             grid->SetFocus();
+             Pump();
+             table->Insert();
+             TypeInCell(1, "zzz");
+         },
+         kNew, "zzz", {4, kNew, 6, 3}, false},
+        {"the top corner hidden by its typed name", stFiltered, true,
+         [&] {
+             GoTo(2);
+             TypeInCell(1, "zzz");
+         },
+         2, "zzz", {2, 3, 4}, true},
+        {"nothing chosen, the typed record moved from the current row", stSortedUp, false,
+         [&] {
+             GoTo(2);
+             TypeInCell(1, "zzz");
+         },
+         4, "zzz", {4, 6, 3}, false},
+        {"the whole grid imported, the typed record moved to the first place", stSortedUp, false,
+         [&] {
+             GoTo(4);
+             TypeInCell(1, "a");
+         },
+         3, "a", {2, 4, 6}, false, true},
+    };
+    for (const Case& c : cases)
+        for (const TActionEh action : {actClear, actPaste, actCut, actImport}) {
+            if (c.whole != (action == actImport)) continue;
+            if (!c.rectangle && action != actPaste && action != actImport) continue;
+            // A paste while a record is inserted inserts what it pastes.
+            if (c.typedId == kNew && action == actPaste) continue;
+            const char* const names[] = {"paste", "import", "cut", "clear"};
+            SCOPED_TRACE(std::string(c.name) + ", " + names[action]);
+            Load(c.state);
+            if (c.rectangle) SelectRect(1, 2, 1, 4);
+            // The whole grid is imported from its first column: its ID cells are left alone.
+            Column(0)->SetReadOnly(c.whole);
+            c.type();
+            if (HasFatalFailure()) return;
+            if (c.whole) {
+                WriteFileBytes(Path("source.txt"), "\tx1\r\n\tx2\r\n\tx3");
+                ImportGridFromFile(TDBGridEhImportAsText::StaticClass(), grid, Utf8ToString(Path("source.txt")), true);
+            } else {
+                Run(action, false);
+            }
+
+            TExpectedEh expected;
+            if (c.typedId == kNew) expected.added.push_back({"-", c.typed, "-"});
+            TRecordEh& typedRecord = c.typedId == kNew ? expected.added.back() : expected.byId[c.typedId];
+            typedRecord[1] = c.typed;
+            std::string clipboard = "NAME";
+            for (std::size_t i = 0; i < c.chosen.size(); ++i) {
+                const bool isTyped = c.chosen[i] == c.typedId;
+                // A record hidden by its typed text is out of reach of the command.
+                if (isTyped && c.typedHidden) continue;
+                TRecordEh& record = c.chosen[i] == kNew ? expected.added.back() : expected.byId[c.chosen[i]];
+                clipboard += "\r\n" + record[1];
+                record[1] = action == actPaste || action == actImport ? "x" + std::to_string(i + 1) : "-";
+            }
+            EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+            if (action == actCut) EXPECT_EQ(StringToUtf8(Clipboard()->AsText()), clipboard);
+            EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// The text typed into an edit box on the grid's record is the record's as much as the text
+// typed into a cell: a grid command that walks the records writes it in first.
+TEST_F(ChosenRecordsTest, TextTypedInAnEditBoxOnTheRecordReachesItBeforeAGridCommandWalks) {
+    const char* const names[] = {"paste", "import", "cut", "clear", "delete records", "export"};
+    for (const TActionEh action : {actPaste, actImport, actCut, actClear, actExport}) {
+        SCOPED_TRACE(names[action]);
+        Load(stPlain);
+        SelectRect(1, 5, 1, 6);
+        GoTo(3);
+        auto* edit = new TDBEditEh(form);
+        edit->SetBounds(10, 320, 200, 21);
+        edit->SetParent(form);
+        edit->SetDataSource(source);
+        edit->SetDataField(u"AMOUNT");
+        edit->SetFocus();
+        Pump();
+        Type("99");
+        ASSERT_EQ(table->State(), dsEdit);
+        ASSERT_EQ(table->FieldByName(u"AMOUNT")->AsString(), u"4.5") << "the typed text is not in the record yet";
+        Run(action, false);
+        edit->Free();
+
+        TExpectedEh expected;
+        expected.byId[3][2] = "99";
+        if (action != actExport)
+            for (int id : {5, 6}) expected.byId[id][1] = action == actPaste || action == actImport
+                                                            ? "x" + std::to_string(id - 4)
+                                                            : "-";
+        EXPECT_EQ(table->State(), dsBrowse) << "what was typed is stored";
+        if (action == actExport) EXPECT_NE(ReadFileBytes(Path("out.txt")).find("3\tdate\t99\r\n"), std::string::npos);
+        EXPECT_EQ(Join(Stored()), Join(expected.Texts()));
     }
 }
 

@@ -105,6 +105,32 @@ TEST_F(DBGridEhFootersTest, ASumStaysRightWhenARecordIsDeletedWhileEdited) {
     EXPECT_EQ(grid->GetFooterValue(0, Column(2)), FloatToStr(left));
 }
 
+// A recalculation walks the records and posts the one being edited or inserted as it leaves
+// it: the sum counts that record's value once, as read back from the table.
+TEST_F(DBGridEhFootersTest, ASumRecalculatedWhileARecordIsEditedCountsItOnce) {
+    for (const bool insert : {false, true})
+        for (const bool byValueType : {false, true}) {
+            SCOPED_TRACE(std::string(insert ? "a record inserted" : "a record edited") +
+                         (byValueType ? ", the footer's value type set" : ", RecalcAll"));
+            Column(2)->Footer()->SetValueType(byValueType ? fvtNon : fvtSum);
+            grid->SumList()->RecalcAll();
+            table->First();
+            if (insert)
+                table->Append();
+            else
+                table->Edit();
+            table->FieldByName(u"AMOUNT")->SetAsFloat(99.75);
+            if (byValueType)
+                Column(2)->Footer()->SetValueType(fvtSum);
+            else
+                grid->SumList()->RecalcAll();
+            table->CheckBrowseMode();
+            double stored = 0;
+            for (table->First(); !table->Eof(); table->Next()) stored += table->FieldByName(u"AMOUNT")->AsFloat();
+            EXPECT_EQ(grid->GetFooterValue(0, Column(2)), FloatToStr(stored));
+        }
+}
+
 TEST_F(DBGridEhFootersTest, RowsWithoutTheirOwnFooterUseTheSingleOne) {
     TColumnEh* column = Column(1);
     column->Footer()->SetValueType(fvtStaticText);
