@@ -472,7 +472,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // form, a postcode of none, five digits above 52999 being one, a country in words) it is a
     // hint: a country written in words outweighs it, and where nothing else names the residence
     // it is a guess the log names, which composes no VAT number from an id without its prefix.
-    {"12-3456789", "DE", "Wilmington (USA)", "19801", "99US", "", "", "", "US", "provincia (DE), código postal (ES)"},
+    {"13-5792468", "DE", "Wilmington (USA)", "19801", "99US", "", "", "", "US", "provincia (DE), código postal (ES)"},
     {"12-3456789", "GA", "Atlanta (USA)", "30303", "99US", "", "", "", "US", "provincia (GA), código postal (ES)"},
     {"12-3456789", "IN", "Indianapolis (USA)", "46204", "99US", "", "", "", "US", "provincia (IN), código postal (ES)"},
     {"12-3456789", "MA", "Boston (USA)", "02108", "99US", "", "", "", "US", "provincia (ES o MA), código postal (ES)"},
@@ -481,7 +481,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"12-3456789", "CO", "Denver (USA)", "80202", "99US", "", "", "", "US", "provincia (ES o CO)"},
     {"12-3456789", "OR", "Portland (USA)", "97201", "99US", "", "", "", "US", "provincia (ES)"},
     {"12-3456789", "CA", "San Francisco (USA)", "94105", "99US", "", "", "", "US", "provincia (ES o CA)"},
-    {"12-3456789", "DE", "Wilmington", "19801", "99DE", "", "", IvaIncorrecto + "12-3456789)", "DE", "código postal (ES)", 0, "", "", "", "el código DE de su provincia"},
+    {"512345678", "DE", "Wilmington", "19801", "99DE", "", "", IvaIncorrecto + "512345678)", "DE", "código postal (ES)", 0, "", "", "", "el código DE de su provincia"},
     {"12-3456789", "CO", "Denver", "80202", "99CO", "", "", "", "CO", "", 0, "", "", "", "el código CO de su provincia"},
     {"12-3456789", "CA", "San Francisco", "94105", "99CA", "", "", "", "CA", "", 0, "", "", "", "el código CA de su provincia"},
     {"12-3456789", "OR", "Portland", "97201", "", "", "", "", "", "", 0, "país"},
@@ -493,9 +493,9 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"12345670017", "", "Frosinone (FR)", "03100", "99FR", "", "", IvaIncorrecto + "12345670017)", "FR", "código postal (ES)", 0, "", "", "", "el código FR de su población"},
     {"12345670017", "Italia", "Frosinone (FR)", "03100", "99IT", "", "IT12345670017", "", "IT", "población (FR), código postal (ES)"},
     {"X1234567L", "", "Torino (TO)", "10121", "10  ", "X1234567L", "", "", "", "población (ES o TO)", 0, "", "", "", "el código TO de su población"},
-    {"X1234567L", "", "Lodi (LO)", "26900", "26  ", "X1234567L", "", "", "", "", 0, "", "", "", "el código LO de su población"},
+    {"Y2345678Z", "", "Lodi (LO)", "26900", "26  ", "Y2345678Z", "", "", "", "", 0, "", "", "", "el código LO de su población"},
     {"VARIOS", "MA", "Agadir", "80000", "99MA", "", "", "", "MA", "", 0, "", "", "", "el código MA de su provincia"},
-    {"VARIOS", "BA", "Sarajevo", "71000", "99BA", "", "", "", "BA", "", 0, "", "", "", "el código BA de su provincia"},
+    {"4200123450008", "BA", "Sarajevo", "71000", "99BA", "", "", "", "BA", "", 0, "", "", "", "el código BA de su provincia"},
 
     // The common written forms, read by rule: names turned round as the statistics office lists
     // them, in both official languages, abbreviated (cut before a vowel, contracted to first and
@@ -516,7 +516,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B03000007", "C. VALENCIANA", "Elche", "03201", "03  ", "B03000007", "", ""},
     {"B08000002", "CATALUÑA", "", "", "", "B08000002", "", "", "", "", 0, "provincia"},
     // Countries in the forms ERPs keep, and in the languages of the machine's locale data.
-    {"VARIOS", "ARABIA SAUDITA", "Riad", "11564", "99SA", "", "", "", "SA", "código postal (ES)"},
+    {"1010123456", "ARABIA SAUDITA", "Riad", "11564", "99SA", "", "", "", "SA", "código postal (ES)"},
     {"LU12345678", "Luxemburg", "Luxembourg", "L-1111", "99LU", "", "LU12345678", ""},
     {"VARIOS", "Luxemburg", "Luxembourg", "L-1111", "99LU", "", "", IvaIncorrecto + "VARIOS)", "LU"},
     {"VARIOS", "E.A.U.", "Dubai", "", "99AE", "", "", "", "AE"},
