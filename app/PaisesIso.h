@@ -38,8 +38,8 @@ const std::vector<TNombrePais>& NombresPaisIso();
 extern const char* const IdiomasNombresPais[];
 extern const std::size_t NumIdiomasNombresPais;
 
-// The regions' names (a code of two capital letters: the countries and territories) that the
-// locale data carries in those languages and in each of their regional variants ("es_MX"), in
+// The regions' names (a code of two capital letters: the countries and territories, and a few
+// groups of them, "EU", that no ISO country has) that the locale data carries in those languages and in each of their regional variants ("es_MX"), in
 // every form it keeps (the usual name, its short form, its variant), read once. A language
 // the data lacks gives none; a list of no name at all raises EInOutError.
 const std::vector<TNombrePais>& NombresPaisLocales();

@@ -533,6 +533,8 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "Paesi Bassi", "Amsterdam", "1012 AB", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL"},
     {"VARIOS", "Royaume-Uni", "Londres", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
     {"VARIOS", "Suíça", "Zurique", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},
+    // A group of countries the locale data names beside them is no country: the refusal names it.
+    {"VARIOS", "Unión Europea", "Bruselas", "1000", "", "", "", "", "", "", 0, "residencia", "provincia \"Unión Europea\""},
     // A Spanish postcode behind the word for postcode, or with a hyphen after its province's
     // digits; Poland's "00-950" stays a form no Spanish postcode has.
     {"B08000002", "", "Sant Boi", "CP 08830", "08  ", "B08000002", "", ""},

@@ -700,6 +700,34 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
     EXPECT_EQ(casos, 8 * 6 * 9 * 6);
 }
 
+// The countries' names in the languages the counterparts write their addresses in come from
+// the machine's locale data, each language with its regional variants (Mexico's Spanish writes
+// "Arabia Saudita"); every name is of a two-letter code.
+TEST_F(GeneraFicheroTest, CountryNamesFromTheLocaleData) {
+    const std::vector<TNombrePais>& nombres = NombresPaisLocales();
+    auto codigo = [&](const char16_t* nombre) {
+        for (const auto& [n, iso] : nombres)
+            if (n == nombre) return StringToUtf8(iso);
+        return std::string();
+    };
+    const struct {
+        const char16_t* nombre;
+        const char* iso;
+    } esperados[] = {
+        {u"Alemania", "DE"},       {u"Germany", "DE"},       {u"Allemagne", "DE"},  {u"Deutschland", "DE"},
+        {u"Germania", "DE"},       {u"Alemanha", "DE"},      {u"Alemanya", "DE"},   {u"Alemaña", "DE"},
+        {u"Duitsland", "DE"},      {u"Frantzia", "FR"},      {u"Arabia Saudí", "SA"}, {u"Arabia Saudita", "SA"},
+        {u"Vereinigte Staaten", "US"}, {u"Estats Units", "US"}, {u"Verenigde Staten", "US"}, {u"Stati Uniti", "US"},
+        {u"États-Unis", "US"},     {u"Siria", "SY"},         {u"Luxemburg", "LU"},  {u"Emiratos Árabes Unidos", "AE"},
+    };
+    for (const auto& e : esperados) EXPECT_EQ(codigo(e.nombre), e.iso) << StringToUtf8(e.nombre);
+    for (const auto& [n, iso] : nombres) {
+        ASSERT_EQ(iso.size(), 2u) << StringToUtf8(n);
+        EXPECT_TRUE(iso[0] >= u'A' && iso[0] <= u'Z' && iso[1] >= u'A' && iso[1] <= u'Z') << StringToUtf8(n);
+        EXPECT_FALSE(n.empty()) << StringToUtf8(iso);
+    }
+}
+
 // The countries' Spanish names come from the system's ISO 3166-1 list and its translation; a
 // list that is missing or not of its form is an error that names it, never a read past its end.
 TEST_F(GeneraFicheroTest, CountryNamesFromTheSystemsList) {
