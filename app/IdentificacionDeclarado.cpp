@@ -835,6 +835,18 @@ String CodigoPostalLeido(const String& cp) {
         const String junto = postal.substr(0, 2) + postal.substr(3);
         if (ValidaCodigoPostal(junto)) postal = junto;
     }
+    // "28922 Getafe", "Getafe-28922": the town beside it, as a spreadsheet's joined columns keep
+    // it. Two letters beside five digits ("OH 43604") are another country's form, and stay.
+    if (!ValidaCodigoPostal(postal)) {
+        auto esNombre = [](const String& texto) {
+            return std::count_if(texto.begin(), texto.end(), [](Char c) { return EsLetra(c) || c >= 0x80; }) >= 3;
+        };
+        const std::size_t primero = postal.find_first_of(u" -"), ultimo = postal.find_last_of(u" -");
+        if (primero != String::npos && ValidaCodigoPostal(postal.substr(0, primero)) && esNombre(postal.substr(primero + 1)))
+            return postal.substr(0, primero);
+        if (ultimo != String::npos && ValidaCodigoPostal(postal.substr(ultimo + 1)) && esNombre(postal.substr(0, ultimo)))
+            return postal.substr(ultimo + 1);
+    }
     return postal;
 }
 

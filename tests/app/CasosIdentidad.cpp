@@ -543,6 +543,16 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B46000006", "", "Sueca", "cp 46980", "46  ", "B46000006", "", ""},
     {"B28000008", "", "Getafe", "28-922", "28  ", "B28000008", "", ""},
     {"VARIOS", "", "Varsovia", "00-950", "", "", "", "", "", "", 0, "país"},
+    // The town beside the postcode in its field, as a spreadsheet's joined columns leave it; a US
+    // state's two letters beside five digits are no town.
+    {"B28000008", "", "Getafe", "28922 Getafe", "28  ", "B28000008", "", ""},
+    {"B28000008", "Madrid", "", "Getafe-28922", "28  ", "B28000008", "", ""},
+    {"VARIOS", "", "", "OH 43604", "", "", "", "", "", "", 0, "país"},
+    // Communities of several provinces beside a postcode or an island's capital, and a country
+    // after a comma in the town field.
+    {"A35000009", "CANARIAS", "Telde", "35200", "35  ", "A35000009", "", ""},
+    {"A35000009", "ISLAS CANARIAS", "Arrecife", "", "35  ", "A35000009", "", ""},
+    {"VARIOS", "", "Lyon, Francia", "69001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},
 
     // A code a province shares with a country beside the postcode of a neighbouring province is
     // a slip: the postcode's province, and the log names the code set aside. Beside a postcode
@@ -635,6 +645,19 @@ std::string CodigoPostalComoSeLee(const std::string& cp) {
         const bool espanol = digitos && std::stoi(junto.substr(0, 2)) >= 1 && std::stoi(junto.substr(0, 2)) <= 52;
         if (postal[2] == '-' ? espanol : digitos) postal = junto;
     }
+    // The town written beside the postcode, before or after it.
+    auto espanol = [](const std::string& t) {
+        return t.size() == 5 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi(t.substr(0, 2)) >= 1 &&
+               std::stoi(t.substr(0, 2)) <= 52;
+    };
+    auto nombre = [](const std::string& t) {
+        return std::count_if(t.begin(), t.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80); }) >= 3;
+    };
+    const size_t primero = postal.find_first_of(" -"), ultimo = postal.find_last_of(" -");
+    if (!espanol(postal) && primero != std::string::npos && espanol(postal.substr(0, primero)) && nombre(postal.substr(primero + 1)))
+        return postal.substr(0, primero);
+    if (!espanol(postal) && ultimo != std::string::npos && espanol(postal.substr(ultimo + 1)) && nombre(postal.substr(0, ultimo)))
+        return postal.substr(ultimo + 1);
     return postal;
 }
 
