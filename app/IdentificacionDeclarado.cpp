@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -185,11 +186,26 @@ constexpr std::pair<Texto, Texto> IslasYCapitales[] = {
     {u"LAS PALMAS DE GRAN CANARIA", u"35"},
     {u"TENERIFE", u"38"},     {u"LA PALMA", u"38"},     {u"LA GOMERA", u"38"},    {u"GOMERA", u"38"},
     {u"EL HIERRO", u"38"},    {u"HIERRO", u"38"},
+    {u"SANTA CRUZ DE LA PALMA", u"38"}, {u"SAN SEBASTIAN DE LA GOMERA", u"38"},
+    {u"ARRECIFE", u"35"},     {u"PUERTO DEL ROSARIO", u"35"}, {u"MAHON", u"07"},
     {u"VITORIA", u"01"},      {u"GASTEIZ", u"01"},      {u"VITORIA GASTEIZ", u"01"},
     {u"OVIEDO", u"33"},       {u"SANTANDER", u"39"},    {u"BILBAO", u"48"},       {u"PAMPLONA", u"31"},
     {u"IRUÑA", u"31"},        {u"IRUNA", u"31"},        {u"PAMPLONA IRUÑA", u"31"}, {u"LOGROÑO", u"26"},
     {u"LOGRONO", u"26"},      {u"DONOSTIA", u"20"},     {u"SAN SEBASTIAN", u"20"}, {u"DONOSTIA SAN SEBASTIAN", u"20"},
 };
+
+// The autonomous communities of more than one province, as an address names them (in the form
+// NombreComparable gives), in Spanish and in their other official language: Spain named
+// outright, the province left to the postcode.
+constexpr Texto NombresComunidad[] = {
+    u"ANDALUCIA",           u"ARAGON",             u"CANARIAS",          u"ISLAS CANARIAS",
+    u"CASTILLA LA MANCHA",  u"CASTILLA Y LEON",    u"CATALUÑA",          u"CATALUNA",
+    u"CATALUNYA",           u"COMUNIDAD VALENCIANA", u"COMUNITAT VALENCIANA", u"EXTREMADURA",
+    u"GALICIA",             u"PAIS VASCO",         u"EUSKADI",           u"EUSKAL AUTONOMIA ERKIDEGOA",
+};
+
+// The articles and prepositions an abbreviated name may leave out ("S/C Tenerife").
+constexpr Texto Particulas[] = {u"DE", u"DEL", u"LA", u"LAS", u"LOS", u"EL", u"Y", u"E", u"THE", u"OF", u"AND"};
 
 // ---- the kinds of evidence, and what each weighs
 
@@ -211,7 +227,10 @@ enum class TCampo { Provincia, Poblacion, CodigoPostal, Nif };
 enum class TClase {
     ProvinciaNombrada,       // the province field names a province, by name or its own code
     EspanaNombrada,          // "ESPAÑA", "ESPANA" in a field or in parentheses
-    PaisNombrado,            // a country's name or ISO code in the province field, or in parentheses
+    PaisNombrado,            // a country's name in the province field, or in parentheses
+    CodigoPais,              // a country's ISO code that is no province's, nothing foreign beside it
+    CodigoPaisIndicio,       // such a code beside something foreign, or after a town: "Firenze (FI)"
+    CodigoProvinciaIndicio,  // a province's own code beside something foreign, or after a town: "Lodi (LO)"
     ProvinciaEntreParentesis,
     CodigoCompartido,        // a code that is a province's and a country's
     CodigoCompartidoContradicho,  // such a code beside a Spanish postcode of another province
@@ -221,6 +240,7 @@ enum class TClase {
     CodigoPostalEspanol,     // five digits from 01000 to 52999, or four that lost their leading zero
     CodigoPostalConPais,     // "AD500", "LV-1010"
     CodigoPostalExtranjero,  // a form no Spanish postcode has, of no country said
+    CodigoPostalContradicho, // a Spanish-looking one of another province than the one named beside a country named
     CifEspanol,              // a valid CIF of a Spanish company
 };
 
@@ -235,6 +255,9 @@ constexpr TPesoEvidencia EvidenciasDeResidencia[] = {
     {TClase::ProvinciaNombrada, true, PesoExplicito, 0},
     {TClase::EspanaNombrada, true, PesoExplicito, 0},
     {TClase::PaisNombrado, true, 0, PesoExplicito},
+    {TClase::CodigoPais, true, 0, PesoExplicito},
+    {TClase::CodigoPaisIndicio, false, 0, PesoIndicio},
+    {TClase::CodigoProvinciaIndicio, false, PesoCompartido, 0},
     {TClase::ProvinciaEntreParentesis, true, PesoExplicito, 0},
     {TClase::CodigoCompartido, false, PesoCompartido, 0},
     {TClase::CodigoCompartidoContradicho, false, 0, PesoIndicio},
@@ -244,6 +267,7 @@ constexpr TPesoEvidencia EvidenciasDeResidencia[] = {
     {TClase::CodigoPostalEspanol, false, PesoIndicio, 0},
     {TClase::CodigoPostalConPais, false, 0, PesoIndicio},
     {TClase::CodigoPostalExtranjero, false, 0, PesoIndicio},
+    {TClase::CodigoPostalContradicho, false, 0, PesoIndicio},
     {TClase::CifEspanol, false, PesoIndicio, 0},
 };
 
@@ -262,6 +286,9 @@ struct TEvidencia {
     bool espana = false;
     String provincia;
     String pais;
+    // A code as the log names it ("el código DE de su provincia"); empty for evidence read from
+    // anything else.
+    String codigo{};
 };
 
 constexpr Texto CualquierPais = u"*";
@@ -364,17 +391,171 @@ String NombreComparable(const String& nombre) {
     return comparable;
 }
 
-// Every country's name as NombreComparable gives it, with its ISO code: the system's list and
-// the usual forms. Read once.
+// The names the locale data gives the countries in the languages it reads, as NombreComparable
+// gives them. A name of two letters or less is left out (an ISO code is read as a code: the
+// short form of the United Kingdom in Spanish is Russia's code), and so is one that two
+// languages give two countries, and one of a code no ISO country has.
+std::map<String, String> NombresPaisDeLosIdiomas() {
+    std::map<String, String> nombres;
+    std::vector<String> ambiguos;
+    for (const auto& [nombre, iso] : NombresPaisLocales()) {
+        const String comparable = NombreComparable(nombre);
+        if (comparable.size() <= 2 || !EsCodigoIso(iso)) continue;
+        const auto [it, nuevo] = nombres.emplace(comparable, iso);
+        if (!nuevo && it->second != iso) ambiguos.push_back(comparable);
+    }
+    for (const String& nombre : ambiguos) nombres.erase(nombre);
+    return nombres;
+}
+
+// Every country's name as NombreComparable gives it, with its ISO code: the system's list, the
+// usual forms, and the names in the other languages the locale data carries, where none of the
+// former reads the name otherwise. Read once.
 const std::map<String, String>& NombresPais() {
     static const std::map<String, String> nombres = [] {
         std::map<String, String> n;
         for (const auto& [nombre, iso] : NombresPaisIso()) n.emplace(NombreComparable(nombre), iso);
         for (const auto& [nombre, iso] : NombresPaisUsuales) n.emplace(String(nombre), String(iso));
         for (const auto& [nombre, iso] : NombresPaisPropios) n.emplace(String(nombre), String(iso));
+        for (const auto& [nombre, iso] : NombresPaisDeLosIdiomas()) n.emplace(nombre, iso);
         return n;
     }();
     return nombres;
+}
+
+// ---- names written short or turned round
+
+std::vector<String> PalabrasDe(const String& comparable) {
+    std::vector<String> palabras;
+    for (std::size_t desde = 0; desde < comparable.size();) {
+        const std::size_t blanco = std::min(comparable.find(u' ', desde), comparable.size());
+        if (blanco > desde) palabras.push_back(comparable.substr(desde, blanco - desde));
+        desde = blanco + 1;
+    }
+    return palabras;
+}
+
+bool EsParticula(const String& palabra) {
+    return std::find(std::begin(Particulas), std::end(Particulas), Texto(palabra)) != std::end(Particulas);
+}
+
+// How far a written form may be read as short for a name: a cut of one or two letters, a
+// contraction and initials of two words only beside a word written in full ("C. REAL", "STA
+// CRUZ TFE", "R.P. CHINA"); initials of more words alone only where each letter stands apart
+// ("E.A.U."). A bare word of three letters is as often something else as a country written
+// short.
+struct TLecturaAbreviada {
+    bool conPalabraEntera = false;
+    bool siglas = false;
+};
+
+bool EsVocal(Char c) { return Texto(u"AEIOU").find(c) != Texto::npos; }
+
+// A word written short for a word of a name, as Spanish abbreviates: cut after a consonant
+// that a vowel follows ("REP" of REPUBLICA, "MEX" of MEXICO, "C" of CIUDAD), or contracted to
+// its first and last letters and some between, in order ("TFE" of TENERIFE, "CDAD" of CIUDAD,
+// "STA" of SANTA).
+bool AbreviaLaPalabra(const String& corta, const String& larga, const TLecturaAbreviada& lectura) {
+    if (corta.empty() || corta.size() >= larga.size()) return false;
+    if (larga.compare(0, corta.size(), corta) == 0)
+        return (corta.size() >= 3 || lectura.conPalabraEntera) && !EsVocal(corta.back()) && EsVocal(larga[corta.size()]);
+    if (!lectura.conPalabraEntera || corta.size() < 3 || corta.front() != larga.front() || corta.back() != larga.back())
+        return false;
+    std::size_t en = 0;
+    for (Char c : corta) {
+        en = larga.find(c, en);
+        if (en == String::npos) return false;
+        ++en;
+    }
+    return true;
+}
+
+// Whether the written words, from the one at i, abbreviate the name's words from the one at j:
+// each written word is a name word, its abbreviation, or the initials of several ("SC" of
+// SANTA CRUZ, "EAU" of EMIRATOS ARABES UNIDOS); the name's articles and prepositions may be
+// left out.
+bool AbreviaElNombre(const std::vector<String>& escritas, std::size_t i, const std::vector<String>& nombre, std::size_t j,
+                     const TLecturaAbreviada& lectura) {
+    if (i == escritas.size())
+        return std::all_of(nombre.begin() + std::ptrdiff_t(j), nombre.end(), [](const String& p) { return EsParticula(p); });
+    if (j == nombre.size()) return false;
+    const String& escrita = escritas[i];
+    if (EsParticula(nombre[j]) && AbreviaElNombre(escritas, i, nombre, j + 1, lectura)) return true;
+    if ((escrita == nombre[j] || AbreviaLaPalabra(escrita, nombre[j], lectura)) &&
+        AbreviaElNombre(escritas, i + 1, nombre, j + 1, lectura))
+        return true;
+    if (escrita.size() < 2 || !(lectura.conPalabraEntera || (lectura.siglas && escrita.size() >= 3))) return false;
+    std::size_t k = j, letra = 0;
+    while (letra < escrita.size() && k < nombre.size()) {
+        if (nombre[k].front() == escrita[letra]) ++letra;
+        else if (!EsParticula(nombre[k])) return false;
+        ++k;
+    }
+    return letra == escrita.size() && AbreviaElNombre(escritas, i + 1, nombre, k, lectura);
+}
+
+// Whether a text is written as an abbreviation may be: with a dot or a slash, or in more than
+// one word. One bare word is a name or a code, never read as short for another.
+bool PuedeSerAbreviatura(const String& texto, const std::vector<String>& escritas) {
+    return escritas.size() >= 2 || texto.find_first_of(u"./") != String::npos;
+}
+
+// Letters each standing apart, a dot, slash or blank after it: "E.A.U.", "R. P.".
+bool SonSiglas(const String& texto) {
+    const String mayusculas = AnsiUpperCase(Trim(texto));
+    int letras = 0;
+    for (std::size_t k = 0; k < mayusculas.size(); ++k) {
+        if (!EsLetra(mayusculas[k])) continue;
+        if (k + 1 < mayusculas.size() && EsLetra(mayusculas[k + 1])) return false;
+        ++letras;
+    }
+    return letras >= 2;
+}
+
+// Names split into their words, each with what it stands for (a province's digits, a
+// country's code).
+using TNombresEnPalabras = std::vector<std::pair<std::vector<String>, String>>;
+
+template <typename Nombres>
+TNombresEnPalabras EnPalabras(const Nombres& nombres) {
+    TNombresEnPalabras enPalabras;
+    for (const auto& [nombre, valor] : nombres) enPalabras.emplace_back(PalabrasDe(String(nombre)), String(valor));
+    return enPalabras;
+}
+
+// What the abbreviated name stands for among the names ("S/C TENERIFE" for 38); empty where it
+// stands for none, or for names of different values.
+String ValorAbreviado(const String& texto, const TNombresEnPalabras& nombres) {
+    const std::vector<String> escritas = PalabrasDe(NombreComparable(texto));
+    if (escritas.empty() || !PuedeSerAbreviatura(texto, escritas)) return String();
+    const bool siglas = SonSiglas(texto);
+    String valor;
+    for (const auto& nombre : nombres) {
+        const std::vector<String>& palabras = nombre.first;
+        const String& este = nombre.second;
+        TLecturaAbreviada lectura;
+        lectura.siglas = siglas;
+        lectura.conPalabraEntera = std::any_of(escritas.begin(), escritas.end(), [&](const String& e) {
+            return e.size() >= 3 && std::find(palabras.begin(), palabras.end(), e) != palabras.end();
+        });
+        if (!AbreviaElNombre(escritas, 0, palabras, 0, lectura)) continue;
+        if (!valor.empty() && valor != este) return String();
+        valor = este;
+    }
+    return valor;
+}
+
+// "PALMAS (LAS)", "PALMAS, LAS", "VENEZUELA, REP. BOLIVARIANA DE": the name as read straight,
+// what follows the name put before it; empty where the text has neither form.
+String NombreDerecho(const String& texto) {
+    const String limpio = Trim(texto);
+    const std::size_t abre = limpio.rfind(u'(');
+    if (!limpio.empty() && limpio.back() == u')' && abre != String::npos && abre > 0)
+        return Trim(limpio.substr(abre + 1, limpio.size() - abre - 2)) + u" " + Trim(limpio.substr(0, abre));
+    const std::size_t coma = limpio.rfind(u',');
+    if (coma != String::npos && coma > 0 && coma + 1 < limpio.size())
+        return Trim(limpio.substr(coma + 1)) + u" " + Trim(limpio.substr(0, coma));
+    return String();
 }
 
 String PaisDelComparable(const String& comparable) {
@@ -395,7 +576,7 @@ String PaisDelNombreCompleto(const String& comparable) {
 
 // English writes some countries with their article ("THE NETHERLANDS"); an abbreviation may
 // open the name ("Rep. Dominicana", "R. Unido").
-String PaisDelNombre(const String& nombre) {
+String PaisDelNombreEscrito(const String& nombre) {
     const String comparable = NombreComparable(nombre);
     if (comparable.empty()) return String();
     if (String pais = PaisDelNombreCompleto(comparable); !pais.empty()) return pais;
@@ -409,6 +590,16 @@ String PaisDelNombre(const String& nombre) {
     return String();
 }
 
+// The country's name as written, turned round ("VENEZUELA, REP. BOLIVARIANA DE"), or written
+// short ("E.A.U.", "R.P. CHINA").
+String PaisDelNombre(const String& nombre) {
+    if (String pais = PaisDelNombreEscrito(nombre); !pais.empty()) return pais;
+    if (const String derecho = NombreDerecho(nombre); !derecho.empty())
+        if (String pais = PaisDelNombreEscrito(derecho); !pais.empty()) return pais;
+    static const TNombresEnPalabras paises = EnPalabras(NombresPais());
+    return ValorAbreviado(nombre, paises);
+}
+
 String ProvinciaDelComparable(const String& nombre) {
     for (const auto& [provincia, prefijo] : NombresProvincia)
         if (nombre == provincia) return String(prefijo);
@@ -417,18 +608,59 @@ String ProvinciaDelComparable(const String& nombre) {
     return String();
 }
 
-// The two digits of the province the name names, as a whole ("S/C de Tenerife") or part by part
-// ("Araba/Álava"); empty for none.
+// The province of a name in two languages, each part naming it ("Araba/Álava",
+// "BIZKAIA-VIZCAYA"); empty where a part names none or another.
+String ProvinciaDelNombreBilingue(const String& campo) {
+    String provincia;
+    int partes = 0;
+    for (std::size_t desde = 0; desde <= campo.size();) {
+        const std::size_t corte = std::min(campo.find_first_of(u"/-", desde), campo.size());
+        const String parte = NombreComparable(campo.substr(desde, corte - desde));
+        desde = corte + 1;
+        if (parte.empty()) continue;
+        const String esta = ProvinciaDelComparable(parte);
+        if (esta.empty() || (!provincia.empty() && esta != provincia)) return String();
+        provincia = esta;
+        ++partes;
+    }
+    return partes >= 2 ? provincia : String();
+}
+
+// The provinces, their islands and capitals with their digits, as ValorAbreviado reads them.
+const TNombresEnPalabras& NombresDeProvincias() {
+    static const TNombresEnPalabras nombres = [] {
+        TNombresEnPalabras n = EnPalabras(NombresProvincia);
+        const TNombresEnPalabras islas = EnPalabras(IslasYCapitales);
+        n.insert(n.end(), islas.begin(), islas.end());
+        return n;
+    }();
+    return nombres;
+}
+
+// The two digits of the province the name names: as a whole ("S/C de Tenerife"), turned round
+// ("PALMAS (LAS)", "CORUÑA, A"), in two languages ("BIZKAIA-VIZCAYA") or written short ("STA
+// CRUZ TFE", "C. REAL"); empty for none.
 String ProvinciaDelNombre(const String& campo) {
     if (String provincia = ProvinciaDelComparable(NombreComparable(campo)); !provincia.empty()) return provincia;
-    for (std::size_t desde = 0; desde <= campo.size();) {
-        const std::size_t barra = std::min(campo.find(u'/', desde), campo.size());
-        if (String provincia = ProvinciaDelComparable(NombreComparable(campo.substr(desde, barra - desde)));
-            !provincia.empty())
-            return provincia;
-        desde = barra + 1;
-    }
-    return String();
+    if (const String derecho = NombreDerecho(campo); !derecho.empty())
+        if (String provincia = ProvinciaDelComparable(NombreComparable(derecho)); !provincia.empty()) return provincia;
+    if (String provincia = ProvinciaDelNombreBilingue(campo); !provincia.empty()) return provincia;
+    return ValorAbreviado(campo, NombresDeProvincias());
+}
+
+// Whether the name is an autonomous community's of more than one province ("CATALUÑA",
+// "C. VALENCIANA"), as written, turned round, or short.
+bool EsComunidad(const String& campo) {
+    static const TNombresEnPalabras comunidades = [] {
+        TNombresEnPalabras n;
+        for (Texto comunidad : NombresComunidad) n.emplace_back(PalabrasDe(String(comunidad)), u"ES");
+        return n;
+    }();
+    for (const String& nombre : {campo, NombreDerecho(campo)})
+        if (!nombre.empty() && std::find(std::begin(NombresComunidad), std::end(NombresComunidad),
+                                         Texto(NombreComparable(nombre))) != std::end(NombresComunidad))
+            return true;
+    return !ValorAbreviado(campo, comunidades).empty();
 }
 
 // The two digits of the postcodes of the province whose ISO 3166-2:ES code this is.
@@ -447,8 +679,36 @@ std::pair<String, String> PartesDelCampo(const String& campo) {
     return {Trim(limpio.substr(0, abre)), Trim(limpio.substr(abre + 1, limpio.size() - abre - 2))};
 }
 
+const Char* NombreCampo(TCampo campo);
+
+// A province's or a country's code as a field holds it: one whose Spanish and foreign readings
+// agree is the province's code shared with a country, read with the rest; after a town
+// ("Lodi (LO)", "Firenze (FI)") it is as often another country's subdivision as a Spanish
+// province, so it is a hint; a province's or a country's own elsewhere is outright until
+// something foreign stands beside it (MarcaCodigosJuntoAlExtranjero).
+bool LeeCodigo(const String& texto, TCampo campo, bool entreParentesis, std::vector<TEvidencia>& evidencias) {
+    const String codigo = AnsiUpperCase(Trim(texto));
+    const String provincia = ProvinciaDelCodigo(codigo);
+    const bool pais = EsCodigoIso(codigo);
+    if (provincia.empty() && !pais) return false;
+    const bool trasPoblacion = campo == TCampo::Poblacion && entreParentesis;
+    const String citado = u"el código " + codigo + u" de su " + NombreCampo(campo);
+    if (!provincia.empty() && pais) evidencias.push_back({campo, TClase::CodigoCompartido, true, provincia, codigo, citado});
+    else if (!provincia.empty())
+        evidencias.push_back({campo,
+                              trasPoblacion     ? TClase::CodigoProvinciaIndicio
+                              : entreParentesis ? TClase::ProvinciaEntreParentesis
+                                                : TClase::ProvinciaNombrada,
+                              true, provincia, String(), citado});
+    else
+        evidencias.push_back({campo, trasPoblacion ? TClase::CodigoPaisIndicio : TClase::CodigoPais, false, String(), codigo,
+                              citado});
+    return true;
+}
+
 // What a text says outright or as a code, as the province field or the parentheses after a town
-// hold it: a province by its name or code, Spain, a country by its name or code.
+// hold it: a province by its name or code, Spain or one of its communities, a country by its
+// name or code.
 bool LeeLugar(const String& texto, TCampo campo, bool entreParentesis, std::vector<TEvidencia>& evidencias) {
     if (Trim(texto).empty()) return false;
     if (const String provincia = ProvinciaDelNombre(texto); !provincia.empty()) {
@@ -457,16 +717,13 @@ bool LeeLugar(const String& texto, TCampo campo, bool entreParentesis, std::vect
         return true;
     }
     const String codigo = AnsiUpperCase(Trim(texto));
-    if (const String provincia = ProvinciaDelCodigo(codigo); !provincia.empty()) {
-        if (EsCodigoIso(codigo)) evidencias.push_back({campo, TClase::CodigoCompartido, true, provincia, codigo});
-        else
-            evidencias.push_back({campo, entreParentesis ? TClase::ProvinciaEntreParentesis : TClase::ProvinciaNombrada,
-                                  true, provincia, String()});
+    if (!ProvinciaDelCodigo(codigo).empty()) return LeeCodigo(texto, campo, entreParentesis, evidencias);
+    const String pais = PaisDelNombre(texto);
+    if (pais.empty() && EsComunidad(texto)) {
+        evidencias.push_back({campo, TClase::EspanaNombrada, true, String(), String()});
         return true;
     }
-    String pais = PaisDelNombre(texto);
-    if (pais.empty() && EsCodigoIso(codigo)) pais = codigo;
-    if (pais.empty()) return false;
+    if (pais.empty()) return LeeCodigo(texto, campo, entreParentesis, evidencias);
     if (pais == u"ES") evidencias.push_back({campo, TClase::EspanaNombrada, true, String(), String()});
     else evidencias.push_back({campo, TClase::PaisNombrado, false, String(), pais});
     return true;
@@ -487,9 +744,19 @@ void LeeLugarONombra(const String& texto, TCampo campo, bool entreParentesis, st
     noLeidas.push_back(String(campo == TCampo::Provincia ? u"provincia" : u"población") + u" \"" + Trim(texto) + u"\"");
 }
 
+// "Creta, Grecia": the place, and after the comma the one it lies in; nothing after it, the
+// whole text and nothing.
+std::pair<String, String> PartesConComa(const String& campo) {
+    const String limpio = Trim(campo);
+    const std::size_t coma = limpio.rfind(u',');
+    if (coma == String::npos || coma == 0) return {limpio, String()};
+    return {Trim(limpio.substr(0, coma)), Trim(limpio.substr(coma + 1))};
+}
+
 void LeeProvincia(const String& provincia, std::vector<TEvidencia>& evidencias, std::vector<String>& noLeidas) {
     if (LeeLugar(provincia, TCampo::Provincia, false, evidencias)) return;
-    const auto [fuera, dentro] = PartesDelCampo(provincia);
+    auto [fuera, dentro] = PartesDelCampo(provincia);
+    if (dentro.empty()) std::tie(fuera, dentro) = PartesConComa(provincia);
     if (dentro.empty()) {
         LeeLugarONombra(provincia, TCampo::Provincia, false, evidencias, noLeidas);
         return;
@@ -502,9 +769,26 @@ void LeeProvincia(const String& provincia, std::vector<TEvidencia>& evidencias, 
 // is an Andorra in Teruel); "ESPAÑA" there, or what the parentheses after it say, is outright.
 // A town whose parentheses name another country is that country's ("Córdoba (Argentina)"), no
 // hint of the province it is named like.
+// A town's name turned round ("PALMAS DE GRAN CANARIA (LAS)") is read whole; a place after a
+// comma ("Lyon, Francia") is read as one in parentheses where it names a province or a country,
+// and is else part of the town's name.
 void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias, std::vector<String>& noLeidas) {
-    const auto [nombre, dentro] = PartesDelCampo(poblacion);
+    auto [nombre, dentro] = PartesDelCampo(poblacion);
+    if (!dentro.empty() && (!ProvinciaDelNombre(poblacion).empty() || !PaisDelNombre(poblacion).empty())) {
+        nombre = Trim(poblacion);
+        dentro.clear();
+    }
     std::vector<TEvidencia> entreParentesis;
+    if (const std::size_t coma = nombre.rfind(u','); dentro.empty() && coma != String::npos && coma > 0) {
+        std::vector<TEvidencia> tras;
+        const bool leida = ProvinciaDelNombre(nombre).empty() && PaisDelNombre(nombre).empty() &&
+                           LeeLugar(nombre.substr(coma + 1), TCampo::Poblacion, true, tras) &&
+                           std::none_of(tras.begin(), tras.end(), [](const TEvidencia& e) { return !e.codigo.empty(); });
+        if (leida) {
+            entreParentesis = tras;
+            nombre = Trim(nombre.substr(0, coma));
+        }
+    }
     LeeLugarONombra(dentro, TCampo::Poblacion, true, entreParentesis, noLeidas);
     const bool deOtroPais = std::any_of(entreParentesis.begin(), entreParentesis.end(),
                                         [](const TEvidencia& e) { return e.clase == TClase::PaisNombrado; });
@@ -524,6 +808,16 @@ void LeePoblacion(const String& poblacion, std::vector<TEvidencia>& evidencias, 
 // blank elsewhere ("111 22") is another country's form and stays.
 String CodigoPostalLeido(const String& cp) {
     String postal = AnsiUpperCase(Trim(cp));
+    // "CP 08830", "C.P. 08830", "CP:29620", "C/P 19200": the word for postcode before it.
+    if (!postal.empty() && postal[0] == u'C') {
+        std::size_t resto = 1;
+        if (resto < postal.size() && (postal[resto] == u'.' || postal[resto] == u'/')) ++resto;
+        if (resto < postal.size() && postal[resto] == u'P') {
+            ++resto;
+            while (resto < postal.size() && (postal[resto] == u'.' || postal[resto] == u':' || postal[resto] == u' ')) ++resto;
+            if (resto < postal.size() && EsDigito(postal[resto])) postal = postal.substr(resto);
+        }
+    }
     for (Texto prefijo : {Texto(u"ES"), Texto(u"E")}) {
         if (!StartsStr(prefijo, postal)) continue;
         std::size_t resto = prefijo.size();
@@ -534,6 +828,24 @@ String CodigoPostalLeido(const String& cp) {
     if (postal.size() == 6 && (postal[2] == u' ' || postal[2] == u'.')) {
         const String junto = postal.substr(0, 2) + postal.substr(3);
         if (std::all_of(junto.begin(), junto.end(), EsDigito)) postal = junto;
+    }
+    // "28-922": a hyphen after the province's digits, where what it joins is a Spanish postcode
+    // ("00-950", Poland's form, stays as written).
+    if (postal.size() == 6 && postal[2] == u'-') {
+        const String junto = postal.substr(0, 2) + postal.substr(3);
+        if (ValidaCodigoPostal(junto)) postal = junto;
+    }
+    // "28922 Getafe", "Getafe-28922": the town beside it, as a spreadsheet's joined columns keep
+    // it. Two letters beside five digits ("OH 43604") are another country's form, and stay.
+    if (!ValidaCodigoPostal(postal)) {
+        auto esNombre = [](const String& texto) {
+            return std::count_if(texto.begin(), texto.end(), [](Char c) { return EsLetra(c) || c >= 0x80; }) >= 3;
+        };
+        const std::size_t primero = postal.find_first_of(u" -"), ultimo = postal.find_last_of(u" -");
+        if (primero != String::npos && ValidaCodigoPostal(postal.substr(0, primero)) && esNombre(postal.substr(primero + 1)))
+            return postal.substr(0, primero);
+        if (ultimo != String::npos && ValidaCodigoPostal(postal.substr(ultimo + 1)) && esNombre(postal.substr(0, ultimo)))
+            return postal.substr(ultimo + 1);
     }
     return postal;
 }
@@ -571,9 +883,9 @@ String ProvinciaSinCero(const String& postal) {
 }
 
 // Five digits from 01000 to 52999 look Spanish (many foreign ones do too), and so do four that
-// lost their leading zero; digits of another length under six or of another range are a
-// mistyped postcode, no evidence; six digits or more, or a letter, blank or sign inside, are a
-// form no Spanish postcode has.
+// lost their leading zero; five digits above 52999 are a form no Spanish postcode has (a US,
+// Moroccan or Bosnian one), and so are six digits or more, or a letter, blank or sign inside;
+// digits of another length under six, or 00000 to 00999, are a mistyped postcode, no evidence.
 void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
     const String postal = CodigoPostalLeido(cp);
     if (postal.empty()) return;
@@ -589,7 +901,8 @@ void LeeCodigoPostal(const String& cp, std::vector<TEvidencia>& evidencias) {
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalConPais, false, String(), pais});
         return;
     }
-    if (!SoloDigitos(postal) || postal.size() >= 6)
+    const bool masAllaDeEspana = postal.size() == 5 && SoloDigitos(postal) && postal.substr(0, 2) > u"52";
+    if (!SoloDigitos(postal) || postal.size() >= 6 || masAllaDeEspana)
         evidencias.push_back({TCampo::CodigoPostal, TClase::CodigoPostalExtranjero, false, String(), String(CualquierPais)});
 }
 
@@ -610,6 +923,52 @@ void MarcaCodigosContradichos(std::vector<TEvidencia>& evidencias) {
                 codigo.clase = Vecinas(postal.provincia, codigo.provincia) ? TClase::CodigoCompartidoVecino
                                                                            : TClase::CodigoCompartidoContradicho;
     }
+}
+
+// An id of a counterpart abroad: digits in it, and neither a Spanish id's form nor (tried
+// before) a VAT number of a member state ("12-3456789", "CHE-123.456.789"); a placeholder of
+// letters alone ("VARIOS") says nothing of where its holder is.
+bool EsIdExtranjero(const String& nifEspanol) {
+    return std::any_of(nifEspanol.begin(), nifEspanol.end(), EsDigito) && !NifEspanolBienFormado(nifEspanol);
+}
+
+// A bare code beside anything foreign (a postcode of no Spanish form, one with a country's
+// code, an id of no Spanish form, a country named in words) is no outright word: "DE" beside a
+// US id is Delaware as likely as Germany, "OR" beside "97201" Oregon, not Ourense. It is then a
+// hint of its country, or of its province.
+void MarcaCodigosJuntoAlExtranjero(std::vector<TEvidencia>& evidencias, bool idExtranjero) {
+    const bool extranjero = idExtranjero || std::any_of(evidencias.begin(), evidencias.end(), [](const TEvidencia& e) {
+                                return e.clase == TClase::CodigoPostalExtranjero || e.clase == TClase::CodigoPostalConPais ||
+                                       e.clase == TClase::PaisNombrado;
+                            });
+    if (!extranjero) return;
+    for (TEvidencia& e : evidencias) {
+        if (e.codigo.empty()) continue;
+        if (e.clase == TClase::CodigoPais) e.clase = TClase::CodigoPaisIndicio;
+        else if (e.clase == TClase::ProvinciaNombrada || e.clase == TClase::ProvinciaEntreParentesis)
+            e.clase = TClase::CodigoProvinciaIndicio;
+    }
+}
+
+// A postcode that looks Spanish but is of another province than the one the address names,
+// where a country is named too ("Guadalajara / Guadalajara (México) / C.P. 44100", a postcode
+// of Teruel): the Spanish reading contradicts itself, and the number is read as the named
+// country's, as five digits of many countries are.
+void MarcaPostalesContradichos(std::vector<TEvidencia>& evidencias) {
+    const bool paisNombrado = std::any_of(evidencias.begin(), evidencias.end(),
+                                          [](const TEvidencia& e) { return e.clase == TClase::PaisNombrado; });
+    std::vector<String> nombradas;
+    for (const TEvidencia& e : evidencias)
+        if ((e.clase == TClase::ProvinciaNombrada || e.clase == TClase::ProvinciaEntreParentesis) && e.codigo.empty())
+            nombradas.push_back(e.provincia);
+    if (!paisNombrado || nombradas.empty()) return;
+    for (TEvidencia& e : evidencias)
+        if (e.clase == TClase::CodigoPostalEspanol &&
+            std::find(nombradas.begin(), nombradas.end(), e.provincia) == nombradas.end()) {
+            e.clase = TClase::CodigoPostalContradicho;
+            e.espana = false;
+            e.pais = String(CualquierPais);
+        }
 }
 
 // A CIF of a Spanish company or other entity; the ids of persons and foreign entities (N, and
@@ -669,7 +1028,7 @@ String Unidas(const std::vector<String>& partes) {
 String Descartes(const std::vector<TEvidencia>& evidencias, const String& elegido, const String& provinciaDeclarada) {
     auto respalda = [&](const TEvidencia& e) {
         const bool compartido = e.clase == TClase::CodigoCompartido || e.clase == TClase::CodigoCompartidoContradicho ||
-                                e.clase == TClase::CodigoCompartidoVecino;
+                                e.clase == TClase::CodigoCompartidoVecino || e.clase == TClase::CodigoProvinciaIndicio;
         if (compartido && elegido == u"ES") return e.provincia == provinciaDeclarada;
         return Apoya(e, elegido);
     };
@@ -730,12 +1089,49 @@ String ProvinciasNoDeclaradas(const std::vector<TEvidencia>& evidencias, const S
     return Unidas(partes);
 }
 
+// A bare postcode, which says no more than its digits: German, French, Italian, US and Mexican
+// postcodes are five digits too.
+bool EsUnNumero(const TEvidencia& e) {
+    return e.clase == TClase::CodigoPostalEspanol || e.clase == TClase::CodigoPostalExtranjero ||
+           e.clase == TClase::CodigoPostalContradicho;
+}
+
+// The codes a residence rests on where it is a guess, as the log names them ("el código DE de
+// su provincia"); empty where it is not. A residence is guessed where what backs it is codes
+// and bare postcodes alone, no word: a country by a code beside something foreign ("DE" beside a US id
+// and "19801"), or by a code it shares with a province ("MA" beside "80000"); Spain where the
+// code stands after the town ("Lodi (LO)") or something foreign stands beside it. A province's
+// code in its field beside a Spanish postcode is how Spanish addresses are written: no guess.
+String CodigosDeUnaSuposicion(const std::vector<TEvidencia>& evidencias, const String& elegido, bool idExtranjero) {
+    std::vector<String> codigos;
+    for (const TEvidencia& e : evidencias)
+        if (!e.codigo.empty() && std::find(codigos.begin(), codigos.end(), e.codigo) == codigos.end())
+            codigos.push_back(e.codigo);
+    if (codigos.empty()) return String();
+    bool unCodigoLaRespalda = false;
+    for (const TEvidencia& e : evidencias) {
+        if (!Apoya(e, elegido)) continue;
+        if (!e.codigo.empty()) {
+            // A country's own code with nothing foreign beside it names the country outright.
+            if (e.clase == TClase::CodigoPais) return String();
+            unCodigoLaRespalda = true;
+            continue;
+        }
+        if (!EsUnNumero(e)) return String();
+    }
+    if (elegido != u"ES") return unCodigoLaRespalda ? Unidas(codigos) : String();
+    const bool dudosa = idExtranjero || std::any_of(evidencias.begin(), evidencias.end(), [](const TEvidencia& e) {
+                            return (!e.codigo.empty() && e.campo == TCampo::Poblacion) || !e.espana;
+                        });
+    return dudosa ? Unidas(codigos) : String();
+}
+
 // Whether the address says where the counterpart resides by more than a bare number: German,
 // French, Italian, US and Mexican postcodes are five digits too, and a postcode of a foreign
 // form names no country.
 bool DiceMasQueUnNumero(const std::vector<TEvidencia>& evidencias) {
     return std::any_of(evidencias.begin(), evidencias.end(), [](const TEvidencia& e) {
-        return e.clase != TClase::CodigoPostalEspanol && e.clase != TClase::CodigoPostalExtranjero;
+        return !EsUnNumero(e);
     });
 }
 
@@ -768,7 +1164,10 @@ TIdentificacionDeclarado IdentificaPorDireccion(const String& cif, const String&
     }
     const String nifEspanol = ConCeroInicial(SinPrefijoEspanol(nif));
     LeeNif(nifEspanol, evidencias);
+    const bool idExtranjero = EsIdExtranjero(nifEspanol);
+    MarcaCodigosJuntoAlExtranjero(evidencias, idExtranjero);
     MarcaCodigosContradichos(evidencias);
+    MarcaPostalesContradichos(evidencias);
     if (!noLeidas.empty() && !DiceMasQueUnNumero(evidencias)) {
         // What could not be read may be where it resides: nothing else says it.
         id.Falta = TFaltaDeclarado::Residencia;
@@ -785,6 +1184,7 @@ TIdentificacionDeclarado IdentificaPorDireccion(const String& cif, const String&
     const String provinciaDeclarada = elegido == u"ES" ? ProvinciaDeclarada(postal, evidencias) : String();
     id.Descartado = Descartes(evidencias, elegido, provinciaDeclarada);
     if (!id.Descartado.empty()) id.ResidenciaElegida = elegido;
+    id.CodigosSupuestos = CodigosDeUnaSuposicion(evidencias, elegido, idExtranjero);
     if (elegido == u"ES") {
         // What has no Spanish id's form is no id the agency could read: the field stays blank
         // and the log names the id as the ERP holds it.
@@ -800,10 +1200,15 @@ TIdentificacionDeclarado IdentificaPorDireccion(const String& cif, const String&
     id.ProvinciaPais = u"99" + elegido;
     id.PaisDeLaDireccion = elegido;
     // A foreign counterpart may hold a Spanish tax id; an operator of a member state may give
-    // its VAT number without the state's prefix.
+    // its VAT number without the state's prefix, which is composed only where the address names
+    // that state in words: a code ("FR" after Frosinone) or a guess gives no state's prefix.
     const TNumeroIva* estado = EstadoDelPais(elegido, ejercicio);
+    const bool estadoNombrado = std::any_of(evidencias.begin(), evidencias.end(), [&](const TEvidencia& e) {
+        return e.clase == TClase::PaisNombrado && e.pais == elegido;
+    });
     if (NifEspanolValido(nifEspanol)) id.Nif = nifEspanol;
-    else if (estado && EsNumeroDelEstado(*estado, SinBlancos(nif))) id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
+    else if (estado && estadoNombrado && EsNumeroDelEstado(*estado, SinBlancos(nif)))
+        id.NifComunitario = String(estado->prefijo) + SinBlancos(nif);
     else if (estado) id.NifComunitarioIncorrecto = true;
     return id;
 }
@@ -866,6 +1271,10 @@ std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, cons
     if (!id.Descartado.empty())
         hallazgos.push_back(u"Datos de residencia contradictorios del declarado (" + quien + u"): se declara " +
                             id.ResidenciaElegida + u", se descarta " + id.Descartado);
+    if (!id.CodigosSupuestos.empty() && !id.ProvinciaPais.empty())
+        hallazgos.push_back(u"Residencia del declarado supuesta (" + quien + u"): se declara " +
+                            (id.Extranjero ? id.ProvinciaPais.substr(2) : String(u"ES")) +
+                            u"; ningún nombre de su dirección la indica, solo " + id.CodigosSupuestos);
     if (!id.ProvinciasDescartadas.empty())
         hallazgos.push_back(u"Provincia del declarado distinta en su dirección (" + quien + u"): se declara " +
                             id.ProvinciaPais.substr(0, 2) + u", se descarta " + id.ProvinciasDescartadas);

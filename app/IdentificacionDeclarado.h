@@ -5,14 +5,23 @@
 // own. Otherwise its residence is read from its address by the strength of the evidence, not by
 // the order of the fields:
 // - outright words: a Spanish province's name or its own ISO 3166-2:ES code, "ESPAÑA" (or
-//   "ESPANA"), a country's name (the system's ISO 3166-1 list in Spanish, beside the forms
+//   "ESPANA") or an autonomous community's name, a country's name (the system's ISO 3166-1
+//   list in Spanish, the names the locale data gives the regions in Spanish, English, French,
+//   German, Italian, Portuguese, Catalan, Basque, Galician and Dutch, beside the forms
 //   addresses commonly use: INGLATERRA, USA, EE.UU.) or its ISO code in the province field, a
 //   country or province in parentheses after the town;
 // - hints: a code a province shares with a country ("SE", "CC", "GR"), a town named like a
 //   country ("Andorra") or like a province, a five-digit postcode from 01000 to 52999, a
-//   postcode written with its country's code ("AD500") or in a form no Spanish one has, a valid
-//   CIF of a Spanish company. N, X, Y and Z ids, held by residents and non-residents alike, and
-//   ids that are no valid Spanish one are no evidence either way.
+//   postcode written with its country's code ("AD500") or in a form no Spanish one has (five
+//   digits above 52999 among them), a valid CIF of a Spanish company. N, X, Y and Z ids, held
+//   by residents and non-residents alike, and ids that are no valid Spanish one are no evidence
+//   either way.
+// A bare code is a hint, not an outright word, after a town ("Lodi (LO)", "Firenze (FI)": other
+// countries write their subdivisions so) and beside anything foreign (a postcode of no Spanish
+// form, an id of none, a country named in words): "DE" beside a US id is Delaware as likely as
+// Germany. A residence that rests on such codes and bare postcodes alone is a guess, and the log
+// says so; a VAT number is made of an id without its prefix only where the address names the
+// state in words.
 // Outright words decide over hints; where they disagree, or only hints speak, each side counts
 // what backs it (EvidenciasDeResidencia has the weights). A counterpart with no evidence at all
 // is Spanish. Whatever the fields point to and is set aside is named in the log with the
@@ -20,13 +29,19 @@
 // A Spanish postcode is read as ERPs write it, the country's "E", "E-" or "ES-" before it and a
 // blank or dot after the province's digits aside ("E-28100", "48 990"), and from the town field
 // where its own is empty ("08940 Cornellà"). Four digits are a Spanish postcode that lost its
-// leading zero; six digits or more are a form no Spanish postcode has. The islands, the
-// capitals whose name is not their province's and the communities of one province name that
-// province; a code a province shares with a country beside a Spanish postcode of a
-// neighbouring province is a slip, and the postcode's province is declared; beside one of
-// another province it stands for the country. English names, the countries' own, old names and
+// leading zero; six digits or more are a form no Spanish postcode has; the word for postcode
+// before it ("CP 08830", "C.P. 08830", "CP:29620") and a hyphen after the province's digits
+// ("28-922") are set aside. The islands, the capitals whose name is not their province's and
+// the communities of one province name that province; names are read turned round ("PALMAS
+// (LAS)", "CORUÑA, A"), in both official languages ("BIZKAIA-VIZCAYA") and abbreviated as
+// Spanish abbreviates ("S/C TENERIFE", "STA CRUZ TFE", "Cdad. Real", "E.A.U.", "R.P. CHINA");
+// a community of several provinces names Spain, its postcode the province. A code a province
+// shares with a country beside a Spanish postcode of a neighbouring province is a slip, and the
+// postcode's province is declared; beside one of another province it stands for the country. English names, the countries' own, old names and
 // abbreviations ("R.F.A.", "Rep. Dominicana") are read beside the Spanish ones. A town whose
-// parentheses name another country is that country's, no hint of a province it is named like.
+// parentheses name another country is that country's, no hint of a province it is named like;
+// a Spanish-looking postcode of another province than the one named, beside a country named,
+// is that country's number.
 // A word of the province field or of the parentheses after the town that the rule cannot read
 // is named in the log; where the rest of the address says no more than a bare number (German,
 // French, Italian, US and Mexican postcodes are five digits too), no record is written and the
@@ -71,6 +86,10 @@ struct TIdentificacionDeclarado {
     // "ES" or the ISO country the counterpart is declared in, where some of its fields pointed
     // elsewhere; empty otherwise.
     String ResidenciaElegida;
+    // Where the residence declared is a guess, resting on codes and bare postcodes alone (no
+    // word of the address names it), the codes as the log names them: "el código DE de su
+    // provincia", "el código LO de su población"; empty otherwise.
+    String CodigosSupuestos;
     // What those fields pointed to, in the order provincia, población, código postal, NIF:
     // "provincia (ES)", "población (AD)", "código postal (ES)"; a code a province shares with a
     // country "(ES o SE)". Empty where nothing was set aside.

@@ -10,6 +10,11 @@
 #include <iterator>
 #include <map>
 
+#include <unicode/udata.h>
+#include <unicode/uloc.h>
+#include <unicode/ures.h>
+#include <unicode/ustring.h>
+
 const char* const RutaListaPaises = "/usr/share/iso-codes/json/iso_3166-1.json";
 const char* const RutaTraduccionPaises = "/usr/share/locale/es/LC_MESSAGES/iso_3166-1.mo";
 
@@ -199,5 +204,69 @@ std::vector<TNombrePais> NombresPaisDe(const std::string& lista, const std::stri
 const std::vector<TNombrePais>& NombresPaisIso() {
     // A failing first read leaves the static uninitialised: the next call reads again.
     static const std::vector<TNombrePais> nombres = LeeNombresPais(RutaListaPaises, RutaTraduccionPaises);
+    return nombres;
+}
+
+const char* const IdiomasNombresPais[] = {"es", "en", "fr", "de", "it", "pt", "ca", "eu", "gl", "nl"};
+const std::size_t NumIdiomasNombresPais = std::size(IdiomasNombresPais);
+
+namespace {
+
+// The locale data's tables of region names: the usual name, then its short form and its
+// variant where the language has them.
+constexpr const char* TablasDeRegiones[] = {"Countries", "Countries%short", "Countries%variant"};
+
+// The locale and its regional variants of the language, as the locale data lists them.
+std::vector<std::string> LocalesDelIdioma(const std::string& idioma) {
+    std::vector<std::string> locales{idioma};
+    for (int32_t k = 0, n = uloc_countAvailable(); k < n; ++k) {
+        const std::string locale = uloc_getAvailable(k);
+        if (locale.size() > idioma.size() && locale.compare(0, idioma.size(), idioma) == 0 && locale[idioma.size()] == '_')
+            locales.push_back(locale);
+    }
+    return locales;
+}
+
+// The names of one table of a locale's region data, those of two-letter codes only (the others
+// are continents and groups of countries).
+void LeeTablaDeRegiones(UResourceBundle* datos, const char* tabla, std::vector<TNombrePais>& nombres) {
+    UErrorCode estado = U_ZERO_ERROR;
+    UResourceBundle* regiones = ures_getByKey(datos, tabla, nullptr, &estado);
+    if (U_FAILURE(estado)) {
+        ures_close(regiones);
+        return;
+    }
+    while (ures_hasNext(regiones)) {
+        UErrorCode estadoNombre = U_ZERO_ERROR;
+        int32_t largo = 0;
+        const char* clave = nullptr;
+        const UChar* nombre = ures_getNextString(regiones, &largo, &clave, &estadoNombre);
+        if (U_FAILURE(estadoNombre) || !clave || !nombre || largo <= 0) continue;
+        if (!EsCodigoPais(clave)) continue;
+        nombres.emplace_back(String(reinterpret_cast<const Char*>(nombre), std::size_t(largo)), Utf8ToString(clave));
+    }
+    ures_close(regiones);
+}
+
+std::vector<TNombrePais> LeeNombresPaisLocales() {
+    static const std::string datosDeRegiones = std::string(U_ICUDATA_NAME) + U_TREE_SEPARATOR_STRING + "region";
+    std::vector<TNombrePais> nombres;
+    for (const char* idioma : IdiomasNombresPais)
+        for (const std::string& locale : LocalesDelIdioma(idioma)) {
+            UErrorCode estado = U_ZERO_ERROR;
+            UResourceBundle* datos = ures_openDirect(datosDeRegiones.c_str(), locale.c_str(), &estado);
+            if (U_SUCCESS(estado))
+                for (const char* tabla : TablasDeRegiones) LeeTablaDeRegiones(datos, tabla, nombres);
+            ures_close(datos);
+        }
+    if (nombres.empty())
+        throw EInOutError(u"No se pudieron leer los nombres de los países de los datos de idiomas del sistema.");
+    return nombres;
+}
+
+}  // namespace
+
+const std::vector<TNombrePais>& NombresPaisLocales() {
+    static const std::vector<TNombrePais> nombres = LeeNombresPaisLocales();
     return nombres;
 }

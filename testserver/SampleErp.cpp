@@ -641,6 +641,24 @@ const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
         {"C9842", "XXXXXXXXX", "Comptoir de Casablanca", "MA", "Casablanca", "20000"},
         {"C9843", "98-7654321", "Gourmet Imports Inc.", "EE.UU.", "Nueva York", "10001"},
         {"C9844", "GB123456789", "London Larder Ltd", "Reino Unido", "Londres", "SW1A 1AA"},
+        // Another country's subdivision by its code: a US state beside the country written in
+        // words and a postcode that looks Spanish, a US state alone beside a US id, a Bosnian
+        // canton's code that is Badajoz's too beside a postcode above 52999, an Italian province
+        // after its town beside a foreigner's NIE, and an Italian firm's number without its
+        // prefix where the address names Italy.
+        {"C9861", "13-5792468", "Brandywine Valley Imports Inc.", "DE", "Wilmington (USA)", "19801"},
+        {"C9862", "512345678", "Delaware Olive Traders LLC", "DE", "Wilmington", "19801"},
+        {"C9863", "4200123450008", "Bosna Trgovina d.o.o.", "BA", "Sarajevo", "71000"},
+        {"C9864", "Y2345678Z", "Formaggi Lodigiani S.r.l.", "", "Lodi (LO)", "26900"},
+        {"C9865", "12345670017", "Conserve Ciociare S.r.l.", "Italia", "Frosinone (FR)", "03100"},
+        // Names written as ERPs and clerks write them: turned round, abbreviated, a community
+        // beside its postcode, a country in the form of another Spanish-speaking country, a
+        // postcode behind a hyphen.
+        {"C9866", "A35000009", "Plátanos de Telde, S.A.", "PALMAS (LAS)", "Telde", ""},
+        {"C9867", "A38000006", "Bodegas del Sur de Tenerife, S.A.", "STA CRUZ TFE", "Adeje", ""},
+        {"C9868", "B08000002", "Tèxtil Sabadellenca, S.L.", "CATALUÑA", "Sabadell", "08201"},
+        {"C9869", "1010123456", "Riyadh Dates Trading Co.", "ARABIA SAUDITA", "Riad", "11564"},
+        {"C9870", "B28000008", "Suministros Getafe, S.L.", "", "Getafe", "28-922"},
         // Abroad by what the address says outright, against a postcode that looks Spanish: a foreign
         // entity's N id in Berlin, and Granada's code beside a town that names Greece.
         {"C9845", "N0012345E", "Berliner Feinkost GmbH", "", "BERLIN (ALEMANIA)", "10115"},

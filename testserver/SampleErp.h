@@ -102,9 +102,11 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 // province code that is also a country's), one with an address in each EU member state but
 // Spain (the country named in Spanish or by its ISO code, the id a VAT number with or without
 // its prefix, or a placeholder), a few in other countries, and some whose address names their
-// country outright (in Spanish, or in English) beside a postcode that looks Spanish, and a
-// Spanish one whose postcode lost its leading zero. Every one of them gives a record the agency
-// takes: none makes "Generar" refuse the file.
+// country outright (in Spanish, or in English) beside a postcode that looks Spanish, a Spanish
+// one whose postcode lost its leading zero, some whose province field holds another country's
+// subdivision code, and some whose names are written as clerks write them (turned round,
+// abbreviated, a community for the province, "28-922"). Every one of them gives a record the
+// agency takes: none makes "Generar" refuse the file.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
 };

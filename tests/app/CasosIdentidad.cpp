@@ -85,7 +85,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // which the log says.
     {"B41000001", "SE", "Sevilla", "4100", "41  ", "B41000001", "", "", "", "", 0, "", "", "código postal (04)"},
     {"B29000007", "MA", "Málaga", "20000", "20  ", "B29000007", "", "", "", "provincia (ES o MA)"},
-    {"VARIOS", "SE", "Estocolmo", "111 22", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE"},
+    {"VARIOS", "SE", "Estocolmo", "111 22", "99SE", "", "", IvaIncorrecto + "VARIOS)", "SE", "", 0, "", "", "", "el código SE de su provincia"},
     // Each code of the official list with no postcode gives its province.
     {"A01000009", "VI", "Araba/Álava", "", "01  ", "A01000009", "", ""},
     {"A02000008", "AB", "Albacete", "", "02  ", "A02000008", "", ""},
@@ -197,7 +197,9 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"20261234", "Malta", "La Valeta", "VLT 1117", "99MT", "", "MT20261234", "", "MT"},
     {"NL123456789B01", "Países Bajos", "Ámsterdam", "1012 AB", "99NL", "", "NL123456789B01", ""},
     {"PL1234567890", "Polonia", "Varsovia", "00-001", "99PL", "", "PL1234567890", ""},
-    {"501964843", "PT", "Lisboa", "1100-148", "99PT", "", "PT501964843", "", "PT"},
+    // Portugal by its code alone, beside a postcode of no Spanish form: a guess, which gives no
+    // state whose VAT number the id would be.
+    {"501964843", "PT", "Lisboa", "1100-148", "99PT", "", "", IvaIncorrecto + "501964843)", "PT", "", 0, "", "", "", "el código PT de su provincia"},
     {"RO1234567", "Rumanía", "Bucarest", "010011", "99RO", "", "RO1234567", ""},
     {"SE123456789701", "Suecia", "Estocolmo", "111 22", "99SE", "", "SE123456789701", ""},
     {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI", "código postal (ES)"},
@@ -239,12 +241,14 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "SE", "Sevilla", "21001", "21  ", "", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
     // A code a province shares with a country beside a postcode of another province: the Spanish
     // reading contradicts itself, so it is no evidence against the country the code names.
-    {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)"},
-    {"VARIOS", "MA", "RABAT", "10000", "99MA", "", "", "", "MA", "código postal (ES)"},
-    {"VARIOS", "CU", "LA HABANA", "10400", "99CU", "", "", "", "CU", "código postal (ES)"},
+    // No word names the country: the residence is a guess, which the log says.
+    {"XXXXXXXXX", "MA", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)", 0, "", "", "", "el código MA de su provincia"},
+    {"VARIOS", "MA", "RABAT", "10000", "99MA", "", "", "", "MA", "código postal (ES)", 0, "", "", "", "el código MA de su provincia"},
+    {"VARIOS", "CU", "LA HABANA", "10400", "99CU", "", "", "", "CU", "código postal (ES)", 0, "", "", "", "el código CU de su provincia"},
     // Sevilla's code beside a postcode of Cádiz, its neighbour: a slip of the typist.
     {"VARIOS", "SE", "ESTOCOLMO", "11122", "11  ", "", "", CifIncorrecto + "VARIOS   )", "", "provincia (ES o SE)"},
-    {"094019245", "GR", "ATENAS", "10431", "99GR", "", "EL094019245", "", "GR", "código postal (ES)"},
+    // Greece by Granada's code alone: a guess, no state to make a VAT number of.
+    {"094019245", "GR", "ATENAS", "10431", "99GR", "", "", IvaIncorrecto + "094019245)", "GR", "código postal (ES)", 0, "", "", "", "el código GR de su provincia"},
     // Spain without its tilde, as systems limited to ASCII write it.
     {"VARIOS", "ESPANA", "Andorra", "44500", "44  ", "", "", CifIncorrecto + "VARIOS   )", "", "población (AD)"},
     // A foreign postcode gives no province: the address names it.
@@ -317,7 +321,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "", "", "SW1A 1AA", "", "", "", "", "", "", 0, "país"},
     {"VARIOS", "", "", "110111", "", "", "", "", "", "", 0, "país"},
     {"N0012345E", "", "", "110111", "", "", "", "", "", "", 0, "país"},
-    {"VARIOS", "CO", "Bogotá", "110111", "99CO", "", "", "", "CO"},
+    {"VARIOS", "CO", "Bogotá", "110111", "99CO", "", "", "", "CO", "", 0, "", "", "", "el código CO de su provincia"},
     // Four digits are a postcode that lost its leading zero.
     {"B03000007", "", "Benidorm", "3501", "03  ", "B03000007", "", ""},
     {"B01000009", "", "Vitoria", "1001", "01  ", "B01000009", "", ""},
@@ -375,7 +379,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "España", "", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 E
     {"VARIOS", "Francia", "Lyon", "6900", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR", "código postal (ES)"},  // Z4 C
     {"VARIOS", "", "Sabadell (Barcelona)", "8201", "08  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 Pp
-    {"VARIOS", "MA", "Casablanca", "2000", "99MA", "", "", "", "MA", "código postal (ES)"},  // Z4 S of another province
+    {"VARIOS", "MA", "Casablanca", "2000", "99MA", "", "", "", "MA", "código postal (ES)", 0, "", "", "", "el código MA de su provincia"},  // Z4 S of another province
     {"VARIOS", "BA", "Mérida", "6800", "06  ", "", "", CifIncorrecto + "VARIOS   )"},  // Z4 S of the same
     {"VARIOS", "", "Andorra", "4400", "99AD", "", "", "", "AD", "código postal (ES)"},  // Z4 Tc: a tie of hints
     {"DE123456789", "", "", "1010", "99DE", "", "DE123456789", "", "", "código postal (ES)"},  // Z4 V
@@ -463,6 +467,93 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"A35000009", "L.P. de Gran Canaria", "Arucas", "", "35  ", "A35000009", "", ""},
     {"B08555559", "", "08940 Cornellà de Llobregat", "", "08  ", "B08555559", "", ""},
 
+    // A two-letter code of another country's subdivision (a US state, an Italian province after
+    // its town) is no country's or province's name. Beside anything foreign (an id of no Spanish
+    // form, a postcode of none, five digits above 52999 being one, a country in words) it is a
+    // hint: a country written in words outweighs it, and where nothing else names the residence
+    // it is a guess the log names, which composes no VAT number from an id without its prefix.
+    {"13-5792468", "DE", "Wilmington (USA)", "19801", "99US", "", "", "", "US", "provincia (DE), código postal (ES)"},
+    {"12-3456789", "GA", "Atlanta (USA)", "30303", "99US", "", "", "", "US", "provincia (GA), código postal (ES)"},
+    {"12-3456789", "IN", "Indianapolis (USA)", "46204", "99US", "", "", "", "US", "provincia (IN), código postal (ES)"},
+    {"12-3456789", "MA", "Boston (USA)", "02108", "99US", "", "", "", "US", "provincia (ES o MA), código postal (ES)"},
+    {"12-3456789", "VA", "Richmond (USA)", "23219", "99US", "", "", "", "US", "provincia (ES o VA), código postal (ES)"},
+    {"12-3456789", "PA", "Philadelphia (USA)", "19103", "99US", "", "", "", "US", "provincia (PA), código postal (ES)"},
+    {"12-3456789", "CO", "Denver (USA)", "80202", "99US", "", "", "", "US", "provincia (ES o CO)"},
+    {"12-3456789", "OR", "Portland (USA)", "97201", "99US", "", "", "", "US", "provincia (ES)"},
+    {"12-3456789", "CA", "San Francisco (USA)", "94105", "99US", "", "", "", "US", "provincia (ES o CA)"},
+    {"512345678", "DE", "Wilmington", "19801", "99DE", "", "", IvaIncorrecto + "512345678)", "DE", "código postal (ES)", 0, "", "", "", "el código DE de su provincia"},
+    {"12-3456789", "CO", "Denver", "80202", "99CO", "", "", "", "CO", "", 0, "", "", "", "el código CO de su provincia"},
+    {"12-3456789", "CA", "San Francisco", "94105", "99CA", "", "", "", "CA", "", 0, "", "", "", "el código CA de su provincia"},
+    {"12-3456789", "OR", "Portland", "97201", "", "", "", "", "", "", 0, "país"},
+    {"IT12345670017", "", "Firenze (FI)", "50123", "99IT", "", "IT12345670017", "", "", "población (FI), código postal (ES)"},
+    {"X1234567L", "", "Firenze (FI)", "50123", "99FI", "X1234567L", "", "", "FI", "código postal (ES)", 0, "", "", "", "el código FI de su población"},
+    {"X1234567L", "", "Asti (AT)", "14100", "99AT", "X1234567L", "", "", "AT", "código postal (ES)", 0, "", "", "", "el código AT de su población"},
+    {"X1234567L", "", "Como (CO)", "22100", "99CO", "X1234567L", "", "", "CO", "código postal (ES)", 0, "", "", "", "el código CO de su población"},
+    {"X1234567L", "", "Cagliari (CA)", "09100", "99CA", "X1234567L", "", "", "CA", "código postal (ES)", 0, "", "", "", "el código CA de su población"},
+    {"12345670017", "", "Frosinone (FR)", "03100", "99FR", "", "", IvaIncorrecto + "12345670017)", "FR", "código postal (ES)", 0, "", "", "", "el código FR de su población"},
+    {"12345670017", "Italia", "Frosinone (FR)", "03100", "99IT", "", "IT12345670017", "", "IT", "población (FR), código postal (ES)"},
+    {"X1234567L", "", "Torino (TO)", "10121", "10  ", "X1234567L", "", "", "", "población (ES o TO)", 0, "", "", "", "el código TO de su población"},
+    {"Y2345678Z", "", "Lodi (LO)", "26900", "26  ", "Y2345678Z", "", "", "", "", 0, "", "", "", "el código LO de su población"},
+    {"VARIOS", "MA", "Agadir", "80000", "99MA", "", "", "", "MA", "", 0, "", "", "", "el código MA de su provincia"},
+    {"4200123450008", "BA", "Sarajevo", "71000", "99BA", "", "", "", "BA", "", 0, "", "", "", "el código BA de su provincia"},
+
+    // The common written forms, read by rule: names turned round as the statistics office lists
+    // them, in both official languages, abbreviated (cut before a vowel, contracted to first and
+    // last letters, initials), a community of several provinces beside a postcode, an island's
+    // capital alone.
+    {"A35000009", "PALMAS (LAS)", "Telde", "", "35  ", "A35000009", "", ""},
+    {"A35000009", "PALMAS, LAS", "Arucas", "", "35  ", "A35000009", "", ""},
+    {"A07000003", "BALEARS (ILLES)", "Inca", "", "07  ", "A07000003", "", ""},
+    {"A15000003", "CORUÑA, A", "Ferrol", "", "15  ", "A15000003", "", ""},
+    {"A48000004", "BIZKAIA-VIZCAYA", "Getxo", "", "48  ", "A48000004", "", ""},
+    {"A20000006", "Gipuzkoa-Guipúzcoa", "Irun", "", "20  ", "A20000006", "", ""},
+    {"A38000006", "S/C TENERIFE", "La Laguna", "", "38  ", "A38000006", "", ""},
+    {"A38000006", "STA CRUZ TFE", "Adeje", "", "38  ", "A38000006", "", ""},
+    {"A13000005", "C. REAL", "Puertollano", "", "13  ", "A13000005", "", ""},
+    {"A13000005", "Cdad. Real", "Valdepeñas", "", "13  ", "A13000005", "", ""},
+    {"A38000006", "", "Santa Cruz de La Palma", "", "38  ", "A38000006", "", ""},
+    {"B08000002", "CATALUÑA", "Sabadell", "08201", "08  ", "B08000002", "", ""},
+    {"B03000007", "C. VALENCIANA", "Elche", "03201", "03  ", "B03000007", "", ""},
+    {"B08000002", "CATALUÑA", "", "", "", "B08000002", "", "", "", "", 0, "provincia"},
+    // Countries in the forms ERPs keep, and in the languages of the machine's locale data.
+    {"1010123456", "ARABIA SAUDITA", "Riad", "11564", "99SA", "", "", "", "SA", "código postal (ES)"},
+    {"LU12345678", "Luxemburg", "Luxembourg", "L-1111", "99LU", "", "LU12345678", ""},
+    {"VARIOS", "Luxemburg", "Luxembourg", "L-1111", "99LU", "", "", IvaIncorrecto + "VARIOS)", "LU"},
+    {"VARIOS", "E.A.U.", "Dubai", "", "99AE", "", "", "", "AE"},
+    {"VARIOS", "R.P. CHINA", "Shanghai", "200000", "99CN", "", "", "", "CN"},
+    {"VARIOS", "VENEZUELA, REP. BOLIVARIANA DE", "Caracas", "1010", "99VE", "", "", "", "VE", "código postal (ES)"},
+    {"094019245", "Creta, Grecia", "Heraklion", "71202", "99GR", "", "EL094019245", "", "GR", "", 0, "", "provincia \"Creta\""},
+    {"VARIOS", "Siria", "Damasco", "", "99SY", "", "", "", "SY"},
+    {"VARIOS", "Allemagne", "Berlin", "10115", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "código postal (ES)"},
+    {"VARIOS", "Alemanya", "Berlín", "10115", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "código postal (ES)"},
+    {"VARIOS", "Duitsland", "Berlijn", "10115", "99DE", "", "", IvaIncorrecto + "VARIOS)", "DE", "código postal (ES)"},
+    {"VARIOS", "Frantzia", "Paris", "75001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},
+    {"VARIOS", "Estats Units", "Nova York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
+    {"VARIOS", "Vereinigte Staaten", "New York", "10001", "99US", "", "", "", "US", "código postal (ES)"},
+    {"VARIOS", "Paesi Bassi", "Amsterdam", "1012 AB", "99NL", "", "", IvaIncorrecto + "VARIOS)", "NL"},
+    {"VARIOS", "Royaume-Uni", "Londres", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
+    {"VARIOS", "Suíça", "Zurique", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},
+    // A group of countries the locale data names beside them is no country: the refusal names it.
+    {"VARIOS", "Unión Europea", "Bruselas", "1000", "", "", "", "", "", "", 0, "residencia", "provincia \"Unión Europea\""},
+    // A Spanish postcode behind the word for postcode, or with a hyphen after its province's
+    // digits; Poland's "00-950" stays a form no Spanish postcode has.
+    {"B08000002", "", "Sant Boi", "CP 08830", "08  ", "B08000002", "", ""},
+    {"B08000002", "", "Sant Boi", "C.P. 08830", "08  ", "B08000002", "", ""},
+    {"B29000007", "", "Torremolinos", "CP:29620", "29  ", "B29000007", "", ""},
+    {"B46000006", "", "Sueca", "cp 46980", "46  ", "B46000006", "", ""},
+    {"B28000008", "", "Getafe", "28-922", "28  ", "B28000008", "", ""},
+    {"VARIOS", "", "Varsovia", "00-950", "", "", "", "", "", "", 0, "país"},
+    // The town beside the postcode in its field, as a spreadsheet's joined columns leave it; a US
+    // state's two letters beside five digits are no town.
+    {"B28000008", "", "Getafe", "28922 Getafe", "28  ", "B28000008", "", ""},
+    {"B28000008", "Madrid", "", "Getafe-28922", "28  ", "B28000008", "", ""},
+    {"VARIOS", "", "", "OH 43604", "", "", "", "", "", "", 0, "país"},
+    // Communities of several provinces beside a postcode or an island's capital, and a country
+    // after a comma in the town field.
+    {"A35000009", "CANARIAS", "Telde", "35200", "35  ", "A35000009", "", ""},
+    {"A35000009", "ISLAS CANARIAS", "Arrecife", "", "35  ", "A35000009", "", ""},
+    {"VARIOS", "", "Lyon, Francia", "69001", "99FR", "", "", IvaIncorrecto + "VARIOS)", "FR"},
+
     // A code a province shares with a country beside the postcode of a neighbouring province is
     // a slip: the postcode's province, and the log names the code set aside. Beside a postcode
     // of a province far away it is the country.
@@ -534,16 +625,39 @@ std::string LineaFalta(const CasoIdentidad& caso, const std::string& quien) {
 std::string CodigoPostalComoSeLee(const std::string& cp) {
     std::string postal = SinGuiones(cp, false);
     for (char& c : postal) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* palabra : {"C.P.", "C/P", "CP"})
+        if (postal.rfind(palabra, 0) == 0) {
+            const size_t numero = postal.find_first_not_of(".: ", std::strlen(palabra));
+            if (numero != std::string::npos && std::isdigit(static_cast<unsigned char>(postal[numero])))
+                postal = postal.substr(numero);
+            break;
+        }
     for (const char* prefijo : {"ES-", "ES ", "ES", "E-", "E ", "E"})
         if (postal.rfind(prefijo, 0) == 0 && postal.size() > std::strlen(prefijo) &&
             std::isdigit(static_cast<unsigned char>(postal[std::strlen(prefijo)]))) {
             postal = postal.substr(std::strlen(prefijo));
             break;
         }
-    if (postal.size() == 6 && (postal[2] == ' ' || postal[2] == '.')) {
+    if (postal.size() == 6 && (postal[2] == ' ' || postal[2] == '.' || postal[2] == '-')) {
         const std::string junto = postal.substr(0, 2) + postal.substr(3);
-        if (junto.find_first_not_of("0123456789") == std::string::npos) postal = junto;
+        const bool digitos = junto.find_first_not_of("0123456789") == std::string::npos;
+        // A hyphen joins only a Spanish postcode's digits: Poland writes "00-950".
+        const bool espanol = digitos && std::stoi(junto.substr(0, 2)) >= 1 && std::stoi(junto.substr(0, 2)) <= 52;
+        if (postal[2] == '-' ? espanol : digitos) postal = junto;
     }
+    // The town written beside the postcode, before or after it.
+    auto espanol = [](const std::string& t) {
+        return t.size() == 5 && t.find_first_not_of("0123456789") == std::string::npos && std::stoi(t.substr(0, 2)) >= 1 &&
+               std::stoi(t.substr(0, 2)) <= 52;
+    };
+    auto nombre = [](const std::string& t) {
+        return std::count_if(t.begin(), t.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80); }) >= 3;
+    };
+    const size_t primero = postal.find_first_of(" -"), ultimo = postal.find_last_of(" -");
+    if (!espanol(postal) && primero != std::string::npos && espanol(postal.substr(0, primero)) && nombre(postal.substr(primero + 1)))
+        return postal.substr(0, primero);
+    if (!espanol(postal) && ultimo != std::string::npos && espanol(postal.substr(ultimo + 1)) && nombre(postal.substr(0, ultimo)))
+        return postal.substr(ultimo + 1);
     return postal;
 }
 
@@ -551,6 +665,10 @@ std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::str
     std::vector<std::string> lineas;
     if (!caso.leido.empty()) lineas.push_back("País del declarado leído de su dirección: " + caso.leido + " (" + quien + ")");
     if (!caso.descarte.empty()) lineas.push_back(LineaDescarte(caso, quien));
+    if (!caso.supuesta.empty())
+        lineas.push_back("Residencia del declarado supuesta (" + quien + "): se declara " +
+                         (caso.lugar.substr(0, 2) == "99" ? caso.lugar.substr(2) : std::string("ES")) +
+                         "; ningún nombre de su dirección la indica, solo " + caso.supuesta);
     if (!caso.provincias.empty())
         lineas.push_back("Provincia del declarado distinta en su dirección (" + quien + "): se declara " +
                          caso.lugar.substr(0, 2) + ", se descarta " + caso.provincias);

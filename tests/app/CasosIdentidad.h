@@ -71,6 +71,11 @@ struct CasoIdentidad {
     // The Spanish provinces the address names, or its postcode gives, other than the one
     // declared, as the log names them ("provincia (28)"); empty for none.
     std::string provincias{};
+    // Where no word of the address names the residence declared, only codes (a country's, a
+    // province's, or a subdivision's of another country) and bare postcodes: the codes as the
+    // log names them ("el código DE de su provincia"), the residence being a guess; empty for
+    // none.
+    std::string supuesta{};
 };
 
 // The year a case is declared in by the tests that run it alone.
@@ -92,8 +97,9 @@ std::string LineaFalta(const CasoIdentidad& caso, const std::string& quien);
 // QuienDeclarado does.
 std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::string& quien);
 
-// The postcode as a Spanish one reads once its writing is set aside: an "E", "E-" or "ES-"
-// before it and a blank or dot after the province's two digits.
+// The postcode as a Spanish one reads once its writing is set aside: the word for postcode
+// ("CP", "C.P.", "CP:") or an "E", "E-" or "ES-" before it, and a blank or dot after the
+// province's two digits, or a hyphen where a Spanish postcode remains.
 std::string CodigoPostalComoSeLee(const std::string& cp);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;

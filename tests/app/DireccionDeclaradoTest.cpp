@@ -200,4 +200,106 @@ TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnr
     EXPECT_GT(postalesEscritos, 50);
 }
 
+// Two-letter codes of other countries' subdivisions as their addresses write them: US states,
+// Italian provinces, Canadian provinces, many of them a Spanish province's code or a country's
+// too (CA is Cádiz and Canada, TO Toledo and Tonga, AB Albacete, PA Panama).
+const char* const CodigosDeSubdivision[] = {"DE", "GA", "IN", "MA", "VA", "PA", "CO", "OR", "CA", "FL", "NY", "TX",
+                                            "IL", "AL", "AR", "MN", "SC", "FI", "AT", "FR", "TO", "LO", "MI", "RM",
+                                            "BO", "GE", "NA", "PI", "VE", "BA", "BG", "PD", "ON", "QC", "BC", "AB"};
+
+// Countries written in words, with their ISO codes.
+const Conocida PaisesEscritos[] = {{"USA", "US"},     {"Italia", "IT"},   {"Canadá", "CA"},  {"Marruecos", "MA"},
+                                   {"Alemania", "DE"}, {"Francia", "FR"}, {"ITALY", "IT"},   {"Estados Unidos", "US"}};
+
+// A subdivision's code in the province field or after the town, beside something foreign (a
+// postcode above 52999 or of another form, an id of no Spanish form, a country in words): no
+// record is declared against a country written in words; a VAT number is composed from an id
+// without its prefix only where the words name that state; a residence resting on the code and
+// numbers alone is logged as a guess.
+TEST(DireccionDeclaradoTest, SubdivisionCodesBesideAnythingForeignAreNoOutrightWord) {
+    Azar azar(152);
+    TDatosDeclarante d;
+    d.nPERIODO = 2015;
+    d.CIF = u"B12345674";
+    d.DESEMP = u"Declarante";
+    int conPais = 0, sinPais = 0, conFormaDeIva = 0, supuestas = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const std::string codigo = azar.De(CodigosDeSubdivision);
+        const bool trasPoblacion = azar.Hasta(2) == 0;
+        const Conocida* pais = azar.Hasta(2) == 0 ? &azar.De(PaisesEscritos) : nullptr;
+        TDatosDeclarado f;
+        f.LINEA = k + 1;
+        f.CODIGO = Utf8ToString("P" + std::to_string(k + 1));
+        f.DESCRIPCION = u"Proveedor";
+        f.TIPO_NUMFAC = u"S";
+        f.SUMA = 5000;
+        std::string provincia, poblacion = azar.De(Poblaciones);
+        if (trasPoblacion) {
+            poblacion += " (" + codigo + ")";
+            if (pais) provincia = pais->palabra;
+        } else {
+            provincia = codigo;
+            if (pais) poblacion += " (" + std::string(pais->palabra) + ")";
+        }
+        // The id: a foreign one (a US employer number, a Swiss company's), or a number of the
+        // form an EU state's VAT number has, without its prefix (nine digits are Germany's,
+        // eleven Italy's and France's), or a placeholder beside a foreign postcode.
+        std::string id;
+        switch (azar.Hasta(4)) {
+        case 0: id = azar.Digitos(2) + "-" + azar.Digitos(7); break;
+        case 1: id = "CHE-" + azar.Digitos(3) + "." + azar.Digitos(3) + "." + azar.Digitos(3); break;
+        case 2: id = azar.Hasta(2) == 0 ? "5" + azar.Digitos(8) : "1" + azar.Digitos(10); break;
+        default: id = "VARIOS"; break;
+        }
+        const bool formaDeIva = id.size() == 9 || id.size() == 11;
+        // The postcode: five digits above 52999, another country's form, or one that looks
+        // Spanish (beside an id that does not).
+        std::string cp;
+        switch (azar.Hasta(3)) {
+        case 0: cp = std::to_string(53 + azar.Hasta(47)) + azar.Digitos(3); break;
+        case 1: {
+            const char* const formas[] = {"SW1A 1AA", "110111", "1100-148", "M5H 2N2", "OH 43604"};
+            cp = azar.De(formas);
+            break;
+        }
+        default: cp = id == "VARIOS" ? std::to_string(53 + azar.Hasta(47)) + azar.Digitos(3)
+                                     : std::to_string(101 + azar.Hasta(52)).substr(1) + azar.Digitos(3);
+        }
+        f.CIF = Utf8ToString(id);
+        f.PROVINCIA = Utf8ToString(provincia);
+        f.POBLACION = Utf8ToString(poblacion);
+        f.CP = Utf8ToString(cp);
+        const std::string what = "[" + id + "] [" + provincia + "] [" + poblacion + "] [" + cp + "]";
+        std::vector<std::string> log;
+        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+            log.push_back(StringToUtf8(h));
+        std::string registro;
+        try {
+            registro = StringToUtf8(RegistroDeclarado(d, f));
+        } catch (const EDatosIncompletos&) {
+        }
+        const std::string lugar = registro.empty() ? std::string() : registro.substr(76, 4);
+        const std::string iva = registro.empty() ? std::string() : registro.substr(263, 17);
+        if (pais) {
+            ++conPais;
+            // The country written in words is where it resides, whatever the code says.
+            EXPECT_EQ(lugar, "99" + std::string(pais->lado)) << what;
+        } else {
+            ++sinPais;
+            if (!registro.empty()) {
+                // No word names a state: no VAT number is composed from an id without its prefix.
+                EXPECT_EQ(iva, std::string(17, ' ')) << what;
+                ++supuestas;
+                EXPECT_TRUE(Contiene(log, "Residencia del declarado supuesta")) << what << ": declared " << lugar;
+            }
+        }
+        if (formaDeIva) ++conFormaDeIva;
+    }
+    // The draws reach every kind of case.
+    EXPECT_GT(conPais, 1000);
+    EXPECT_GT(sinPais, 1000);
+    EXPECT_GT(supuestas, 500);
+    EXPECT_GT(conFormaDeIva, 500);
+}
+
 }  // namespace

@@ -513,14 +513,46 @@ namespace {
 // to the country (or to abroad). A VAT number of a member state decides. A resident's province
 // is its postcode's (five digits, 01 to 52), else the first one the fields name (a contradicted
 // code aside), else the first two characters of its postcode where they are 01 to 52; where
-// none is, or where the side is abroad with no country, no record is written.
+// none is, or where the side is abroad with no country, no record is written. A province's own
+// code beside anything foreign (a postcode of a foreign form or with a country's code, a
+// country named outright) is no outright word: it weighs 1 for its province, as a shared code.
+// A Spanish-looking postcode of another province than the one named outright, beside a country
+// named outright, contradicts the Spanish reading: it weighs 2 for any country, nothing for
+// Spain.
 struct Dicho {
     const char* texto;
     bool explicito = false;
     const char* espana = nullptr;  // points to Spain: the province's digits, "" for none
     const char* pais = nullptr;    // points to that country; "*" any country
     bool compartido = false;       // a code a province shares with a country
+    bool codigo = false;           // a province's own code, no country's
 };
+
+// The combination as the rule weighs it once the fields are read together: a province's code
+// beside something foreign is a hint, a postcode against the province named beside a country
+// named is a number of any country.
+void LeeJuntos(Dicho& provincia, Dicho& poblacion, Dicho& postal) {
+    auto paisNombrado = [](const Dicho& d) { return d.explicito && d.pais && !d.compartido; };
+    const bool extranjero = (postal.pais != nullptr) || paisNombrado(provincia) || paisNombrado(poblacion);
+    for (Dicho* d : {&provincia, &poblacion})
+        if (d->codigo && extranjero) {
+            d->explicito = false;
+            d->codigo = false;
+            d->compartido = true;
+        }
+    if (!(paisNombrado(provincia) || paisNombrado(poblacion)) || !postal.espana || !*postal.espana) return;
+    bool nombrada = false, otra = false;
+    for (const Dicho* d : {&provincia, &poblacion})
+        if (d->explicito && d->espana && *d->espana && !d->codigo) {
+            nombrada = true;
+            otra |= std::string(d->espana) != postal.espana;
+            if (std::string(d->espana) == postal.espana) return;
+        }
+    if (nombrada && otra) {
+        postal.espana = nullptr;
+        postal.pais = "*";
+    }
+}
 
 // Whether a shared code's Spanish reading contradicts a Spanish postcode of another province.
 bool Contradicho(const Dicho& d, const Dicho& postal) {
@@ -537,7 +569,7 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
     const Dicho provincias[] = {
         {"Sevilla", true, "41"},                      // a province's name
         {"GR", false, "18", "GR", true},              // Granada's code, Greece's too
-        {"TE", true, "44"},                           // a province's code only
+        {"TE", true, "44", nullptr, false, true},     // a province's code only
         {"Grecia", true, nullptr, "GR"},              // a country's name
         {"GERMANY", true, nullptr, "DE"},             // in English
         {"DEUTSCHLAND", true, nullptr, "DE"},         // in its own language
@@ -575,10 +607,12 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
     TDatosDeclarante d = Declarante();
     TDatosDeclarado f = Declarado();
     int casos = 0;
-    for (const Dicho& provincia : provincias)
-        for (const Dicho& poblacion : poblaciones)
-            for (const Dicho& postal : postales)
+    for (const Dicho& provinciaEscrita : provincias)
+        for (const Dicho& poblacionEscrita : poblaciones)
+            for (const Dicho& postalEscrito : postales)
                 for (const Dicho& nif : nifs) {
+                    Dicho provincia = provinciaEscrita, poblacion = poblacionEscrita, postal = postalEscrito;
+                    LeeJuntos(provincia, poblacion, postal);
                     const Dicho* campos[] = {&provincia, &poblacion, &postal, &nif};
                     const std::string what = std::string(nif.texto) + " / " + provincia.texto + " / " + poblacion.texto +
                                              " / " + postal.texto;
@@ -664,6 +698,34 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
                     if (explicitoContrario) EXPECT_TRUE(logged) << what;
                 }
     EXPECT_EQ(casos, 8 * 6 * 9 * 6);
+}
+
+// The countries' names in the languages the counterparts write their addresses in come from
+// the machine's locale data, each language with its regional variants (Mexico's Spanish writes
+// "Arabia Saudita"); every name is of a two-letter code.
+TEST_F(GeneraFicheroTest, CountryNamesFromTheLocaleData) {
+    const std::vector<TNombrePais>& nombres = NombresPaisLocales();
+    auto codigo = [&](const char16_t* nombre) {
+        for (const auto& [n, iso] : nombres)
+            if (n == nombre) return StringToUtf8(iso);
+        return std::string();
+    };
+    const struct {
+        const char16_t* nombre;
+        const char* iso;
+    } esperados[] = {
+        {u"Alemania", "DE"},       {u"Germany", "DE"},       {u"Allemagne", "DE"},  {u"Deutschland", "DE"},
+        {u"Germania", "DE"},       {u"Alemanha", "DE"},      {u"Alemanya", "DE"},   {u"Alemaña", "DE"},
+        {u"Duitsland", "DE"},      {u"Frantzia", "FR"},      {u"Arabia Saudí", "SA"}, {u"Arabia Saudita", "SA"},
+        {u"Vereinigte Staaten", "US"}, {u"Estats Units", "US"}, {u"Verenigde Staten", "US"}, {u"Stati Uniti", "US"},
+        {u"États-Unis", "US"},     {u"Siria", "SY"},         {u"Luxemburg", "LU"},  {u"Emiratos Árabes Unidos", "AE"},
+    };
+    for (const auto& e : esperados) EXPECT_EQ(codigo(e.nombre), e.iso) << StringToUtf8(e.nombre);
+    for (const auto& [n, iso] : nombres) {
+        ASSERT_EQ(iso.size(), 2u) << StringToUtf8(n);
+        EXPECT_TRUE(iso[0] >= u'A' && iso[0] <= u'Z' && iso[1] >= u'A' && iso[1] <= u'Z') << StringToUtf8(n);
+        EXPECT_FALSE(n.empty()) << StringToUtf8(iso);
+    }
 }
 
 // The countries' Spanish names come from the system's ISO 3166-1 list and its translation; a
