@@ -249,6 +249,154 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
         }
 }
 
+// The error box as the program shows it: a modal window of its own over the main window, which
+// it disables while its loop runs. It is closed by a close posted to it as it opens, so its loop
+// first takes whatever the queue held before it (what the wait gave back for after the call).
+Integer CajaModalReal() {
+    auto* caja = new TForm(nullptr);
+    caja->SetCaption(u"Quilvaro");
+    caja->SetBounds(100, 100, 300, 120);
+    PostMessage(caja->Handle(), WM_CLOSE, 0, 0);
+    caja->ShowModal();
+    caja->Free();
+    return IDOK;
+}
+
+// The point of the close button the platform draws in the window's caption, found by asking
+// the window what lies at each point of its top edge.
+TPoint BotonCerrarDelTitulo(HWND ventana) {
+    TRect r;
+    GetWindowRect(ventana, &r);
+    for (Integer y = r.Top; y < r.Top + 40; ++y)
+        for (Integer x = r.Right - 1; x > r.Right - 80; --x)
+            if (SendMessage(ventana, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return TPoint{x - 2, y + 2};
+    ADD_FAILURE() << "the window shows no close button";
+    return TPoint{};
+}
+
+// Every way the user closes the window while "Consultar" or "Validar" waits on a reply the server
+// holds, with the error box of the stopped step a real modal window: the call stops, the box
+// tells it, and the window closes with its session, Alt not left held. The next step on a server
+// that holds a reply, stopped by Escape, is told as stopped and keeps its session. Before,
+// Alt+F4 and the caption's close button were kept as input and given back after the call, when
+// the box had disabled the window: the close was dropped, the window stayed, and the next step
+// was given up as a lost connection at the close's bound. A window that refuses the close (a
+// program that asks first) ends the closing state as well.
+TEST_F(FrmCierreEnEsperaTest, EveryWayToCloseDuringAWaitClosesTheWindowUnderARealErrorBox) {
+    Abre();
+    enum class Forma { AltF4, BotonDelTitulo, Gestor, MenuDelSistema };
+    enum class Paso { Consultar, Validar };
+    struct Case {
+        const char* what;
+        Forma forma;
+        Paso paso;
+        bool rehusa;  // the window refuses to close
+    } const cases[] = {
+        {"Alt+F4 during Consultar", Forma::AltF4, Paso::Consultar, false},
+        {"Alt+F4 during Validar", Forma::AltF4, Paso::Validar, false},
+        {"the caption's close button during Consultar", Forma::BotonDelTitulo, Paso::Consultar, false},
+        {"the caption's close button during Validar", Forma::BotonDelTitulo, Paso::Validar, false},
+        {"the window manager's close during Consultar", Forma::Gestor, Paso::Consultar, false},
+        {"the system menu's close during Validar", Forma::MenuDelSistema, Paso::Validar, false},
+        {"Alt+F4 during Consultar, refused by the window", Forma::AltF4, Paso::Consultar, true},
+        {"the caption's close button during Validar, refused by the window", Forma::BotonDelTitulo, Paso::Validar,
+         true},
+    };
+    // The user's gesture goes in from the user's thread as a message of the test's own, which
+    // the application's filter (the wait offers it every message) turns into the platform's
+    // input on the form's thread, inside the wait's pass.
+    const UINT gesto = WM_APP + 153;
+    Forma forma = Forma::AltF4;
+    Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+        if (Msg.message != gesto) return;
+        Handled = true;
+        switch (forma) {
+            case Forma::AltF4:
+                InjectKey(VK_MENU, true);
+                InjectKeyStroke(VK_F4);
+                InjectKey(VK_MENU, false);
+                break;
+            case Forma::BotonDelTitulo: {
+                const TPoint boton = BotonCerrarDelTitulo(form->Handle());
+                InjectMouseMove(boton);
+                InjectMouseButton(VK_LBUTTON, true, boton);
+                InjectMouseButton(VK_LBUTTON, false, boton);
+                break;
+            }
+            case Forma::Gestor: PostMessage(form->Handle(), WM_CLOSE, 0, 0); break;
+            case Forma::MenuDelSistema: PostMessage(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        }
+    });
+    auto sinFiltro = Finally([] { Application->SetOnMessage(nullptr); });
+    const TMessageBoxAnswer deLaPrueba = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+        boxes.push_back({r.Text, Focused()});
+        return CajaModalReal();
+    });
+    auto cajaDeLaPrueba = Finally([&deLaPrueba] { SetMessageBoxAnswer(deLaPrueba); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forma = c.forma;
+        Prepara();
+        if (HasFatalFailure()) return;
+        // The close's bound, and with it the calls' waits, short: a closing state left behind
+        // gives the next call up once it has passed.
+        AcortaEspera();
+        if (c.paso == Paso::Validar) Click(u"BtnConsultar");
+        ASSERT_TRUE(boxes.empty());
+        form->SetOnCloseQuery([&c](TObject*, bool& CanClose) { CanClose = !c.rehusa; });
+        // The focus on a control, where the user's Alt+F4 goes.
+        dynamic_cast<TWinControl*>(Control(u"HastaMes"))->SetFocus();
+        Application->ProcessMessages();
+        const HWND ventana = form->Handle();
+        std::chrono::steady_clock::time_point cerrado{};
+        {
+            const TServerSafetyNet red(*listener);
+            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1,
+                                     c.paso == Paso::Consultar ? "REGISTRO_IVA_DIVISA" : "DOMICILIO, POBLACION", Servidor::Retiene,
+                                     c.paso == Paso::Consultar ? 5 : 1, [ventana, &cerrado] {
+                                         cerrado = std::chrono::steady_clock::now();
+                                         PostMessage(ventana, gesto, 0, 0);
+                                     });
+            Click(c.paso == Paso::Consultar ? u"BtnConsultar" : u"cxButton2");
+            Application->ProcessMessages();
+            usuario.Termina();
+            ASSERT_TRUE(usuario.Actuo()) << "the close went in while the server held the call";
+            ASSERT_FALSE(red.Expired()) << "the call waited until the server was taken away";
+        }
+        form->SetOnCloseQuery(nullptr);
+        ASSERT_EQ(boxes.size(), 1u) << "the stop's box";
+        EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
+        EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt is not held";
+        if (c.rehusa) {
+            EXPECT_TRUE(form->Visible()) << "the window refused the close";
+        } else {
+            EXPECT_FALSE(form->Visible()) << "the window closed";
+            EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
+        }
+        // The next step, on a server that holds its reply until the user's Escape, once the
+        // close's bound has passed.
+        ASSERT_TRUE(qv::test::AwaitCondition("the close's bound to pass", [&cerrado, this] {
+            return std::chrono::steady_clock::now() > cerrado + std::chrono::seconds(datos->SegundosEspera() + 1);
+        }));
+        Prepara();
+        if (HasFatalFailure()) return;
+        {
+            const TServerSafetyNet red(*listener);
+            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+                                     [ventana] { PostMessage(ventana, WM_KEYDOWN, VK_ESCAPE, 0); });
+            Click(u"BtnConsultar");
+            Application->ProcessMessages();
+            usuario.Termina();
+            ASSERT_TRUE(usuario.Actuo());
+            ASSERT_FALSE(red.Expired());
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << "stopped, not lost: " << StringToUtf8(boxes[0].text);
+        EXPECT_TRUE(datos->SesionOracle->Connected()) << "the stop keeps the session";
+        EXPECT_TRUE(form->Visible());
+    }
+}
+
 // A "Validar" the user stopped, or that lost the connection, at the lookup of the declarant: the
 // log panel shows the log of the last validation that completed, or is hidden; never an empty
 // log, which would read as a validation without findings.
