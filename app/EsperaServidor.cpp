@@ -214,6 +214,13 @@ void TEsperaServidor::Atiende() {
     }
     enPasada = enPasadaAntes;
     Application->SetOnMessage(filtro);
+    // A quit message the pass took (the loop takes it before any filter sees it) ends the
+    // program once the call has unwound, as a close does: the call is stopped, not left to run.
+    if (Application->Terminated() && !cierre_) {
+        cierre_ = true;
+        detener = true;
+        if (DMEsquema) Acota(DMEsquema->SegundosEspera());
+    }
     try {
         // The loop that would show the windows' changes is the one waiting.
         if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();

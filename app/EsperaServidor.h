@@ -14,7 +14,8 @@
 //   never judged as input. The closing state ends where the close is carried out or given up. Input kept with it, before
 //   or after, is dropped: the program ends without running it. The calls the unwinding still
 //   makes wait no longer than the connection's wait ("Espera") from the close on, and the
-//   close's own disconnect too.
+//   close's own disconnect too. A quit message taken during the wait ends the program the same
+//   way.
 // - Timer ticks are dropped, as a program busy in a call misses them: the timer is due again an
 //   interval later.
 // - The application's own message filter sees every message but a close first; what it handles

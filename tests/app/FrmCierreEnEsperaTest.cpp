@@ -249,31 +249,6 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
         }
 }
 
-// The error box as the program shows it: a modal window of its own over the main window, which
-// it disables while its loop runs. It is closed by a close posted to it as it opens, so its loop
-// first takes whatever the queue held before it (what the wait gave back for after the call).
-Integer CajaModalReal() {
-    auto* caja = new TForm(nullptr);
-    caja->SetCaption(u"Quilvaro");
-    caja->SetBounds(100, 100, 300, 120);
-    PostMessage(caja->Handle(), WM_CLOSE, 0, 0);
-    caja->ShowModal();
-    caja->Free();
-    return IDOK;
-}
-
-// The point of the close button the platform draws in the window's caption, found by asking
-// the window what lies at each point of its top edge.
-TPoint BotonCerrarDelTitulo(HWND ventana) {
-    TRect r;
-    GetWindowRect(ventana, &r);
-    for (Integer y = r.Top; y < r.Top + 40; ++y)
-        for (Integer x = r.Right - 1; x > r.Right - 80; --x)
-            if (SendMessage(ventana, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return TPoint{x - 2, y + 2};
-    ADD_FAILURE() << "the window shows no close button";
-    return TPoint{};
-}
-
 // Every way the user closes the window while "Consultar" or "Validar" waits on a reply the server
 // holds, with the error box of the stopped step a real modal window: the call stops, the box
 // tells it, and the window closes with its session, Alt not left held. The next step on a server
@@ -1032,11 +1007,25 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
     EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
 }
 
+// How the user ends the program while a call waits.
+enum class Fin { Gestor, MenuDelSistema, AltF4, BotonDelTitulo, Salir };
+
+std::ostream& operator<<(std::ostream& AStream, Fin AFin) {
+    const char* const nombres[] = {"the window manager's close", "the system menu's close", "Alt+F4",
+                                   "the caption's close button", "a quit message"};
+    return AStream << nombres[int(AFin)];
+}
+
+class FrmProgramaFinTest : public FrmCierreEnEsperaTest, public ::testing::WithParamInterface<Fin> {};
+
 // The program as it runs: its main window closed while "Consultar" waits on a reply the server
-// holds, and "Consultar" clicked after the close. The call is stopped, the session logs off,
-// and the loop, and the program, end, without running the click kept with the close (before,
-// it made a second session and ran a whole "Consultar" first).
-TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
+// holds, in each way a user closes it (the window manager, the system menu, Alt+F4 on a
+// control, the caption's close button) or a quit message ends it, and "Consultar" clicked
+// after that, with the stopped step's error box a real modal window. The call is stopped, the
+// session logs off, and the loop, and the program, end, without running the click kept with
+// the close (before, it made a second session and ran a whole "Consultar" first; a quit
+// message left the call to the server, which held it).
+TEST_P(FrmProgramaFinTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
     // The program makes its own data module, whose monitor is then the only one.
     estado.reset();
     datos.reset();
@@ -1044,6 +1033,12 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     const SampleLayout& l = erp->Layout("BELMIRA");
     bool visto = false, consultado = false;
     std::unique_ptr<TServerSafetyNet> red;
+    const TMessageBoxAnswer deLaPrueba = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+        boxes.push_back({r.Text, Focused()});
+        return CajaModalReal();
+    });
+    auto cajaDeLaPrueba = Finally([&deLaPrueba] { SetMessageBoxAnswer(deLaPrueba); });
+    const Fin fin = GetParam();
     Application->SetOnIdle([&](TObject*, bool& Done) {
         Done = true;
         if (visto) return;
@@ -1055,10 +1050,25 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
         red = std::make_unique<TServerSafetyNet>(*listener);
         const HWND ventana = FrmMainEsquemas->Handle();
         const HWND consultar = dynamic_cast<TWinControl*>(FrmMainEsquemas->FindComponent(u"BtnConsultar"))->Handle();
+        const TPoint boton = BotonCerrarDelTitulo(ventana);
+        const DWORD hilo = GetCurrentThreadId();
         // The user closes the window, then clicks "Consultar" before the program has ended.
         TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-                                 [ventana, consultar] {
-                                     PostMessage(ventana, WM_CLOSE, 0, 0);
+                                 [ventana, consultar, boton, hilo, fin] {
+                                     switch (fin) {
+                                         case Fin::Gestor: PostMessage(ventana, WM_CLOSE, 0, 0); break;
+                                         case Fin::MenuDelSistema:
+                                             PostMessage(ventana, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                             break;
+                                         case Fin::AltF4:
+                                             PostMessage(consultar, WM_SYSKEYDOWN, VK_F4, 0x20000000);
+                                             break;
+                                         case Fin::BotonDelTitulo:
+                                             PostMessage(ventana, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                                             PostMessage(ventana, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                                             break;
+                                         case Fin::Salir: PostThreadMessage(hilo, WM_QUIT, 0, 0); break;
+                                     }
                                      PostMessage(consultar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
                                      PostMessage(consultar, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
                                  });
@@ -1092,5 +1102,17 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
                                         qv::test::HangLimit()))
         << "the session logged off";
 }
+
+INSTANTIATE_TEST_SUITE_P(Formas, FrmProgramaFinTest,
+                         ::testing::Values(Fin::Gestor, Fin::MenuDelSistema, Fin::AltF4, Fin::BotonDelTitulo, Fin::Salir),
+                         [](const auto& AInfo) {
+                             switch (AInfo.param) {
+                                 case Fin::Gestor: return std::string("TheWindowManagersClose");
+                                 case Fin::MenuDelSistema: return std::string("TheSystemMenusClose");
+                                 case Fin::AltF4: return std::string("AltF4");
+                                 case Fin::BotonDelTitulo: return std::string("TheCaptionsCloseButton");
+                                 default: return std::string("AQuitMessage");
+                             }
+                         });
 
 }  // namespace
