@@ -19,12 +19,35 @@ namespace {
 
 bool EsEscape(const MSG& Msg) { return Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE; }
 
-// A window asked to close: by its close button (the display's close, posted as WM_CLOSE), by
-// its system menu's command, or by Alt+F4 on one of its controls (which becomes that command).
-bool EsCierre(const MSG& Msg) {
+// A close the user asks for with input: Alt+F4 on the window or one of its controls, or a press
+// on the close button drawn in its caption. Each becomes the system menu's close of the window
+// once the platform handles it.
+bool EsCierrePorEntrada(const MSG& Msg) {
     const bool conAlt = HIWORD(static_cast<NativeUInt>(Msg.lParam)) & 0x2000;
+    const bool botonDelTitulo = (Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONDBLCLK) &&
+                                Msg.wParam == static_cast<WPARAM>(HTCLOSE);
+    return (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt) || botonDelTitulo;
+}
+
+// A window asked to close: by the window manager's close (posted as WM_CLOSE), by its system
+// menu's command, or by the user's input that becomes that command.
+bool EsCierre(const MSG& Msg) {
     return Msg.message == WM_CLOSE || (Msg.message == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE) ||
-           (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_F4 && conAlt);
+           EsCierrePorEntrada(Msg);
+}
+
+// The close as it is kept for after the call: a close asked for with input is kept as the
+// close it asks for, of the window it belongs to. Kept as input, it would be judged as input
+// when taken again, and dropped by a window the stop's error box has disabled by then.
+MSG ComoCierre(const MSG& Msg) {
+    if (!EsCierrePorEntrada(Msg)) return Msg;
+    MSG cierre = Msg;
+    const HWND ventana = GetAncestor(Msg.hwnd, GA_ROOT);
+    cierre.hwnd = ventana ? ventana : Msg.hwnd;
+    cierre.message = WM_SYSCOMMAND;
+    cierre.wParam = SC_CLOSE;
+    cierre.lParam = 0;
+    return cierre;
 }
 
 // The user's input: keys, the text an input method composed (it belongs among the keys typed
@@ -144,6 +167,7 @@ TEsperaServidor::TDestino TEsperaServidor::Destino(const MSG& Msg) const {
 
 void TEsperaServidor::Atiende() {
     // Runs inside the waiting call: nothing may leave it but the call's own end.
+    TerminaCierreTomadoFuera();
     bool detener = false;
     std::vector<TGuardado> guardados;
     // What the pass before gave back is taken again here.
@@ -164,7 +188,8 @@ void TEsperaServidor::Atiende() {
             case TDestino::Detiene: detener = true; return;
             case TDestino::Cierra:
                 // Taken again by each pass until the call has unwound; the first stops the call.
-                guardados.push_back(Guarda(Msg, devueltos));
+                guardados.push_back(TGuardado{ComoCierre(Msg), std::nullopt});
+                cierreDevuelto_ = guardados.back().msg;
                 if (cierre_) return;
                 cierre_ = true;
                 detener = true;
@@ -189,6 +214,13 @@ void TEsperaServidor::Atiende() {
     }
     enPasada = enPasadaAntes;
     Application->SetOnMessage(filtro);
+    // A quit message the pass took (the loop takes it before any filter sees it) ends the
+    // program once the call has unwound, as a close does: the call is stopped, not left to run.
+    if (Application->Terminated() && !cierre_) {
+        cierre_ = true;
+        detener = true;
+        if (DMEsquema) Acota(DMEsquema->SegundosEspera());
+    }
     try {
         // The loop that would show the windows' changes is the one waiting.
         if (TDisplayLink* pantalla = Application->Display()) pantalla->Present();
@@ -209,6 +241,17 @@ void TEsperaServidor::Atiende() {
     if (cota_ && std::chrono::steady_clock::now() >= *cota_) WSACancelBlockingCall();
 }
 
+void TEsperaServidor::TerminaCierreTomadoFuera() {
+    if (!cierreDevuelto_) return;
+    const MSG devuelto = *std::exchange(cierreDevuelto_, std::nullopt);
+    if (!cierre_) return;
+    // The close the pass before gave back has left the queue, taken by a loop outside the wait
+    // (the main loop, the stop's error box): carried out or given up there, it ends the closing
+    // state, which would otherwise drop this call's input and give the call up at its bound.
+    MSG enCola;
+    if (!PeekMessage(&enCola, devuelto.hwnd, devuelto.message, devuelto.message, PM_NOREMOVE)) CierreHecho();
+}
+
 void TEsperaServidor::Acota(Integer Segundos) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Segundos);
     if (!cota_ || fin < *cota_) cota_ = fin;
@@ -220,5 +263,6 @@ void TEsperaServidor::LevantaCota() {
 
 void TEsperaServidor::CierreHecho() {
     cierre_ = false;
+    cierreDevuelto_.reset();
     cota_.reset();
 }

@@ -8,11 +8,14 @@
 //   handled as the loop handles them. So are paints, sizing and the window system's own
 //   messages of every window.
 // - Escape stops the call.
-// - A close of any other window (the main window's: nothing else is closed while a call waits)
-//   stops the call too, and is carried out once the call has unwound. Input kept with it, before
+// - A close of any other window (the main window's: nothing else is closed while a call waits),
+//   however the user asks for it (the window manager, the system menu, Alt+F4, the caption's
+//   close button), stops the call too, and is carried out as a close once the call has unwound,
+//   never judged as input. The closing state ends where the close is carried out or given up. Input kept with it, before
 //   or after, is dropped: the program ends without running it. The calls the unwinding still
 //   makes wait no longer than the connection's wait ("Espera") from the close on, and the
-//   close's own disconnect too.
+//   close's own disconnect too. A quit message taken during the wait ends the program the same
+//   way.
 // - Timer ticks are dropped, as a program busy in a call misses them: the timer is due again an
 //   interval later.
 // - The application's own message filter sees every message but a close first; what it handles
@@ -57,9 +60,13 @@ public:
 private:
     enum class TDestino { Atiende, Guarda, Descarta, Detiene, Cierra };
     TDestino Destino(const MSG& Msg) const;
+    void TerminaCierreTomadoFuera();
 
     TWinControl* atendida_;
     std::function<void()> detener_;
     bool cierre_ = false;
+    // The close the last pass gave back to the queue, for the next pass or the loop after the
+    // call.
+    std::optional<MSG> cierreDevuelto_;
     std::optional<std::chrono::steady_clock::time_point> cota_;
 };

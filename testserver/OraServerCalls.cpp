@@ -458,6 +458,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     if (rows[0].failureCode) RaiseOra(rows[0].failureCode, rows[0].failure);
     OraBinds named;
     for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], rows[0].values[k]);
+    RecordQueryBinds(named);
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) {
         cursor.rows = session_->Execute(cursor.sql, named);
@@ -481,6 +482,13 @@ void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<Bin
         if (!result.rowid.IsNull()) status.rowid = result.rowid;
         ++status.iterations;
     }
+}
+
+void OraServerConnection::RecordQueryBinds(const OraBinds& binds) {
+    if (!host_.Options().recordStatements) return;
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, value] : binds) texts.emplace(name, value.ToText());
+    host_.Record(sessionId_, [&](OraSessionRecord& r) { r.queryBinds.push_back(std::move(texts)); });
 }
 
 void OraServerConnection::RecordStatement(const std::string& sql, bool execution) {

@@ -117,6 +117,9 @@ struct OraSessionRecord {
     std::vector<std::string> statements;
     // The text of every execution, a cursor executed again without a new parse included.
     std::vector<std::string> executions;
+    // The values bound to each query executed, by placeholder name, as text: what the client
+    // asked for, as the server took it.
+    std::vector<std::map<std::string, std::string>> queryBinds;
     // Waits a block began (DBMS_LOCK.SLEEP): once it grows, a break reaches the running call.
     int sleeps = 0;
     // Breaks the server took, in a call or between two calls.
@@ -257,6 +260,8 @@ private:
     // Into the session's record, when the options keep statement texts: a parse's text, or
     // the text of an execution.
     void RecordStatement(const std::string& sql, bool execution);
+    // Into the session's record likewise: the values a query was executed with.
+    void RecordQueryBinds(const OraBinds& binds);
     void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
                  Status& status);
     // DML and the other statements that are not queries, once per bind row: the counts add

@@ -10,6 +10,7 @@
 #include "platform/win/Text.h"
 
 #include <algorithm>
+#include <climits>
 
 bool cxRotatedTextAntialiased = true;
 
@@ -87,7 +88,7 @@ void TcxCanvas::DrawTexT(const String& Text, const TRect& ARect, Integer Flags, 
     const bool multiLine = !(Flags & tfSingleLine);
     const bool formatted = multiLine || ARotationAngle != ra0 || (Flags & (tfShowPrefix | tfEndEllipsis | tfPathEllipsis));
     const TSize extent = TextExtent(Text);
-    if (R.Width() >= extent.cx && R.Height() >= extent.cy) Flags |= tfNoClip;
+    if (Int64(R.Right) - R.Left >= extent.cx && Int64(R.Bottom) - R.Top >= extent.cy) Flags |= tfNoClip;
     const Integer disabledShift = Enabled ? 0 : 1;
 
     UINT drawFlags = 0, outputOptions = 0;
@@ -202,22 +203,23 @@ void TcxCanvas::AlignMultiLineTextRectVertically(TRect& R, const String& AText, 
                                                  bool AWordBreak, bool AShowPrefix, bool AEnabled,
                                                  bool ADontBreakChars, bool AEndEllipsis) {
     if (AAlignmentVert == vaTop) return;
-    const Integer e = AEnabled ? 0 : 1;
-    Integer height;
+    // The rectangle comes from the caller and may reach the ends of an int: its sizes and the
+    // new top are worked out in 64 bits and the top kept within an int.
+    const Int64 e = AEnabled ? 0 : 1;
+    const Int64 rectHeight = Int64(R.Bottom) - R.Top, rectWidth = Int64(R.Right) - R.Left;
+    Int64 height;
     if (AWordBreak && AEndEllipsis) {
-        const Integer rowHeight = std::max(TextHeight(u"Zq"), 1);
-        height = std::max((R.Height() - e) / rowHeight, 1) * rowHeight;
+        const Int64 rowHeight = std::max(TextHeight(u"Zq"), 1);
+        height = std::max<Int64>((rectHeight - e) / rowHeight, 1) * rowHeight;
     } else {
-        TRect calc{0, 0, R.Width() - e, 0};
+        TRect calc{0, 0, Integer(std::clamp<Int64>(rectWidth - e, INT_MIN, INT_MAX)), 0};
         const Integer flags = tfAlignLeft | tfAlignTop | (AWordBreak ? tfWordBreak : 0) |
                               (AShowPrefix ? tfShowPrefix : 0) | (ADontBreakChars ? tfNoCharBreak : 0);
         TextExtent(AText, calc, flags);
-        height = calc.Height();
+        height = Int64(calc.Bottom) - calc.Top;
     }
-    if (AAlignmentVert == vaBottom)
-        R.Top = R.Bottom - e - height;
-    else
-        R.Top = (R.Top + R.Bottom - height) / 2;
+    const Int64 top = AAlignmentVert == vaBottom ? Int64(R.Bottom) - e - height : (Int64(R.Top) + R.Bottom - height) / 2;
+    R.Top = Integer(std::clamp<Int64>(top, INT_MIN, INT_MAX));
 }
 
 void TcxCanvas::GetTextStringsBounds(const String& AText, TRect R, Integer Flags, bool Enabled,

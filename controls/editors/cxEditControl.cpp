@@ -211,7 +211,12 @@ void TcxCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
 void TcxCustomEdit::PropertiesChanged(TObject*) {
     FIsEditValidated = false;
     ApplyReadOnlyToInnerEdit();
-    if (FModifiedAfterEnter && IsInnerEditReadOnly()) FModifiedAfterEnter = false;
+    if (FModifiedAfterEnter && IsInnerEditReadOnly()) {
+        FModifiedAfterEnter = false;
+        // The change made so far is given up with the editing: the screen shows again the value
+        // the editor keeps, which it would otherwise go on reporting under the typed text.
+        FDataBinding->UpdateDisplayValue();
+    }
     if (ActiveProperties()->Transparent()) SetTransparent(true);
     UpdateAnchors();
     ShortRefreshContainer(false);

@@ -945,6 +945,12 @@ void TcxCustomSpinEdit::SyncEditValueFromText() {
     FInternalValue = EditValue();
 }
 
+// A step sets the editor's own value with its text; the text put back is read as the value
+// again, or the value spun away from would stay behind what the editor shows and be stored.
+void TcxCustomSpinEdit::ResetToStoredValue() {
+    AsCustomTextAction([this] { TcxCustomMaskEdit::ResetToStoredValue(); });
+}
+
 void TcxCustomSpinEdit::HandleInnerEditChange(TObject* Sender) {
     FIsCustomText = FIsCustomTextAction;
     TcxCustomMaskEdit::HandleInnerEditChange(Sender);

@@ -279,6 +279,7 @@ protected:
     Variant GetEditingValueFromText() override { return ReadValue(); }
     void DoApplyValueBounds() override;
     void SyncEditValueFromText() override;
+    void ResetToStoredValue() override;
     bool IsValidCharForProvider(Char AChar) override;
     TcxContainerStyleValues GetNotPublishedStyleValues() override;
     void InitializeViewData(TcxCustomEditViewData* AViewData) override;

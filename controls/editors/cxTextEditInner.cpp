@@ -545,8 +545,10 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             FInternalUpdating = false;
             if (const UINT command = ClipboardMessageOfChar(Message.WParam)) {
                 // The editor's key handling first, then the change as the native edit makes it.
+                // Ctrl+Z changes the text, which a read-only edit keeps, as the native edit's own
+                // Ctrl+Z does; the undo message itself would undo on the screen regardless.
                 TMessage keyMessage = Message;
-                if (!DoKeyPress(keyMessage)) Perform(command, 0, 0);
+                if (!DoKeyPress(keyMessage) && !(command == WM_UNDO && ReadOnly())) Perform(command, 0, 0);
             } else {
                 TCustomEdit::WndProc(Message);
             }

@@ -648,8 +648,12 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
     case EM_LINESCROLL: {
         if (!e.MultiLine()) return FALSE;
         // Both directions scroll whatever the other did.
-        const bool scrolledLines = ScrollToLine(e, e.firstLine + Signed(static_cast<NativeUInt>(lParam)));
-        const bool scrolledColumns = !e.Wraps() && ScrollToX(e, e.xOffset + Signed(wParam) * e.aveCharWidth);
+        // The counts come from the caller: added in 64 bits and kept within the text's reach.
+        const long long line = static_cast<long long>(e.firstLine) + Signed(static_cast<NativeUInt>(lParam));
+        const long long x = static_cast<long long>(e.xOffset) + static_cast<long long>(Signed(wParam)) * e.aveCharWidth;
+        const bool scrolledLines = ScrollToLine(e, static_cast<int>(std::clamp<long long>(line, 0, INT_MAX)));
+        const bool scrolledColumns =
+            !e.Wraps() && ScrollToX(e, static_cast<int>(std::clamp<long long>(x, 0, MaxLinePixels)));
         if (scrolledLines || scrolledColumns) {
             UpdateScrollBars(e);
             Redraw(e);

@@ -41,6 +41,9 @@ struct TFormatRun {
 // The widest a laid-out line gets, in pixels: far enough for any text one reads, near enough
 // that positions, margins and the scroll range built on it stay within an int.
 constexpr int MaxLinePixels = 1 << 23;
+// The largest character height a rich edit takes, 1638 points, in twips: heights from callers
+// (a format's, a font's) are kept within it.
+constexpr int MaxHeightTwips = 1638 * 20;
 
 // What the last change was, so that a run of typing (or of deleting) is one undo step.
 enum class TEditRun { None, Typing, Deleting };

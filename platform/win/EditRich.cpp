@@ -64,7 +64,9 @@ HFONT FontOf(TEditState& e, const TCharFormat& f, int dpi) {
     auto it = e.fonts.find(key);
     if (it != e.fonts.end()) return it->second;
     LOGFONT lf;
-    lf.lfHeight = -static_cast<LONG>(std::lround(f.heightTwips * dpi / 1440.0));
+    // The device's resolution comes from the caller's DC: worked out in floating point.
+    const double pixels = std::clamp(f.heightTwips * static_cast<double>(dpi) / 1440.0, 0.0, double(MaxLinePixels));
+    lf.lfHeight = -static_cast<LONG>(std::lround(pixels));
     lf.lfWeight = f.bold ? 700 : 400;
     lf.lfItalic = f.italic;
     lf.lfUnderline = f.underline;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstddef>
 
@@ -28,7 +29,7 @@ TCharFormat FromCharFormat(const CHARFORMAT2W& cf) {
     std::size_t n = 0;
     while (n < LF_FACESIZE_RICH && cf.szFaceName[n]) ++n;
     f.face.assign(cf.szFaceName, n);
-    f.heightTwips = cf.yHeight;
+    f.heightTwips = static_cast<int>(std::clamp<LONG>(cf.yHeight, 1, MaxHeightTwips));
     f.bold = (cf.dwEffects & CFE_BOLD) != 0;
     f.italic = (cf.dwEffects & CFE_ITALIC) != 0;
     f.underline = (cf.dwEffects & CFE_UNDERLINE) != 0;
@@ -118,8 +119,9 @@ void SetFontAsDefault(TEditState& e, HFONT font) {
     if (!font || !GetObject(font, sizeof(lf), &lf)) return;
     TCharFormat f;
     f.face = FontInternal::FaceNameOf(lf);
-    int pixels = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-    f.heightTwips = pixels > 0 ? pixels * 1440 / 96 : e.defaultFormat.heightTwips;
+    const long long pixels = std::llabs(static_cast<long long>(lf.lfHeight));
+    f.heightTwips =
+        pixels > 0 ? static_cast<int>(std::min<long long>(pixels * 1440 / 96, MaxHeightTwips)) : e.defaultFormat.heightTwips;
     f.bold = lf.lfWeight >= 600;
     f.italic = lf.lfItalic != 0;
     f.underline = lf.lfUnderline != 0;

@@ -18,6 +18,31 @@
 #include <string>
 #include <vector>
 
+// The error box as the program shows it: a modal window of its own over the main window, which
+// it disables while its loop runs. It is closed by a close posted to it as it opens, so its loop
+// first takes whatever the queue held before it (what the wait gave back for after the call).
+inline Integer CajaModalReal() {
+    auto* caja = new TForm(nullptr);
+    caja->SetCaption(u"Quilvaro");
+    caja->SetBounds(100, 100, 300, 120);
+    PostMessage(caja->Handle(), WM_CLOSE, 0, 0);
+    caja->ShowModal();
+    caja->Free();
+    return IDOK;
+}
+
+// The point of the close button the platform draws in the window's caption, found by asking
+// the window what lies at each point of its top edge.
+inline TPoint BotonCerrarDelTitulo(HWND ventana) {
+    TRect r;
+    GetWindowRect(ventana, &r);
+    for (Integer y = r.Top; y < r.Top + 40; ++y)
+        for (Integer x = r.Right - 1; x > r.Right - 80; --x)
+            if (SendMessage(ventana, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return TPoint{x - 2, y + 2};
+    ADD_FAILURE() << "the window shows no close button";
+    return TPoint{};
+}
+
 class FrmMainEsquemasTest : public AppStandInTest {
 protected:
     void SetUp() override {

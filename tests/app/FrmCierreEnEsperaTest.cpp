@@ -249,6 +249,129 @@ TEST_F(FrmCierreEnEsperaTest, ClosingTheWindowWhileACallWaitsEndsTheCallThenTheW
         }
 }
 
+// Every way the user closes the window while "Consultar" or "Validar" waits on a reply the server
+// holds, with the error box of the stopped step a real modal window: the call stops, the box
+// tells it, and the window closes with its session, Alt not left held. The next step on a server
+// that holds a reply, stopped by Escape, is told as stopped and keeps its session. Before,
+// Alt+F4 and the caption's close button were kept as input and given back after the call, when
+// the box had disabled the window: the close was dropped, the window stayed, and the next step
+// was given up as a lost connection at the close's bound. A window that refuses the close (a
+// program that asks first) ends the closing state as well.
+TEST_F(FrmCierreEnEsperaTest, EveryWayToCloseDuringAWaitClosesTheWindowUnderARealErrorBox) {
+    Abre();
+    enum class Forma { AltF4, BotonDelTitulo, Gestor, MenuDelSistema };
+    enum class Paso { Consultar, Validar };
+    struct Case {
+        const char* what;
+        Forma forma;
+        Paso paso;
+        bool rehusa;  // the window refuses to close
+    } const cases[] = {
+        {"Alt+F4 during Consultar", Forma::AltF4, Paso::Consultar, false},
+        {"Alt+F4 during Validar", Forma::AltF4, Paso::Validar, false},
+        {"the caption's close button during Consultar", Forma::BotonDelTitulo, Paso::Consultar, false},
+        {"the caption's close button during Validar", Forma::BotonDelTitulo, Paso::Validar, false},
+        {"the window manager's close during Consultar", Forma::Gestor, Paso::Consultar, false},
+        {"the system menu's close during Validar", Forma::MenuDelSistema, Paso::Validar, false},
+        {"Alt+F4 during Consultar, refused by the window", Forma::AltF4, Paso::Consultar, true},
+        {"the caption's close button during Validar, refused by the window", Forma::BotonDelTitulo, Paso::Validar,
+         true},
+    };
+    // The user's gesture goes in from the user's thread as a message of the test's own, which
+    // the application's filter (the wait offers it every message) turns into the platform's
+    // input on the form's thread, inside the wait's pass.
+    const UINT gesto = WM_APP + 153;
+    Forma forma = Forma::AltF4;
+    Application->SetOnMessage([&](MSG& Msg, bool& Handled) {
+        if (Msg.message != gesto) return;
+        Handled = true;
+        switch (forma) {
+            case Forma::AltF4:
+                InjectKey(VK_MENU, true);
+                InjectKeyStroke(VK_F4);
+                InjectKey(VK_MENU, false);
+                break;
+            case Forma::BotonDelTitulo: {
+                const TPoint boton = BotonCerrarDelTitulo(form->Handle());
+                InjectMouseMove(boton);
+                InjectMouseButton(VK_LBUTTON, true, boton);
+                InjectMouseButton(VK_LBUTTON, false, boton);
+                break;
+            }
+            case Forma::Gestor: PostMessage(form->Handle(), WM_CLOSE, 0, 0); break;
+            case Forma::MenuDelSistema: PostMessage(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        }
+    });
+    auto sinFiltro = Finally([] { Application->SetOnMessage(nullptr); });
+    const TMessageBoxAnswer deLaPrueba = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+        boxes.push_back({r.Text, Focused()});
+        return CajaModalReal();
+    });
+    auto cajaDeLaPrueba = Finally([&deLaPrueba] { SetMessageBoxAnswer(deLaPrueba); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forma = c.forma;
+        Prepara();
+        if (HasFatalFailure()) return;
+        // The close's bound, and with it the calls' waits, short: a closing state left behind
+        // gives the next call up once it has passed.
+        AcortaEspera();
+        if (c.paso == Paso::Validar) Click(u"BtnConsultar");
+        ASSERT_TRUE(boxes.empty());
+        form->SetOnCloseQuery([&c](TObject*, bool& CanClose) { CanClose = !c.rehusa; });
+        // The focus on a control, where the user's Alt+F4 goes.
+        dynamic_cast<TWinControl*>(Control(u"HastaMes"))->SetFocus();
+        Application->ProcessMessages();
+        const HWND ventana = form->Handle();
+        std::chrono::steady_clock::time_point cerrado{};
+        {
+            const TServerSafetyNet red(*listener);
+            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1,
+                                     c.paso == Paso::Consultar ? "REGISTRO_IVA_DIVISA" : "DOMICILIO, POBLACION", Servidor::Retiene,
+                                     c.paso == Paso::Consultar ? 5 : 1, [ventana, &cerrado] {
+                                         cerrado = std::chrono::steady_clock::now();
+                                         PostMessage(ventana, gesto, 0, 0);
+                                     });
+            Click(c.paso == Paso::Consultar ? u"BtnConsultar" : u"cxButton2");
+            Application->ProcessMessages();
+            usuario.Termina();
+            ASSERT_TRUE(usuario.Actuo()) << "the close went in while the server held the call";
+            ASSERT_FALSE(red.Expired()) << "the call waited until the server was taken away";
+        }
+        form->SetOnCloseQuery(nullptr);
+        ASSERT_EQ(boxes.size(), 1u) << "the stop's box";
+        EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
+        EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt is not held";
+        if (c.rehusa) {
+            EXPECT_TRUE(form->Visible()) << "the window refused the close";
+        } else {
+            EXPECT_FALSE(form->Visible()) << "the window closed";
+            EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
+        }
+        // The next step, on a server that holds its reply until the user's Escape, once the
+        // close's bound has passed.
+        ASSERT_TRUE(qv::test::AwaitCondition("the close's bound to pass", [&cerrado, this] {
+            return std::chrono::steady_clock::now() > cerrado + std::chrono::seconds(datos->SegundosEspera() + 1);
+        }));
+        Prepara();
+        if (HasFatalFailure()) return;
+        {
+            const TServerSafetyNet red(*listener);
+            TUsuarioEnEspera usuario(*listener, datos->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
+                                     [ventana] { PostMessage(ventana, WM_KEYDOWN, VK_ESCAPE, 0); });
+            Click(u"BtnConsultar");
+            Application->ProcessMessages();
+            usuario.Termina();
+            ASSERT_TRUE(usuario.Actuo());
+            ASSERT_FALSE(red.Expired());
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << "stopped, not lost: " << StringToUtf8(boxes[0].text);
+        EXPECT_TRUE(datos->SesionOracle->Connected()) << "the stop keeps the session";
+        EXPECT_TRUE(form->Visible());
+    }
+}
+
 // A "Validar" the user stopped, or that lost the connection, at the lookup of the declarant: the
 // log panel shows the log of the last validation that completed, or is hidden; never an empty
 // log, which would read as a validation without findings.
@@ -884,11 +1007,25 @@ TEST_F(FrmCierreEnEsperaTest, ATimersTicksDuringTheWaitAreNotKeptForAfterIt) {
     EXPECT_TRUE(EmpiezaPor(boxes[0].text, CanceladaCierre)) << StringToUtf8(boxes[0].text);
 }
 
+// How the user ends the program while a call waits.
+enum class Fin { Gestor, MenuDelSistema, AltF4, BotonDelTitulo, Salir };
+
+std::ostream& operator<<(std::ostream& AStream, Fin AFin) {
+    const char* const nombres[] = {"the window manager's close", "the system menu's close", "Alt+F4",
+                                   "the caption's close button", "a quit message"};
+    return AStream << nombres[int(AFin)];
+}
+
+class FrmProgramaFinTest : public FrmCierreEnEsperaTest, public ::testing::WithParamInterface<Fin> {};
+
 // The program as it runs: its main window closed while "Consultar" waits on a reply the server
-// holds, and "Consultar" clicked after the close. The call is stopped, the session logs off,
-// and the loop, and the program, end, without running the click kept with the close (before,
-// it made a second session and ran a whole "Consultar" first).
-TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
+// holds, in each way a user closes it (the window manager, the system menu, Alt+F4 on a
+// control, the caption's close button) or a quit message ends it, and "Consultar" clicked
+// after that, with the stopped step's error box a real modal window. The call is stopped, the
+// session logs off, and the loop, and the program, end, without running the click kept with
+// the close (before, it made a second session and ran a whole "Consultar" first; a quit
+// message left the call to the server, which held it).
+TEST_P(FrmProgramaFinTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWaits) {
     // The program makes its own data module, whose monitor is then the only one.
     estado.reset();
     datos.reset();
@@ -896,6 +1033,12 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
     const SampleLayout& l = erp->Layout("BELMIRA");
     bool visto = false, consultado = false;
     std::unique_ptr<TServerSafetyNet> red;
+    const TMessageBoxAnswer deLaPrueba = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+        boxes.push_back({r.Text, Focused()});
+        return CajaModalReal();
+    });
+    auto cajaDeLaPrueba = Finally([&deLaPrueba] { SetMessageBoxAnswer(deLaPrueba); });
+    const Fin fin = GetParam();
     Application->SetOnIdle([&](TObject*, bool& Done) {
         Done = true;
         if (visto) return;
@@ -907,10 +1050,25 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
         red = std::make_unique<TServerSafetyNet>(*listener);
         const HWND ventana = FrmMainEsquemas->Handle();
         const HWND consultar = dynamic_cast<TWinControl*>(FrmMainEsquemas->FindComponent(u"BtnConsultar"))->Handle();
+        const TPoint boton = BotonCerrarDelTitulo(ventana);
+        const DWORD hilo = GetCurrentThreadId();
         // The user closes the window, then clicks "Consultar" before the program has ended.
         TUsuarioEnEspera usuario(*listener, DMEsquema->OraSQLMonitor1, "REGISTRO_IVA_DIVISA", Servidor::Retiene, 5,
-                                 [ventana, consultar] {
-                                     PostMessage(ventana, WM_CLOSE, 0, 0);
+                                 [ventana, consultar, boton, hilo, fin] {
+                                     switch (fin) {
+                                         case Fin::Gestor: PostMessage(ventana, WM_CLOSE, 0, 0); break;
+                                         case Fin::MenuDelSistema:
+                                             PostMessage(ventana, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                             break;
+                                         case Fin::AltF4:
+                                             PostMessage(consultar, WM_SYSKEYDOWN, VK_F4, 0x20000000);
+                                             break;
+                                         case Fin::BotonDelTitulo:
+                                             PostMessage(ventana, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                                             PostMessage(ventana, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                                             break;
+                                         case Fin::Salir: PostThreadMessage(hilo, WM_QUIT, 0, 0); break;
+                                     }
                                      PostMessage(consultar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
                                      PostMessage(consultar, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
                                  });
@@ -944,5 +1102,17 @@ TEST_F(FrmCierreEnEsperaTest, TheProgramEndsWhenItsWindowClosesWhileConsultarWai
                                         qv::test::HangLimit()))
         << "the session logged off";
 }
+
+INSTANTIATE_TEST_SUITE_P(Formas, FrmProgramaFinTest,
+                         ::testing::Values(Fin::Gestor, Fin::MenuDelSistema, Fin::AltF4, Fin::BotonDelTitulo, Fin::Salir),
+                         [](const auto& AInfo) {
+                             switch (AInfo.param) {
+                                 case Fin::Gestor: return std::string("TheWindowManagersClose");
+                                 case Fin::MenuDelSistema: return std::string("TheSystemMenusClose");
+                                 case Fin::AltF4: return std::string("AltF4");
+                                 case Fin::BotonDelTitulo: return std::string("TheCaptionsCloseButton");
+                                 default: return std::string("AQuitMessage");
+                             }
+                         });
 
 }  // namespace

@@ -473,8 +473,12 @@ protected:
         }
     }
     // Every reply of the pass held until the user's stop, where the user clicks each control of
-    // the main window and then closes it: the close stops the call, the window closes, and none
-    // of the clicks kept with it runs: no statement begins after them, no session is made.
+    // the main window and then closes it, each reply in the next of the ways a user closes a
+    // window (the window manager, the system menu, Alt+F4 on a control, the caption's close
+    // button), with the stopped step's error box a real modal window: the close stops the call,
+    // the window closes, and none of the clicks kept with it runs: no statement begins after
+    // them, no session is made. Every fifth time the window refuses the close (a program that
+    // asks first): it stays, and the next pass goes through as if no close had been asked for.
     void BarreCierres(const char* layout) {
         const SampleLayout& l = erp->Layout(layout);
         const std::vector<int> hasta = Cuenta(l);
@@ -486,10 +490,24 @@ protected:
             if (auto* c = dynamic_cast<TWinControl*>(form->Components(i)); c && c->Parent() && c->HandleAllocated())
                 controles.emplace_back(c->Handle(), MAKELPARAM(c->Width() / 2, c->Height() / 2));
         ASSERT_GT(controles.size(), 10u);
-        for (int n = 1; n <= hasta.back(); n += PasoDeBarrido()) {
+        enum class Forma { Gestor, MenuDelSistema, AltF4, BotonDelTitulo };
+        const char* const nombres[] = {"the window manager's close", "the system menu's close", "Alt+F4",
+                                       "the caption's close button"};
+        const TPoint boton = BotonCerrarDelTitulo(form->Handle());
+        const TMessageBoxAnswer deLaPrueba = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+            boxes.push_back({r.Text, Focused()});
+            return CajaModalReal();
+        });
+        auto cajaDeLaPrueba = Finally([&deLaPrueba] { SetMessageBoxAnswer(deLaPrueba); });
+        int vuelta = 0;
+        for (int n = 1; n <= hasta.back(); n += PasoDeBarrido(), ++vuelta) {
             const std::size_t paso = PasoDe(hasta, n);
+            const Forma forma = static_cast<Forma>(vuelta % 4);
+            const bool rehusa = vuelta % 5 == 4;
             SCOPED_TRACE(std::string(layout) + ", held at reply " + std::to_string(n) + " (" + Pasos(l)[paso].nombre +
-                         "), the user clicking each control and closing");
+                         "), the user clicking each control and closing by " + nombres[int(forma)] +
+                         (rehusa ? ", refused by the window" : ""));
+            form->SetOnCloseQuery([rehusa](TObject*, bool& CanClose) { CanClose = !rehusa; });
             if (!form->Visible()) {
                 form->Show();
                 Application->ProcessMessages();
@@ -520,7 +538,17 @@ protected:
                         PostMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, medio);
                         PostMessage(h, WM_LBUTTONUP, 0, medio);
                     }
-                    PostMessage(ventana, WM_CLOSE, 0, 0);
+                    switch (forma) {
+                        case Forma::Gestor: PostMessage(ventana, WM_CLOSE, 0, 0); break;
+                        case Forma::MenuDelSistema: PostMessage(ventana, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+                        case Forma::AltF4:
+                            PostMessage(controles.front().first, WM_SYSKEYDOWN, VK_F4, 0x20000000);
+                            break;
+                        case Forma::BotonDelTitulo:
+                            PostMessage(ventana, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                            PostMessage(ventana, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(boton.X, boton.Y));
+                            break;
+                    }
                 });
                 // The waits of the calls after the connect are short, as the close's bound then is.
                 espera = paso == 0 ? Espera::Larga : Espera::LargaLuegoBreve;
@@ -534,14 +562,24 @@ protected:
             datos->OraSQLMonitor1->SetOnSQL(nullptr);
             listener->SetFaults({});
             detenido = false;
+            form->SetOnCloseQuery(nullptr);
             ASSERT_TRUE(actuo) << "the server held the call";
             EXPECT_TRUE(despues.empty()) << "began after the close: " << despues.front();
-            EXPECT_FALSE(form->Visible()) << "the window closed";
-            EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
             EXPECT_EQ(listener->Sessions().size(), sesiones) << "no session after the close";
             EXPECT_EQ(datos->DATOS->RecordCount() == 0 || Contenido(datos->DATOS) == completa, true)
                 << "no part of the result";
             ASSERT_LE(boxes.size(), 1u) << StringToUtf8(boxes.back().text);
+            if (!rehusa) {
+                EXPECT_FALSE(form->Visible()) << "the window closed";
+                EXPECT_FALSE(datos->SesionOracle->Connected()) << "the session went with it";
+            } else {
+                EXPECT_TRUE(form->Visible()) << "the window refused the close";
+                if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+                boxes.clear();
+                EXPECT_EQ(Recorre(l).size(), hasta.size()) << "the pass after the refused close goes through";
+                EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+                if (datos->SesionOracle->Connected()) Click(u"BtnDesconectar");
+            }
             if (HasFatalFailure()) return;
         }
         if (!form->Visible()) form->Show();

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <cmath>
 #include <fstream>
@@ -179,6 +180,60 @@ TEST_F(FrmMainEsquemasTest, ConsultaTakesTheControlsValues) {
         EXPECT_DOUBLE_EQ(ImporteDe(form), 3005.06) << name;
         for (Integer marca : MarcasDe(form)) EXPECT_EQ(marca, 0) << name;
         Click(u"BtnDesconectar");
+    }
+}
+
+// "Hasta el mes" at December, changed by the user and taken back with Esc before "Consultar":
+// the box shows December again, and the query the server is sent covers the year to December.
+// The months are read from the values the stand-in took for the query's placeholders.
+TEST_F(FrmMainEsquemasTest, EscOnTheLastMonthBeforeConsultarTakesTheYearToDecember) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;  // "Down", "Enter", "Wheel-", or digits typed
+    } const cases[] = {
+        {"Down", {"Down"}},
+        {"Down twice", {"Down", "Down"}},
+        {"the wheel", {"Wheel-"}},
+        {"3 typed and entered, then 1", {"3", "Enter", "1"}},
+    };
+    Abre();
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    const SampleCompany empresa = LatestCompanies(l).front();
+    auto* hasta = dynamic_cast<TWinControl*>(Control(u"HastaMes"));
+    const TPoint enElTexto = hasta->ClientToScreen(TPoint{8, hasta->Height() / 2});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Elige(EveryType, 1, 1);
+        ASSERT_EQ(MesDe(form, u"HastaMes"), 12);
+        InjectMouseMove(enElTexto);
+        InjectMouseButton(VK_LBUTTON, true, enElTexto);
+        InjectMouseButton(VK_LBUTTON, false, enElTexto);
+        Application->ProcessMessages();
+        ASSERT_EQ(Focused(), u"HastaMes");
+        for (const std::string& step : c.steps) {
+            if (step == "Down") InjectKeyStroke(VK_DOWN);
+            else if (step == "Enter") InjectKeyStroke(VK_RETURN);
+            else if (step == "Wheel-") InjectMouseWheel(-WHEEL_DELTA, enElTexto);
+            else for (char digit : step) InjectKeyStroke(static_cast<WORD>(digit));
+            Application->ProcessMessages();
+        }
+        InjectKeyStroke(VK_ESCAPE);
+        Application->ProcessMessages();
+        const std::size_t consultas = listener->Sessions().back().queryBinds.size();
+        Click(u"BtnConsultar");
+        EXPECT_TRUE(boxes.empty()) << StringToUtf8(boxes.front().text);
+        const std::vector<std::map<std::string, std::string>> enviadas = listener->Sessions().back().queryBinds;
+        std::vector<std::pair<std::string, std::string>> meses;
+        for (std::size_t i = consultas; i < enviadas.size(); ++i)
+            if (enviadas[i].count("MES_HASTA")) meses.emplace_back(enviadas[i].at("MES_DESDE"), enviadas[i].at("MES_HASTA"));
+        ASSERT_FALSE(meses.empty()) << "the query with the months";
+        for (const auto& [desde, hastaEnviado] : meses) {
+            EXPECT_EQ(desde, "1");
+            EXPECT_EQ(hastaEnviado, "12") << "the month the box showed";
+        }
+        EXPECT_EQ(MesDe(form, u"HastaMes"), 12);
+        ExpectDatos(datos->DATOS, Expected(l, empresa, EveryType), c.what);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 constexpr TColor TextPaper = TColor(RGB(250, 240, 200));
@@ -156,6 +158,34 @@ TEST(cxCanvasText, VerticalPlacementOfMultiLineText) {
     r = original;
     s.canvas->AlignMultiLineTextRectVertically(r, u"one\r\ntwo", vaCenter, true, false);
     EXPECT_EQ(r.Top, (10 + 110 - 2 * lineHeight) / 2);
+}
+
+// Rectangles at the ends of an int, as a control placed far out or a caller's own rectangle
+// gives them: the text's place is worked out without overflowing, the top halfway between the
+// rectangle's edges less half the text (centred) or the text's height above the bottom, and
+// the text drawn there as into any other rectangle.
+TEST(cxCanvasText, VerticalPlacementInRectanglesAtTheEndsOfAnInt) {
+    TextSurface s(10, 10);
+    const Int64 lineHeight = s.canvas->TextHeight(u"Zq");
+    struct Case {
+        const char* what;
+        TRect r;
+    } const cases[] = {
+        {"at the far end", TRect{INT_MAX - 200, INT_MAX - 100, INT_MAX, INT_MAX}},
+        {"at the near end", TRect{INT_MIN, INT_MIN, INT_MIN + 200, INT_MIN + 100}},
+        {"across the whole range", TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRect centred = c.r;
+        s.canvas->AlignMultiLineTextRectVertically(centred, u"one", vaCenter, true, false);
+        EXPECT_EQ(centred.Top, (Int64(c.r.Top) + c.r.Bottom - lineHeight) / 2);
+        TRect bottom = c.r;
+        s.canvas->AlignMultiLineTextRectVertically(bottom, u"one", vaBottom, true, false);
+        EXPECT_EQ(bottom.Top, Int64(c.r.Bottom) - lineHeight);
+        s.canvas->DrawTexT(u"one two", c.r, tfAlignVCenter | tfWordBreak);
+        s.canvas->DrawTexT(u"one two", c.r, tfAlignBottom | tfWordBreak | tfEndEllipsis);
+    }
 }
 
 TEST(cxCanvasText, LineBoundsOfBrokenText) {

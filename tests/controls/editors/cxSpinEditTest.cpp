@@ -633,6 +633,73 @@ TEST_F(cxSpinEditTest, TheMonthEditorsStepWithinOneToTwelve) {
     EXPECT_EQ(VarType(first->Value()), varInt64);
 }
 
+// Esc on a month box as the application makes them (1 to 12, at 12): whatever stepped or typed
+// since the box took the focus, Esc shows December again and the box's value is December, and
+// leaving it by Tab stores December. The text shown is read from the window the user sees it
+// in.
+struct TSpinEscRow {
+    const char* name;
+    std::vector<std::string> steps;  // "Down", "Up", "Wheel-", "Button-", "Enter", or digits typed
+};
+
+std::ostream& operator<<(std::ostream& AStream, const TSpinEscRow& ARow) { return AStream << ARow.name; }
+
+class cxSpinEditEscTest : public cxSpinEditTest, public ::testing::WithParamInterface<TSpinEscRow> {
+protected:
+    // The text of the window under the editor's text, as the platform draws it.
+    static String ShownText(TcxCustomEdit* AEdit) {
+        const HWND shown = WindowFromPoint(AEdit->ClientToScreen(TPoint{10, AEdit->Height() / 2}));
+        Char buffer[64] = {};
+        const int length = GetWindowText(shown, buffer, 64);
+        return String(buffer, std::size_t(std::max(length, 0)));
+    }
+    void Step(TcxSpinEdit* AEdit, const std::string& AStep) {
+        if (AStep == "Down") Stroke(VK_DOWN);
+        else if (AStep == "Up") Stroke(VK_UP);
+        else if (AStep == "PageDown") Stroke(VK_NEXT);
+        else if (AStep == "Enter") Stroke(VK_RETURN);
+        else if (AStep == "Wheel-") Wheel(AEdit, -WHEEL_DELTA);
+        else if (AStep == "Button-") {
+            const TPoint down = ButtonCentre(AEdit, sebBackward);
+            Press(AEdit, down);
+            Release(AEdit, down);
+        } else Type(Utf8ToString(AStep));
+    }
+};
+
+TEST_P(cxSpinEditEscTest, EscShowsAndKeepsTheValueTheBoxHadOnEntry) {
+    TcxSpinEdit* month = AddSpin(10, 1, 12);
+    month->Properties()->Alignment()->SetHorz(taRightJustify);
+    month->SetValue(Variant(12));
+    AddSpin(40, 1, 12);
+    ShowForm();
+    Focus(month);
+    for (const std::string& step : GetParam().steps) Step(month, step);
+    ASSERT_NE(ShownText(month), String(u"12")) << "the steps changed the box";
+    Stroke(VK_ESCAPE);
+    EXPECT_EQ(ShownText(month), String(u"12"));
+    EXPECT_EQ(month->Value().AsInt64(), 12) << "the value the box shows";
+    Stroke(VK_TAB);
+    ASSERT_FALSE(month->Focused());
+    EXPECT_EQ(ShownText(month), String(u"12")) << "left as Esc put it";
+    EXPECT_EQ(month->Value().AsInt64(), 12);
+    EXPECT_EQ(month->EditValue().AsInt64(), 12) << "the value stored on leaving";
+}
+
+const TSpinEscRow spinEscRows[] = {
+    {"Down", {"Down"}},
+    {"DownTwice", {"Down", "Down"}},
+    {"PageDown", {"PageDown"}},
+    {"Wheel", {"Wheel-"}},
+    {"SpinButton", {"Button-"}},
+    {"TypedThenStepped", {"5", "Up"}},
+    {"SteppedThenTyped", {"Down", "7"}},
+    {"TypedEnteredTypedAgain", {"3", "Enter", "1"}},
+    {"SteppedEnteredSteppedAgain", {"Down", "Enter", "Down"}},
+};
+INSTANTIATE_TEST_SUITE_P(Sequences, cxSpinEditEscTest, ::testing::ValuesIn(spinEscRows),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
 // ---- Layout and pixels
 
 TEST_F(cxSpinEditTest, ButtonsArePlacedByPosition) {

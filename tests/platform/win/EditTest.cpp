@@ -316,6 +316,36 @@ TEST_F(MemoEdit, ScrollMessagesMoveTheViewAndReportIt) {
     EXPECT_EQ(SendMessage(edit_, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 5);
 }
 
+// Scroll counts at the ends of an int move the view to the text's first or last line, and its
+// left or right reach, and no further.
+TEST_F(MemoEdit, LineScrollCountsAtTheEndsOfAnIntStopAtTheText) {
+    String text;
+    for (int i = 0; i < 20; ++i) text += u"a long line of text " + String(1, static_cast<Char>(u'a' + i)) + u"\r\n";
+    MakeMemo(ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL, text.c_str(), 8, 5);
+    SendMessage(edit_, EM_LINESCROLL, 3, 5);
+    ASSERT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+    const LRESULT shifted = SendMessage(edit_, EM_POSFROMCHAR, 0, 0);
+    struct Case {
+        WPARAM columns;
+        LPARAM lines;
+        LRESULT first;
+    } const cases[] = {
+        {static_cast<WPARAM>(INT_MAX), INT_MAX, 20},
+        {static_cast<WPARAM>(INT_MIN), INT_MIN, 0},
+        {static_cast<WPARAM>(INT_MAX), INT_MIN, 0},
+        {static_cast<WPARAM>(INT_MIN), INT_MAX, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.columns << " columns, " << c.lines << " lines");
+        EXPECT_TRUE(SendMessage(edit_, EM_LINESCROLL, c.columns, c.lines));
+        EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), c.first);
+    }
+    // Back at the left: the first character stands where it stood before any sideways scroll.
+    SendMessage(edit_, EM_LINESCROLL, static_cast<WPARAM>(INT_MIN), INT_MIN);
+    SendMessage(edit_, EM_LINESCROLL, 3, 5);
+    EXPECT_EQ(SendMessage(edit_, EM_POSFROMCHAR, 0, 0), shifted);
+}
+
 TEST_F(EditTest, WithoutAutoHScrollTypingStopsAtTheRightEdge) {
     int cw = CharWidth();
     MakeEdit(0, u"", 10 * cw, 24);

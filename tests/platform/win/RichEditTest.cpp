@@ -96,6 +96,38 @@ TEST_F(RichEditTest, DefaultFormatAndFontFollowTheTextThatUsesThem) {
     DeleteObject(font);
 }
 
+// Character heights at the ends of an int, from a format or from a font, are kept at the
+// largest size a rich edit takes (1638 points) and the text is still laid out and painted.
+TEST_F(RichEditTest, CharacterHeightsAtTheEndsOfAnIntStayWithinTheLargestSize) {
+    constexpr LONG largest = 1638 * 20;
+    MakeRich(u"abc");
+    for (LONG height : {LONG(INT_MAX), LONG(INT_MIN)}) {
+        SCOPED_TRACE(height);
+        SendMessage(edit_, EM_SETSEL, 0, 3);
+        CHARFORMAT2W cf;
+        cf.dwMask = CFM_SIZE;
+        cf.yHeight = height;
+        EXPECT_TRUE(SendMessage(edit_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+        InvalidateRect(edit_, nullptr, TRUE);
+        UpdateWindow(edit_);
+        DWORD mask = 0;
+        const CHARFORMAT2W read = FormatOf(0, 3, mask);
+        EXPECT_TRUE(mask & CFM_SIZE);
+        EXPECT_GE(read.yHeight, 1);
+        EXPECT_LE(read.yHeight, largest);
+    }
+    LOGFONT lf;
+    lf.lfHeight = INT_MIN;
+    const std::u16string face = u"Liberation Serif";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirect(&lf);
+    SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    CHARFORMAT2W def;
+    SendMessage(edit_, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&def));
+    EXPECT_EQ(def.yHeight, largest);
+    DeleteObject(font);
+}
+
 TEST_F(RichEditTest, BadFormatsAndRangesAreRefused) {
     MakeRich(u"abc");
     CHARFORMAT2W small;
