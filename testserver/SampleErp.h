@@ -103,10 +103,12 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 // Spain (the country named in Spanish or by its ISO code, the id a VAT number with or without
 // its prefix, or a placeholder), a few in other countries, and some whose address names their
 // country outright (in Spanish, or in English) beside a postcode that looks Spanish, and a
-// Spanish one whose postcode lost its leading zero. Every one of them gives a record the agency
-// takes: none makes "Generar" refuse the file.
+// Spanish one whose postcode lost its leading zero. The Spanish ones under a placeholder id are
+// counter sales that stay under the threshold, named in the log and left out; every other one
+// gives a record the agency takes: none makes "Generar" refuse the file.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
+    Int64 cents = 500000;  // the one sale
 };
 const std::vector<PlantedCounterpart>& SamplePlantedCounterparts();
 
