@@ -205,6 +205,8 @@ public:
     // "Genera Sop. Magnético": false without rows; else the file form's fields: the period and
     // the declarant.
     bool DatosFichero(TDatosDeclarante& Declarante);
+    // What the last "Consultar" knew to judge the counterparts without an id.
+    const TContextoSinNif& ContextoSinNif() const { return contextoSinNif_; }
     // Once the file is written: a contact telephone that is not nine digits is a finding of the
     // declarant, added to the log, which is shown.
     void AnotaTelefono(const String& Telefono);

@@ -67,9 +67,7 @@ protected:
         form->nPERIODO = Integer(c.periodo);
         form->CIF = Utf8ToString(c.cif);
         form->DESEMP = Utf8ToString(c.name);
-        // What the last "Consultar" knew to judge the counterparts without an id.
-        TDatosDeclarante consultado;
-        if (estado->DatosFichero(consultado)) form->SinNif = consultado.SinNif;
+        form->SinNif = estado->ContextoSinNif();
         form->SetCaption(u"Generar soporte magnético 347");
         bool activated = false, done = false, browsed = false;
         form->SetOnActivate([&activated](TObject*) { activated = true; });
