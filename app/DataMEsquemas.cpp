@@ -1,5 +1,7 @@
 #include "app/DataMEsquemas.h"
 
+#include "app/IdDeclarado.h"
+
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraDataSet.h"
@@ -48,7 +50,6 @@ const std::initializer_list<const char*> ConsultaDireccion = {
     "       MIN(FIVA.POBLACION) AS POBLACION,",
     "       MIN(FIVA.PROVINCIA) AS PROVINCIA,",
     "       MIN(TRIM(FIVA.CP)) AS CP,"};
-const std::initializer_list<const char*> ConsultaCif = {"       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,"};
 const std::initializer_list<const char*> ConsultaImportes = {
     "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '01', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
     "                                          '02', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
@@ -67,7 +68,8 @@ const std::initializer_list<const char*> ConsultaImportes = {
     "                                          '12', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
     "                                          0)) AS SUMA_CUARTO_TRIMESTRE,",
     "       SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) AS SUMA,",
-    "       SUM(DECODE(FP.CONTADO, 'S', FIVA.TOTAL_FACTURA + FIVA.RETENCION, 0)) AS SUMA_CONTADO",
+    "       SUM(DECODE(FP.CONTADO, 'S', FIVA.TOTAL_FACTURA + FIVA.RETENCION, 0)) AS SUMA_CONTADO"};
+const std::initializer_list<const char*> ConsultaOrigen = {
     " FROM &TABLA_IVA FIVA,",
     "      &TABLA_FP FP",
     " WHERE FP.CODPAG (+)= FIVA.CODPAG AND",
@@ -85,45 +87,71 @@ const std::initializer_list<const char*> ConsultaTiposIva = {
     "       ) AND                "};
 const std::initializer_list<const char*> ConsultaTratamientos = {
     "       FIVA.ID_TRAT_IMPUESTO IN &TIPOS_IMPUESTOS AND               "};
-const std::initializer_list<const char*> ConsultaCola = {
-    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND",
-    "       FIVA.CIF IS NOT NULL AND",
+
+const std::initializer_list<const char*> ConsultaMeses = {
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND"};
+const std::initializer_list<const char*> ConsultaRetencion = {
     "       (:CUENTA_RETENCION IS NULL OR ",
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))",
-    "       )                ",
-    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) > :IMPORTE",
-    " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
-    " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
+    "       )                "};
 
-// The register rows whose id is missing or trims to nothing once its hyphens go: grouped by the
-// id, as the aggregation is, they would be summed into one counterpart (on the server an empty
-// text is NULL, and NULLs group together) or left out without a word. Each counterpart among
-// them, by its code and name, is listed with its sums, whatever they reach, so that the user
-// enters its id in the ERP.
-const std::initializer_list<const char*> SinCifCif = {"       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,"};
-const std::initializer_list<const char*> SinCifCola = {
-    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND",
-    "       TRIM(REPLACE(FIVA.CIF, '-', '')) IS NULL AND",
-    "       (:CUENTA_RETENCION IS NULL OR ",
-    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))",
-    "       )                ",
-    " GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO",
-    " ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO"};
+// The id of a register row as IdDeclarado reads it, and the condition that it names nobody:
+// the statements and the application group, list and declare by the same reading.
+String NifFiva() { return NifSQL(u"FIVA.CIF"); }
+String SinNifFiva() { return SinNifSQL(u"FIVA.CIF"); }
+// The id a row of the result shows: a server describes a text under REPLACE of CHR(9) by no
+// width it can bound, which the result's field of the register's width would refuse. The
+// smallest of the group's ids as held, hyphens and blanks aside; the application reads it
+// through the same trimming (RecortaNif), so that a tab or line end left there is no matter.
+const Char* const NifMostrado = u"       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,";
 
-String ConsultaCon(std::initializer_list<const char*> cif, std::initializer_list<const char*> condicion,
-                   std::initializer_list<const char*> cola) {
+String Lineas(std::initializer_list<std::initializer_list<const char*>> partes) {
     String texto;
-    for (const auto& lineas : {ConsultaDireccion, cif, ConsultaImportes, condicion, cola})
-        texto += (texto.empty() ? u"" : u"\r\n") + LineasSQL(lineas);
+    for (const auto& lineas : partes)
+        if (lineas.size() > 0) texto += (texto.empty() ? u"" : u"\r\n") + LineasSQL(lineas);
     return texto;
+}
+
+String Junta(std::initializer_list<String> partes) {
+    String texto;
+    for (const String& parte : partes) texto += (texto.empty() ? u"" : u"\r\n") + parte;
+    return texto;
+}
+
+// The counterparts with an id that reach the threshold, one row per id.
+String ConsultaPorNif(std::initializer_list<const char*> condicion) {
+    return Junta({LineasSQL(ConsultaDireccion), NifMostrado, Lineas({ConsultaImportes, ConsultaOrigen, condicion, ConsultaMeses}),
+                  u"       NOT " + SinNifFiva() + u" AND", Lineas({ConsultaRetencion}),
+                  u" HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) > :IMPORTE", u" GROUP BY " + NifFiva(),
+                  u" ORDER BY " + NifFiva()});
+}
+
+// The register rows whose id names nobody (missing, blanks, a placeholder): grouped by the id,
+// as the aggregation is, they would be summed into one counterpart or left out without a word.
+// Each counterpart among them, by its code and name, is listed with its sums, whatever they
+// reach, and judged on its own.
+String ConsultaSinNif(std::initializer_list<const char*> condicion) {
+    return Junta({LineasSQL(ConsultaDireccion), NifMostrado,
+                  Lineas({ConsultaImportes, ConsultaOrigen, condicion, ConsultaMeses}), u"       " + SinNifFiva() + u" AND",
+                  Lineas({ConsultaRetencion}), u" GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO",
+                  u" ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO"});
+}
+
+// The codes that have invoices under an id among the same rows: one of them with invoices
+// without an id too would be declared in two parts.
+String CodigosConNif(std::initializer_list<const char*> condicion) {
+    return Junta({u"SELECT DISTINCT FIVA.CODCLIPRO AS CODIGO", Lineas({ConsultaOrigen, condicion, ConsultaMeses}),
+                  u"       NOT " + SinNifFiva() + u" AND", Lineas({ConsultaRetencion}), u" ORDER BY FIVA.CODCLIPRO"});
 }
 
 }  // namespace
 
-String SQLConsulta() { return ConsultaCon(ConsultaCif, ConsultaTiposIva, ConsultaCola); }
-String SQLConsultaImp() { return ConsultaCon(ConsultaCif, ConsultaTratamientos, ConsultaCola); }
-String SQLSinCif() { return ConsultaCon(SinCifCif, ConsultaTiposIva, SinCifCola); }
-String SQLSinCifImp() { return ConsultaCon(SinCifCif, ConsultaTratamientos, SinCifCola); }
+String SQLConsulta() { return ConsultaPorNif(ConsultaTiposIva); }
+String SQLConsultaImp() { return ConsultaPorNif(ConsultaTratamientos); }
+String SQLSinCif() { return ConsultaSinNif(ConsultaTiposIva); }
+String SQLSinCifImp() { return ConsultaSinNif(ConsultaTratamientos); }
+String SQLCodigosConCif() { return CodigosConNif(ConsultaTiposIva); }
+String SQLCodigosConCifImp() { return CodigosConNif(ConsultaTratamientos); }
 
 TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion(EsperaConexionInicial) {
     SetName(u"DMEsquema");
@@ -187,6 +215,10 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion
     Q_SIN_CIF->SQL()->SetText(SQLSinCif());
     Q_SIN_CIF_IMP = NuevaConsulta(u"Q_SIN_CIF_IMP", {});
     Q_SIN_CIF_IMP->SQL()->SetText(SQLSinCifImp());
+    Q_CODIGOS_CON_CIF = NuevaConsulta(u"Q_CODIGOS_CON_CIF", {});
+    Q_CODIGOS_CON_CIF->SQL()->SetText(SQLCodigosConCif());
+    Q_CODIGOS_CON_CIF_IMP = NuevaConsulta(u"Q_CODIGOS_CON_CIF_IMP", {});
+    Q_CODIGOS_CON_CIF_IMP->SQL()->SetText(SQLCodigosConCifImp());
     Q_DIR_PROVEEDORES = NuevaConsulta(u"Q_DIR_PROVEEDORES", {"SELECT PROV.*", "FROM &TABLA PROV",
                                                              "WHERE PROV.CODPRO = :CODIGO AND",
                                                              "      PROV.TIPO_DIRECCION = 'FISCAL'"});

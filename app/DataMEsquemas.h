@@ -119,6 +119,9 @@ class TDMEsquema : public TDataModule {
     // columns: the aggregation cannot tell them apart.
     TOraQuery* Q_SIN_CIF;
     TOraQuery* Q_SIN_CIF_IMP;
+    // The codes with invoices under an id among the same rows.
+    TOraQuery* Q_CODIGOS_CON_CIF;
+    TOraQuery* Q_CODIGOS_CON_CIF_IMP;
     TOraQuery* Q_DIR_PROVEEDORES;
     TOraQuery* Q_DIR_CLIENTES;
     TVirtualTable* DATOS;
@@ -180,10 +183,13 @@ extern TDMEsquema* DMEsquema;
 // The statement texts of the aggregation per counterpart, as the queries hold them.
 String SQLConsulta();
 String SQLConsultaImp();
-// The same sums for the register rows whose id is missing or trims to nothing, one row per code
+// The same sums for the register rows whose id names nobody (IdDeclarado), one row per code
 // and name, in that order, whatever they reach.
 String SQLSinCif();
 String SQLSinCifImp();
+// The codes, in order, that have invoices under an id among the same rows.
+String SQLCodigosConCif();
+String SQLCodigosConCifImp();
 
 // Ends a walk over the rows made with the dataset's controls disabled: they show again, on
 // the first row. Both steps tell the grid and the dataset's events, which may raise.

@@ -154,9 +154,26 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
     return Completo(r);
 }
 
+TDatosIdentificacion DatosIdentificacion(const TDatosDeclarado& f, Integer ejercicio) {
+    TDatosIdentificacion d;
+    d.Cif = f.CIF;
+    d.Cp = f.CP;
+    d.Provincia = f.PROVINCIA;
+    d.Poblacion = f.POBLACION;
+    d.Ejercicio = ejercicio;
+    d.Codigo = f.CODIGO;
+    d.Nombre = f.DESCRIPCION;
+    d.Direccion = f.TIPO_NUMFAC;
+    d.Suma = f.SUMA;
+    return d;
+}
+
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
-    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO);
+    const TIdentificacionDeclarado id = IdentificaDeclarado(DatosIdentificacion(f, d.nPERIODO), d.SinNif);
     if (id.Falta != TFaltaDeclarado::Nada) throw EDatosIncompletos(HallazgoFalta(id, f.CIF, f.CODIGO, f.DESCRIPCION));
+    if (id.TratoSinNif == TTratoSinNif::Omitido && id.SinNif)
+        throw EDatosIncompletos(u"El declarado (" + NombraDeclarado(f.CIF, f.CODIGO, f.DESCRIPCION) +
+                                u") no tiene NIF ni supera el importe del modelo: no se declara");
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
     String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +
@@ -189,11 +206,13 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
     // Every counterpart the agency would refuse is named at once, so that the user mends them
     // all in the ERP before querying again.
     String faltan;
+    std::vector<const TDatosDeclarado*> declarables;
     for (const TDatosDeclarado& f : declarados) {
-        const String falta =
-            HallazgoFalta(IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, declarante.nPERIODO), f.CIF,
-                          f.CODIGO, f.DESCRIPCION);
+        const TIdentificacionDeclarado id = IdentificaDeclarado(DatosIdentificacion(f, declarante.nPERIODO), declarante.SinNif);
+        const String falta = HallazgoFalta(id, f.CIF, f.CODIGO, f.DESCRIPCION);
         if (!falta.empty()) faltan += u"\n" + LineaError(falta, f.LINEA);
+        // One without an id that does not reach the threshold is named by "Validar", not declared.
+        if (!(id.SinNif && id.TratoSinNif == TTratoSinNif::Omitido)) declarables.push_back(&f);
     }
     if (!faltan.empty())
         throw EDatosIncompletos(u"No se ha generado el fichero: corrija en el ERP los datos de estos declarados y "
@@ -201,11 +220,11 @@ std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
     // The declarant record carries the count and the total of the records that follow.
     std::vector<String> registros(1);
     Currency total;
-    for (const TDatosDeclarado& declarado : declarados) {
-        registros.push_back(RegistroDeclarado(declarante, declarado));
-        total += RedondeaImporte(2, declarado.SUMA);
+    for (const TDatosDeclarado* declarado : declarables) {
+        registros.push_back(RegistroDeclarado(declarante, *declarado));
+        total += RedondeaImporte(2, declarado->SUMA);
     }
-    registros.front() = RegistroDeclarante(declarante, static_cast<Integer>(declarados.size()), total);
+    registros.front() = RegistroDeclarante(declarante, static_cast<Integer>(declarables.size()), total);
     return registros;
 }
 

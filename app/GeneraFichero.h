@@ -3,6 +3,7 @@
 // layout, each followed by CR LF, written in the ANSI code page. One declarant record
 // (type 1) is followed by one declared-party record (type 2) per counterpart.
 
+#include "app/IdentificacionDeclarado.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
@@ -22,6 +23,9 @@ struct TDatosDeclarante {
     String DESEMP;
     String Telefono;
     String Persona;
+    // What "Consultar" knew to judge the counterparts without an id; unknown, each of them stops
+    // the file.
+    TContextoSinNif SinNif;
 };
 
 // One row of the result table, as the declared-party record reads it.
@@ -43,6 +47,9 @@ struct TDatosDeclarado {
     Double SUMA_TERCER_TRIMESTRE = 0;
     Double SUMA_CUARTO_TRIMESTRE = 0;
 };
+
+// The row as the identification reads it.
+TDatosIdentificacion DatosIdentificacion(const TDatosDeclarado& declarado, Integer ejercicio);
 
 constexpr Integer LongitudRegistro = 500;
 
@@ -86,7 +93,7 @@ std::vector<String> HallazgosDeclarante(const TDatosDeclarante& declarante);
 String HallazgoTelefono();
 
 // Every record of the file, in order: the declarant record, then one declared-party record per
-// counterpart. Raises (EConvertError for an amount too wide for its field; EDatosIncompletos
+// counterpart, but for those without an id that are left out (IdentificaDeclarado). Raises (EConvertError for an amount too wide for its field; EDatosIncompletos
 // naming, one line each as the validation log writes it, every counterpart whose data gives no
 // province, country or residence, or that has no id) before anything is written.
 std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
@@ -163,6 +170,8 @@ class TFrmGeneraFichero : public TForm {
     Integer nPERIODO = 0;
     String CIF;
     String DESEMP;
+    // What "Consultar" knew to judge the counterparts without an id.
+    TContextoSinNif SinNif;
     // Whether the result table still holds the rows the form was opened for; none: it does.
     std::function<bool()> ResultadoVigente;
 

@@ -63,6 +63,7 @@ TDatosDeclarante TFrmGeneraFichero::Declarante() {
     declarante.nPERIODO = nPERIODO;
     declarante.CIF = CIF;
     declarante.DESEMP = DESEMP;
+    declarante.SinNif = SinNif;
     declarante.Persona = EditPersona->Text();
     declarante.Telefono = EditTelefono->Text();
     return declarante;

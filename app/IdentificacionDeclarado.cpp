@@ -3,6 +3,7 @@
 #include "app/FuncGeneral.h"
 #include "app/PaisesIso.h"
 #include "app/ValidacionNif.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -1215,12 +1216,7 @@ TIdentificacionDeclarado IdentificaPorDireccion(const String& cif, const String&
 
 }  // namespace
 
-String NormalizaNif(const String& cif) {
-    String nif = Trim(Reemplaza(u"-", cif, u""));
-    for (Char& c : nif)
-        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - u'a' + u'A');
-    return nif;
-}
+String NormalizaNif(const String& cif) { return RecortaNif(cif); }
 
 String NormalizaCodigoPostal(const String& cp) { return Trim(cp); }
 
@@ -1241,21 +1237,42 @@ bool NifEspanolValido(const String& nif) {
 }
 
 String NombraDeclarado(const String& cif, const String& codigo, const String& nombre) {
-    if (!NormalizaNif(cif).empty()) return Trim(cif);
+    if (!SinNif(cif)) return RecortaBlancos(cif);
     return Trim(Trim(codigo) + u" " + Trim(nombre));
 }
 
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion, Integer ejercicio) {
-    TIdentificacionDeclarado id = IdentificaPorDireccion(cif, cp, provincia, poblacion, ejercicio);
-    if (NormalizaNif(cif).empty()) {
-        // The declaration groups the invoices by the id: counterparts without one would be
-        // summed into one record, so none is written until the ERP holds its id.
-        id.Falta = TFaltaDeclarado::Nif;
+    if (!SinNif(cif)) return IdentificaPorDireccion(cif, cp, provincia, poblacion, ejercicio);
+    // An id that names nobody is no evidence of anything: the address alone says where the
+    // counterpart resides, and no id is written.
+    TIdentificacionDeclarado id = IdentificaPorDireccion(String(), cp, provincia, poblacion, ejercicio);
+    id.SinNif = true;
+    id.Nif.clear();
+    id.NifComunitario.clear();
+    return id;
+}
+
+TIdentificacionDeclarado IdentificaDeclarado(const TDatosIdentificacion& d, const TContextoSinNif& contexto) {
+    TIdentificacionDeclarado id = IdentificaDeclarado(d.Cif, d.Cp, d.Provincia, d.Poblacion, d.Ejercicio);
+    if (!id.SinNif) return id;
+    id.TratoSinNif = TrataSinNif(id.Extranjero, d.Suma, d.Direccion, d.Codigo, contexto);
+    switch (id.TratoSinNif) {
+    case TTratoSinNif::Declarado: break;
+    case TTratoSinNif::Omitido:
+        // Left out: nothing it lacks stops the file.
+        id.Falta = TFaltaDeclarado::Nada;
         id.ProvinciaPais.clear();
-        id.Nif.clear();
-        id.NifComunitario.clear();
-        id.NifComunitarioIncorrecto = false;
+        id.ProvinciasDescartadas.clear();
+        break;
+    case TTratoSinNif::ResidenteSinNif:
+    case TTratoSinNif::CodigoConNif:
+    case TTratoSinNif::Desconocido:
+        // A residence it lacks is named first: the id is then the next thing to mend.
+        if (id.Falta == TFaltaDeclarado::Nada) id.Falta = TFaltaDeclarado::Nif;
+        id.ProvinciaPais.clear();
+        id.ProvinciasDescartadas.clear();
+        break;
     }
     return id;
 }
@@ -1263,8 +1280,25 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
                                        const String& poblacion, Integer ejercicio, const String& codigo,
                                        const String& nombre) {
-    const TIdentificacionDeclarado id = IdentificaDeclarado(cif, cp, provincia, poblacion, ejercicio);
+    TDatosIdentificacion d;
+    d.Cif = cif;
+    d.Cp = cp;
+    d.Provincia = provincia;
+    d.Poblacion = poblacion;
+    d.Ejercicio = ejercicio;
+    d.Codigo = codigo;
+    d.Nombre = nombre;
+    return HallazgosDeclarado(d, TContextoSinNif());
+}
+
+std::vector<String> HallazgosDeclarado(const TDatosIdentificacion& d, const TContextoSinNif& contexto) {
+    const String &cif = d.Cif, &cp = d.Cp, &codigo = d.Codigo, &nombre = d.Nombre;
+    const TIdentificacionDeclarado id = IdentificaDeclarado(d, contexto);
     const String quien = NombraDeclarado(cif, codigo, nombre);
+    // Left out, it is named with its total: what its address says is no matter of the file.
+    if (id.SinNif && id.TratoSinNif == TTratoSinNif::Omitido)
+        return {u"Declarado sin NIF que no se declara (" + quien + u"): suma " + ImporteDelLog(d.Suma) +
+                u", no supera el importe del modelo"};
     std::vector<String> hallazgos;
     if (!id.PaisDeLaDireccion.empty())
         hallazgos.push_back(u"País del declarado leído de su dirección: " + id.PaisDeLaDireccion + u" (" + quien + u")");
@@ -1287,7 +1321,8 @@ std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, cons
     // to check; one refused for its id or its residence has none yet.
     const bool sinResidencia = id.Falta == TFaltaDeclarado::Nif || id.Falta == TFaltaDeclarado::Residencia;
     if (!id.Extranjero && !sinResidencia) {
-        if (!NifEspanolValido(id.Nif))
+        // An id that names nobody is no Spanish id to check: the refusal names it.
+        if (!id.SinNif && !NifEspanolValido(id.Nif))
             hallazgos.push_back(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")");
         if (!ValidaCodigoPostal(CodigoPostalLeido(cp))) hallazgos.push_back(u"Contenido incorrecto en CP del declarado");
     }
@@ -1309,8 +1344,24 @@ String HallazgoFalta(const TIdentificacionDeclarado& id, const String& cif, cons
         return u"Falta la residencia del declarado (" + quien + u"): no se reconoce " + id.NoLeido +
                u" y el resto de su dirección no la indica; no se generará el fichero";
     case TFaltaDeclarado::Nif:
+        if (id.TratoSinNif == TTratoSinNif::CodigoConNif)
+            return u"Falta el NIF del declarado (" + quien +
+                   u"): su código tiene también facturas con NIF y se declararía en dos partes; anote su NIF en todas "
+                   u"ellas en el ERP; no se generará el fichero";
+        if (id.TratoSinNif == TTratoSinNif::ResidenteSinNif)
+            return u"Falta el NIF del declarado (" + quien +
+                   u"): reside en España y supera el importe del modelo; anote su NIF en el ERP; no se generará el "
+                   u"fichero";
         return u"Falta el NIF del declarado (" + quien +
                u"): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
     }
     return String();
+}
+
+String ImporteDelLog(Double importe) {
+    // Written as the user reads amounts, whatever the machine's settings.
+    TFormatSettings espanol;
+    espanol.ThousandSeparator = u'.';
+    espanol.DecimalSeparator = u',';
+    return FormatFloat(u"###,###,##0.00", importe, espanol);
 }

@@ -45,21 +45,22 @@
 // A word of the province field or of the parentheses after the town that the rule cannot read
 // is named in the log; where the rest of the address says no more than a bare number (German,
 // French, Italian, US and Mexican postcodes are five digits too), no record is written and the
-// refusal names the word. A counterpart without an id is never written: the declaration groups
-// the invoices by the id, and two counterparts without one would be summed into one record.
+// refusal names the word. An id that names nobody (IdDeclarado) is no evidence and is never
+// written; such a counterpart, listed on its own, is judged by its total (TrataSinNif).
 // A resident is declared by the province of its postcode; where the postcode cannot give one
 // (blank, letters, 00000, 99xxx, a length no Spanish postcode has), by the province its address
 // names; else by the first two characters of its postcode where they are a province's (01 to
 // 52). Where none can be read, or where the counterpart is abroad in a country none of its
 // fields names, no record can be written for it: the identification says what is missing.
 
+#include "app/IdDeclarado.h"
 #include "platform/rtl/Types.h"
 
 #include <vector>
 
 // What the data of a counterpart lacks for the agency's record: the province of a resident,
 // the country of a counterpart abroad, where it resides at all (a word of its address the rule
-// cannot read, beside no more than a bare number), or its tax id.
+// cannot read, beside no more than a bare number), or its tax id (TTratoSinNif says why).
 enum class TFaltaDeclarado { Nada, Provincia, Pais, Residencia, Nif };
 
 // What the declared-party record writes for a counterpart.
@@ -100,10 +101,21 @@ struct TIdentificacionDeclarado {
     // The words of the province field and of the parentheses after the town the rule cannot
     // read, as the fields hold them: provincia "Ohio", población "Bs. As."; empty for none.
     String NoLeido;
+    // Its id names nobody (IdDeclarado): no id is written, and how it is treated is TratoSinNif.
+    bool SinNif = false;
+    TTratoSinNif TratoSinNif = TTratoSinNif::Desconocido;
 };
 
-// The tax id as the file and the checks read it: hyphens and surrounding blanks removed,
-// letters a to z upper-cased.
+// A counterpart's row as the identification reads it: its id and address, the declared year,
+// and, to judge one without an id, its total, its direction ("S" received, "R" issued) and code.
+struct TDatosIdentificacion {
+    String Cif, Cp, Provincia, Poblacion;
+    Integer Ejercicio = 0;
+    String Codigo, Nombre, Direccion;
+    Double Suma = 0;
+};
+
+// The tax id as the file and the checks read it: RecortaNif.
 String NormalizaNif(const String& cif);
 // The postcode as the file and the checks read it: surrounding blanks removed.
 String NormalizaCodigoPostal(const String& cp);
@@ -117,14 +129,18 @@ bool NifEspanolValido(const String& nif);
 // digit or a letter (CIF). Every valid id has one of them.
 bool NifEspanolBienFormado(const String& nif);
 
-// How the log and a refusal name a counterpart: its id as the ERP holds it, or, without one, its
-// code and name.
+// How the log and a refusal name a counterpart: its id as RecortaNif reads it, or, where it names
+// nobody, its code and name.
 String NombraDeclarado(const String& cif, const String& codigo, const String& nombre);
 
 // The year is the declared one: it says which states were EU members. Reading the countries'
 // names may raise EInOutError (the system's list missing).
 TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp, const String& provincia,
                                              const String& poblacion, Integer ejercicio);
+// The same, a counterpart without an id judged by its total in the declaration's context
+// (TrataSinNif): left out, it lacks nothing; stopping the file, Falta is Nif unless its address
+// already lacks something.
+TIdentificacionDeclarado IdentificaDeclarado(const TDatosIdentificacion& datos, const TContextoSinNif& contexto);
 
 // The log's findings on a counterpart, in the log's order (each without the record number, the
 // counterpart named as NombraDeclarado does): for one placed abroad by its address, "País del
@@ -142,6 +158,12 @@ TIdentificacionDeclarado IdentificaDeclarado(const String& cif, const String& cp
 std::vector<String> HallazgosDeclarado(const String& cif, const String& cp, const String& provincia,
                                        const String& poblacion, Integer ejercicio, const String& codigo = String(),
                                        const String& nombre = String());
+// The same in the declaration's context: a counterpart without an id that is left out is named
+// "Declarado sin NIF que no se declara (" + who + "): suma " + its total + ", no supera el importe
+// del modelo"; one that stops the file has HallazgoFalta's line.
+std::vector<String> HallazgosDeclarado(const TDatosIdentificacion& datos, const TContextoSinNif& contexto);
+// An amount as the log writes it: "1.234,50".
+String ImporteDelLog(Double importe);
 
 // The line naming what the counterpart's data lacks ("Falta la provincia del declarado (" + who
 // + "): ...", "Falta el país ...", "Falta la residencia ..." naming the words not read, "Falta el

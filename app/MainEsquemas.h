@@ -205,6 +205,8 @@ public:
     // "Genera Sop. Magnético": false without rows; else the file form's fields: the period and
     // the declarant.
     bool DatosFichero(TDatosDeclarante& Declarante);
+    // What the last "Consultar" knew to judge the counterparts without an id.
+    const TContextoSinNif& ContextoSinNif() const { return contextoSinNif_; }
     // Once the file is written: a contact telephone that is not nine digits is a finding of the
     // declarant, added to the log, which is shown.
     void AnotaTelefono(const String& Telefono);
@@ -212,14 +214,15 @@ public:
 private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
     // (customer addresses); Linea numbers the rows across both passes. The counterparts with an
-    // id come first, those whose register rows carry none after them (SinCif), one row each.
+    // id come first, those whose register rows carry none after them (SinCif), one row each; the
+    // codes with invoices under an id are noted to judge those.
     void Pasada(TOraQuery* Consulta, TOraQuery* SinCif, const String& Direccion, Integer& Linea);
     // Closes the statement and sets its macros and parameters for the direction.
     void PreparaPasada(TOraQuery* q, const String& Direccion, const String& Prefijo);
     // One row of the result table per row of the open statement q, the fiscal address read
-    // through the prepared lookup d (its name column NombreFiscal). A row whose id trims to
-    // nothing is left to the statement of the rows without one, unless ConSinCif: the
-    // aggregation by id sums every such counterpart into it.
+    // through the prepared lookup d (its name column NombreFiscal). A row whose id names nobody
+    // (IdDeclarado) is left to the statement of the rows without one, unless ConSinCif: the
+    // aggregation by id would sum every such counterpart into it.
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
                            Integer& Linea, bool ConSinCif);
     // One finding of a validation under way.
@@ -246,6 +249,11 @@ private:
     void Restaura(const TVista& Vista);
     // While a connect loads the new schema's lists, the result is emptied only once they all
     // loaded (or failed other than by the user's stop): LimpiaDatos notes it meanwhile.
+    // What the last "Consultar" knew to judge the counterparts without an id: its threshold and
+    // the codes with invoices under an id; unknown once the result is emptied.
+    TContextoSinNif contextoSinNif_;
+    // Notes the codes the open statement lists, for the direction.
+    void AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion);
     bool difiereLimpieza_ = false;
     bool limpiezaPendiente_ = false;
     Integer resultado_ = 0;

@@ -45,6 +45,9 @@ void TEstadoMainEsquemas::Consulta() {
     try {
         if (CheckS) Pasada(consulta, sinCif, u"S", linea);
         if (CheckR) Pasada(consulta, sinCif, u"R", linea);
+        // The counterparts without an id are judged against the threshold the statements ran with.
+        contextoSinNif_.Umbral = EditImporte;
+        contextoSinNif_.Conocido = true;
     } catch (...) {
         // A pass the user stopped, or that failed, leaves part of the counterparts: taken for
         // the result, "Validar" and the declaration file would work on it as if it were whole.
@@ -74,6 +77,10 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, TOraQuery* SinCif, const String& 
         PreparaPasada(SinCif, Direccion, prefijo);
         SinCif->Open();
         AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, true);
+        TOraQuery* codigos = bTratImpuestos ? datos_->Q_CODIGOS_CON_CIF_IMP : datos_->Q_CODIGOS_CON_CIF;
+        PreparaPasada(codigos, Direccion, prefijo);
+        codigos->Open();
+        AnotaCodigosConNif(codigos, Direccion);
     } catch (...) {
         // The error that stopped the pass is the one to show, not one of letting the lookup go.
         try {
@@ -111,6 +118,11 @@ void TEstadoMainEsquemas::PreparaPasada(TOraQuery* q, const String& Direccion, c
     q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
 }
 
+void TEstadoMainEsquemas::AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion) {
+    TField* const campoCodigo = Codigos->FieldByName(u"CODIGO");
+    for (; !Codigos->Eof(); Codigos->Next()) contextoSinNif_.CodigosConNif.insert(Direccion + campoCodigo->AsString());
+}
+
 void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal,
                                             const String& Direccion, Integer& Linea, bool ConSinCif) {
     // The statement's fields stay while it is open: found by name once, not on every row.
@@ -133,7 +145,7 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
     for (; !q->Eof(); q->Next()) {
         // Every counterpart whose id trims to nothing summed into one: each of them comes, on
         // its own, from the statement of the rows without an id.
-        if (!ConSinCif && NormalizaNif(campoCif->AsString()).empty()) continue;
+        if (!ConSinCif && SinNif(campoCif->AsString())) continue;
         String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
                poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
         const String codigo = campoCodigo->AsString();
@@ -205,12 +217,17 @@ void TEstadoMainEsquemas::ValidaDeclarante(std::vector<THallazgo>& Hallazgos) {
 
 void TEstadoMainEsquemas::ValidaFila(std::vector<THallazgo>& Hallazgos) {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
-    for (const String& hallazgo : HallazgosDeclarado(datos_->DATOSCIF->AsString(), datos_->DATOSCP->AsString(),
-                                                     datos_->DATOSPROVINCIA->AsString(),
-                                                     datos_->DATOSPOBLACION->AsString(), StrToInt(PeriodoTexto()),
-                                                     datos_->DATOSCODIGO->AsString(),
-                                                     datos_->DATOSDESCRIPCION->AsString()))
-        Hallazgos.push_back({hallazgo, registro});
+    TDatosIdentificacion fila;
+    fila.Cif = datos_->DATOSCIF->AsString();
+    fila.Cp = datos_->DATOSCP->AsString();
+    fila.Provincia = datos_->DATOSPROVINCIA->AsString();
+    fila.Poblacion = datos_->DATOSPOBLACION->AsString();
+    fila.Ejercicio = StrToInt(PeriodoTexto());
+    fila.Codigo = datos_->DATOSCODIGO->AsString();
+    fila.Nombre = datos_->DATOSDESCRIPCION->AsString();
+    fila.Direccion = datos_->DATOSTIPO_NUMFAC->AsString();
+    fila.Suma = datos_->DATOSSUMA->AsFloat();
+    for (const String& hallazgo : HallazgosDeclarado(fila, contextoSinNif_)) Hallazgos.push_back({hallazgo, registro});
 }
 
 void TEstadoMainEsquemas::AnotaTelefono(const String& Telefono) {
@@ -227,5 +244,6 @@ bool TEstadoMainEsquemas::DatosFichero(TDatosDeclarante& Declarante) {
     Declarante.nPERIODO = StrToInt(PeriodoTexto());
     Declarante.CIF = empresa.CIF;
     Declarante.DESEMP = empresa.DESEMP;
+    Declarante.SinNif = contextoSinNif_;
     return true;
 }

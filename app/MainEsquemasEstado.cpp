@@ -224,6 +224,7 @@ void TEstadoMainEsquemas::LimpiaDatos() {
         return;
     }
     ++resultado_;
+    contextoSinNif_ = TContextoSinNif();
     datos_->DATOS->Close();
     datos_->DATOS->Clear();
     datos_->DATOS->Open();

@@ -58,6 +58,7 @@ void TFrmMainEsquemas::cxButton1Click(TObject*) {
             form->nPERIODO = declarante.nPERIODO;
             form->CIF = declarante.CIF;
             form->DESEMP = declarante.DESEMP;
+            form->SinNif = declarante.SinNif;
             const Integer resultado = Estado().Resultado();
             form->ResultadoVigente = [this, resultado] { return Estado().Resultado() == resultado; };
             form->SetCaption(u"Generar soporte magnético 347");

@@ -80,7 +80,17 @@ inline const std::string kAggregationAddress =
     "       MIN(FIVA.POBLACION) AS POBLACION,\n"
     "       MIN(FIVA.PROVINCIA) AS PROVINCIA,\n"
     "       MIN(TRIM(FIVA.CP)) AS CP,\n";
-inline const std::string kAggregationId = "       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,\n";
+// The id of a register row: hyphens removed, tabs and line ends made blanks, blanks trimmed.
+inline const std::string kIdOfRow =
+    "TRIM(REPLACE(REPLACE(REPLACE(REPLACE(FIVA.CIF, '-', ''), CHR(9), ' '), CHR(13), ' '), CHR(10), ' '))";
+// That id names nobody: it holds no digit from 1 to 9 (an empty one, a placeholder, zeros).
+inline const std::string kIdNamesNobody =
+    "(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE('x' || " + kIdOfRow +
+    ", '1', ''), '2', ''), '3', ''), '4', ''), '5', ''), '6', ''), '7', ''), '8', ''), '9', '') = 'x' || " +
+    kIdOfRow + ")";
+// The id shown: the smallest of the group's as held, hyphens and blanks aside (a text under
+// REPLACE of CHR(9) has no width a server can describe).
+inline const std::string kAggregationId = "       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,\n";
 inline const std::string kAggregationSums =
     "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '01', FIVA.TOTAL_FACTURA + FIVA.RETENCION,\n"
     "                                          '02', FIVA.TOTAL_FACTURA + FIVA.RETENCION,\n"
@@ -120,25 +130,25 @@ inline const std::string kAggregationTreatments =
     "       FIVA.ID_TRAT_IMPUESTO IN &TIPOS_IMPUESTOS AND               \n";
 inline const std::string kAggregationTail =
     "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
-    "       FIVA.CIF IS NOT NULL AND\n"
+    "       NOT " + kIdNamesNobody + " AND\n"
     "       (:CUENTA_RETENCION IS NULL OR \n"
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
     "       )                \n"
     " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) > :IMPORTE\n"
-    " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))\n"
-    " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))";
+    " GROUP BY " + kIdOfRow + "\n"
+    " ORDER BY " + kIdOfRow;
 
 // Q_CONSULTA (layouts with fixed VAT kinds) and Q_CONSULTA_IMP ("V19").
 inline const std::string kAggregation = kAggregationHead + kAggregationKinds + kAggregationTail;
 inline const std::string kAggregationByTreatment = kAggregationHead + kAggregationTreatments + kAggregationTail;
 
-// The same sums over the register rows whose id is missing or trims to nothing, one row per code
-// and name, whatever they reach: Q_SIN_CIF and Q_SIN_CIF_IMP.
+// The same sums over the register rows whose id names nobody, one row per code and name,
+// whatever they reach: Q_SIN_CIF and Q_SIN_CIF_IMP.
 inline const std::string kWithoutIdHead =
-    kAggregationAddress + "       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,\n" + kAggregationSums;
+    kAggregationAddress + kAggregationId + kAggregationSums;
 inline const std::string kWithoutIdTail =
     "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
-    "       TRIM(REPLACE(FIVA.CIF, '-', '')) IS NULL AND\n"
+    "       " + kIdNamesNobody + " AND\n"
     "       (:CUENTA_RETENCION IS NULL OR \n"
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
     "       )                \n"
@@ -146,6 +156,27 @@ inline const std::string kWithoutIdTail =
     " ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO";
 inline const std::string kWithoutId = kWithoutIdHead + kAggregationKinds + kWithoutIdTail;
 inline const std::string kWithoutIdByTreatment = kWithoutIdHead + kAggregationTreatments + kWithoutIdTail;
+
+// The codes with invoices under an id among the same rows: Q_CODIGOS_CON_CIF and
+// Q_CODIGOS_CON_CIF_IMP.
+inline const std::string kCodesWithIdHead =
+    "SELECT DISTINCT FIVA.CODCLIPRO AS CODIGO\n"
+    " FROM &TABLA_IVA FIVA,\n"
+    "      &TABLA_FP FP\n"
+    " WHERE FP.CODPAG (+)= FIVA.CODPAG AND\n"
+    "       FIVA.CODEMP = :CODEMP AND\n"
+    "       FIVA.TIPO = :TIPO AND\n"
+    "       FIVA.TIPO_NUMFAC = :TIPO_NUMFAC AND\n"
+    "       FIVA.PERIODO = :PERIODO AND\n";
+inline const std::string kCodesWithIdTail =
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
+    "       NOT " + kIdNamesNobody + " AND\n"
+    "       (:CUENTA_RETENCION IS NULL OR \n"
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
+    "       )                \n"
+    " ORDER BY FIVA.CODCLIPRO";
+inline const std::string kCodesWithId = kCodesWithIdHead + kAggregationKinds + kCodesWithIdTail;
+inline const std::string kCodesWithIdByTreatment = kCodesWithIdHead + kAggregationTreatments + kCodesWithIdTail;
 
 // Replaces each "&NAME" by its value, verbatim, as the application's macros do; a name
 // without a value stays as written.

@@ -496,7 +496,7 @@ private:
             p.cp = planted.cp;
             const Party& registered = Register(t, pool, false, p);
             t.vatRegister.push_back(
-                InvoiceAt(c, registered, "R", OraDate::FromParts(int(c.periodo), 6, 20, 10, 0), 500000, v19));
+                InvoiceAt(c, registered, "R", OraDate::FromParts(int(c.periodo), 6, 20, 10, 0), planted.cents, v19));
         }
     }
 
@@ -596,19 +596,20 @@ private:
 
 const std::vector<PlantedCounterpart>& SamplePlantedCounterparts() {
     static const std::vector<PlantedCounterpart> planted = {
-        // Spanish counterparts with placeholder ids, and a province by its abbreviation.
-        {"C9801", "VARIOS", "Clientes varios", "Madrid", "Madrid", "28001"},
-        {"C9802", "SIN NIF", "Venta sin identificar", "Málaga", "Málaga", "29001"},
-        {"C9803", "DESCONOCIDO", "Cliente desconocido", "Valencia", "Valencia", "46001"},
-        {"C9804", "NO CONSTA", "Mostrador Triana", "SE", "Sevilla", "41004"},
-        {"C9805", "DE PASO", "Clientes de paso", "Barcelona", "Barcelona", "08001"},
-        {"C9806", "CLIENTES VARIOS", "Ventas al contado", "Zaragoza", "Zaragoza", "50001"},
+        // Spanish counterparts with placeholder ids, counter sales under the threshold (one of
+        // exactly the threshold), and a province by its abbreviation.
+        {"C9801", "VARIOS", "Clientes varios", "Madrid", "Madrid", "28001", 1000},
+        {"C9802", "SIN NIF", "Venta sin identificar", "Málaga", "Málaga", "29001", 3000},
+        {"C9803", "DESCONOCIDO", "Cliente desconocido", "Valencia", "Valencia", "46001", 4550},
+        {"C9804", "NO CONSTA", "Mostrador Triana", "SE", "Sevilla", "41004", 120000},
+        {"C9805", "DE PASO", "Clientes de paso", "Barcelona", "Barcelona", "08001", 300506},
+        {"C9806", "CLIENTES VARIOS", "Ventas al contado", "Zaragoza", "Zaragoza", "50001", 1000},
         {"C9807", "B12345674", "Almazara del Genil, S.L.", "GR", "Granada", "18001"},
         // Spanish ones whose address also reads like a country's: Andorra is a town of Teruel,
         // SE and CC are Sweden's and the Cocos Islands' codes too, and no postcode backs them.
         {"C9808", "B44000008", "Conservas del Matarraña, S.L.", "Teruel", "Andorra", "44500"},
         {"C9809", "B41000001", "Aceitunas Guadalquivir, S.L.", "SE", "Sevilla", ""},
-        {"C9810", "SIN DATOS", "Jamones de la Vera", "CC", "Cáceres", ""},
+        {"C9810", "SIN DATOS", "Jamones de la Vera", "CC", "Cáceres", "", 250000},
         // One address in each EU member state but Spain.
         {"C9811", "ATU87654321", "Holzbau Gruber GmbH", "Austria", "Viena", "1010"},
         {"C9812", "0123456789", "Brasserie Van Damme BV", "Bélgica", "Bruselas", "1000"},

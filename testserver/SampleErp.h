@@ -105,10 +105,12 @@ SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
 // country outright (in Spanish, or in English) beside a postcode that looks Spanish, a Spanish
 // one whose postcode lost its leading zero, some whose province field holds another country's
 // subdivision code, and some whose names are written as clerks write them (turned round,
-// abbreviated, a community for the province, "28-922"). Every one of them gives a record the
-// agency takes: none makes "Generar" refuse the file.
+// abbreviated, a community for the province, "28-922"). The Spanish ones under a placeholder id
+// are counter sales that stay under the threshold, named in the log and left out; every other
+// one gives a record the agency takes: none makes "Generar" refuse the file.
 struct PlantedCounterpart {
     std::string code, cif, name, province, town, cp;
+    Int64 cents = 500000;  // the one sale
 };
 const std::vector<PlantedCounterpart>& SamplePlantedCounterparts();
 

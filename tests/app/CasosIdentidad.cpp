@@ -11,12 +11,17 @@ const std::string IvaIncorrecto = "Contenido incorrecto en NIF comunitario del d
 // An address in Madrid, every field of it Spanish.
 const std::string EnEspana = "provincia (ES), población (ES), código postal (ES)";
 
-// Without hyphens (unless told to keep them) and surrounding blanks.
+// Without hyphens (unless told to keep them) and the blanks, tabs and line ends around it, which
+// a spreadsheet or an import leaves behind.
 std::string SinGuiones(std::string s, bool quitaGuiones = true) {
     if (quitaGuiones) s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
-    const size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+    const char* const blancos = " \t\r\n";
+    const size_t b = s.find_first_not_of(blancos);
+    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(blancos) - b + 1);
 }
+
+// Where a finding names the counterpart: LineasDelCaso puts who it is.
+const std::string Quien = "{quien}";
 
 }  // namespace
 
@@ -29,15 +34,18 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"b12345674", "Madrid", "Madrid", "28001", "28  ", "B12345674", "", ""},
     {"ESB12345674", "Madrid", "Madrid", "28001", "28  ", "B12345674", "", ""},
     {"ES-A58000001", "Madrid", "Madrid", "28002", "28  ", "A58000001", "", ""},
-    // Placeholder ids of Spanish counterparts: invalid Spanish ids, never a country. Of no
-    // Spanish id's form, they are not written (18-26 blank); the log names them.
-    {"VARIOS", "Madrid", "Madrid", "28001", "28  ", "", "", CifIncorrecto + "VARIOS   )"},
-    {"SIN NIF", "Málaga", "Málaga", "29001", "29  ", "", "", CifIncorrecto + "SIN NIF  )"},
-    {"DESCONOCIDO", "Valencia", "Valencia", "46001", "46  ", "", "", CifIncorrecto + "DESCONOCI)"},
-    {"NO CONSTA", "SE", "Sevilla", "41004", "41  ", "", "", CifIncorrecto + "NO CONSTA)"},
-    {"DE PASO", "Barcelona", "Barcelona", "08001", "08  ", "", "", CifIncorrecto + "DE PASO  )"},
-    {"CLIENTES VARIOS", "Zaragoza", "Zaragoza", "50001", "50  ", "", "", CifIncorrecto + "CLIENTES )"},
-    {"ESTEBAN", "Madrid", "Madrid", "28003", "28  ", "", "", CifIncorrecto + "ESTEBAN  )"},
+    // Placeholder ids name nobody: no id is written or checked, and a resident over the
+    // threshold gets no record until the ERP holds its id (never a record summing every
+    // counterpart under the same placeholder).
+    {"VARIOS", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"SIN NIF", "Málaga", "Málaga", "29001", "", "", "", "", "", "", 0, "NIF"},
+    {"DESCONOCIDO", "Valencia", "Valencia", "46001", "", "", "", "", "", "", 0, "NIF"},
+    {"NO CONSTA", "SE", "Sevilla", "41004", "", "", "", "", "", "", 0, "NIF"},
+    {"DE PASO", "Barcelona", "Barcelona", "08001", "", "", "", "", "", "", 0, "NIF"},
+    {"CLIENTES VARIOS", "Zaragoza", "Zaragoza", "50001", "", "", "", "", "", "", 0, "NIF"},
+    {"ESTEBAN", "Madrid", "Madrid", "28003", "", "", "", "", "", "", 0, "NIF"},
+    // An id with digits is one, of whatever form: one of no Spanish id's form is not written,
+    // and the log names it.
     {"PT12345", "Madrid", "Madrid", "28004", "28  ", "", "", CifIncorrecto + "PT12345  )"},
     // An id of a Spanish id's form (eight digits and a letter; K, L, M, X, Y or Z, seven digits
     // and a letter; a CIF's letter, seven digits and a digit or a letter) is written even where
@@ -178,14 +186,14 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // form.
     {"ATU87654321", "Austria", "Viena", "1010", "99AT", "", "ATU87654321", "", "", "código postal (ES)"},
     {"0123456789", "Bélgica", "Bruselas", "1000", "99BE", "", "BE0123456789", "", "BE", "código postal (ES)"},
-    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + "EXTRANJERO)", "BG", "código postal (ES)"},
+    {"EXTRANJERO", "Bulgaria", "Sofía", "1000", "99BG", "", "", IvaIncorrecto + Quien + ")", "BG", "código postal (ES)"},
     {"12345678X", "CHIPRE", "Nicosia", "1010", "99CY", "", "CY12345678X", "", "CY", "código postal (ES)"},
     {"12345678", "República Checa", "Praga", "11000", "99CZ", "", "CZ12345678", "", "CZ", "código postal (ES)"},
     {"DE111111111", "DE", "Berlín", "10115", "99DE", "", "DE111111111", "", "", "código postal (ES)"},
     {"87654321", "Dinamarca", "Copenhague", "1050", "99DK", "", "DK87654321", "", "DK", "código postal (ES)"},
     {"123456789", "Estonia", "Tallin", "10111", "99EE", "", "EE123456789", "", "EE", "código postal (ES)"},
     {"FI12345678", "Finlandia", "Helsinki", "00100", "99FI", "", "FI12345678", ""},
-    {"SIN CIF", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + "SIN CIF)", "FR"},
+    {"SIN CIF", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + Quien + ")", "FR"},
     {"EL111111111", "Grecia", "Atenas", "10431", "99GR", "", "EL111111111", "", "", "código postal (ES)"},
     {"12345678901", "Croacia", "Zagreb", "10000", "99HR", "", "HR12345678901", "", "HR", "código postal (ES)"},
     {"11223344", "Hungría", "Budapest", "1051", "99HU", "", "HU11223344", "", "HU", "código postal (ES)"},
@@ -202,7 +210,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"501964843", "PT", "Lisboa", "1100-148", "99PT", "", "", IvaIncorrecto + "501964843)", "PT", "", 0, "", "", "", "el código PT de su provincia"},
     {"RO1234567", "Rumanía", "Bucarest", "010011", "99RO", "", "RO1234567", ""},
     {"SE123456789701", "Suecia", "Estocolmo", "111 22", "99SE", "", "SE123456789701", ""},
-    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + "PENDIENTE)", "SI", "código postal (ES)"},
+    {"PENDIENTE", "Eslovenia", "Liubliana", "1000", "99SI", "", "", IvaIncorrecto + Quien + ")", "SI", "código postal (ES)"},
     {"1234567890", "Eslovaquia", "Bratislava", "81101", "99SK", "", "SK1234567890", "", "SK"},
     {"PT-501964843", "Braga", "Braga", "4700-328", "99PT", "", "PT501964843", "", "", "", 0, "", "provincia \"Braga\""},
     {"123456789", "Portugal", "Braga", "4700-328", "99PT", "", "PT123456789", "", "PT"},
@@ -422,11 +430,11 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "R. Unido", "Londres", "SW1A 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
     {"VARIOS", "Gran Bretaña e Irlanda del Norte", "Belfast", "BT1 1AA", "99GB", "", "", IvaIncorrecto + "VARIOS)", "GB"},
     {"VARIOS", "Ciudad del Vaticano", "Roma", "00120", "99VA", "", "", "", "VA"},
-    // Without an id no record is written, whatever the address: the log still names the
-    // country it reads.
-    {"", "Norteamérica", "Boston", "02108", "", "", "", "", "US", "código postal (ES)", 0, "NIF"},
-    {"", "Méx.", "Cd. de México", "06600", "", "", "", "", "MX", "código postal (ES)", 0, "NIF"},
-    {"", "Rep. Dominicana", "Santo Domingo", "10101", "", "", "", "", "DO", "código postal (ES)", 0, "NIF"},
+    // Without an id, a counterpart abroad over the threshold is declared by its country, 18-26
+    // blank: it has no Spanish id to give. The log names the country it reads.
+    {"", "Norteamérica", "Boston", "02108", "99US", "", "", "", "US", "código postal (ES)"},
+    {"", "Méx.", "Cd. de México", "06600", "99MX", "", "", "", "MX", "código postal (ES)"},
+    {"", "Rep. Dominicana", "Santo Domingo", "10101", "99DO", "", "", "", "DO", "código postal (ES)"},
     // A word of the province field or of the parentheses after the town that the rule cannot
     // read is named in the log; beside no more than a bare number, the refusal names it.
     {"X4567890K", "Alemania Occidental", "Berlín", "10117", "", "", "", "", "", "", 0, "residencia", "provincia \"Alemania Occidental\""},
@@ -437,8 +445,8 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"VARIOS", "Ohio", "Toledo (Estados Unidos)", "43604", "99US", "", "", "", "US", "código postal (ES)", 0, "", "provincia \"Ohio\""},
     {"VARIOS", "Foo", "Alcañiz (Bar)", "44600", "", "", "", "", "", "", 0, "residencia", "provincia \"Foo\", población \"Bar\""},
     {"B44000008", "Foo", "Alcañiz (Bar)", "44600", "44  ", "B44000008", "", "", "", "", 0, "", "provincia \"Foo\", población \"Bar\""},
-    {"", "U.K.", "London", "EC1A 1BB", "", "", "", "", "GB", "", 0, "NIF"},
-    {"", "Ohio", "Toledo (Estados Unidos)", "43604", "", "", "", "", "US", "código postal (ES)", 0, "NIF", "provincia \"Ohio\""},
+    {"", "U.K.", "London", "EC1A 1BB", "99GB", "", "", IvaIncorrecto + Quien + ")", "GB"},
+    {"", "Ohio", "Toledo (Estados Unidos)", "43604", "99US", "", "", "", "US", "código postal (ES)", 0, "", "provincia \"Ohio\""},
 
     // A Spanish postcode written with a blank, a dot or the country's letters before it.
     {"B28101012", "", "Alcobendas", "E-28100", "28  ", "B28101012", "", ""},
@@ -567,7 +575,7 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     // A country named outright after a town named like a province, and a postcode of no
     // Spanish form: abroad, whatever the province field says. Without a postcode the province
     // field keeps the tie of outright words.
-    {"", "Córdoba", "Córdoba (Argentina)", "X5000", "", "", "", "", "AR", "provincia (ES)", 0, "NIF"},
+    {"", "Córdoba", "Córdoba (Argentina)", "X5000", "99AR", "", "", "", "AR", "provincia (ES)"},
     {"VARIOS", "Córdoba", "Córdoba (Argentina)", "X5000", "99AR", "", "", "", "AR", "provincia (ES)"},
     {"VARIOS", "Guadalajara", "Guadalajara (México)", "C.P. 44100", "99MX", "", "", "", "MX", "provincia (ES)"},
     {"VARIOS", "León", "León (Nicaragua)", "NI-21000", "99NI", "", "", "", "NI", "provincia (ES)"},
@@ -581,18 +589,87 @@ const std::vector<CasoIdentidad> CasosIdentidad = {
     {"B28101046", "Madrid", "Madrid", "08001", "08  ", "B28101046", "", "", "", "", 0, "", "", "provincia (28)"},
     {"VARIOS", "", "Plasencia (Cáceres)", "06001", "06  ", "", "", CifIncorrecto + "VARIOS   )", "", "", 0, "", "", "población (10)"},
 
-    // Without an id, or one that trims to nothing once its hyphens go, no record: the
-    // declaration could not tell its invoices from another's.
+    // Without an id, or with one that names nobody (no digit but zeros once its hyphens and the
+    // blanks, tabs and line ends around it go), a resident over the threshold gets no record:
+    // it is declared by its id, which the ERP must hold. One abroad is declared by its country.
     {"", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
     {"-", "Barcelona", "Barcelona", "08001", "", "", "", "", "", "", 0, "NIF"},
     {" ", "Sevilla", "Sevilla", "41001", "", "", "", "", "", "", 0, "NIF"},
-    {" - ", "", "", "", "", "", "", "", "", "", 0, "NIF"},
+    {" - ", "", "", "", "", "", "", "", "", "", 0, "provincia"},  // nothing says where: that is named first
+    {".", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"0", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"000000000", "Barcelona", "Barcelona", "08001", "", "", "", "", "", "", 0, "NIF"},
+    {"00000000T", "Sevilla", "Sevilla", "41001", "", "", "", "", "", "", 0, "NIF"},  // passes the check letter
+    {"X0000000T", "Sevilla", "Sevilla", "41001", "", "", "", "", "", "", 0, "NIF"},
+    {"B-00000000", "Sevilla", "Sevilla", "41001", "", "", "", "", "", "", 0, "NIF"},  // passes the check digit
+    {"ES000000000", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"XXXXXXXXX", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"SIN NIF", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"N/A", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"#N/A", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"\t", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {"\r\n", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {" \t-\r", "Madrid", "Madrid", "28001", "", "", "", "", "", "", 0, "NIF"},
+    {".", "Francia", "París", "75001", "99FR", "", "", IvaIncorrecto + Quien + ")", "FR"},
+    {"0", "EE.UU.", "Miami", "FL 33131", "99US", "", "", "", "US"},
+    {"EXTRANJERO", "EE.UU.", "Miami", "FL 33131", "99US", "", "", "", "US"},
+    {"SIN NIF", "Marruecos", "Casablanca", "20000", "99MA", "", "", "", "MA", "código postal (ES)"},
+    {"\t", "Suiza", "Zúrich", "8001", "99CH", "", "", "", "CH", "código postal (ES)"},
+    {"\t", "Austria", "Viena", "1010", "99AT", "", "", IvaIncorrecto + Quien + ")", "AT", "código postal (ES)"},
+    {"00000000T", "Portugal", "Lisboa", "1100-148", "99PT", "", "", IvaIncorrecto + Quien + ")", "PT"},
+    // The blanks, tabs and line ends a spreadsheet leaves around an id are no part of it.
+    {"B28990018\r", "Madrid", "Madrid", "28001", "28  ", "B28990018", "", ""},
+    {"\tB28990018", "Madrid", "Madrid", "28001", "28  ", "B28990018", "", ""},
+    {"12345678Z\r\n", "Madrid", "Madrid", "28001", "28  ", "12345678Z", "", ""},
+    {"DE123456789\t", "", "", "", "99DE", "", "DE123456789", ""},
 };
+
+// A counterpart whose id names nobody is judged alone by its total: over the threshold, as
+// every case is, one abroad is declared by its country without an id and one resident gets no
+// record. Such an id is never written, nor checked as a Spanish one; an operator of another
+// member state without its VAT number is named by its code and name.
+namespace {
+
+CasoIdentidad ComoSeDeclara(const CasoIdentidad& escrito) {
+    if (!NombraANadie(escrito.cif)) return escrito;
+    CasoIdentidad caso = escrito;
+    caso.nif.clear();
+    caso.iva.clear();
+    caso.hallazgo = caso.hallazgo.rfind(IvaIncorrecto, 0) == 0 ? IvaIncorrecto + Quien + ")" : std::string();
+    if (caso.falta.empty() && caso.lugar.substr(0, 2) != "99") {
+        caso.falta = "NIF";
+        caso.lugar.clear();
+        caso.provincias.clear();
+    }
+    return caso;
+}
+
+}  // namespace
+
+const std::vector<CasoIdentidad>& CasosComoSeDeclaran() {
+    static const std::vector<CasoIdentidad> casos = [] {
+        std::vector<CasoIdentidad> todos;
+        for (const CasoIdentidad& caso : CasosIdentidad) todos.push_back(ComoSeDeclara(caso));
+        return todos;
+    }();
+    return casos;
+}
+
+bool NombraANadie(const std::string& cif) {
+    const std::string id = SinGuiones(cif);
+    return std::none_of(id.begin(), id.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
+std::string HallazgoDelCaso(const CasoIdentidad& caso, const std::string& quien) {
+    std::string hallazgo = caso.hallazgo;
+    if (const size_t en = hallazgo.find(Quien); en != std::string::npos) hallazgo.replace(en, Quien.size(), quien);
+    return hallazgo;
+}
 
 int EjercicioDelCaso(const CasoIdentidad& caso) { return caso.ejercicio == 0 ? 2015 : caso.ejercicio; }
 
 std::string QuienDeclarado(const std::string& cif, const std::string& codigo, const std::string& nombre) {
-    if (!SinGuiones(cif).empty()) return SinGuiones(cif, false);
+    if (!NombraANadie(cif)) return SinGuiones(cif, false);
     return SinGuiones(SinGuiones(codigo, false) + " " + SinGuiones(nombre, false), false);
 }
 
@@ -618,7 +695,7 @@ std::string LineaFalta(const CasoIdentidad& caso, const std::string& quien) {
                " y el resto de su dirección no la indica; no se generará el fichero";
     if (caso.falta == "NIF")
         return "Falta el NIF del declarado (" + quien +
-               "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
+               "): reside en España y supera el importe del modelo; anote su NIF en el ERP; no se generará el fichero";
     return std::string();
 }
 
@@ -674,7 +751,7 @@ std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::str
                          caso.lugar.substr(0, 2) + ", se descarta " + caso.provincias);
     if (!caso.noLeido.empty() && caso.falta != "residencia")
         lineas.push_back("Nombre no reconocido en la dirección del declarado (" + quien + "): " + caso.noLeido);
-    if (!caso.hallazgo.empty()) lineas.push_back(caso.hallazgo);
+    if (!caso.hallazgo.empty()) lineas.push_back(HallazgoDelCaso(caso, quien));
     // A Spanish counterpart's postcode is five digits, the first two a province from 01 to 52;
     // one refused for its id or its residence has nothing checked yet.
     const bool espanol = caso.falta.empty() ? caso.lugar.substr(0, 2) != "99" : caso.falta == "provincia";
@@ -688,7 +765,7 @@ std::vector<std::string> LineasDelCaso(const CasoIdentidad& caso, const std::str
 
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,
                                         const std::string& poblacion, int ejercicio) {
-    for (const CasoIdentidad& caso : CasosIdentidad)
+    for (const CasoIdentidad& caso : CasosComoSeDeclaran())
         if (SinGuiones(caso.cif) == SinGuiones(cif) && caso.provincia == provincia && caso.poblacion == poblacion &&
             (caso.ejercicio == 0 ? ejercicio <= 2020 : caso.ejercicio == ejercicio))
             return &caso;

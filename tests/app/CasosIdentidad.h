@@ -34,8 +34,11 @@
 // the address names other than the one declared are named in the log, and so is every word of
 // the province field or of the parentheses after the town that no rule reads; beside no more
 // than a bare number such a word leaves the residence unknown, and no record is written. A NIF
-// that lost its leading zero is written zero-filled. A counterpart without an id gets no record:
-// the declaration groups by the id, and could not tell its invoices from another's.
+// that lost its leading zero is written zero-filled. An id that names nobody (no digit but zeros
+// once its hyphens and the blanks, tabs and line ends around it go: "", "VARIOS", ".",
+// "00000000T") is no id: never written nor checked, it is no evidence of the residence. Such a
+// counterpart, listed on its own, is judged by its total; each case here is alone and over the
+// threshold: abroad it is declared by its country, a resident gets no record ("NIF").
 //
 // The sample ERP plants these counterparts in each layout (SamplePlantedCounterparts); the tests
 // look each planted row up here.
@@ -61,9 +64,8 @@ struct CasoIdentidad {
     int ejercicio = 0;
     // What the data lacks for any record the agency takes ("provincia" of a resident, "país" of
     // a counterpart abroad, "residencia" where a word the rule cannot read stands beside no more
-    // than a bare number, "NIF" for a counterpart without an id, whose invoices the declaration
-    // could not tell from another's): no record is written (lugar empty) and the log names it;
-    // empty for none.
+    // than a bare number, "NIF" for a resident without an id over the threshold): no record is
+    // written (lugar empty) and the log names it; empty for none.
     std::string falta{};
     // The words of the province field and of the parentheses after the town the rule cannot
     // read, as the log names them (provincia "Ohio"); empty for none.
@@ -81,9 +83,8 @@ struct CasoIdentidad {
 // The year a case is declared in by the tests that run it alone.
 int EjercicioDelCaso(const CasoIdentidad& caso);
 
-// How the log names a counterpart: its id as the result table holds it, blanks around it
-// aside, or, where the id is missing or trims to nothing once its hyphens go, its code and its
-// name.
+// How the log names a counterpart: its id as the result table holds it, blanks, tabs and line
+// ends around it aside, or, where the id names nobody, its code and its name.
 std::string QuienDeclarado(const std::string& cif, const std::string& codigo, const std::string& nombre);
 
 // The log's line on a case whose fields point two ways, naming the counterpart as
@@ -104,8 +105,20 @@ std::string CodigoPostalComoSeLee(const std::string& cp);
 
 extern const std::vector<CasoIdentidad> CasosIdentidad;
 
+// An id that names nobody: no digit but zeros once its hyphens and the blanks, tabs and line
+// ends around it go ("", ".", "SIN NIF", "XXXXXXXXX", "00000000T").
+bool NombraANadie(const std::string& cif);
+
+// The cases as each is declared alone over the threshold: where its id names nobody, no id is
+// written or checked; abroad it is declared by its country, and a resident has no record (falta
+// "NIF").
+const std::vector<CasoIdentidad>& CasosComoSeDeclaran();
+
+// The case's finding on its id, naming the counterpart as QuienDeclarado does.
+std::string HallazgoDelCaso(const CasoIdentidad& caso, const std::string& quien);
+
 // The case of a counterpart: the same id once hyphens and surrounding blanks are removed (as
 // the aggregation groups it), in the same province and town, declared in that year; null when
-// the table has none.
+// the table has none. The case as it is declared (CasosComoSeDeclaran).
 const CasoIdentidad* BuscaCasoIdentidad(const std::string& cif, const std::string& provincia,
                                         const std::string& poblacion, int ejercicio);

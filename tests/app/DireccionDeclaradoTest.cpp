@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,17 +92,21 @@ bool Contiene(const std::vector<std::string>& lineas, const std::string& texto) 
 // Every word of the province field and of the parentheses after the town is read (a known one
 // is never named as unread, and a record declared elsewhere than it says names it as set
 // aside), or named in the log, or named in the refusal; no record is written from a bare
-// five-digit postcode against a word the rule could not read; and a Spanish postcode written
-// with blanks, dots or the country's letters before it, in an address that says nothing else,
-// gives its province.
+// five-digit postcode against a word the rule could not read; a Spanish postcode written with
+// blanks, dots or the country's letters before it, in an address that says nothing else, gives
+// its province; and an id that names nobody is never written, a resident under one is never
+// declared, and one under the threshold is named with its total and left out.
 TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnreadWord) {
     Azar azar(145);
     TDatosDeclarante d;
     d.nPERIODO = 2015;
     d.CIF = u"B12345674";
     d.DESEMP = u"Declarante";
-    int sinLeer = 0, soloUnNumero = 0, postalesEscritos = 0;
-    for (int k = 0; k < 5000; ++k) {
+    // Each counterpart alone, judged against the threshold of the query.
+    d.SinNif.Conocido = true;
+    d.SinNif.Umbral = 3005.06;
+    int sinLeer = 0, soloUnNumero = 0, postalesEscritos = 0, sinIdDeclarados = 0, sinIdPequenos = 0;
+    for (int k = 0; k < 8000; ++k) {
         std::vector<Palabra> palabras;  // what the province field and the parentheses say
         auto dibuja = [&]() -> Palabra {
             if (azar.Hasta(2) == 0) {
@@ -115,7 +120,8 @@ TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnr
         f.CODIGO = Utf8ToString("P" + std::to_string(k + 1));
         f.DESCRIPCION = u"Proveedor";
         f.TIPO_NUMFAC = u"S";
-        f.SUMA = 5000;
+        // Mostly over the threshold; now and then a small sale, or exactly the threshold.
+        f.SUMA = std::array{5000.0, 5000.0, 5000.0, 5000.0, 10.0, 3005.06, 3005.07}[std::size_t(azar.Hasta(7))];
         if (azar.Hasta(3) > 0) {
             palabras.push_back(dibuja());
             f.PROVINCIA = Utf8ToString(palabras.back().texto);
@@ -144,23 +150,53 @@ TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnr
         case 3: f.CP = u"SW1A 1AA"; break;
         default: break;
         }
-        // Ids that say nothing of the residence (placeholders, foreigners' N and X ids) beside a
-        // Spanish company's valid CIF, which does.
-        const char* const ids[] = {"VARIOS", "N0012345E", "X4567890K", "B12345674"};
-        const std::string id = azar.De(ids);
+        // Ids that say nothing of the residence (foreigners' N and X ids) beside a Spanish
+        // company's valid CIF, which does, and ids that name nobody: placeholders, zeros, blanks,
+        // tabs and line ends, words without a digit.
+        const char* const ids[] = {"N0012345E", "X4567890K", "B12345674", "VARIOS", ".", "00000000T",
+                                   "\t", "", " \r\n", "0", "X0000000T", "NINGUNO", "sin nif"};
+        std::string id = azar.De(ids);
+        if (azar.Hasta(8) == 0) id = azar.Consonantes(1 + azar.Hasta(9));  // a word of no id's form
         const bool idDice = id == "B12345674";
+        const bool sinId = id.find_first_of("123456789") == std::string::npos;
         f.CIF = Utf8ToString(id);
 
         const std::string what = "[" + id + "] [" + StringToUtf8(f.PROVINCIA) + "] [" + poblacion + "] [" +
                                  StringToUtf8(f.CP) + "]";
         std::vector<std::string> log;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+        for (const String& h : HallazgosDeclarado(DatosIdentificacion(f, d.nPERIODO), d.SinNif))
             log.push_back(StringToUtf8(h));
         std::string registro, rechazo;
         try {
             registro = StringToUtf8(RegistroDeclarado(d, f));
         } catch (const EDatosIncompletos& e) {
             rechazo = StringToUtf8(e.Message());
+        }
+        if (sinId) {
+            // Without an id: never an id written, never a resident declared; under the threshold
+            // no record, the log naming it with its total; whatever it is, never a record of the
+            // file made of it and another (RegistrosDeclaracion makes one record of each row).
+            if (f.SUMA <= 3005.06) {
+                ++sinIdPequenos;
+                EXPECT_TRUE(registro.empty()) << what;
+                EXPECT_EQ(log, std::vector<std::string>{"Declarado sin NIF que no se declara (P" + std::to_string(k + 1) +
+                                                        " Proveedor): suma " + (f.SUMA < 100 ? "10,00" : "3.005,06") +
+                                                        ", no supera el importe del modelo"})
+                    << what;
+                const std::vector<String> registros = RegistrosDeclaracion(d, {f});
+                EXPECT_EQ(registros.size(), 1u) << what << ": only the declarant's record";
+                continue;
+            }
+            if (!registro.empty()) {
+                ++sinIdDeclarados;
+                EXPECT_EQ(registro.substr(76, 2), "99") << what << ": a resident declared without an id";
+                EXPECT_EQ(registro.substr(17, 9), std::string(9, ' ')) << what;
+                EXPECT_EQ(registro.substr(263, 17), std::string(17, ' ')) << what;
+            } else if (rechazo.rfind("Falta el NIF", 0) == 0) {
+                EXPECT_NE(rechazo.find("reside en España y supera el importe del modelo"), std::string::npos) << what;
+            }
+        } else {
+            EXPECT_EQ(rechazo.rfind("Falta el NIF", 0), std::string::npos) << what << ": " << rechazo;
         }
         std::vector<std::string> dicho = log;
         dicho.push_back(rechazo);
@@ -188,7 +224,7 @@ TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnr
             EXPECT_FALSE(rechazo.empty()) << what;
         }
         // A Spanish postcode as ERPs write it, in an address that says nothing else.
-        if (escrito && palabras.empty()) {
+        if (escrito && palabras.empty() && !sinId) {
             ++postalesEscritos;
             ASSERT_FALSE(registro.empty()) << what << ": " << rechazo;
             EXPECT_EQ(registro.substr(76, 4), provincia + "  ") << what;
@@ -198,6 +234,8 @@ TEST(DireccionDeclaradoTest, EveryWordIsReadOrNamedAndNoBareNumberOutweighsAnUnr
     EXPECT_GT(sinLeer, 500);
     EXPECT_GT(soloUnNumero, 100);
     EXPECT_GT(postalesEscritos, 50);
+    EXPECT_GT(sinIdDeclarados, 100);
+    EXPECT_GT(sinIdPequenos, 100);
 }
 
 // Two-letter codes of other countries' subdivisions as their addresses write them: US states,

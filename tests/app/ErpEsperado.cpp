@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <set>
 
 // Named, so that a unity batch of the suite meets no second helper of the same name.
 namespace erp_esperado {
@@ -22,6 +23,14 @@ Int64 Cents(const OraNumber& n) { return n.Scaled() / (OraNumber::kFactor / 100)
 std::string Trim(const std::string& s) {
     const size_t b = s.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The id as the declaration reads it: no hyphens, no blanks, tabs or line ends around it.
+std::string IdKey(std::string id) {
+    id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+    const char* const blanks = " \t\r\n";
+    const size_t b = id.find_first_not_of(blanks);
+    return b == std::string::npos ? std::string() : id.substr(b, id.find_last_not_of(blanks) - b + 1);
 }
 
 // The value a text field of that many characters keeps.
@@ -48,6 +57,7 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
                   int& linea, std::vector<Row>& out) {
     std::map<std::string, Row> groups;
     std::map<std::pair<std::string, std::string>, Row> withoutId;
+    std::set<std::string> codesWithId;
     for (const VatRegisterRow& r : t.vatRegister) {
         const int month = r.fecha.Month();
         const bool ticked = v19 ? choice.treatments.count(r.idTratImpuesto) > 0 : choice.kinds.count(r.tipoFactura) > 0;
@@ -55,11 +65,15 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
         if (r.codemp != c.code || r.tipo != "N" || r.tipoNumfac != dir || r.periodo != c.periodo || !ticked ||
             month < choice.fromMonth || month > choice.toMonth || withheldOnExcluded)
             continue;
-        std::string key = r.cif;
-        key.erase(std::remove(key.begin(), key.end(), '-'), key.end());
-        key = Trim(key);
-        Row& g = key.empty() ? withoutId[{r.codclipro, r.desclipro}] : groups[key];
-        g.cif = key;
+        const std::string key = IdKey(r.cif);
+        // An id that names nobody is no one's: its rows are listed per code and name.
+        const bool nobody = NombraANadie(r.cif);
+        if (!nobody) codesWithId.insert(r.codclipro);
+        Row& g = nobody ? withoutId[{r.codclipro, r.desclipro}] : groups[key];
+        // The id shown is the smallest of the group's as held, hyphens and blanks aside.
+        std::string shown = r.cif;
+        shown.erase(std::remove(shown.begin(), shown.end(), '-'), shown.end());
+        Smallest(g.cif, Trim(shown));
         Smallest(g.codigo, r.codclipro);
         Smallest(g.descripcion, r.desclipro);
         Smallest(g.domicilio, r.domicilio);
@@ -76,7 +90,11 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
     for (auto& [key, g] : groups)
         // Only more than the threshold is declared.
         if (g.suma > choice.thresholdCents) listed.push_back(g);
-    for (auto& [key, g] : withoutId) listed.push_back(g);
+    for (auto& [key, g] : withoutId) {
+        g.thresholdCents = choice.thresholdCents;
+        g.codeWithId = codesWithId.count(key.first) > 0;
+        listed.push_back(g);
+    }
     for (Row& g : listed) {
         if (const FiscalAddressRow* a = FiscalAddress(dir == "S" ? t.suppliers : t.customers, g.codigo)) {
             auto replace = [](std::string& value, const std::string& fiscal) {
@@ -206,7 +224,41 @@ struct Identity {
     std::string vat;      // the EU VAT number
     std::vector<std::string> lines;  // every line the log writes on it, in order
     std::string missing{};  // the log's line on what the data lacks for any record; empty for none
+    bool leftOut = false;   // without an id and under the threshold: no record, no refusal
 };
+
+// An amount of the log: "1.234,50".
+std::string LogAmount(Int64 cents) {
+    std::string whole = std::to_string(std::llabs(cents) / 100);
+    for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, ".");
+    const std::string decimals = std::to_string(std::llabs(cents) % 100 + 100).substr(1);
+    return (cents < 0 ? "-" : "") + whole + "," + decimals;
+}
+
+// A counterpart whose id names nobody, its case as declared alone over the threshold, judged by
+// its own total and code: one whose code has invoices under an id too would be declared in two
+// parts, and is refused; else one that does not exceed the threshold is named and left out.
+Identity WithoutId(const Row& r, const CasoIdentidad& caso, const std::string& who) {
+    if (r.codeWithId) {
+        Identity refused{"", "", "", LineasDelCaso(caso, who), LineaFalta(caso, who)};
+        const std::string line = "Falta el NIF del declarado (" + who +
+                                 "): su código tiene también facturas con NIF y se declararía en dos partes; anote su "
+                                 "NIF en todas ellas en el ERP; no se generará el fichero";
+        if (caso.falta == "NIF") refused.lines.back() = refused.missing = line;
+        else if (caso.falta.empty()) {
+            refused.lines.push_back(line);
+            refused.missing = line;
+        }
+        return refused;
+    }
+    if (r.suma <= r.thresholdCents) {
+        Identity leftOut{"", "", "", {"Declarado sin NIF que no se declara (" + who + "): suma " + LogAmount(r.suma) +
+                                      ", no supera el importe del modelo"}};
+        leftOut.leftOut = true;
+        return leftOut;
+    }
+    return {caso.lugar, caso.nif, caso.iva, LineasDelCaso(caso, who), LineaFalta(caso, who)};
+}
 
 // A postcode of five digits gives the province; else the address names it; else four digits
 // that lost their leading zero; else the postcode's first two characters where they are a
@@ -239,13 +291,15 @@ std::string OtherProvinces(const Row& r, const std::string& declared) {
 Identity IdentityOf(const Row& r, int year) {
     const std::string who = QuienDeclarado(r.cif, r.codigo, r.descripcion);
     if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion, year))
-        return {caso->lugar, caso->nif, caso->iva, LineasDelCaso(*caso, who), LineaFalta(*caso, who)};
-    const std::string id = Upper(Trim(NoHyphens(r.cif)));
-    if (id.empty()) {
-        // No id: the declaration could not tell its invoices from another's.
-        const std::string line = "Falta el NIF del declarado (" + who +
-                                 "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero";
-        return {"", "", "", {line}, line};
+        return NombraANadie(r.cif) ? WithoutId(r, *caso, who)
+                                   : Identity{caso->lugar, caso->nif, caso->iva, LineasDelCaso(*caso, who), LineaFalta(*caso, who)};
+    const std::string id = Upper(IdKey(r.cif));
+    if (NombraANadie(r.cif)) {
+        // No id, and an address the table of cases does not hold: read as a resident's.
+        CasoIdentidad resident;
+        resident.cif = r.cif;
+        resident.falta = "NIF";
+        return WithoutId(r, resident, who);
     }
     const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
     const size_t digits = AllDigits(number) ? number.size() : 0;
@@ -340,8 +394,13 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
     using namespace erp_esperado;
     const std::string period = std::to_string(c.periodo), zero = Signed(0);
     Int64 total = 0;
-    for (const Row& r : rows) total += r.suma;
-    const std::string count = std::to_string(rows.size());
+    size_t declared = 0;
+    for (const Row& r : rows)
+        if (!IdentityOf(r, int(c.periodo)).leftOut) {
+            total += r.suma;
+            ++declared;
+        }
+    const std::string count = std::to_string(declared);
     std::string file = "1347" + period + Padded(DeclarantId(c), 9) + Clean(c.name, 40) + "T" + Padded(phone, 9) +
                        Clean(person, 40) + "3471" + std::string(9, '0') + "  " + std::string(13, '0') +
                        std::string(9 - count.size(), '0') + count + Signed(total) + std::string(9, '0') + zero +
@@ -351,6 +410,7 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
         const bool sale = r.tipo != "S";
         const bool cash = sale && r.contado > 600000;
         const Identity identity = IdentityOf(r, int(c.periodo));
+        if (identity.leftOut) continue;
         file += "2347" + period + Padded(DeclarantId(c), 9) + Padded(identity.nif, 9) + std::string(9, ' ') +
                 Clean(r.descripcion, 40) + "D" + identity.place +
                 " " + (sale ? "B" : "A") + Signed(r.suma) + "  " + (cash ? Unsigned(r.contado) : std::string(15, '0')) +
@@ -359,6 +419,12 @@ std::string ExpectedFile(const SampleCompany& c, const std::string& person, cons
                 std::string(3, ' ') + zero + std::string(201, ' ') + "\r\n";
     }
     return file;
+}
+
+size_t ExpectedRecord(const SampleCompany& c, const std::vector<Row>& rows, size_t k) {
+    auto declared = [&](const Row& r) { return !erp_esperado::IdentityOf(r, int(c.periodo)).leftOut; };
+    if (!declared(rows[k])) return 0;
+    return size_t(std::count_if(rows.begin(), rows.begin() + std::ptrdiff_t(k), declared)) + 1;
 }
 
 bool SpanishTaxIdValid(const std::string& id) { return erp_esperado::TaxIdValid(id); }

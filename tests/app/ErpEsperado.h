@@ -29,6 +29,10 @@ struct Row {
     int linea = 0;
     std::string codigo, descripcion, domicilio, poblacion, provincia, cp, cif, tipo;
     Int64 suma = 0, contado = 0, quarters[4] = {0, 0, 0, 0};
+    // For a row whose id names nobody: the threshold of the query, and whether its code has
+    // invoices under an id too.
+    Int64 thresholdCents = 0;
+    bool codeWithId = false;
 };
 
 // Every VAT kind and every tax treatment ticked, the rest as the form starts.
@@ -43,6 +47,9 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
 // The lines naming the counterparts among those rows whose data gives no province or country
 // ("Nº REG. n: Falta ..."), in order: "Generar" refuses to write the file while there are any.
 std::vector<std::string> ExpectedRefusals(const SampleCompany& c, const std::vector<Row>& rows);
+// The record of "347.TXT" that declares rows[k], counted from 1 after the declarant's; 0 for a
+// row without an id that is left out.
+size_t ExpectedRecord(const SampleCompany& c, const std::vector<Row>& rows, size_t k);
 // The bytes of "347.TXT" for those rows.
 std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows);

@@ -67,6 +67,7 @@ protected:
         form->nPERIODO = Integer(c.periodo);
         form->CIF = Utf8ToString(c.cif);
         form->DESEMP = Utf8ToString(c.name);
+        form->SinNif = estado->ContextoSinNif();
         form->SetCaption(u"Generar soporte magnético 347");
         bool activated = false, done = false, browsed = false;
         form->SetOnActivate([&activated](TObject*) { activated = true; });

@@ -208,14 +208,18 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
 
 // Each counterpart is identified on its own, as the table of cases written from the agency's
 // rules says: the record's Spanish tax id (18-26), province or "99" and country (77-80) and EU
-// VAT number (264-280), and the validation's findings on it. Placeholder ids of Spanish
-// counterparts ("VARIOS", "SIN NIF") are invalid Spanish ids, outright words of the address
+// VAT number (264-280), and the validation's findings on it. Placeholder ids ("VARIOS", "SIN
+// NIF") name nobody: a resident under one is refused, one abroad declared by its country; outright words of the address
 // decide over its hints, whoever is abroad by its address is named in the log with the country
 // read, and whatever the fields said that was set aside is named too.
 TEST_F(GeneraFicheroTest, CounterpartIdentity) {
     TDatosDeclarado f = Declarado();
     f.CODIGO = u"C0001";
-    for (const CasoIdentidad& c : CasosIdentidad) {
+    // Each counterpart alone, over the threshold: one without an id is judged as such.
+    TContextoSinNif solo;
+    solo.Conocido = true;
+    solo.Umbral = 3005.06;
+    for (const CasoIdentidad& c : CasosComoSeDeclaran()) {
         const std::string quien = QuienDeclarado(c.cif, "C0001", StringToUtf8(f.DESCRIPCION));
         const std::string what =
             c.cif + " / " + c.provincia + " / " + c.poblacion + " / " + c.cp + " in " + std::to_string(EjercicioDelCaso(c));
@@ -225,6 +229,7 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
         f.CP = Utf8ToString(c.cp);
         TDatosDeclarante d = Declarante();
         d.nPERIODO = EjercicioDelCaso(c);
+        d.SinNif = solo;
         if (c.falta.empty()) {
             String r;
             try {
@@ -248,7 +253,7 @@ TEST_F(GeneraFicheroTest, CounterpartIdentity) {
             }
         }
         std::vector<std::string> hallados;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+        for (const String& h : HallazgosDeclarado(DatosIdentificacion(f, d.nPERIODO), solo))
             hallados.push_back(StringToUtf8(h));
         EXPECT_EQ(hallados, LineasDelCaso(c, quien)) << what;
     }
@@ -281,7 +286,7 @@ TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
     };
     ASSERT_EQ(std::size(provincias), 52u);
     for (const auto& p : provincias) {
-        for (const char* cif : {"B10000008", "VARIOS"}) {
+        for (const char* cif : {"B10000008", "12345678A"}) {
             const std::string what = std::string(cif) + " / " + p.codigo + " (" + p.nombre + ") / " + p.cp + "001";
             for (const char* lower : {"", "lower case"}) {
                 std::string codigo = p.codigo;
@@ -292,15 +297,15 @@ TEST_F(GeneraFicheroTest, EveryProvinceCodeBesideItsPostcodeIsThatProvince) {
                     IdentificaDeclarado(Utf8ToString(cif), cp, Utf8ToString(codigo), u"Localidad", 2015);
                 EXPECT_FALSE(id.Extranjero) << what << " " << lower;
                 EXPECT_EQ(StringToUtf8(id.ProvinciaPais), std::string(p.cp) + "  ") << what << " " << lower;
-                // A placeholder of no id's form is not written; the log names it.
-                EXPECT_EQ(StringToUtf8(id.Nif), std::string(cif) == "VARIOS" ? "" : cif) << what << " " << lower;
+                // An id of a NIF's form is written, its check letter failing or not; the log names it.
+                EXPECT_EQ(StringToUtf8(id.Nif), cif) << what << " " << lower;
             }
             std::vector<std::string> hallados;
             for (const String& h : HallazgosDeclarado(Utf8ToString(cif), Utf8ToString(std::string(p.cp) + "001"),
                                                       Utf8ToString(p.codigo), u"Localidad", 2015))
                 hallados.push_back(StringToUtf8(h));
             const std::vector<std::string> esperados =
-                std::string(cif) == "VARIOS" ? std::vector<std::string>{"Contenido incorrecto en CIF del declarado (VARIOS   )"}
+                std::string(cif) == "12345678A" ? std::vector<std::string>{"Contenido incorrecto en CIF del declarado (12345678A)"}
                                              : std::vector<std::string>{};
             EXPECT_EQ(hallados, esperados) << what;
         }
@@ -601,7 +606,7 @@ TEST_F(GeneraFicheroTest, EveryCombinationOfOutrightWordsAndHintsIsDecidedAsTheR
         {"N0012345E"},
         {"X1234567L"},
         {"DE123456789", true, nullptr, "DE"},         // an EU VAT number: decides
-        {"VARIOS"},
+        {"12345678A"},                                // a NIF whose letter fails
     };
     const std::string conflicto = "Datos de residencia contradictorios del declarado";
     TDatosDeclarante d = Declarante();
@@ -875,7 +880,7 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         case 8: return Utf8ToString(std::string("FR ") + digitos(11));
         case 9: return Utf8ToString(std::string("NL") + digitos(9) + "B01");
         case 10: return Utf8ToString(digitos(numero(12)));
-        case 11: return u"VARIOS";
+        case 11: return std::array{u"VARIOS", u".", u"00000000T", u"\t", u"SIN NIF\r\n", u"0"}[numero(6)];
         case 12: return String();
         // Near the forms: a leading zero lost, a K, L or M id, a CIF's letter and a letter, a VAT
         // prefix and digits of any number.
@@ -888,6 +893,9 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
     };
     const std::string conflicto = "Datos de residencia contradictorios del declarado";
     TDatosDeclarante d = Declarante();
+    // Each alone, over the threshold: one without an id abroad is declared, a resident refused.
+    d.SinNif.Conocido = true;
+    d.SinNif.Umbral = 3005.06;
     for (int k = 0; k < 6000; ++k) {
         TDatosDeclarado f = Declarado();
         f.LINEA = k + 1;
@@ -930,20 +938,21 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         const std::string what = "[" + StringToUtf8(f.CIF) + "] [" + StringToUtf8(f.PROVINCIA) + "] [" +
                                  StringToUtf8(f.POBLACION) + "] [" + StringToUtf8(f.CP) + "]";
         std::vector<std::string> log;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+        for (const String& h : HallazgosDeclarado(DatosIdentificacion(f, d.nPERIODO), d.SinNif))
             log.push_back(StringToUtf8(h));
+        const bool sinId = NombraANadie(StringToUtf8(f.CIF));
         String r;
         try {
             r = RegistroDeclarado(d, f);
         } catch (const EDatosIncompletos& e) {
             const std::string motivo = StringToUtf8(e.Message());
             const std::string quien = QuienDeclarado(StringToUtf8(f.CIF), StringToUtf8(f.CODIGO), StringToUtf8(f.DESCRIPCION));
-            const bool sinId = QuienDeclarado(StringToUtf8(f.CIF), "", "").empty();
             const bool nombrado = std::any_of(std::begin(Faltas), std::end(Faltas), [&](const char* falta) {
                 return motivo.rfind(std::string(falta) + " del declarado (" + quien + ")", 0) == 0;
             });
             EXPECT_TRUE(nombrado) << what << ": " << motivo;
-            EXPECT_EQ(sinId, motivo.rfind("Falta el NIF", 0) == 0) << what << ": " << motivo;
+            // Only a counterpart without an id is refused for it.
+            if (motivo.rfind("Falta el NIF", 0) == 0) EXPECT_TRUE(sinId) << what << ": " << motivo;
             EXPECT_NE(std::find(log.begin(), log.end(), motivo), log.end()) << what << ": the log names it beforehand";
             if (k % 20 == 0) {
                 try {
@@ -962,6 +971,11 @@ TEST_F(GeneraFicheroTest, EveryRecordWrittenHoldsTheAgencysValuesOrTheCounterpar
         const bool pais = lugar.substr(0, 2) == "99" && iso.count(lugar.substr(2)) == 1 && lugar.substr(2) != "ES";
         EXPECT_TRUE(provincia || pais) << what << ": 77-80 \"" << lugar << "\"";
         const std::string id = StringToUtf8(Campo(r, 18, 26)), iva = StringToUtf8(Campo(r, 264, 280));
+        // Without an id only one abroad is declared, and no id is written for it.
+        if (sinId) {
+            EXPECT_TRUE(pais) << what << ": a resident declared without an id";
+            EXPECT_EQ(id + iva, std::string(26, ' ')) << what;
+        }
         const bool nombrado = std::any_of(log.begin(), log.end(), [](const std::string& l) {
             return l.rfind("Contenido incorrecto en CIF del declarado (", 0) == 0;
         });

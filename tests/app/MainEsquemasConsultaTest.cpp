@@ -17,6 +17,8 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -98,16 +100,28 @@ size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const st
 // from the agency's rules says: country, Spanish tax id and EU VAT number in their record, and
 // the log naming every invalid id, everyone placed abroad by its address and whatever the
 // address said that was set aside.
-void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& file,
-                               const std::vector<std::string>& log, int year, const std::string& what) {
+void ExpectPlantedCounterparts(const SampleCompany& c, const std::vector<Row>& rows, const std::string& file,
+                               const std::vector<std::string>& log, const std::string& what) {
+    const int year = int(c.periodo);
     std::set<std::string> countries;
     for (const PlantedCounterpart& planted : SamplePlantedCounterparts()) {
         const std::string where = what + " " + planted.code + " " + planted.cif;
         const CasoIdentidad* caso = BuscaCasoIdentidad(planted.cif, planted.province, planted.town, year);
         ASSERT_NE(caso, nullptr) << where << ": no case in the table";
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.codigo == planted.code; });
-        ASSERT_NE(row, rows.end()) << where << ": not declared";
-        const std::string record = file.substr(size_t(row - rows.begin() + 1) * 502, 500);
+        ASSERT_NE(row, rows.end()) << where << ": not listed";
+        const std::string who = QuienDeclarado(row->cif, row->codigo, row->descripcion);
+        const size_t at = ExpectedRecord(c, rows, size_t(row - rows.begin()));
+        if (at == 0) {
+            // A counter sale under a placeholder id, under the threshold: named with its total, no record.
+            EXPECT_TRUE(NombraANadie(planted.cif) && planted.cents <= EveryType.thresholdCents) << where;
+            const std::string named = "Nº REG. " + std::to_string(row->linea) + ": Declarado sin NIF que no se declara (" +
+                                      who + "): suma ";
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(named, 0) == 0; }))
+                << where << ": " << named;
+            continue;
+        }
+        const std::string record = file.substr(at * 502, 500);
         auto padded = [](std::string text, size_t width) {
             text.resize(width, ' ');
             return text;
@@ -115,7 +129,7 @@ void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& 
         EXPECT_EQ(record.substr(76, 4), caso->lugar) << where;
         EXPECT_EQ(record.substr(17, 9), padded(caso->nif, 9)) << where;
         EXPECT_EQ(record.substr(263, 17), padded(caso->iva, 17)) << where;
-        const std::string finding = "Nº REG. " + std::to_string(row->linea) + ": " + caso->hallazgo;
+        const std::string finding = "Nº REG. " + std::to_string(row->linea) + ": " + HallazgoDelCaso(*caso, who);
         if (!caso->hallazgo.empty())
             EXPECT_NE(std::find(log.begin(), log.end(), finding), log.end()) << where << ": " << finding;
         // Nobody is placed abroad by a name in its address without the log saying so.
@@ -123,12 +137,12 @@ void ExpectPlantedCounterparts(const std::vector<Row>& rows, const std::string& 
         const bool named = std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(read, 0) == 0; });
         EXPECT_EQ(named, !caso->leido.empty()) << where;
         if (!caso->leido.empty())
-            EXPECT_NE(std::find(log.begin(), log.end(), read + caso->leido + " (" + row->cif + ")"), log.end()) << where;
+            EXPECT_NE(std::find(log.begin(), log.end(), read + caso->leido + " (" + who + ")"), log.end()) << where;
         // Nobody's residence is decided against what its address says without the log saying so.
         const std::string setAside = "Nº REG. " + std::to_string(row->linea) + ": Datos de residencia contradictorios";
         const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(setAside, 0) == 0; });
         if (caso->descarte.empty()) EXPECT_EQ(line, log.end()) << where;
-        else EXPECT_NE(std::find(log.begin(), log.end(), "Nº REG. " + std::to_string(row->linea) + ": " + LineaDescarte(*caso, row->cif)), log.end()) << where;
+        else EXPECT_NE(std::find(log.begin(), log.end(), "Nº REG. " + std::to_string(row->linea) + ": " + LineaDescarte(*caso, who)), log.end()) << where;
         if (caso->lugar.substr(0, 2) == "99") countries.insert(caso->lugar.substr(2));
     }
     for (const char* member : {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "FI", "FR", "GR", "HR", "HU", "IE",
@@ -221,7 +235,9 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
             ExpectDeclarantTotals(file, what);
             // Every name keeps its Ñ and Ç, each as its byte of code page 1252.
             for (size_t k = 0; k < expected.size(); ++k) {
-                const std::string name = file.substr((k + 1) * 502 + 35, 40), &described = expected[k].descripcion;
+                const size_t at = ExpectedRecord(c, expected, k);
+                if (at == 0) continue;
+                const std::string name = file.substr(at * 502 + 35, 40), &described = expected[k].descripcion;
                 for (const auto& [letters, byte] : {std::pair<std::vector<std::string>, char>{{"ñ", "Ñ"}, '\xD1'},
                                                     std::pair<std::vector<std::string>, char>{{"ç", "Ç"}, '\xC7'}}) {
                     const bool has = std::any_of(letters.begin(), letters.end(),
@@ -244,12 +260,12 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
                 EXPECT_NE(file.find("99AD"), std::string::npos) << what;
                 EXPECT_NE(file.find("99MA"), std::string::npos) << what << ": the Casablanca counterpart in Morocco";
                 EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
-                ExpectPlantedCounterparts(expected, file, log, int(c.periodo), what);
+                ExpectPlantedCounterparts(c, expected, file, log, what);
                 // A Spanish company whose postcode is written "48 990" is declared in its province.
                 const auto getxo = std::find_if(expected.begin(), expected.end(), [](const Row& r) { return r.codigo == "C9849"; });
                 ASSERT_NE(getxo, expected.end()) << what;
                 EXPECT_EQ(getxo->cp, "48 990") << what;
-                EXPECT_EQ(file.substr(size_t(getxo - expected.begin() + 1) * 502 + 76, 4), "48  ") << what;
+                EXPECT_EQ(file.substr(ExpectedRecord(c, expected, size_t(getxo - expected.begin())) * 502 + 76, 4), "48  ") << what;
             }
         }
     }
@@ -571,7 +587,7 @@ TEST_F(DeclaradoSinProvinciaTest, GenerarRefusesNamingItAndWritesOnceItsDataIsMe
         EXPECT_EQ(file, ExpectedFile(c, person, phone, despues)) << name;
         const auto row = std::find_if(despues.begin(), despues.end(), [](const Row& r) { return r.codigo == Codigo; });
         ASSERT_NE(row, despues.end()) << name;
-        EXPECT_EQ(file.substr(size_t(row - despues.begin() + 1) * 502 + 76, 4), "33  ") << name;
+        EXPECT_EQ(file.substr(ExpectedRecord(c, despues, size_t(row - despues.begin())) * 502 + 76, 4), "33  ") << name;
         ExpectAgencyRules(file, EveryType.thresholdCents, name);
     }
 }
@@ -580,39 +596,60 @@ TEST_F(DeclaradoSinProvinciaTest, GenerarRefusesNamingItAndWritesOnceItsDataIsMe
 
 namespace {
 
-// Counterparts whose register rows carry no id, planted in the first company's register of each
-// layout: two foreign suppliers of 7,000 each whose ids are a blank and a hyphen, and a third
-// with none at all and 100. Grouped by the id, the first two would be one record, with the
-// smallest of each address field of both, and the third left out without a word. Each is a row
-// of its own, named by "Validar" and by "Generar", which writes no file. Its own suite: the
-// planted rows stay out of the other tests'.
+// Counterparts whose register rows carry no id, or one that names nobody, planted in the first
+// company's register of each layout, as ERPs hold them. Grouped by the id, those under the same
+// placeholder would be summed into one record with one's code and another's name, and an id
+// held with a tab or a line end would vanish or split. Each is a row of its own, judged by its
+// total: abroad over the threshold it is declared by its country with no id; under it, it is
+// named with its total and left out, and the file is written. A resident over the threshold,
+// or one whose code also has invoices under an id, makes "Generar" refuse naming it. Its own
+// suite: the planted rows stay out of the other tests'.
+struct Plantado {
+    const char* codigo;
+    const char* cif;
+    const char* nombre;
+    const char* provincia;
+    const char* poblacion;
+    const char* cp;
+    Int64 centimos;
+    const char* direccion;  // "S" received, "R" issued
+};
+
 class DeclaradosSinCifTest : public MainEsquemasConsultaTest {
 protected:
-    struct Plantado {
-        const char* codigo;
-        const char* cif;
-        const char* nombre;
-        const char* provincia;
-        const char* poblacion;
-        const char* cp;
-        Int64 centimos;
+    // Declared or left out: the file is written.
+    static constexpr Plantado Escritos[] = {
+        {"P9881", " ", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000, "S"},
+        {"P9882", "-", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000, "S"},
+        {"P9883", "", "Mostrador sin identificar", "Madrid", "Madrid", "28001", 1000, "R"},
+        {"P9884", ".", "Ferreteria Ruiz", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9885", ".", "Papeleria Soler", "Barcelona", "Barcelona", "08001", 200000, "S"},
+        {"P9886", "\t", "Tischlerei Huber KG", "Austria", "Viena", "1010", 700000, "S"},
+        {"P9887", "EXTRANJERO", "Miami Imports Inc.", "EE.UU.", "Miami", "FL 33131", 400000, "R"},
+        {"P9888", "B28990018", "Suministros Oeste, S.L.", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9888", "B28990018\r", "Suministros Oeste, S.L.", "Madrid", "Madrid", "28001", 200000, "S"},
     };
-    static constexpr Plantado Plantados[] = {
-        {"P9881", " ", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000},
-        {"P9882", "-", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000},
-        {"P9883", "", "Mostrador sin identificar", "Madrid", "Madrid", "28001", 10000},
+    // A resident over the threshold without an id, or under one that names nobody, and a code
+    // with invoices under an id and without: the file is refused naming each.
+    static constexpr Plantado Rechazados[] = {
+        {"P9891", "", "Talleres Guadaira", "Sevilla", "Sevilla", "41001", 500000, "S"},
+        {"P9892", "\t", "Transportes Ebro", "Zaragoza", "Zaragoza", "50001", 700000, "S"},
+        {"P9893", "B41000001", "Aceitunas del Aljarafe", "Sevilla", "Sevilla", "41001", 500000, "S"},
+        {"P9893", "", "Aceitunas del Aljarafe", "Sevilla", "Sevilla", "41001", 10000, "S"},
+        {"C9894", "00000000T", "Cliente Uno", "Madrid", "Madrid", "28001", 700000, "R"},
+        {"C9895", "00000000T", "Cliente Dos", "Valencia", "Valencia", "46001", 700000, "R"},
     };
 
-    // The register rows of a purchase in June from each, in the layout's columns.
-    void Planta(SampleLayout& l, const SampleCompany& c) {
+    // The register rows of a purchase or sale in June from each, in the layout's columns.
+    void Planta(SampleLayout& l, const SampleCompany& c, const std::vector<Plantado>& plantados) {
         CompanyTables& t = const_cast<CompanyTables&>(l.TablesOf(c.prefix));
         const std::size_t punto = c.prefix.find('.');
         std::vector<VatRegisterRow> filas;
-        for (const Plantado& p : Plantados) {
+        for (const Plantado& p : plantados) {
             VatRegisterRow r;
             r.codemp = c.code;
             r.tipo = "N";
-            r.tipoNumfac = "S";
+            r.tipoNumfac = p.direccion;
             r.periodo = c.periodo;
             r.tipoFactura = "N";
             r.idTratImpuesto = l.layout == "V19" ? 1 : 0;
@@ -634,60 +671,333 @@ protected:
         });
         t.vatRegister.insert(t.vatRegister.end(), filas.begin(), filas.end());
     }
+
+    std::vector<std::string> Log() const {
+        std::vector<std::string> log;
+        for (Integer k = 0; k < estado->Log.Count(); ++k) log.push_back(StringToUtf8(estado->Log.Get(k)));
+        return log;
+    }
+
+    // "Generar" into the test's folder: the refusal's message, empty when the file was written.
+    std::string Genera() {
+        TDatosDeclarante declarante;
+        EXPECT_TRUE(estado->DatosFichero(declarante));
+        declarante.Persona = u"Ana";
+        declarante.Telefono = u"900000000";
+        std::filesystem::remove(folder / "347.TXT");
+        String carpeta = Utf8ToString(folder.string());
+        try {
+            GeneraSoporte(carpeta, declarante, datos->DATOS);
+        } catch (const EDatosIncompletos& e) {
+            return StringToUtf8(e.Message());
+        }
+        return std::string();
+    }
+
+    // The row of the code (the first where the code has two), and its line in the result.
+    static const Row& Fila(const std::vector<Row>& filas, const char* codigo) {
+        const auto fila = std::find_if(filas.begin(), filas.end(), [&](const Row& r) { return r.codigo == codigo; });
+        if (fila == filas.end()) throw std::runtime_error(std::string(codigo) + ": not listed");
+        return *fila;
+    }
+
+    static bool Contiene(const std::vector<std::string>& log, const std::string& linea) {
+        return std::find(log.begin(), log.end(), linea) != log.end();
+    }
 };
 
-TEST_F(DeclaradosSinCifTest, EachIsARowOfItsOwnNamedByValidarAndRefusedByGenerar) {
+TEST_F(DeclaradosSinCifTest, EachIsARowOfItsOwnDeclaredAbroadNamedWhenSmallAndRefusedWhenResident) {
     for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
         SampleLayout& l = const_cast<SampleLayout&>(erp->Layout(name));
         Conecta(l);
         const SampleCompany c = LatestCompanies(l).front();
-        Planta(l, c);
+        Planta(l, c, {std::begin(Escritos), std::end(Escritos)});
         estado->SetEmpresaIndex(0);
         Choose(EveryType);
         estado->Consulta();
         const std::vector<Row> filas = Expected(l, c, EveryType);
         ExpectDatos(filas, name);
-        // Each planted counterpart is a row of its own, with its own sums and address, no id.
-        std::vector<std::string> rechazosPlantados;
-        for (const Plantado& p : Plantados) {
-            const auto fila = std::find_if(filas.begin(), filas.end(), [&](const Row& r) { return r.codigo == p.codigo; });
-            ASSERT_NE(fila, filas.end()) << name << " " << p.codigo << ": left out";
-            EXPECT_EQ(fila->suma, p.centimos) << name << " " << p.codigo << ": summed with another";
-            EXPECT_EQ(fila->poblacion, p.poblacion) << name << " " << p.codigo;
-            EXPECT_EQ(fila->cif, "") << name << " " << p.codigo;
-            rechazosPlantados.push_back("Nº REG. " + std::to_string(fila->linea) + ": Falta el NIF del declarado (" +
-                                        p.codigo + " " + p.nombre +
-                                        "): anote su NIF en el ERP, sin él se sumaría con otros; no se generará el fichero");
-        }
-        const std::vector<std::string> rechazos = ExpectedRefusals(c, filas);
-        EXPECT_EQ(rechazos, rechazosPlantados) << name;
+        // Each planted code is a row of its own, with its own sums: the two under "." are not
+        // summed, the id held with a carriage return is the same counterpart as without.
+        for (const auto& [codigo, centimos] : std::initializer_list<std::pair<const char*, Int64>>{
+                 {"P9881", 700000}, {"P9882", 700000}, {"P9883", 1000}, {"P9884", 200000}, {"P9885", 200000},
+                 {"P9886", 700000}, {"P9887", 400000}, {"P9888", 400000}})
+            EXPECT_EQ(Fila(filas, codigo).suma, centimos) << name << " " << codigo;
+        EXPECT_TRUE(ExpectedRefusals(c, filas).empty()) << name;
 
-        // "Validar" names each by its code and name.
+        // "Validar" names the small ones with their totals, by code and name.
+        estado->Validar();
+        const std::vector<std::string> log = Log();
+        EXPECT_EQ(log, ExpectedLog(c, filas)) << name;
+        for (const auto& [codigo, texto] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"P9883", "P9883 Mostrador sin identificar): suma 10,00"},
+                 {"P9884", "P9884 Ferreteria Ruiz): suma 2.000,00"},
+                 {"P9885", "P9885 Papeleria Soler): suma 2.000,00"}})
+            EXPECT_TRUE(Contiene(log, "Nº REG. " + std::to_string(Fila(filas, codigo).linea) +
+                                          ": Declarado sin NIF que no se declara (" + texto +
+                                          ", no supera el importe del modelo"))
+                << name << " " << codigo;
+
+        // "Generar" writes the file: those abroad with no id and their country, the supplier
+        // held with and without a carriage return once, the small ones left out.
+        ASSERT_EQ(Genera(), "") << name;
+        const std::string file = ReadFile(folder / "347.TXT");
+        EXPECT_EQ(file, ExpectedFile(c, "Ana", "900000000", filas)) << name;
+        ExpectDeclarantTotals(file, name);
+        std::map<std::string, std::string> registros;  // by the name written
+        for (size_t at = 502; at + 502 <= file.size(); at += 502) registros[file.substr(at + 35, 40)] = file.substr(at, 500);
+        auto registro = [&](const char* nombre) {
+            std::string clave = nombre;
+            for (char& ch : clave) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            clave.resize(40, ' ');
+            const auto it = registros.find(clave);
+            return it == registros.end() ? std::string() : it->second;
+        };
+        for (const auto& [nombre, lugar, importe] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"Thames Tools Ltd", "99GB", " 000000000700000"},
+                 {"Glass City Corp.", "99US", " 000000000700000"},
+                 {"Tischlerei Huber KG", "99AT", " 000000000700000"},
+                 {"Miami Imports Inc.", "99US", " 000000000400000"}}) {
+            const std::string r = registro(nombre);
+            ASSERT_FALSE(r.empty()) << name << " " << nombre << ": not declared";
+            EXPECT_EQ(r.substr(17, 9), std::string(9, ' ')) << name << " " << nombre;
+            EXPECT_EQ(r.substr(76, 4), lugar) << name << " " << nombre;
+            EXPECT_EQ(r.substr(82, 16), importe) << name << " " << nombre;
+            EXPECT_EQ(r.substr(263, 17), std::string(17, ' ')) << name << " " << nombre;
+        }
+        const std::string oeste = registro("Suministros Oeste, S.L.");
+        ASSERT_FALSE(oeste.empty()) << name;
+        EXPECT_EQ(oeste.substr(17, 9), "B28990018") << name;
+        EXPECT_EQ(oeste.substr(76, 4), "28  ") << name;
+        EXPECT_EQ(oeste.substr(82, 16), " 000000000400000") << name;
+        for (const char* nombre : {"Mostrador sin identificar", "Ferreteria Ruiz", "Papeleria Soler"})
+            EXPECT_TRUE(registro(nombre).empty()) << name << " " << nombre << ": declared";
+
+        // A resident over the threshold without an id, or under "00000000T" or a tab, and a code
+        // with invoices under an id and without: "Generar" refuses naming each, and writes nothing.
+        Planta(l, c, {std::begin(Rechazados), std::end(Rechazados)});
+        estado->Consulta();
+        const std::vector<Row> todas = Expected(l, c, EveryType);
+        ExpectDatos(todas, name);
+        EXPECT_EQ(Fila(todas, "C9894").suma, 700000) << name << ": summed with another";
+        EXPECT_EQ(Fila(todas, "C9895").suma, 700000) << name << ": summed with another";
+        const std::vector<std::string> rechazos = ExpectedRefusals(c, todas);
+        std::vector<std::string> codigos;
+        for (const std::string& rechazo : rechazos) codigos.push_back(rechazo.substr(rechazo.find('(') + 1, 5));
+        EXPECT_EQ(codigos, (std::vector<std::string>{"P9891", "P9892", "P9893", "C9894", "C9895"})) << name;
+        for (const char* codigo : {"P9891", "P9892", "C9894", "C9895"})
+            EXPECT_TRUE(std::any_of(rechazos.begin(), rechazos.end(), [&](const std::string& r) {
+                return r.find("(" + std::string(codigo) + " ") != std::string::npos &&
+                       r.find("reside en España y supera el importe del modelo") != std::string::npos;
+            })) << name << " " << codigo;
+        EXPECT_TRUE(std::any_of(rechazos.begin(), rechazos.end(), [](const std::string& r) {
+            return r.find("(P9893 Aceitunas del Aljarafe): su código tiene también facturas con NIF") != std::string::npos;
+        })) << name;
+        estado->Validar();
+        EXPECT_EQ(Log(), ExpectedLog(c, todas)) << name;
+        for (const std::string& rechazo : rechazos) EXPECT_TRUE(Contiene(Log(), rechazo)) << name << ": " << rechazo;
+        std::string esperado = "No se ha generado el fichero: corrija en el ERP los datos de estos declarados y vuelva a consultar.";
+        for (const std::string& rechazo : rechazos) esperado += "\n" + rechazo;
+        EXPECT_EQ(Genera(), esperado) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT")) << name << ": no file left behind";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Ids as the registers of Spanish firms hold them, written with the record the agency wants
+// before the rule was read: placeholders of every kind, ids with the characters a spreadsheet
+// or an import leaves around them, the forms of a NIF, an NIE and a CIF, VAT numbers with and
+// without their prefix, and ids of other countries of every continent. Each is a supplier of
+// its own in the first company's register of each layout. Its own suite: the planted rows stay
+// out of the other tests'.
+class IdsDeLosRegistrosTest : public MainEsquemasConsultaTest {
+protected:
+    struct Fila {
+        std::string codigo, cif, provincia, poblacion, cp;
+        Int64 centimos;
+        std::string nif, lugar, iva;  // 18-26, 77-80 (empty: left out, named), 264-280
+    };
+
+    // The rows, valid Spanish ids made by their own check characters.
+    static std::vector<Fila> Filas() {
+        std::vector<Fila> filas;
+        int n = 0;
+        auto codigo = [&] { return "H" + std::to_string(1000 + ++n).substr(1); };
+        // Placeholders of residents, counter sales under the threshold: named, left out.
+        for (const char* cif : {".", "0", "SIN NIF", "XXXXXXXXX", "000000000", "00000000T", "X0000000T", "N/A", "S/N",
+                                "-", "--", "?", "*", "NIF", "CIF", "PENDIENTE", "CONTADO", "VARIOS", "0000000000",
+                                "ES000000000", "B00000000", "\t", "\r\n", " ", "", "NULL", "#N/A", "0.0"})
+            filas.push_back({codigo(), cif, "Madrid", "Madrid", "28001", 1000, "", "", ""});
+        // Placeholders, or nothing, abroad over the threshold: declared by the country, no id.
+        filas.push_back({codigo(), "EXTRANJERO", "Francia", "París", "75001", 500000, "", "99FR", ""});
+        filas.push_back({codigo(), "EXTRANJERO", "USA", "Miami", "FL 33131", 500000, "", "99US", ""});
+        filas.push_back({codigo(), "SIN NIF", "Marruecos", "Casablanca", "20000", 500000, "", "99MA", ""});
+        filas.push_back({codigo(), "", "Francia", "Lyon", "69001", 500000, "", "99FR", ""});
+        filas.push_back({codigo(), "", "USA", "Chicago", "IL 60601", 500000, "", "99US", ""});
+        filas.push_back({codigo(), "", "U.K.", "London", "EC1A 1BB", 500000, "", "99GB", ""});
+        // Valid ids with what a spreadsheet leaves around them: the id alone.
+        int siete = 2899001;
+        auto cif = [&] { return CifWithControl('B', std::to_string(siete++)); };
+        for (const auto& [antes, despues] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"", "\r"}, {"\t", ""}, {"", "\n"}, {" ", " "}, {"", "\r\n"}, {"\t ", "\t"}, {"", " "}}) {
+            const std::string id = cif();
+            filas.push_back({codigo(), antes + id + despues, "Madrid", "Madrid", "28001", 500000, id, "28  ", ""});
+        }
+        {
+            const std::string id = cif();
+            filas.push_back({codigo(), "B-" + id.substr(1), "Madrid", "Madrid", "28001", 500000, id, "28  ", ""});
+            const std::string otro = cif();
+            std::string minusculas = otro;
+            minusculas[0] = char(std::tolower(static_cast<unsigned char>(minusculas[0])));
+            filas.push_back({codigo(), minusculas, "Madrid", "Madrid", "28001", 500000, otro, "28  ", ""});
+            const std::string es = cif();
+            filas.push_back({codigo(), "ES" + es, "Madrid", "Madrid", "28001", 500000, es, "28  ", ""});
+        }
+        // The forms of Spanish ids.
+        auto nif = [](Int64 numero) { return std::to_string(numero) + NifLetter(numero); };
+        auto minuscula = [](std::string id) {
+            id.back() = char(std::tolower(static_cast<unsigned char>(id.back())));
+            return id;
+        };
+        for (const auto& [id, escrito] : std::initializer_list<std::pair<std::string, std::string>>{
+                 {nif(71234567), nif(71234567)}, {minuscula(nif(71234568)), nif(71234568)},
+                 {nif(7123456), "0" + nif(7123456)}, {"X" + nif(7654321), "X" + nif(7654321)},
+                 {std::string("Y7651234") + NifLetter(17651234), std::string("Y7651234") + NifLetter(17651234)},
+                 {std::string("Z7654321") + NifLetter(27654321), std::string("Z7654321") + NifLetter(27654321)},
+                 {"K7654321A", "K7654321A"}, {CifWithControl('Q', "2826000"), CifWithControl('Q', "2826000")},
+                 {CifWithControl('P', "2807900"), CifWithControl('P', "2807900")}, {"ES " + nif(73456789), nif(73456789)}})
+            filas.push_back({codigo(), id, "Madrid", "Madrid", "28001", 500000, escrito, "28  ", ""});
+        // VAT numbers of other member states, with their prefix or with the state named.
+        for (const auto& [id, lugar, iva] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"DE123450789", "99DE", "DE123450789"}, {"FR12345678901", "99FR", "FR12345678901"},
+                 {"IT12345678901", "99IT", "IT12345678901"}, {"PT508123456", "99PT", "PT508123456"},
+                 {"NL123456789B01", "99NL", "NL123456789B01"}, {"ATU12345678", "99AT", "ATU12345678"},
+                 {"BE0123456789", "99BE", "BE0123456789"}, {"EL123456789", "99GR", "EL123456789"},
+                 {"IE1234567T", "99IE", "IE1234567T"}, {"DE 987 654 321", "99DE", "DE987654321"},
+                 {"de111222333", "99DE", "DE111222333"}, {"DE-444555666", "99DE", "DE444555666"},
+                 {"GB123456789", "99GB", "GB123456789"}, {"DE555666777\t", "99DE", "DE555666777"}})
+            filas.push_back({codigo(), id, "", "", "", 500000, "", lugar, iva});
+        filas.push_back({codigo(), "777888999", "Alemania", "Berlín", "10115", 500000, "", "99DE", "DE777888999"});
+        // Ids of other countries, the country named: no id written, no VAT number.
+        for (const auto& [id, pais, ciudad, cp, lugar] :
+             std::initializer_list<std::tuple<const char*, const char*, const char*, const char*, const char*>>{
+                 {"12-3456789", "USA", "Nueva York", "10001", "99US"},
+                 {"CHE-123.456.789", "Suiza", "Zúrich", "8001", "99CH"},
+                 {"ABC680524P76", "México", "Ciudad de México", "06600", "99MX"},
+                 {"20-12345678-9", "Argentina", "Buenos Aires", "C1002", "99AR"},
+                 {"11.222.333/0001-81", "Brasil", "São Paulo", "01310100", "99BR"},
+                 {"91310000123456789X", "China", "Shanghái", "200000", "99CN"},
+                 {"001234567000089", "Marruecos", "Casablanca", "20000", "99MA"},
+                 {"AAACA1234A", "India", "Bombay", "400001", "99IN"},
+                 {"123-45-67890", "Corea del Sur", "Seúl", "04524", "99KR"},
+                 {"T1234567890123", "Japón", "Tokio", "100-0001", "99JP"},
+                 {"ABN 51 824 753 556", "Australia", "Sídney", "2000", "99AU"},
+                 {"NO123456789MVA", "Noruega", "Oslo", "0150", "99NO"},
+                 {"CHE123456789MWST", "Suiza", "Ginebra", "1201", "99CH"},
+                 {"RUT 76.123.456-7", "Chile", "Santiago", "8320000", "99CL"}})
+            filas.push_back({codigo(), id, pais, ciudad, cp, 500000, "", lugar, ""});
+        return filas;
+    }
+
+    void Planta(SampleLayout& l, const SampleCompany& c, const std::vector<Fila>& filas) {
+        CompanyTables& t = const_cast<CompanyTables&>(l.TablesOf(c.prefix));
+        const std::size_t punto = c.prefix.find('.');
+        std::vector<VatRegisterRow> registro;
+        for (const Fila& f : filas) {
+            VatRegisterRow r;
+            r.codemp = c.code;
+            r.tipo = "N";
+            r.tipoNumfac = "S";
+            r.periodo = c.periodo;
+            r.tipoFactura = "N";
+            r.idTratImpuesto = l.layout == "V19" ? 1 : 0;
+            r.fecha = OraDate::FromParts(int(c.periodo), 5, 12, 10, 0);
+            r.cif = f.cif;
+            r.codclipro = f.codigo;
+            r.desclipro = "Contraparte " + f.codigo;
+            r.domicilio = "Calle 1";
+            r.poblacion = f.poblacion;
+            r.provincia = f.provincia;
+            r.cp = f.cp;
+            r.totalFactura = OraNumber::FromScaled(f.centimos * (OraNumber::kFactor / 100));
+            r.codpag = "TR";
+            registro.push_back(r);
+        }
+        engine->InTransaction([&] {
+            OraTableWriter w(*engine, c.prefix.substr(0, punto), c.prefix.substr(punto + 1) + "REGISTRO_IVA_DIVISA");
+            for (const VatRegisterRow& r : registro) w.Append(VatRegisterValues(r, l.layout == "V19"));
+        });
+        t.vatRegister.insert(t.vatRegister.end(), registro.begin(), registro.end());
+    }
+};
+
+TEST_F(IdsDeLosRegistrosTest, EachIsDeclaredAsTheAgencyWantsItOrNamedAndLeftOut) {
+    const std::vector<Fila> filas = Filas();
+    ASSERT_GE(filas.size(), 75u);
+    for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
+        SampleLayout& l = const_cast<SampleLayout&>(erp->Layout(name));
+        Conecta(l);
+        const SampleCompany c = LatestCompanies(l).front();
+        Planta(l, c, filas);
+        estado->SetEmpresaIndex(0);
+        Choose(EveryType);
+        estado->Consulta();
         estado->Validar();
         std::vector<std::string> log;
         for (Integer k = 0; k < estado->Log.Count(); ++k) log.push_back(StringToUtf8(estado->Log.Get(k)));
-        EXPECT_EQ(log, ExpectedLog(c, filas)) << name;
-        for (const std::string& rechazo : rechazosPlantados)
-            EXPECT_NE(std::find(log.begin(), log.end(), rechazo), log.end()) << name << ": " << rechazo;
+        std::map<std::string, Integer> lineas;  // by code
+        for (datos->DATOS->First(); !datos->DATOS->Eof(); datos->DATOS->Next())
+            lineas[StringToUtf8(datos->DATOS->FieldByName(u"CODIGO")->AsString())] = datos->DATOS->FieldByName(u"LINEA")->AsInteger();
+        datos->DATOS->First();
 
-        // "Generar" refuses naming each, and writes nothing.
         TDatosDeclarante declarante;
         ASSERT_TRUE(estado->DatosFichero(declarante));
         declarante.Persona = u"Ana";
         declarante.Telefono = u"900000000";
         std::filesystem::remove(folder / "347.TXT");
         String carpeta = Utf8ToString(folder.string());
-        std::string mensaje;
+        std::string rechazo;
         try {
             GeneraSoporte(carpeta, declarante, datos->DATOS);
         } catch (const EDatosIncompletos& e) {
-            mensaje = StringToUtf8(e.Message());
+            rechazo = StringToUtf8(e.Message());
         }
-        std::string esperado = "No se ha generado el fichero: corrija en el ERP los datos de estos declarados y vuelva a consultar.";
-        for (const std::string& rechazo : rechazosPlantados) esperado += "\n" + rechazo;
-        EXPECT_EQ(mensaje, esperado) << name;
-        EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT")) << name << ": no file left behind";
+        ASSERT_EQ(rechazo, "") << name;
+        const std::string file = ReadFile(folder / "347.TXT");
+        std::map<std::string, std::string> registros;  // by the name written
+        for (size_t at = 502; at + 502 <= file.size(); at += 502) registros[file.substr(at + 35, 40)] = file.substr(at, 500);
+        for (const Fila& f : filas) {
+            std::string nombre = "CONTRAPARTE " + f.codigo;
+            nombre.resize(40, ' ');
+            const auto registro = registros.find(nombre);
+            const std::string where = std::string(name) + " " + f.codigo + " [" + f.cif + "] " + f.provincia;
+            if (f.lugar.empty()) {
+                EXPECT_EQ(registro, registros.end()) << where << ": declared";
+                ASSERT_EQ(lineas.count(f.codigo), 1u) << where << ": not listed";
+                const std::string linea = "Nº REG. " + std::to_string(lineas[f.codigo]) +
+                                          ": Declarado sin NIF que no se declara (" + f.codigo + " Contraparte " +
+                                          f.codigo + "): suma 10,00, no supera el importe del modelo";
+                EXPECT_NE(std::find(log.begin(), log.end(), linea), log.end()) << where << ": " << linea;
+                continue;
+            }
+            if (registro == registros.end()) {
+                ADD_FAILURE() << where << ": not declared";
+                continue;
+            }
+            const std::string& r = registro->second;
+            std::string nif = f.nif, iva = f.iva;
+            nif.resize(9, ' ');
+            iva.resize(17, ' ');
+            EXPECT_EQ(r.substr(17, 9), nif) << where;
+            EXPECT_EQ(r.substr(76, 4), f.lugar) << where;
+            EXPECT_EQ(r.substr(263, 17), iva) << where;
+            EXPECT_EQ(r.substr(82, 16), " 000000000500000") << where;
+        }
     }
 }
 
 }  // namespace
+

@@ -208,15 +208,18 @@ TEST_F(SalidasTest, GeneraSoporteOpensTheFileFormOnlyWithRows) {
     const SampleCompany c = Conectado("BELMIRA");
     auto nunca = [](TFrmGeneraFichero*) { ADD_FAILURE() << "the file form opened"; };
     EXPECT_FALSE(PulsaGeneraSoporte(nunca)) << "before Consultar";
-    // A threshold no counterpart reaches: an empty result.
-    form->Estado().EditImporte = 1e12;
+    // Months from December to January: an empty result (the counterparts without an id are
+    // listed whatever they reach, the threshold alone leaves them).
+    form->Estado().DesdeMes = 12;
+    form->Estado().HastaMes = 1;
     form->MuestraEstado();
     Pulsa(u"BtnConsultar");
     ASSERT_EQ(datos->DATOS->RecordCount(), 0);
     EXPECT_FALSE(PulsaGeneraSoporte(nunca)) << "an empty result";
     EXPECT_TRUE(boxes.empty());
 
-    form->Estado().EditImporte = ImporteInicial;
+    form->Estado().DesdeMes = 1;
+    form->Estado().HastaMes = 12;
     form->MuestraEstado();
     Pulsa(u"BtnConsultar");
     const std::vector<Row> filas = Filas("BELMIRA", c);

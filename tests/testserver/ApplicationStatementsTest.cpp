@@ -34,6 +34,18 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+// The id as the aggregation groups it: no hyphens, no blanks, tabs or line ends around it.
+std::string IdKey(std::string id) {
+    id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+    const char* const blanks = " \t\r\n";
+    const size_t b = id.find_first_not_of(blanks);
+    return b == std::string::npos ? std::string() : id.substr(b, id.find_last_not_of(blanks) - b + 1);
+}
+
+// An id with no digit but zeros names nobody: its rows are left to the statement of the rows
+// without an id.
+bool NamesNobody(const std::string& key) { return key.find_first_of("123456789") == std::string::npos; }
+
 // MIN over a group ignores NULLs, which are the empty strings here.
 void KeepSmallest(std::string& current, const std::string& value, bool first) {
     if (value.empty()) return;
@@ -42,7 +54,7 @@ void KeepSmallest(std::string& current, const std::string& value, bool first) {
 
 // What the aggregation must answer, computed from the generated rows without SQL.
 std::vector<ExpectedRow> ExpectedAggregation(const CompanyTables& tables, const AggregationParams& p, bool byTreatment) {
-    std::map<std::string, ExpectedRow> groups;  // key "" is the NULL tax id, sorted last below
+    std::map<std::string, ExpectedRow> groups;
     std::map<std::string, bool> seen;
     for (const VatRegisterRow& r : tables.vatRegister) {
         int month = r.fecha.Month();
@@ -54,11 +66,13 @@ std::vector<ExpectedRow> ExpectedAggregation(const CompanyTables& tables, const 
             continue;
         std::string cif = r.cif;
         cif.erase(std::remove(cif.begin(), cif.end(), '-'), cif.end());
-        std::string key = Trimmed(cif);
+        const std::string key = IdKey(r.cif);
+        if (NamesNobody(key)) continue;
         ExpectedRow& g = groups[key];
         bool first = !seen[key];
         seen[key] = true;
-        g.cif = key;
+        // The id shown is the smallest as held, hyphens and blanks aside.
+        KeepSmallest(g.cif, Trimmed(cif), first);
         KeepSmallest(g.codigo, r.codclipro, first);
         KeepSmallest(g.desclipro, r.desclipro, first);
         KeepSmallest(g.domicilio, r.domicilio, first);
@@ -74,8 +88,7 @@ std::vector<ExpectedRow> ExpectedAggregation(const CompanyTables& tables, const 
     std::vector<ExpectedRow> rows;
     OraNumber threshold = OraNumber::FromDouble(p.threshold);
     for (auto& [key, g] : groups)
-        if (!key.empty() && g.suma > threshold) rows.push_back(g);
-    if (groups.count("") && groups[""].suma > threshold) rows.push_back(groups[""]);
+        if (g.suma > threshold) rows.push_back(g);
     return rows;
 }
 
