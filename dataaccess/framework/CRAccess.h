@@ -30,6 +30,7 @@
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variant.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -140,6 +141,21 @@ class TCRConnections : public TList {
     TCRConnection* Items(Integer Index) const { return static_cast<TCRConnection*>(TList::Items(Index)); }
 };
 
+// A lock taken by a savepoint on a session: rolling back to the savepoint ends it, and takes
+// back all the session did after it. Its owner releases it; the rollback waits until nothing
+// but released locks lies after the savepoint, and never comes when the session did work
+// there: the rows then stay locked until the transaction ends, which ends the lock too.
+struct TSavepointLock {
+    String Savepoint;
+    // The session's work count as the savepoint was set.
+    std::uint64_t WorkBefore = 0;
+    // Its owner is done with it.
+    bool Released = false;
+    // Rolled back, or its transaction or session ended.
+    bool Ended = false;
+};
+using TSavepointLockPtr = std::shared_ptr<TSavepointLock>;
+
 // What a server does not offer: the text of the plain Exception the base classes raise.
 inline constexpr const Char* SNotSupported = u"Operation is not supported by the database";
 
@@ -216,6 +232,18 @@ class TCRConnection : public TObject {
     // The pool's put operation, set by the pool that owns the connection.
     std::function<void(TCRConnection* Connection)> PutToPool;
 
+    // The session's work: the driver notes each statement that went through and may have
+    // changed rows or taken row locks, except while a TUncountedWork lives (a lock's own
+    // statements, the layer's questions about the transaction), and each end of the
+    // server's transaction (commit, rollback, logon, logoff), which ends every savepoint lock.
+    std::uint64_t WorkDone() const { return FWorkDone; }
+    void NoteWork() {
+        if (FUncountedWork == 0) ++FWorkDone;
+    }
+    void NoteTransactionEnd();
+    // The savepoint locks of the session's transaction, oldest first.
+    std::vector<TSavepointLockPtr>& SavepointLocks() { return FSavepointLocks; }
+
 protected:
     TErrorProc FOnError;
     TReconnectProc FOnReconnectError;
@@ -241,6 +269,28 @@ protected:
     MemData::TSortType FDefaultSortType = MemData::stCaseSensitive;
     TCRIOHandler* FIOHandler = nullptr;
     std::unique_ptr<THttpOptions> FHttpOptions;
+
+private:
+    friend class TUncountedWork;
+    std::uint64_t FWorkDone = 0;
+    Integer FUncountedWork = 0;
+    std::vector<TSavepointLockPtr> FSavepointLocks;
+};
+
+// While one lives, the statements the connection runs are not its work (see WorkDone).
+class TUncountedWork {
+public:
+    explicit TUncountedWork(TCRConnection* Connection) : FConnection(Connection) {
+        if (FConnection) ++FConnection->FUncountedWork;
+    }
+    ~TUncountedWork() {
+        if (FConnection) --FConnection->FUncountedWork;
+    }
+    TUncountedWork(const TUncountedWork&) = delete;
+    TUncountedWork& operator=(const TUncountedWork&) = delete;
+
+private:
+    TCRConnection* FConnection;
 };
 
 // --- Transactions -------------------------------------------------------------------------------

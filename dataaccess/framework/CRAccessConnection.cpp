@@ -32,7 +32,12 @@ void RaiseUnknownProp(Integer Prop) {
 
 TCRConnection::TCRConnection() : FHttpOptions(std::make_unique<THttpOptions>()) {}
 
-TCRConnection::~TCRConnection() = default;
+TCRConnection::~TCRConnection() { NoteTransactionEnd(); }
+
+void TCRConnection::NoteTransactionEnd() {
+    for (const TSavepointLockPtr& lock : FSavepointLocks) lock->Ended = true;
+    FSavepointLocks.clear();
+}
 
 void TCRConnection::BeforeDestruction() {
     Disconnect();
@@ -52,6 +57,8 @@ void TCRConnection::Enlist(TMTSTransaction*) { throw Exception(SNoDTC); }
 void TCRConnection::UnEnlist(TMTSTransaction*) { throw Exception(SNoDTC); }
 
 void TCRConnection::Connect(const String&) {
+    // A new session holds none of the old one's savepoints.
+    NoteTransactionEnd();
     FConnectionTime = GetTickCount();
     FIsValid = true;
 }

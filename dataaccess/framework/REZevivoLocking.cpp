@@ -9,6 +9,8 @@
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
+
 String TDADataSetUpdater::LockSavepointName(bool ForCachedUpdates) const {
     String name = (ForCachedUpdates ? u"LOCK_CU_" : u"LOCK_") + FDataSet->Name();
     // Servers limit identifiers to 30 characters.
@@ -30,12 +32,105 @@ bool TDADataSetUpdater::CachedChangeApplied() {
     return data->GetUpdateResult() == urApplied;
 }
 
+namespace {
+
+// Wanted, or, when another lock of the session stands on that savepoint, the first of
+// Wanted_2, Wanted_3, ... that none does (cut to the server's 30 characters). The server takes
+// unquoted names in any case.
+String UniqueSavepointName(TCRConnection* Session, const String& Wanted) {
+    if (!Session) return Wanted;
+    const auto used = [Session](const String& Name) {
+        const std::vector<TSavepointLockPtr>& locks = Session->SavepointLocks();
+        return std::any_of(locks.begin(), locks.end(),
+                           [&](const TSavepointLockPtr& Lock) { return AnsiSameText(Lock->Savepoint, Name); });
+    };
+    if (!used(Wanted)) return Wanted;
+    for (Integer n = 2;; ++n) {
+        const String suffix = u"_" + IntToStr(n);
+        const String name = Wanted.substr(0, std::min<std::size_t>(Wanted.size(), 30 - suffix.size())) + suffix;
+        if (!used(name)) return name;
+    }
+}
+
+// Rolls back to the oldest savepoint after which the session holds only released locks and
+// did no work, which ends those locks; nothing when the newest lock stands or work follows it.
+void SettleSavepointLocks(TCRConnection* Session, TDATransaction* Transaction) {
+    std::vector<TSavepointLockPtr>& locks = Session->SavepointLocks();
+    std::size_t first = locks.size();
+    while (first > 0 && locks[first - 1]->Released && locks[first - 1]->WorkBefore == Session->WorkDone()) --first;
+    if (first == locks.size()) return;
+    const String savepoint = locks[first]->Savepoint;
+    // Ended whatever the rollback meets: a session that failed it is lost, and its locks with it.
+    for (std::size_t k = first; k < locks.size(); ++k) locks[k]->Ended = true;
+    locks.erase(locks.begin() + std::ptrdiff_t(first), locks.end());
+    TUncountedWork own(Session);
+    Transaction->RollbackToSavepoint(savepoint);
+}
+
+}  // namespace
+
+TCRConnection* TDADataSetUpdater::LockSession() const {
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    return connection ? TREZevivoUtils::GetIConnection(connection) : nullptr;
+}
+
+bool TDADataSetUpdater::HoldsLockSavepoint(bool ForCachedUpdates) const {
+    const TSavepointLockPtr& lock = ForCachedUpdates ? FCachedSavepointLock : FRecordSavepointLock;
+    return lock && !lock->Ended && !lock->Released;
+}
+
+void TDADataSetUpdater::SetLockSavepoint(TDATransaction* Transaction, const String& SavepointName,
+                                         bool ForCachedUpdates) {
+    TSavepointLockPtr& lock = ForCachedUpdates ? FCachedSavepointLock : FRecordSavepointLock;
+    if (HoldsLockSavepoint(ForCachedUpdates)) {
+        if (ForCachedUpdates || !FDataSet->CachedUpdates()) return;
+        std::erase_if(FKeptSavepointLocks, [](const TSavepointLockPtr& Kept) { return Kept->Ended; });
+        FKeptSavepointLocks.push_back(std::move(lock));
+    }
+    TCRConnection* session = LockSession();
+    auto made = std::make_shared<TSavepointLock>();
+    made->Savepoint = UniqueSavepointName(session, SavepointName);
+    made->WorkBefore = session ? session->WorkDone() : 0;
+    {
+        TUncountedWork own(session);
+        Transaction->Savepoint(made->Savepoint);
+    }
+    if (session) session->SavepointLocks().push_back(made);
+    lock = std::move(made);
+}
+
+bool TDADataSetUpdater::EndLockSavepoint(TDATransaction* Transaction, bool ForCachedUpdates) {
+    std::vector<TSavepointLockPtr> ending;
+    if (ForCachedUpdates) {
+        // The record locks of the cached changes end with the cached-updates lock.
+        ending = std::exchange(FKeptSavepointLocks, {});
+        if (FRecordSavepointLock) ending.push_back(std::exchange(FRecordSavepointLock, nullptr));
+        if (FCachedSavepointLock) ending.push_back(std::exchange(FCachedSavepointLock, nullptr));
+    } else if (FRecordSavepointLock) {
+        ending.push_back(std::exchange(FRecordSavepointLock, nullptr));
+    }
+    bool held = false;
+    for (const TSavepointLockPtr& lock : ending) {
+        if (lock->Ended) continue;
+        lock->Released = true;
+        held = true;
+    }
+    if (!held) return false;
+    if (TCRConnection* session = LockSession()) {
+        SettleSavepointLocks(session, Transaction);
+    } else {
+        // No session: the locks went with it.
+        for (const TSavepointLockPtr& lock : ending) lock->Ended = true;
+    }
+    return true;
+}
+
 void TDADataSetUpdater::BeginLockTransaction(const String& SavepointName, bool ForCachedUpdates) {
     TDATransaction* transaction = FDataSet->UsedUpdateTransaction();
     if (!transaction) DatabaseError(u"Transaction not assigned", FDataSet);
     const bool cached = FDataSet->CachedUpdates();
     if (transaction->Active()) {
-        if (CanUseSavepoint()) transaction->Savepoint(SavepointName);
+        if (CanUseSavepoint()) SetLockSavepoint(transaction, SavepointName, ForCachedUpdates);
         if (!cached)
             FLockTrStarted = ltsNone;
         else if (ForCachedUpdates)
@@ -48,6 +143,8 @@ void TDADataSetUpdater::BeginLockTransaction(const String& SavepointName, bool F
 }
 
 void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool ForCachedUpdates) {
+    // The lock knows the savepoint it set.
+    (void)SavepointName;
     if (!FFixedTransaction) return;
     TDATransaction* transaction = FFixedTransaction;
     try {
@@ -56,7 +153,7 @@ void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool For
             transaction->Rollback();
             FLockTrStarted = ltsNone;
         } else if (CanUseSavepoint()) {
-            transaction->RollbackToSavepoint(SavepointName);
+            EndLockSavepoint(transaction, ForCachedUpdates);
             if (ForCachedUpdates && FLockTrStarted == ltsBeforeLockCachedUpdates) FLockTrStarted = ltsNone;
         } else {
             TCustomDAConnection* connection = FDataSet->UsedConnection();
@@ -87,6 +184,7 @@ bool TDADataSetUpdater::LockRecord() {
     if (FDataSet->Eof() && FDataSet->IsEmpty()) return true;
     FDataSet->UpdateCursorPos();
     BeginLockTransaction(LockSavepointName(false), false);
+    TUncountedWork own(LockSession());
     PerformSQL(String(), TStatementTypes{stLock});
     return true;
 }
@@ -123,6 +221,7 @@ void TDADataSetUpdater::PerformLockOnEdit() {
         BeginLockTransaction(LockSavepointName(false), false);
     }
     try {
+        TUncountedWork own(locking ? LockSession() : nullptr);
         PerformSQL(String(), types);
     } catch (...) {
         if (locking) UnlockAfterFailure(cached);
@@ -174,6 +273,9 @@ void TDADataSetUpdater::ResetCachedUpdatesLock() {
     if (HasUpdatedOrDeleted(FDataSet)) return;
     FFixedTransaction = nullptr;
     FLockTrStarted = ltsNone;
+    // The applied changes hold their rows now, until the transaction ends.
+    FCachedSavepointLock.reset();
+    FKeptSavepointLocks.clear();
 }
 
 void TDADataSetUpdater::EndCachedUpdatesLock() {
@@ -184,6 +286,15 @@ void TDADataSetUpdater::EndCachedUpdatesLock() {
 void TDADataSetUpdater::EndCachedUpdatesLockIfChanged() {
     if (!FDataSet->CachedUpdates() || NoLockForCachedUpdates || FDataSet->LockMode() != lmPessimistic) return;
     if (HasUpdatedOrDeleted(FDataSet)) EndLockTransaction(LockSavepointName(true), true);
+}
+
+bool TDADataSetUpdater::HoldsCachedUpdatesLock() const {
+    return FFixedTransaction && (FLockTrStarted == ltsOnLockCachedUpdates || FLockTrStarted == ltsBeforeLockCachedUpdates);
+}
+
+void TDADataSetUpdater::EndCachedUpdatesLockDiscarding() {
+    if (!FDataSet->CachedUpdates() || NoLockForCachedUpdates || FDataSet->LockMode() != lmPessimistic) return;
+    if (HoldsCachedUpdatesLock()) EndLockTransaction(LockSavepointName(true), true);
 }
 
 bool TDADataSetUpdater::ExecuteRefreshRecord() {

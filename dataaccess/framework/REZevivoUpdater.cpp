@@ -458,10 +458,12 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         if (FDataSet->BeforeUpdateExecute()) FDataSet->BeforeUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
         const bool strict = FDataSet->Options()->StrictUpdate();
         // A statement that would commit itself cannot be taken back once its count turns out wrong:
-        // it runs inside a transaction of its own that commits only after the check.
+        // it runs inside a transaction of its own that commits only after the check. One of a
+        // session without auto-commit commits nothing: its work waits for the session's commit.
         TDATransaction* ownTransaction = nullptr;
+        TCustomDAConnection* session = FDataSet->UsedConnection();
         if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit() &&
-            !InsideRecordLock()) {
+            session && session->AutoCommit() && !InsideRecordLock()) {
             TDATransaction* transaction = command->UsedTransaction();
             if (transaction && !transaction->Active()) ownTransaction = transaction;
         }
