@@ -138,6 +138,8 @@ void TDADataSetUpdater::BeginLockTransaction(const String& SavepointName, bool F
     } else {
         transaction->StartTransaction();
         FLockTrStarted = ForCachedUpdates ? ltsOnLockCachedUpdates : ltsOnLock;
+        TCRConnection* session = LockSession();
+        FWorkBeforeLockTransaction = session ? session->WorkDone() : 0;
     }
     FFixedTransaction = transaction;
 }
@@ -150,7 +152,7 @@ void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool For
     try {
         if ((!ForCachedUpdates && FLockTrStarted == ltsOnLock) ||
             (ForCachedUpdates && FLockTrStarted == ltsOnLockCachedUpdates)) {
-            transaction->Rollback();
+            EndStartedLockTransaction(transaction);
             FLockTrStarted = ltsNone;
         } else if (CanUseSavepoint()) {
             EndLockSavepoint(transaction, ForCachedUpdates);
@@ -168,6 +170,19 @@ void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool For
         KeepLossEndingLock();
     }
     if (!(FDataSet->CachedUpdates() && FLockTrStarted != ltsNone)) FFixedTransaction = nullptr;
+}
+
+void TDADataSetUpdater::EndStartedLockTransaction(TDATransaction* Transaction) {
+    TCRConnection* session = LockSession();
+    if (!session || session->WorkDone() == FWorkBeforeLockTransaction) {
+        Transaction->Rollback();
+        return;
+    }
+    // Other work of the session went into the transaction the lock started: it is not taken
+    // back. Posted to be committed, it is committed now, ending the lock; otherwise the
+    // session's own commit or rollback ends it, and the lock with it.
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    if (connection && connection->AutoCommit() && FDataSet->AutoCommit()) Transaction->Commit();
 }
 
 void TDADataSetUpdater::KeepLossEndingLock() noexcept {

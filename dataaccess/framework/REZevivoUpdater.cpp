@@ -72,6 +72,11 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
 }
 
 TDADataSetUpdater::~TDADataSetUpdater() {
+    // Locks still standing are the dataset's no more: the next end of a lock before them may
+    // roll back past them (nothing here may wait on the server).
+    for (TSavepointLockPtr* lock : {&FRecordSavepointLock, &FCachedSavepointLock})
+        if (*lock) (*lock)->Released = true;
+    for (const TSavepointLockPtr& kept : FKeptSavepointLocks) kept->Released = true;
     ReleasePendingObjects();
     // The batch's parameters were made by an update command freed below.
     FBatchParams.reset();

@@ -210,6 +210,8 @@ protected:
     // Ends the dataset's lock of that kind; the rollback to its savepoint comes when nothing but
     // locks that ended lies after it (see TSavepointLock). False when the dataset held none.
     bool EndLockSavepoint(TDATransaction* Transaction, bool ForCachedUpdates);
+    // Ends the transaction a lock started (see EndLockTransaction).
+    void EndStartedLockTransaction(TDATransaction* Transaction);
     // The session the dataset's locks are taken on, nil without one.
     TCRConnection* LockSession() const;
     // Whether the dataset holds a lock of that kind by a savepoint still standing.
@@ -225,6 +227,8 @@ protected:
     TDADataSetService* FDataSetService;
     TDATransaction* FFixedTransaction = nullptr;
     TLockTrStarted FLockTrStarted = ltsNone;
+    // The session's work count as a lock started the transaction it pinned.
+    std::uint64_t FWorkBeforeLockTransaction = 0;
     TSavepointLockPtr FRecordSavepointLock;
     TSavepointLockPtr FCachedSavepointLock;
     std::vector<TSavepointLockPtr> FKeptSavepointLocks;

@@ -557,6 +557,136 @@ TEST_F(OraCallEffectsTest, ALockEndsOnlyWhatItTook) {
     });
 }
 
+// Two datasets of one session and a transaction around them: each step ends what it says and
+// nothing of the other dataset's; what the transaction's end leaves is what its rows read.
+TEST_F(OraCallEffectsTest, TwoDatasetsAndATransactionAroundThem) {
+    const auto accounts = [this](TOraSession* user) { return Accounts(user); };
+    const auto setBalance = [](TOraQuery* q, Integer value) {
+        q->Edit();
+        q->FieldByName(u"BALANCE")->SetAsInteger(value);
+        q->Post();
+    };
+    RunRows({
+        {"lock, rollback, unlock, lock again, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             user->Rollback();
+             ExpectFree(1);
+             a->UnLock();
+             a->Lock();
+             ExpectHeld(1);
+             a->UnLock();
+             ExpectFree(1);
+         }},
+        {"lock, commit, unlock, lock again, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             user->Commit();
+             ExpectFree(1);
+             a->UnLock();
+             a->Lock();
+             ExpectHeld(1);
+             a->UnLock();
+             ExpectFree(1);
+         }},
+        {"A locks, B locks and posts its row, both unlock, commit",
+         [this, accounts, setBalance](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             GoTo(b, 2);
+             a->Lock();
+             b->Lock();
+             setBalance(b, 222);
+             a->UnLock();
+             b->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(2), 222);
+             ExpectFree(1);
+         }},
+        {"A's pessimistic edit, B locks, A cancels, B unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             a->SetLockMode(lmPessimistic);
+             GoTo(a, 1);
+             GoTo(b, 2);
+             a->Edit();
+             b->Lock();
+             a->Cancel();
+             ExpectHeld(2);
+             b->UnLock();
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        {"a transaction: A locks, B deletes a row, A unlocks, commit",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             GoTo(b, 3);
+             b->Delete();
+             a->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(3), -1);
+         }},
+        {"a transaction: lock, refresh the record, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             a->RefreshRecord();
+             a->UnLock();
+             ExpectFree(1);
+             user->Rollback();
+         }},
+        // The cached-updates lock's transaction is the session's: another dataset's change
+        // posted meanwhile is not taken back when the cached changes are given up.
+        {"A's cached change under its lock, B posts a change, A cancels its updates",
+         [this, accounts, setBalance](TOraSession* user) {
+             TOraQuery* a = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             a->SetCachedUpdates(true);
+             a->SetLockMode(lmPessimistic);
+             a->Open();
+             TOraQuery* b = accounts(user);
+             GoTo(a, 2);
+             setBalance(a, 555);
+             GoTo(b, 3);
+             setBalance(b, 333);
+             a->CancelUpdates();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+             if (user->InTransaction()) user->Commit();
+             EXPECT_EQ(OtherReads(3), 333);
+         }},
+        {"a cached change under its lock applied and committed",
+         [this, setBalance](TOraSession* user) {
+             TOraQuery* a = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             a->SetCachedUpdates(true);
+             a->SetLockMode(lmPessimistic);
+             a->Open();
+             GoTo(a, 2);
+             setBalance(a, 555);
+             ExpectHeld(2);
+             a->ApplyUpdates();
+             a->CommitUpdates();
+             if (user->InTransaction()) user->Commit();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 555);
+         }},
+    });
+}
+
 // A cached change under a pessimistic lock holds its row until the change is applied or
 // given up; closing or freeing the dataset gives it up, and the row, the transaction and
 // (where the session gives its connection back) the connection with it.
