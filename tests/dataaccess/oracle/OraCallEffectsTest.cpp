@@ -669,6 +669,63 @@ TEST_F(OraCallEffectsTest, TwoDatasetsAndATransactionAroundThem) {
              if (user->InTransaction()) user->Commit();
              EXPECT_EQ(OtherReads(3), 333);
          }},
+        // A block that does not commit itself is the session's work: the lock's end leaves it.
+        {"A locks, a block changes a row uncommitted, A unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             GoTo(a, 1);
+             a->Lock();
+             TOraSQL* block = Command(user, u"begin UPDATE ACCOUNTS SET BALANCE = 444 WHERE ID = 4; end;");
+             block->SetAutoCommit(false);
+             block->Execute();
+             a->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(4);
+                 user->Commit();
+             }
+             EXPECT_EQ(OtherReads(4), 444);
+         }},
+        // Rows a query of the session locked as it read them stay locked.
+        {"A locks, a query locks rows as it reads them, A unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             GoTo(a, 1);
+             a->Lock();
+             TOraQuery* forUpdate = Query(u"SELECT ID, BALANCE FROM ACCOUNTS WHERE ID = 2 FOR UPDATE", user);
+             forUpdate->Open();
+             a->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(2);
+                 user->Rollback();
+             }
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        // The detail's change goes into the transaction around both; the master's lock ends
+        // without taking it back, also after the master moved and the detail read its rows
+        // again.
+        {"a transaction: the master locks, its detail posts a change, the master moves and unlocks",
+         [this](TOraSession* user) {
+             TOraQuery* master = Accounts(user);
+             auto* source = new TDataSource(master);
+             source->SetDataSet(master);
+             TOraQuery* detail = Query(u"SELECT ID, BALANCE FROM ACCOUNTS WHERE ID = :ID + 5", user);
+             detail->SetMasterSource(source);
+             detail->Open();
+             user->StartTransaction();
+             GoTo(master, 1);
+             master->Lock();
+             ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 6);
+             detail->Edit();
+             detail->FieldByName(u"BALANCE")->SetAsInteger(666);
+             detail->Post();
+             master->Next();
+             EXPECT_EQ(detail->FieldByName(u"ID")->AsInteger(), 7);
+             master->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(6), 666);
+             ExpectFree(1);
+         }},
         {"a cached change under its lock applied and committed",
          [this, setBalance](TOraSession* user) {
              TOraQuery* a = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
