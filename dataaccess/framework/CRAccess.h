@@ -30,9 +30,11 @@
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TCRConnection;
@@ -150,9 +152,9 @@ struct TSavepointLock {
     // The session's work count as the savepoint was set.
     std::uint64_t WorkBefore = 0;
     // Its owner is done with it.
-    bool Released = false;
+    std::atomic<bool> Released{false};
     // Rolled back, or its transaction or session ended.
-    bool Ended = false;
+    std::atomic<bool> Ended{false};
 };
 using TSavepointLockPtr = std::shared_ptr<TSavepointLock>;
 
@@ -236,13 +238,21 @@ class TCRConnection : public TObject {
     // changed rows or taken row locks, except while a TUncountedWork lives (a lock's own
     // statements, the layer's questions about the transaction), and each end of the
     // server's transaction (commit, rollback, logon, logoff), which ends every savepoint lock.
-    std::uint64_t WorkDone() const { return FWorkDone; }
+    // A worker thread's statement notes its work too.
+    std::uint64_t WorkDone() const { return FWorkDone.load(); }
     void NoteWork() {
-        if (FUncountedWork == 0) ++FWorkDone;
+        if (FUncountedWork.load() == 0) ++FWorkDone;
     }
     void NoteTransactionEnd();
-    // The savepoint locks of the session's transaction, oldest first.
-    std::vector<TSavepointLockPtr>& SavepointLocks() { return FSavepointLocks; }
+    // A lock by a savepoint just set on this session, after every lock set before it.
+    void AddSavepointLock(const TSavepointLockPtr& Lock);
+    // Whether a lock of the session stands on a savepoint of that name (unquoted names are
+    // the same in any case).
+    bool HasSavepointLock(const String& Savepoint) const;
+    // Releases those of Locks the session holds and answers the savepoint to roll back to now:
+    // the oldest after which the session holds only released locks and did no work, whose
+    // locks end here. Empty when the newest lock stands or work follows it.
+    String ReleaseSavepointLocks(const std::vector<TSavepointLockPtr>& Locks);
 
 protected:
     TErrorProc FOnError;
@@ -272,8 +282,10 @@ protected:
 
 private:
     friend class TUncountedWork;
-    std::uint64_t FWorkDone = 0;
-    Integer FUncountedWork = 0;
+    std::atomic<std::uint64_t> FWorkDone{0};
+    std::atomic<Integer> FUncountedWork{0};
+    // The savepoint locks of the session's transaction, oldest first.
+    mutable std::mutex FSavepointLocksGuard;
     std::vector<TSavepointLockPtr> FSavepointLocks;
 };
 

@@ -35,36 +35,14 @@ bool TDADataSetUpdater::CachedChangeApplied() {
 namespace {
 
 // Wanted, or, when another lock of the session stands on that savepoint, the first of
-// Wanted_2, Wanted_3, ... that none does (cut to the server's 30 characters). The server takes
-// unquoted names in any case.
+// Wanted_2, Wanted_3, ... that none does (cut to the server's 30 characters).
 String UniqueSavepointName(TCRConnection* Session, const String& Wanted) {
-    if (!Session) return Wanted;
-    const auto used = [Session](const String& Name) {
-        const std::vector<TSavepointLockPtr>& locks = Session->SavepointLocks();
-        return std::any_of(locks.begin(), locks.end(),
-                           [&](const TSavepointLockPtr& Lock) { return AnsiSameText(Lock->Savepoint, Name); });
-    };
-    if (!used(Wanted)) return Wanted;
+    if (!Session || !Session->HasSavepointLock(Wanted)) return Wanted;
     for (Integer n = 2;; ++n) {
         const String suffix = u"_" + IntToStr(n);
         const String name = Wanted.substr(0, std::min<std::size_t>(Wanted.size(), 30 - suffix.size())) + suffix;
-        if (!used(name)) return name;
+        if (!Session->HasSavepointLock(name)) return name;
     }
-}
-
-// Rolls back to the oldest savepoint after which the session holds only released locks and
-// did no work, which ends those locks; nothing when the newest lock stands or work follows it.
-void SettleSavepointLocks(TCRConnection* Session, TDATransaction* Transaction) {
-    std::vector<TSavepointLockPtr>& locks = Session->SavepointLocks();
-    std::size_t first = locks.size();
-    while (first > 0 && locks[first - 1]->Released && locks[first - 1]->WorkBefore == Session->WorkDone()) --first;
-    if (first == locks.size()) return;
-    const String savepoint = locks[first]->Savepoint;
-    // Ended whatever the rollback meets: a session that failed it is lost, and its locks with it.
-    for (std::size_t k = first; k < locks.size(); ++k) locks[k]->Ended = true;
-    locks.erase(locks.begin() + std::ptrdiff_t(first), locks.end());
-    TUncountedWork own(Session);
-    Transaction->RollbackToSavepoint(savepoint);
 }
 
 }  // namespace
@@ -84,7 +62,7 @@ void TDADataSetUpdater::SetLockSavepoint(TDATransaction* Transaction, const Stri
     TSavepointLockPtr& lock = ForCachedUpdates ? FCachedSavepointLock : FRecordSavepointLock;
     if (HoldsLockSavepoint(ForCachedUpdates)) {
         if (ForCachedUpdates || !FDataSet->CachedUpdates()) return;
-        std::erase_if(FKeptSavepointLocks, [](const TSavepointLockPtr& Kept) { return Kept->Ended; });
+        std::erase_if(FKeptSavepointLocks, [](const TSavepointLockPtr& Kept) { return Kept->Ended.load(); });
         FKeptSavepointLocks.push_back(std::move(lock));
     }
     TCRConnection* session = LockSession();
@@ -95,7 +73,7 @@ void TDADataSetUpdater::SetLockSavepoint(TDATransaction* Transaction, const Stri
         TUncountedWork own(session);
         Transaction->Savepoint(made->Savepoint);
     }
-    if (session) session->SavepointLocks().push_back(made);
+    if (session) session->AddSavepointLock(made);
     lock = std::move(made);
 }
 
@@ -109,18 +87,15 @@ bool TDADataSetUpdater::EndLockSavepoint(TDATransaction* Transaction, bool ForCa
     } else if (FRecordSavepointLock) {
         ending.push_back(std::exchange(FRecordSavepointLock, nullptr));
     }
-    bool held = false;
-    for (const TSavepointLockPtr& lock : ending) {
-        if (lock->Ended) continue;
-        lock->Released = true;
-        held = true;
-    }
+    const bool held =
+        std::any_of(ending.begin(), ending.end(), [](const TSavepointLockPtr& Lock) { return !Lock->Ended; });
     if (!held) return false;
-    if (TCRConnection* session = LockSession()) {
-        SettleSavepointLocks(session, Transaction);
-    } else {
-        // No session: the locks went with it.
-        for (const TSavepointLockPtr& lock : ending) lock->Ended = true;
+    TCRConnection* session = LockSession();
+    // Without a session the locks went with it.
+    const String savepoint = session ? session->ReleaseSavepointLocks(ending) : String();
+    if (!savepoint.empty()) {
+        TUncountedWork own(session);
+        Transaction->RollbackToSavepoint(savepoint);
     }
     return true;
 }
