@@ -143,6 +143,21 @@ bool TDADataSetUpdater::InsideRecordLock() {
            FDataSet->FRecordConnectionHeld;
 }
 
+bool TDADataSetUpdater::RecordLockEndedByAnotherStep() {
+    // The server's commit or rollback ends every lock of the session: a record that was read
+    // under a lock another step ended is locked again, with the check that it is still as read,
+    // before its change is stored.
+    return !FDataSet->CachedUpdates() && InsideRecordLock() && FRecordSavepointLock && FRecordSavepointLock->Ended;
+}
+
+void TDADataSetUpdater::RelockAsRead(bool CachedLock) {
+    // Whatever the dataset's check mode: a row another user changed since it was read is not
+    // overwritten with what the user changed from the old values.
+    const bool oldCheck = std::exchange(FCheckOnLock, true);
+    auto restore = Finally([&] { FCheckOnLock = oldCheck; });
+    LockForChange(CachedLock);
+}
+
 bool TDADataSetUpdater::NeedConnectionForState() {
     switch (FDataSet->State()) {
         case dsInsert: return NeedConnectionForInsert();
@@ -1014,9 +1029,11 @@ bool TDADataSetUpdater::PerformUpdate() {
     return WithConnectionUse(FDataSet, [&] {
         const bool optimistic = FDataSet->LockMode() == lmOptimistic;
         const bool cached = FDataSet->CachedUpdates();
-        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+        const bool relock = !optimistic && RecordLockEndedByAnotherStep();
+        if (relock)
+            RelockAsRead(cached);
+        else if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified))
             LockForChange(cached);
-        }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
             if (performed && !IsBatchUpdate() && FDataSet->RefreshOptions().Contains(roAfterUpdate) &&
@@ -1024,7 +1041,7 @@ bool TDADataSetUpdater::PerformUpdate() {
                 RefreshRecordInUpdate();
             EndUpdateLock(performed);
         } catch (...) {
-            if (optimistic) UnlockAfterFailure(cached);
+            if (optimistic || relock) UnlockAfterFailure(cached);
             throw;
         }
         return true;
@@ -1035,15 +1052,17 @@ bool TDADataSetUpdater::PerformDelete() {
     TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
-    return WithConnectionUse(FDataSet, optimistic, [&] {
-        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+    const bool relock = !optimistic && RecordLockEndedByAnotherStep();
+    return WithConnectionUse(FDataSet, optimistic || relock, [&] {
+        if (relock)
+            RelockAsRead(cached);
+        else if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified))
             LockForChange(cached);
-        }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stDelete});
             EndUpdateLock(performed);
         } catch (...) {
-            if (optimistic) UnlockAfterFailure(cached);
+            if (optimistic || relock) UnlockAfterFailure(cached);
             throw;
         }
         return true;

@@ -58,6 +58,11 @@ class TDADataSetUpdater : public TDataSetUpdater {
     // lock away before the statement runs, or rolling it back with a refused one); the lock
     // already proved that its key finds the one row it holds.
     bool InsideRecordLock();
+    // Whether the record's change is stored under a lock that another step ended (a commit, a
+    // rollback): it is then locked again, and checked, first.
+    bool RecordLockEndedByAnotherStep();
+    // Locks the record again, checking that its row is still as it was read.
+    void RelockAsRead(bool CachedLock);
     virtual bool CanRefreshByLock();
     virtual bool GetIdentityFieldValue(Variant& Value) {
         (void)Value;

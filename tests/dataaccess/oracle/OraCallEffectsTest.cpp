@@ -493,6 +493,32 @@ TEST_F(OraCallEffectsTest, ALockEndsOnlyWhatItTook) {
              EXPECT_EQ(other, 54) << "another user changed the row B holds";
              EXPECT_EQ(OtherReads(2), other == 0 ? 260 : 210) << "an update was lost";
          }},
+        // A's change commits itself, and the server's commit ends every lock of the session:
+        // B's lock is known as ended, and B's post of what it read under it cannot overwrite
+        // another user's change made since.
+        {"A commits a change while B holds its lock, another user changes B's row, B posts",
+         [this, named, setBalance](TOraSession* user) {
+             TOraQuery* a = named(user, u"QA");
+             TOraQuery* b = named(user, u"QB");
+             GoTo(b, 2);
+             b->Lock();
+             const Integer read = Balance(b);
+             GoTo(a, 3);
+             setBalance(a, 333);
+             const Integer other = OtherChanges(2, u"BALANCE = BALANCE + 50");
+             try {
+                 setBalance(b, read + 10);
+             } catch (const EDatabaseError&) {
+                 b->Cancel();
+             }
+             b->UnLock();
+             const Integer balance = OtherReads(2);
+             if (other == 0)
+                 EXPECT_TRUE(balance == 250 || balance == 260) << "the other user's change was lost: " << balance;
+             else
+                 EXPECT_EQ(balance, 210);
+             EXPECT_EQ(OtherReads(3), 333);
+         }},
         {"Lock twice, then UnLock",
          [this](TOraSession* user) {
              TOraQuery* q = Accounts(user);
