@@ -30,8 +30,11 @@
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variant.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TCRConnection;
@@ -140,6 +143,21 @@ class TCRConnections : public TList {
     TCRConnection* Items(Integer Index) const { return static_cast<TCRConnection*>(TList::Items(Index)); }
 };
 
+// A lock taken by a savepoint on a session: rolling back to the savepoint ends it, and takes
+// back all the session did after it. Its owner releases it; the rollback waits until nothing
+// but released locks lies after the savepoint, and never comes when the session did work
+// there: the rows then stay locked until the transaction ends, which ends the lock too.
+struct TSavepointLock {
+    String Savepoint;
+    // The session's work count as the savepoint was set.
+    std::uint64_t WorkBefore = 0;
+    // Its owner is done with it.
+    std::atomic<bool> Released{false};
+    // Rolled back, or its transaction or session ended.
+    std::atomic<bool> Ended{false};
+};
+using TSavepointLockPtr = std::shared_ptr<TSavepointLock>;
+
 // What a server does not offer: the text of the plain Exception the base classes raise.
 inline constexpr const Char* SNotSupported = u"Operation is not supported by the database";
 
@@ -216,6 +234,26 @@ class TCRConnection : public TObject {
     // The pool's put operation, set by the pool that owns the connection.
     std::function<void(TCRConnection* Connection)> PutToPool;
 
+    // The session's work: the driver notes each statement that went through and may have
+    // changed rows or taken row locks, except while a TUncountedWork lives (a lock's own
+    // statements, the layer's questions about the transaction), and each end of the
+    // server's transaction (commit, rollback, logon, logoff), which ends every savepoint lock.
+    // A worker thread's statement notes its work too.
+    std::uint64_t WorkDone() const { return FWorkDone.load(); }
+    void NoteWork() {
+        if (FUncountedWork.load() == 0) ++FWorkDone;
+    }
+    void NoteTransactionEnd();
+    // A lock by a savepoint just set on this session, after every lock set before it.
+    void AddSavepointLock(const TSavepointLockPtr& Lock);
+    // Whether a lock of the session stands on a savepoint of that name (unquoted names are
+    // the same in any case).
+    bool HasSavepointLock(const String& Savepoint) const;
+    // Releases those of Locks the session holds and answers the savepoint to roll back to now:
+    // the oldest after which the session holds only released locks and did no work, whose
+    // locks end here. Empty when the newest lock stands or work follows it.
+    String ReleaseSavepointLocks(const std::vector<TSavepointLockPtr>& Locks);
+
 protected:
     TErrorProc FOnError;
     TReconnectProc FOnReconnectError;
@@ -241,6 +279,30 @@ protected:
     MemData::TSortType FDefaultSortType = MemData::stCaseSensitive;
     TCRIOHandler* FIOHandler = nullptr;
     std::unique_ptr<THttpOptions> FHttpOptions;
+
+private:
+    friend class TUncountedWork;
+    std::atomic<std::uint64_t> FWorkDone{0};
+    std::atomic<Integer> FUncountedWork{0};
+    // The savepoint locks of the session's transaction, oldest first.
+    mutable std::mutex FSavepointLocksGuard;
+    std::vector<TSavepointLockPtr> FSavepointLocks;
+};
+
+// While one lives, the statements the connection runs are not its work (see WorkDone).
+class TUncountedWork {
+public:
+    explicit TUncountedWork(TCRConnection* Connection) : FConnection(Connection) {
+        if (FConnection) ++FConnection->FUncountedWork;
+    }
+    ~TUncountedWork() {
+        if (FConnection) --FConnection->FUncountedWork;
+    }
+    TUncountedWork(const TUncountedWork&) = delete;
+    TUncountedWork& operator=(const TUncountedWork&) = delete;
+
+private:
+    TCRConnection* FConnection;
 };
 
 // --- Transactions -------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const Char* SNoDTC = u"MS DTC transactions not supported";
@@ -32,7 +34,40 @@ void RaiseUnknownProp(Integer Prop) {
 
 TCRConnection::TCRConnection() : FHttpOptions(std::make_unique<THttpOptions>()) {}
 
-TCRConnection::~TCRConnection() = default;
+TCRConnection::~TCRConnection() { NoteTransactionEnd(); }
+
+void TCRConnection::NoteTransactionEnd() {
+    std::lock_guard guard(FSavepointLocksGuard);
+    for (const TSavepointLockPtr& lock : FSavepointLocks) lock->Ended = true;
+    FSavepointLocks.clear();
+}
+
+void TCRConnection::AddSavepointLock(const TSavepointLockPtr& Lock) {
+    std::lock_guard guard(FSavepointLocksGuard);
+    FSavepointLocks.push_back(Lock);
+}
+
+bool TCRConnection::HasSavepointLock(const String& Savepoint) const {
+    std::lock_guard guard(FSavepointLocksGuard);
+    return std::any_of(FSavepointLocks.begin(), FSavepointLocks.end(),
+                       [&](const TSavepointLockPtr& Lock) { return AnsiSameText(Lock->Savepoint, Savepoint); });
+}
+
+String TCRConnection::ReleaseSavepointLocks(const std::vector<TSavepointLockPtr>& Locks) {
+    std::lock_guard guard(FSavepointLocksGuard);
+    for (const TSavepointLockPtr& lock : Locks)
+        if (std::find(FSavepointLocks.begin(), FSavepointLocks.end(), lock) != FSavepointLocks.end())
+            lock->Released = true;
+    const std::uint64_t work = FWorkDone.load();
+    std::size_t first = FSavepointLocks.size();
+    while (first > 0 && FSavepointLocks[first - 1]->Released && FSavepointLocks[first - 1]->WorkBefore == work) --first;
+    if (first == FSavepointLocks.size()) return String();
+    // Ended however the rollback goes: a session that fails it is lost, and its locks with it.
+    for (std::size_t k = first; k < FSavepointLocks.size(); ++k) FSavepointLocks[k]->Ended = true;
+    String savepoint = FSavepointLocks[first]->Savepoint;
+    FSavepointLocks.erase(FSavepointLocks.begin() + std::ptrdiff_t(first), FSavepointLocks.end());
+    return savepoint;
+}
 
 void TCRConnection::BeforeDestruction() {
     Disconnect();
@@ -52,6 +87,8 @@ void TCRConnection::Enlist(TMTSTransaction*) { throw Exception(SNoDTC); }
 void TCRConnection::UnEnlist(TMTSTransaction*) { throw Exception(SNoDTC); }
 
 void TCRConnection::Connect(const String&) {
+    // A new session holds none of the old one's savepoints.
+    NoteTransactionEnd();
     FConnectionTime = GetTickCount();
     FIsValid = true;
 }
@@ -77,6 +114,8 @@ void TCRConnection::ReturnToPool() {
     Assert(FPool != nullptr, u"Connection has no pool");
     FOnError = nullptr;
     FComponent = nullptr;
+    // The next component takes the session with none of this one's locks.
+    NoteTransactionEnd();
     Assert(static_cast<bool>(PutToPool), u"Pool has no put operation");
     PutToPool(this);
 }

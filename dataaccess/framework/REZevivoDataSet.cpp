@@ -446,17 +446,21 @@ std::exception_ptr TCustomDADataSet::ReleaseRecordConnection() {
 }
 
 std::exception_ptr TCustomDADataSet::EndLocksWithRows() {
-    if (!FLockConnectionHeld && !FRecordConnectionHeld) return nullptr;
-    // The rows' locks end on the connects that hold them, which the close then gives back; a
-    // loss that meets is told by the close once it is done.
-    std::exception_ptr lost;
     // The updater that took the lock ends it: the one made, which a close from the destructor
     // would otherwise replace with one of this class before it is asked.
     auto* service = dynamic_cast<TDADataSetService*>(MadeDataSetService());
     TDADataSetUpdater* updater = service ? service->Updater() : nullptr;
+    // Cached changes under a lock hold their rows, and the transaction the lock pinned, until
+    // they are applied or given up: the close gives them up.
+    const bool cachedLock = updater && updater->HoldsCachedUpdatesLock();
+    if (!FLockConnectionHeld && !FRecordConnectionHeld && !cachedLock) return nullptr;
+    // The rows' locks end on the connects that hold them, which the close then gives back; a
+    // loss that meets is told by the close once it is done.
+    std::exception_ptr lost;
     if (updater && (FLockConnectionHeld || FLockMode == lmPessimistic)) {
         (void)updater->TakeLossEndingLock();
         updater->UnlockRecord();
+        if (cachedLock) updater->EndCachedUpdatesLockDiscarding();
         lost = updater->TakeLossEndingLock();
     }
     return lost;

@@ -98,8 +98,12 @@ void TCustomDADataSet::InternalDelete() {
         Updater()->PerformLockOnDelete();
         TMemDataSet::InternalDelete();
     } catch (...) {
-        // The delete's error is the one told.
-        if (locking && !held) (void)ReleaseLockConnection();
+        // The delete's error is the one told; the lock the delete took ends with it (one Lock
+        // took before stands until its UnLock).
+        if (locking && !held) {
+            Updater()->UnlockAfterFailure(CachedUpdates());
+            (void)ReleaseLockConnection();
+        }
         throw;
     }
     // The record's delete ended its lock, and one Lock took.

@@ -9,6 +9,8 @@
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
+
 String TDADataSetUpdater::LockSavepointName(bool ForCachedUpdates) const {
     String name = (ForCachedUpdates ? u"LOCK_CU_" : u"LOCK_") + FDataSet->Name();
     // Servers limit identifiers to 30 characters.
@@ -30,12 +32,80 @@ bool TDADataSetUpdater::CachedChangeApplied() {
     return data->GetUpdateResult() == urApplied;
 }
 
+namespace {
+
+// Wanted, or, when another lock of the session stands on that savepoint, the first of
+// Wanted_2, Wanted_3, ... that none does (cut to the server's 30 characters).
+String UniqueSavepointName(TCRConnection* Session, const String& Wanted) {
+    if (!Session || !Session->HasSavepointLock(Wanted)) return Wanted;
+    for (Integer n = 2;; ++n) {
+        const String suffix = u"_" + IntToStr(n);
+        const String name = Wanted.substr(0, std::min<std::size_t>(Wanted.size(), 30 - suffix.size())) + suffix;
+        if (!Session->HasSavepointLock(name)) return name;
+    }
+}
+
+}  // namespace
+
+TCRConnection* TDADataSetUpdater::LockSession() const {
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    return connection ? TREZevivoUtils::GetIConnection(connection) : nullptr;
+}
+
+bool TDADataSetUpdater::HoldsLockSavepoint(bool ForCachedUpdates) const {
+    const TSavepointLockPtr& lock = ForCachedUpdates ? FCachedSavepointLock : FRecordSavepointLock;
+    return lock && !lock->Ended && !lock->Released;
+}
+
+void TDADataSetUpdater::SetLockSavepoint(TDATransaction* Transaction, const String& SavepointName,
+                                         bool ForCachedUpdates) {
+    TSavepointLockPtr& lock = ForCachedUpdates ? FCachedSavepointLock : FRecordSavepointLock;
+    if (HoldsLockSavepoint(ForCachedUpdates)) {
+        if (ForCachedUpdates || !FDataSet->CachedUpdates()) return;
+        std::erase_if(FKeptSavepointLocks, [](const TSavepointLockPtr& Kept) { return Kept->Ended.load(); });
+        FKeptSavepointLocks.push_back(std::move(lock));
+    }
+    TCRConnection* session = LockSession();
+    auto made = std::make_shared<TSavepointLock>();
+    made->Savepoint = UniqueSavepointName(session, SavepointName);
+    made->WorkBefore = session ? session->WorkDone() : 0;
+    {
+        TUncountedWork own(session);
+        Transaction->Savepoint(made->Savepoint);
+    }
+    if (session) session->AddSavepointLock(made);
+    lock = std::move(made);
+}
+
+bool TDADataSetUpdater::EndLockSavepoint(TDATransaction* Transaction, bool ForCachedUpdates) {
+    std::vector<TSavepointLockPtr> ending;
+    if (ForCachedUpdates) {
+        // The record locks of the cached changes end with the cached-updates lock.
+        ending = std::exchange(FKeptSavepointLocks, {});
+        if (FRecordSavepointLock) ending.push_back(std::exchange(FRecordSavepointLock, nullptr));
+        if (FCachedSavepointLock) ending.push_back(std::exchange(FCachedSavepointLock, nullptr));
+    } else if (FRecordSavepointLock) {
+        ending.push_back(std::exchange(FRecordSavepointLock, nullptr));
+    }
+    const bool held =
+        std::any_of(ending.begin(), ending.end(), [](const TSavepointLockPtr& Lock) { return !Lock->Ended; });
+    if (!held) return false;
+    TCRConnection* session = LockSession();
+    // Without a session the locks went with it.
+    const String savepoint = session ? session->ReleaseSavepointLocks(ending) : String();
+    if (!savepoint.empty()) {
+        TUncountedWork own(session);
+        Transaction->RollbackToSavepoint(savepoint);
+    }
+    return true;
+}
+
 void TDADataSetUpdater::BeginLockTransaction(const String& SavepointName, bool ForCachedUpdates) {
     TDATransaction* transaction = FDataSet->UsedUpdateTransaction();
     if (!transaction) DatabaseError(u"Transaction not assigned", FDataSet);
     const bool cached = FDataSet->CachedUpdates();
     if (transaction->Active()) {
-        if (CanUseSavepoint()) transaction->Savepoint(SavepointName);
+        if (CanUseSavepoint()) SetLockSavepoint(transaction, SavepointName, ForCachedUpdates);
         if (!cached)
             FLockTrStarted = ltsNone;
         else if (ForCachedUpdates)
@@ -43,20 +113,24 @@ void TDADataSetUpdater::BeginLockTransaction(const String& SavepointName, bool F
     } else {
         transaction->StartTransaction();
         FLockTrStarted = ForCachedUpdates ? ltsOnLockCachedUpdates : ltsOnLock;
+        TCRConnection* session = LockSession();
+        FWorkBeforeLockTransaction = session ? session->WorkDone() : 0;
     }
     FFixedTransaction = transaction;
 }
 
 void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool ForCachedUpdates) {
+    // The lock knows the savepoint it set.
+    (void)SavepointName;
     if (!FFixedTransaction) return;
     TDATransaction* transaction = FFixedTransaction;
     try {
         if ((!ForCachedUpdates && FLockTrStarted == ltsOnLock) ||
             (ForCachedUpdates && FLockTrStarted == ltsOnLockCachedUpdates)) {
-            transaction->Rollback();
+            EndStartedLockTransaction(transaction);
             FLockTrStarted = ltsNone;
         } else if (CanUseSavepoint()) {
-            transaction->RollbackToSavepoint(SavepointName);
+            EndLockSavepoint(transaction, ForCachedUpdates);
             if (ForCachedUpdates && FLockTrStarted == ltsBeforeLockCachedUpdates) FLockTrStarted = ltsNone;
         } else {
             TCustomDAConnection* connection = FDataSet->UsedConnection();
@@ -73,6 +147,19 @@ void TDADataSetUpdater::EndLockTransaction(const String& SavepointName, bool For
     if (!(FDataSet->CachedUpdates() && FLockTrStarted != ltsNone)) FFixedTransaction = nullptr;
 }
 
+void TDADataSetUpdater::EndStartedLockTransaction(TDATransaction* Transaction) {
+    TCRConnection* session = LockSession();
+    if (!session || session->WorkDone() == FWorkBeforeLockTransaction) {
+        Transaction->Rollback();
+        return;
+    }
+    // Other work of the session went into the transaction the lock started: it is not taken
+    // back. Posted to be committed, it is committed now, ending the lock; otherwise the
+    // session's own commit or rollback ends it, and the lock with it.
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    if (connection && connection->AutoCommit() && FDataSet->AutoCommit()) Transaction->Commit();
+}
+
 void TDADataSetUpdater::KeepLossEndingLock() noexcept {
     try {
         throw;
@@ -87,6 +174,7 @@ bool TDADataSetUpdater::LockRecord() {
     if (FDataSet->Eof() && FDataSet->IsEmpty()) return true;
     FDataSet->UpdateCursorPos();
     BeginLockTransaction(LockSavepointName(false), false);
+    TUncountedWork own(LockSession());
     PerformSQL(String(), TStatementTypes{stLock});
     return true;
 }
@@ -123,6 +211,7 @@ void TDADataSetUpdater::PerformLockOnEdit() {
         BeginLockTransaction(LockSavepointName(false), false);
     }
     try {
+        TUncountedWork own(locking ? LockSession() : nullptr);
         PerformSQL(String(), types);
     } catch (...) {
         if (locking) UnlockAfterFailure(cached);
@@ -174,6 +263,9 @@ void TDADataSetUpdater::ResetCachedUpdatesLock() {
     if (HasUpdatedOrDeleted(FDataSet)) return;
     FFixedTransaction = nullptr;
     FLockTrStarted = ltsNone;
+    // The applied changes hold their rows now, until the transaction ends.
+    FCachedSavepointLock.reset();
+    FKeptSavepointLocks.clear();
 }
 
 void TDADataSetUpdater::EndCachedUpdatesLock() {
@@ -184,6 +276,15 @@ void TDADataSetUpdater::EndCachedUpdatesLock() {
 void TDADataSetUpdater::EndCachedUpdatesLockIfChanged() {
     if (!FDataSet->CachedUpdates() || NoLockForCachedUpdates || FDataSet->LockMode() != lmPessimistic) return;
     if (HasUpdatedOrDeleted(FDataSet)) EndLockTransaction(LockSavepointName(true), true);
+}
+
+bool TDADataSetUpdater::HoldsCachedUpdatesLock() const {
+    return FFixedTransaction && (FLockTrStarted == ltsOnLockCachedUpdates || FLockTrStarted == ltsBeforeLockCachedUpdates);
+}
+
+void TDADataSetUpdater::EndCachedUpdatesLockDiscarding() {
+    if (!FDataSet->CachedUpdates() || NoLockForCachedUpdates || FDataSet->LockMode() != lmPessimistic) return;
+    if (HoldsCachedUpdatesLock()) EndLockTransaction(LockSavepointName(true), true);
 }
 
 bool TDADataSetUpdater::ExecuteRefreshRecord() {

@@ -300,6 +300,18 @@ void TDATransaction::StartTransaction() {
     if (FOnStart) FOnStart(this);
 }
 
+namespace {
+
+// The server's transaction ended on each session of the driver transaction, and the locks of
+// its savepoints with it (see TCRConnection::WorkDone).
+void NoteEndOnSessions(TCRTransaction* Transaction) {
+    if (!Transaction) return;
+    for (Integer i = 0; i < Transaction->Connections().Count(); ++i)
+        if (TCRConnection* session = Transaction->Connections().Items(i)) session->NoteTransactionEnd();
+}
+
+}  // namespace
+
 void TDATransaction::EndTransaction(TCRTransactionAction Action) {
     if (std::exception_ptr released = EndTransactionAnsweringRelease(Action)) std::rethrow_exception(released);
 }
@@ -323,6 +335,7 @@ std::exception_ptr TDATransaction::EndTransactionAnsweringRelease(TCRTransaction
                 FITransaction->Commit();
             else
                 FITransaction->Rollback();
+            NoteEndOnSessions(FITransaction);
         },
         [&] {
             if (FITransaction && FITransaction->GetInTransaction()) return;
@@ -395,6 +408,7 @@ void TDATransaction::CommitRetaining() {
     Integer messageID = 0;
     TCustomDASQLMonitor::TRCommitRetaining(SQLMonitorClass(), this, messageID, true);
     FITransaction->CommitRetaining();
+    NoteEndOnSessions(FITransaction);
     FUnCommitedStatementCount = 0;
     TCustomDASQLMonitor::TRCommitRetaining(SQLMonitorClass(), this, messageID, false);
 }
@@ -404,6 +418,7 @@ void TDATransaction::RollbackRetaining() {
     Integer messageID = 0;
     TCustomDASQLMonitor::TRRollbackRetaining(SQLMonitorClass(), this, messageID, true);
     FITransaction->RollbackRetaining();
+    NoteEndOnSessions(FITransaction);
     FUnCommitedStatementCount = 0;
     TCustomDASQLMonitor::TRRollbackRetaining(SQLMonitorClass(), this, messageID, false);
 }

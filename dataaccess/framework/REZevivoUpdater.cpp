@@ -72,6 +72,11 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
 }
 
 TDADataSetUpdater::~TDADataSetUpdater() {
+    // Locks still standing are the dataset's no more: the next end of a lock before them may
+    // roll back past them (nothing here may wait on the server).
+    for (TSavepointLockPtr* lock : {&FRecordSavepointLock, &FCachedSavepointLock})
+        if (*lock) (*lock)->Released = true;
+    for (const TSavepointLockPtr& kept : FKeptSavepointLocks) kept->Released = true;
     ReleasePendingObjects();
     // The batch's parameters were made by an update command freed below.
     FBatchParams.reset();
@@ -136,6 +141,21 @@ bool TDADataSetUpdater::InsideRecordLock() {
     if (FDataSet->FLockConnectionHeld) return true;
     return FDataSet->LockMode() == lmPessimistic && !FDataSet->CachedUpdates() && FDataSet->State() == dsEdit &&
            FDataSet->FRecordConnectionHeld;
+}
+
+bool TDADataSetUpdater::RecordLockEndedByAnotherStep() {
+    // The server's commit or rollback ends every lock of the session: a record that was read
+    // under a lock another step ended is locked again, with the check that it is still as read,
+    // before its change is stored.
+    return !FDataSet->CachedUpdates() && InsideRecordLock() && FRecordSavepointLock && FRecordSavepointLock->Ended;
+}
+
+void TDADataSetUpdater::RelockAsRead(bool CachedLock) {
+    // Whatever the dataset's check mode: a row another user changed since it was read is not
+    // overwritten with what the user changed from the old values.
+    const bool oldCheck = std::exchange(FCheckOnLock, true);
+    auto restore = Finally([&] { FCheckOnLock = oldCheck; });
+    LockForChange(CachedLock);
 }
 
 bool TDADataSetUpdater::NeedConnectionForState() {
@@ -458,10 +478,12 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
         if (FDataSet->BeforeUpdateExecute()) FDataSet->BeforeUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
         const bool strict = FDataSet->Options()->StrictUpdate();
         // A statement that would commit itself cannot be taken back once its count turns out wrong:
-        // it runs inside a transaction of its own that commits only after the check.
+        // it runs inside a transaction of its own that commits only after the check. One of a
+        // session without auto-commit commits nothing: its work waits for the session's commit.
         TDATransaction* ownTransaction = nullptr;
+        TCustomDAConnection* session = FDataSet->UsedConnection();
         if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit() &&
-            !InsideRecordLock()) {
+            session && session->AutoCommit() && !InsideRecordLock()) {
             TDATransaction* transaction = command->UsedTransaction();
             if (transaction && !transaction->Active()) ownTransaction = transaction;
         }
@@ -1007,9 +1029,11 @@ bool TDADataSetUpdater::PerformUpdate() {
     return WithConnectionUse(FDataSet, [&] {
         const bool optimistic = FDataSet->LockMode() == lmOptimistic;
         const bool cached = FDataSet->CachedUpdates();
-        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+        const bool relock = !optimistic && RecordLockEndedByAnotherStep();
+        if (relock)
+            RelockAsRead(cached);
+        else if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified))
             LockForChange(cached);
-        }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
             if (performed && !IsBatchUpdate() && FDataSet->RefreshOptions().Contains(roAfterUpdate) &&
@@ -1017,7 +1041,7 @@ bool TDADataSetUpdater::PerformUpdate() {
                 RefreshRecordInUpdate();
             EndUpdateLock(performed);
         } catch (...) {
-            if (optimistic) UnlockAfterFailure(cached);
+            if (optimistic || relock) UnlockAfterFailure(cached);
             throw;
         }
         return true;
@@ -1028,15 +1052,17 @@ bool TDADataSetUpdater::PerformDelete() {
     TSharedValuesScope shared(this);
     const bool optimistic = FDataSet->LockMode() == lmOptimistic;
     const bool cached = FDataSet->CachedUpdates();
-    return WithConnectionUse(FDataSet, optimistic, [&] {
-        if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+    const bool relock = !optimistic && RecordLockEndedByAnotherStep();
+    return WithConnectionUse(FDataSet, optimistic || relock, [&] {
+        if (relock)
+            RelockAsRead(cached);
+        else if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified))
             LockForChange(cached);
-        }
         try {
             const bool performed = PerformSQL(String(), TStatementTypes{stDelete});
             EndUpdateLock(performed);
         } catch (...) {
-            if (optimistic) UnlockAfterFailure(cached);
+            if (optimistic || relock) UnlockAfterFailure(cached);
             throw;
         }
         return true;

@@ -58,6 +58,11 @@ class TDADataSetUpdater : public TDataSetUpdater {
     // lock away before the statement runs, or rolling it back with a refused one); the lock
     // already proved that its key finds the one row it holds.
     bool InsideRecordLock();
+    // Whether the record's change is stored under a lock that another step ended (a commit, a
+    // rollback): it is then locked again, and checked, first.
+    bool RecordLockEndedByAnotherStep();
+    // Locks the record again, checking that its row is still as it was read.
+    void RelockAsRead(bool CachedLock);
     virtual bool CanRefreshByLock();
     virtual bool GetIdentityFieldValue(Variant& Value) {
         (void)Value;
@@ -97,6 +102,12 @@ class TDADataSetUpdater : public TDataSetUpdater {
     virtual void ResetCachedUpdatesLock();
     virtual void EndCachedUpdatesLock();
     virtual void EndCachedUpdatesLockIfChanged();
+    // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
+    void UnlockAfterFailure(bool CachedLock);
+    // Whether a cached-updates lock holds the transaction it pinned.
+    bool HoldsCachedUpdatesLock() const;
+    // Ends the cached-updates lock whatever the cache holds: the dataset gives its changes up.
+    void EndCachedUpdatesLockDiscarding();
     virtual bool LockRecord();
     virtual bool UnlockRecord();
     virtual bool ExecuteRefreshRecord();
@@ -188,8 +199,6 @@ protected:
     void MergeQuickRefresh(TCustomDADataSet* Command);
     void ReadFetchedRow(TCustomDADataSet* Command, TStatementTypes StatementTypes);
     void ClearBatch();
-    // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
-    void UnlockAfterFailure(bool CachedLock);
     // Run in the handler of an error that ending a lock let go: keeps it for TakeLossEndingLock
     // when it tells a lost connection.
     void KeepLossEndingLock() noexcept;
@@ -197,6 +206,21 @@ protected:
     // fails gives back what it took before the error leaves.
     void LockForChange(bool CachedLock);
     void EndUpdateLock(bool Performed);
+    // The dataset's lock by a savepoint on Transaction, named SavepointName unless another lock
+    // of the session stands on that name: the savepoint is set unless the lock
+    // stands already (a second record lock outside cached updates joins the first, and one
+    // end ends both). Under cached updates each edit's record lock is its own, and a record
+    // lock whose change went to the cache is kept until the cached-updates lock ends.
+    void SetLockSavepoint(TDATransaction* Transaction, const String& SavepointName, bool ForCachedUpdates);
+    // Ends the dataset's lock of that kind; the rollback to its savepoint comes when nothing but
+    // locks that ended lies after it (see TSavepointLock). False when the dataset held none.
+    bool EndLockSavepoint(TDATransaction* Transaction, bool ForCachedUpdates);
+    // Ends the transaction a lock started (see EndLockTransaction).
+    void EndStartedLockTransaction(TDATransaction* Transaction);
+    // The session the dataset's locks are taken on, nil without one.
+    TCRConnection* LockSession() const;
+    // Whether the dataset holds a lock of that kind by a savepoint still standing.
+    bool HoldsLockSavepoint(bool ForCachedUpdates) const;
     TDAParams* UpdateParams() const;
     // The parameters of a command or a dataset component.
     static TDAParams* ParamsOf(TComponent* Component);
@@ -208,6 +232,11 @@ protected:
     TDADataSetService* FDataSetService;
     TDATransaction* FFixedTransaction = nullptr;
     TLockTrStarted FLockTrStarted = ltsNone;
+    // The session's work count as a lock started the transaction it pinned.
+    std::uint64_t FWorkBeforeLockTransaction = 0;
+    TSavepointLockPtr FRecordSavepointLock;
+    TSavepointLockPtr FCachedSavepointLock;
+    std::vector<TSavepointLockPtr> FKeptSavepointLocks;
     std::exception_ptr FLossEndingLock;
     TComponent* FUpdateComponents[10] = {};
     bool FOwnsComponent[10] = {};

@@ -1432,6 +1432,8 @@ class TOCICommand : public TCRCommand {
     TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
     void Exec();
+    // Tells the connection what the statement that went through did to its transaction.
+    void NoteSessionWork(bool Committed);
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
     void BindParams();
     void BindParam(TOraParamDesc* Param);

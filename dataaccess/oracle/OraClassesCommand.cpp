@@ -769,9 +769,44 @@ void TOCICommand::Exec() {
     if (FStoreRowId) FRowId = GetRowId();
     else FRowId.clear();
     if (status == OCI_SUCCESS) PostProcessParams();
+    NoteSessionWork(commitOnSuccess);
     if (status == OCI_SUCCESS && FSQLType != SQL_SELECT && FAutoCommit && FConnection->AutoCommit() &&
         !commitOnSuccess)
         FConnection->GetInternalTransaction()->Commit();
+}
+
+namespace {
+
+bool IsIdentifierChar(Char C) {
+    return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') || C == u'_' ||
+           C == u'$' || C == u'#';
+}
+
+// Whether a query locks the rows it reads ("FOR UPDATE"). A comment or literal holding the
+// words only makes a lock of the session more careful (see TCRConnection::WorkDone).
+bool LocksRows(const String& SQL) {
+    const String text = UpperCase(SQL);
+    for (std::size_t at = text.find(u"FOR"); at != String::npos; at = text.find(u"FOR", at + 3)) {
+        if (at > 0 && IsIdentifierChar(text[at - 1])) continue;
+        std::size_t next = at + 3;
+        if (next >= text.size() || IsIdentifierChar(text[next])) continue;
+        while (next < text.size() && (text[next] == u' ' || text[next] == u'\t' || text[next] == u'\r' ||
+                                      text[next] == u'\n'))
+            ++next;
+        if (text.compare(next, 6, u"UPDATE") == 0 &&
+            (next + 6 >= text.size() || !IsIdentifierChar(text[next + 6])))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TOCICommand::NoteSessionWork(bool Committed) {
+    // A query reads; any other statement that went through may have changed rows or taken
+    // locks, and one committed on success ended the transaction.
+    if (FSQLType != SQL_SELECT || LocksRows(FSQL)) FConnection->NoteWork();
+    if (Committed) FConnection->NoteTransactionEnd();
 }
 
 // The parameter's LOB (made when it has none) on this connection, with a locator to bind.

@@ -481,6 +481,8 @@ void TOCIConnection::Disconnect() {
         std::lock_guard guard(FBreakLock);
         if (!FConnected) return;
         FConnected = false;
+        // The logoff ends the session's transaction and its savepoints.
+        NoteTransactionEnd();
         // Closed for every other use, the session still takes a stop: the logoff waits on the
         // server, and the user must be able to end that wait as any other.
         FLoggingOff = true;

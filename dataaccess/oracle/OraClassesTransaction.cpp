@@ -55,6 +55,8 @@ void TOCITransaction::OraError(sword& ErrorCode, bool UseCallback, pOCIError Err
 }
 
 String TOCITransaction::GetLocalTransactionId(bool Create) {
+    // A question about the transaction, not work in it.
+    TUncountedWork question(Connection(0));
     TOCICommand* command = Connection(0)->GetCommand();
     String sql = u"begin  :result := sys.dbms_transaction.local_transaction_id";
     if (Create) sql += u"(true)";
@@ -186,6 +188,7 @@ void TOCITransaction::StartDistributed() {
 
 void TOCITransaction::CommitLocal() {
     TOCIConnection* connection = Connection(0);
+    connection->NoteTransactionEnd();
     FLocalTransactionId.clear();
     FActive = false;
     if (!FNativeTransaction) return;
@@ -199,6 +202,7 @@ void TOCITransaction::CommitLocal() {
 
 void TOCITransaction::RollbackLocal() {
     TOCIConnection* connection = Connection(0);
+    connection->NoteTransactionEnd();
     FLocalTransactionId.clear();
     FActive = false;
     if (!FNativeTransaction) return;
@@ -281,6 +285,7 @@ void TOCITransaction::Detach() {
 }
 
 void TOCITransaction::EndDistributed() {
+    for (Integer k = 0; k < FConnections.Count(); ++k) Connection(k)->NoteTransactionEnd();
     for (Integer k = 0; k < FConnections.Count() && k < Integer(FTransactionLinks.size()); ++k) {
         TTransactionLink& link = FTransactionLinks[std::size_t(k)];
         if (link.State != tsFinished) continue;

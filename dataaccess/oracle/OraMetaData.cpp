@@ -93,13 +93,15 @@ void TOraDataSetUpdater::BeginLockTransaction(const String& SavepointName, bool 
     if (FrameworkLock(ForCachedUpdates)) return TCustomOraDataSetUpdater::BeginLockTransaction(SavepointName, ForCachedUpdates);
     TDATransaction* transaction = FDataSet->UsedUpdateTransaction();
     if (!transaction) DatabaseError(u"Transaction not assigned", FDataSet);
-    transaction->Savepoint(SavepointName);
+    SetLockSavepoint(transaction, SavepointName, ForCachedUpdates);
 }
 
 void TOraDataSetUpdater::EndLockTransaction(const String& SavepointName, bool ForCachedUpdates) {
     if (FrameworkLock(ForCachedUpdates)) return TCustomOraDataSetUpdater::EndLockTransaction(SavepointName, ForCachedUpdates);
+    // The lock knows the savepoint it set, and whether it still stands.
     try {
-        if (TDATransaction* transaction = FDataSet->UsedUpdateTransaction()) transaction->RollbackToSavepoint(SavepointName);
+        if (TDATransaction* transaction = FDataSet->UsedUpdateTransaction())
+            EndLockSavepoint(transaction, ForCachedUpdates);
     } catch (...) {
         // Ending a lock must not hide what made the caller end it.
         KeepLossEndingLock();

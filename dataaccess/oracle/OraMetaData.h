@@ -60,8 +60,8 @@ class TOraDataSetUpdater : public TCustomOraDataSetUpdater {
 
     explicit TOraDataSetUpdater(TCustomOraDataSetService* Service) : TCustomOraDataSetUpdater(Service) {}
 
-    // Outside cached updates a lock is a savepoint on the update transaction, taken back after
-    // the lock; no transaction is started for it.
+    // Outside cached updates a lock is a savepoint on the update transaction, taken back as the
+    // lock ends unless work of the session follows it; no transaction is started for it.
     void BeginLockTransaction(const String& SavepointName, bool ForCachedUpdates) override;
     void EndLockTransaction(const String& SavepointName, bool ForCachedUpdates) override;
 

@@ -1,7 +1,7 @@
 // What the documented calls that end in the server's state leave there, seen from a second
 // session, with the calling session in each of its modes: connected, disconnected (the session
-// logs off whenever no step holds it) and pooled (in disconnected mode, its connection going
-// back to the pool instead). A lock refuses the other session's change of its row until it
+// logs off whenever no step holds it), pooled (in disconnected mode, its connection going
+// back to the pool instead) and pooled while it stays connected. A lock refuses the other session's change of its row until it
 // ends, and not after; a change is held (uncommitted) or committed as the call says; a row the
 // other session deleted is gone after a refresh; and once the calling session and its datasets
 // are gone, no row is held and a connection back in the pool carries no transaction.
@@ -21,16 +21,20 @@
 
 namespace {
 
-enum class Mode { Connected, Disconnected, Pooled };
+enum class Mode { Connected, Disconnected, Pooled, PooledConnected };
 
 const char* ModeName(Mode M) {
     switch (M) {
         case Mode::Connected: return "connected";
         case Mode::Disconnected: return "disconnected";
         case Mode::Pooled: return "pooled";
+        case Mode::PooledConnected: return "pooled and connected";
     }
     return "?";
 }
+
+bool IsPooled(Mode M) { return M == Mode::Pooled || M == Mode::PooledConnected; }
+bool StaysConnected(Mode M) { return M == Mode::Connected || M == Mode::PooledConnected; }
 
 constexpr Integer Rows = 10;
 
@@ -62,9 +66,9 @@ protected:
     // The calling session, in the mode asked for.
     TOraSession* UserSession(Mode M) {
         TOraSession* s = NewSession();
-        s->Options()->SetDisconnectedMode(M != Mode::Connected);
-        s->SetPooling(M == Mode::Pooled);
-        if (M == Mode::Connected) s->Connect();
+        s->Options()->SetDisconnectedMode(!StaysConnected(M));
+        s->SetPooling(IsPooled(M));
+        if (StaysConnected(M)) s->Connect();
         return s;
     }
     TOraQuery* Accounts(TOraSession* On) {
@@ -106,7 +110,7 @@ protected:
     // transaction: a session of the same pool that takes it finds none open.
     void ExpectNothingLeftOpen(Mode M) {
         for (Integer id = 1; id <= Rows; ++id) EXPECT_EQ(OtherChanges(id), 0) << "row " << id << " is still held";
-        if (M != Mode::Pooled) return;
+        if (!IsPooled(M)) return;
         TOraSession* probe = UserSession(Mode::Pooled);
         const std::size_t logons = Logons();
         probe->Connect();
@@ -122,7 +126,7 @@ protected:
         std::function<void(TOraSession* User)> run;
     };
     void RunRows(const std::vector<Row>& rows) {
-        for (const Mode m : {Mode::Connected, Mode::Disconnected, Mode::Pooled}) {
+        for (const Mode m : {Mode::Connected, Mode::Disconnected, Mode::Pooled, Mode::PooledConnected}) {
             for (const Row& row : rows) {
                 SCOPED_TRACE(std::string(row.name) + ", " + ModeName(m));
                 FillAccounts();
@@ -363,6 +367,441 @@ TEST_F(OraCallEffectsTest, EachCallLeavesTheServerAsItSays) {
              user->Rollback();
              ExpectFree(2);
              EXPECT_EQ(OtherReads(2), 200);
+         }},
+    });
+}
+
+// A lock ends only what it took: work the session posted after it (its own record's, another
+// dataset's) is never taken back by its end, a second dataset's lock is never ended by the
+// first's, and a lock another step ended is not ended twice. The rows another session reads
+// after the commit, and the rows it finds held, tell.
+TEST_F(OraCallEffectsTest, ALockEndsOnlyWhatItTook) {
+    const auto named = [this](TOraSession* user, const String& name) {
+        TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+        q->SetName(name);
+        q->Open();
+        return q;
+    };
+    const auto setBalance = [](TOraQuery* q, Integer value) {
+        q->Edit();
+        q->FieldByName(u"BALANCE")->SetAsInteger(value);
+        q->Post();
+    };
+    // Two locks of one session, by datasets named as given: the first one's end leaves the
+    // second's row held; once both ended, neither row is.
+    const auto twoLocks = [this, named](TOraSession* user, const String& first, const String& second,
+                                        bool firstEndsFirst) {
+        TOraQuery* a = named(user, first);
+        TOraQuery* b = named(user, second);
+        GoTo(a, 1);
+        GoTo(b, 2);
+        a->Lock();
+        b->Lock();
+        ExpectHeld(1);
+        ExpectHeld(2);
+        (firstEndsFirst ? a : b)->UnLock();
+        ExpectHeld(firstEndsFirst ? 2 : 1);
+        (firstEndsFirst ? b : a)->UnLock();
+        ExpectFree(1);
+        ExpectFree(2);
+    };
+    RunRows({
+        {"a transaction: A locks, B posts a change, A unlocks, commit",
+         [this, named, setBalance](TOraSession* user) {
+             TOraQuery* a = named(user, u"A");
+             TOraQuery* b = named(user, u"B");
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             GoTo(b, 3);
+             setBalance(b, 333);
+             a->UnLock();
+             // B's change is still the transaction's, not taken back.
+             ExpectHeld(3);
+             EXPECT_EQ(Balance(b), 333);
+             user->Commit();
+             EXPECT_EQ(OtherReads(3), 333);
+             EXPECT_EQ(OtherReads(1), 100);
+         }},
+        {"a transaction: lock, the record's change posted, unlock, commit",
+         [this, setBalance](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             user->StartTransaction();
+             GoTo(q, 2);
+             q->Lock();
+             setBalance(q, 222);
+             q->UnLock();
+             ExpectHeld(2);
+             user->Commit();
+             EXPECT_EQ(OtherReads(2), 222);
+         }},
+        // Without auto-commit a connected session's change waits for its commit; one that
+        // gives its connection back commits there, as its logoff does.
+        {"auto-commit off: lock, the record's change posted, unlock, commit",
+         [this, setBalance](TOraSession* user) {
+             user->SetAutoCommit(false);
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 2);
+             q->Lock();
+             setBalance(q, 222);
+             q->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(2);
+                 user->Commit();
+             }
+             EXPECT_EQ(OtherReads(2), 222);
+         }},
+        {"auto-commit off: A locks, B posts a change, A unlocks, commit",
+         [this, named, setBalance](TOraSession* user) {
+             user->SetAutoCommit(false);
+             TOraQuery* a = named(user, u"A");
+             TOraQuery* b = named(user, u"B");
+             GoTo(a, 1);
+             a->Lock();
+             GoTo(b, 3);
+             setBalance(b, 333);
+             a->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(3);
+                 user->Commit();
+             }
+             EXPECT_EQ(OtherReads(3), 333);
+         }},
+        {"two named datasets lock, the first unlocks first",
+         [twoLocks](TOraSession* user) { twoLocks(user, u"QA", u"QB", true); }},
+        {"two named datasets lock, the second unlocks first",
+         [twoLocks](TOraSession* user) { twoLocks(user, u"QA", u"QB", false); }},
+        {"two unnamed datasets lock, the first unlocks first",
+         [twoLocks](TOraSession* user) { twoLocks(user, u"", u"", true); }},
+        {"two unnamed datasets lock, the second unlocks first",
+         [twoLocks](TOraSession* user) { twoLocks(user, u"", u"", false); }},
+        // What B read under its lock stays the row's value until B posts: another user's
+        // change meanwhile is refused, never overwritten.
+        {"B posts what it read under its lock after A unlocked",
+         [this, named, setBalance](TOraSession* user) {
+             TOraQuery* a = named(user, u"QA");
+             TOraQuery* b = named(user, u"QB");
+             GoTo(a, 1);
+             GoTo(b, 2);
+             a->Lock();
+             b->Lock();
+             const Integer read = Balance(b);
+             EXPECT_EQ(read, 200);
+             a->UnLock();
+             const Integer other = OtherChanges(2, u"BALANCE = BALANCE + 50");
+             setBalance(b, read + 10);
+             EXPECT_EQ(other, 54) << "another user changed the row B holds";
+             EXPECT_EQ(OtherReads(2), other == 0 ? 260 : 210) << "an update was lost";
+         }},
+        // A's change commits itself, and the server's commit ends every lock of the session:
+        // B's lock is known as ended, and B's post of what it read under it cannot overwrite
+        // another user's change made since.
+        {"A commits a change while B holds its lock, another user changes B's row, B posts",
+         [this, named, setBalance](TOraSession* user) {
+             TOraQuery* a = named(user, u"QA");
+             TOraQuery* b = named(user, u"QB");
+             GoTo(b, 2);
+             b->Lock();
+             const Integer read = Balance(b);
+             GoTo(a, 3);
+             setBalance(a, 333);
+             const Integer other = OtherChanges(2, u"BALANCE = BALANCE + 50");
+             try {
+                 setBalance(b, read + 10);
+             } catch (const EDatabaseError&) {
+                 b->Cancel();
+             }
+             b->UnLock();
+             const Integer balance = OtherReads(2);
+             if (other == 0)
+                 EXPECT_TRUE(balance == 250 || balance == 260) << "the other user's change was lost: " << balance;
+             else
+                 EXPECT_EQ(balance, 210);
+             EXPECT_EQ(OtherReads(3), 333);
+         }},
+        {"Lock twice, then UnLock",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 1);
+             q->Lock();
+             GoTo(q, 2);
+             q->Lock();
+             q->UnLock();
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        {"Lock, a pessimistic edit of another row cancelled, UnLock",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 1);
+             q->Lock();
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Edit();
+             ExpectHeld(2);
+             q->Cancel();
+             q->UnLock();
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        {"Lock, a pessimistic edit of another row refused and cancelled, UnLock",
+         [this](TOraSession* user) {
+             TOraQuery* q = Accounts(user);
+             GoTo(q, 1);
+             q->Lock();
+             q->SetLockMode(lmPessimistic);
+             GoTo(q, 2);
+             q->Edit();
+             q->FieldByName(u"ID")->SetAsInteger(3);
+             EXPECT_THROW(q->Post(), EOraError);
+             q->Cancel();
+             q->UnLock();
+             ExpectFree(1);
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+         }},
+        // The delete statement fails at the server: the row's lock ends with it.
+        {"a pessimistic delete refused",
+         [this](TOraSession* user) {
+             TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             q->SetLockMode(lmPessimistic);
+             q->SQLDelete()->SetText(u"DELETE FROM NO_SUCH_TABLE WHERE ID = :Old_ID");
+             q->Open();
+             GoTo(q, 2);
+             try {
+                 q->Delete();
+                 ADD_FAILURE() << "the delete went through";
+             } catch (const EOraError& e) {
+                 EXPECT_EQ(e.ErrorCode(), 942);
+             }
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+             EXPECT_EQ(q->RecordCount(), Rows);
+             q->UnLock();
+             ExpectFree(2);
+         }},
+    });
+}
+
+// Two datasets of one session and a transaction around them: each step ends what it says and
+// nothing of the other dataset's; what the transaction's end leaves is what its rows read.
+TEST_F(OraCallEffectsTest, TwoDatasetsAndATransactionAroundThem) {
+    const auto accounts = [this](TOraSession* user) { return Accounts(user); };
+    const auto setBalance = [](TOraQuery* q, Integer value) {
+        q->Edit();
+        q->FieldByName(u"BALANCE")->SetAsInteger(value);
+        q->Post();
+    };
+    RunRows({
+        {"lock, rollback, unlock, lock again, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             user->Rollback();
+             ExpectFree(1);
+             a->UnLock();
+             a->Lock();
+             ExpectHeld(1);
+             a->UnLock();
+             ExpectFree(1);
+         }},
+        {"lock, commit, unlock, lock again, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             user->Commit();
+             ExpectFree(1);
+             a->UnLock();
+             a->Lock();
+             ExpectHeld(1);
+             a->UnLock();
+             ExpectFree(1);
+         }},
+        {"A locks, B locks and posts its row, both unlock, commit",
+         [this, accounts, setBalance](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             GoTo(b, 2);
+             a->Lock();
+             b->Lock();
+             setBalance(b, 222);
+             a->UnLock();
+             b->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(2), 222);
+             ExpectFree(1);
+         }},
+        {"A's pessimistic edit, B locks, A cancels, B unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             a->SetLockMode(lmPessimistic);
+             GoTo(a, 1);
+             GoTo(b, 2);
+             a->Edit();
+             b->Lock();
+             a->Cancel();
+             ExpectHeld(2);
+             b->UnLock();
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        {"a transaction: A locks, B deletes a row, A unlocks, commit",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             TOraQuery* b = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             GoTo(b, 3);
+             b->Delete();
+             a->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(3), -1);
+         }},
+        {"a transaction: lock, refresh the record, unlock",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             user->StartTransaction();
+             GoTo(a, 1);
+             a->Lock();
+             a->RefreshRecord();
+             a->UnLock();
+             ExpectFree(1);
+             user->Rollback();
+         }},
+        // The cached-updates lock's transaction is the session's: another dataset's change
+        // posted meanwhile is not taken back when the cached changes are given up.
+        {"A's cached change under its lock, B posts a change, A cancels its updates",
+         [this, accounts, setBalance](TOraSession* user) {
+             TOraQuery* a = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             a->SetCachedUpdates(true);
+             a->SetLockMode(lmPessimistic);
+             a->Open();
+             TOraQuery* b = accounts(user);
+             GoTo(a, 2);
+             setBalance(a, 555);
+             GoTo(b, 3);
+             setBalance(b, 333);
+             a->CancelUpdates();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 200);
+             if (user->InTransaction()) user->Commit();
+             EXPECT_EQ(OtherReads(3), 333);
+         }},
+        // A block that does not commit itself is the session's work: the lock's end leaves it.
+        {"A locks, a block changes a row uncommitted, A unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             GoTo(a, 1);
+             a->Lock();
+             TOraSQL* block = Command(user, u"begin UPDATE ACCOUNTS SET BALANCE = 444 WHERE ID = 4; end;");
+             block->SetAutoCommit(false);
+             block->Execute();
+             a->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(4);
+                 user->Commit();
+             }
+             EXPECT_EQ(OtherReads(4), 444);
+         }},
+        // Rows a query of the session locked as it read them stay locked.
+        {"A locks, a query locks rows as it reads them, A unlocks",
+         [this, accounts](TOraSession* user) {
+             TOraQuery* a = accounts(user);
+             GoTo(a, 1);
+             a->Lock();
+             TOraQuery* forUpdate = Query(u"SELECT ID, BALANCE FROM ACCOUNTS WHERE ID = 2 FOR UPDATE", user);
+             forUpdate->Open();
+             a->UnLock();
+             if (!user->Options()->DisconnectedMode()) {
+                 ExpectHeld(2);
+                 user->Rollback();
+             }
+             ExpectFree(1);
+             ExpectFree(2);
+         }},
+        // The detail's change goes into the transaction around both; the master's lock ends
+        // without taking it back, also after the master moved and the detail read its rows
+        // again.
+        {"a transaction: the master locks, its detail posts a change, the master moves and unlocks",
+         [this](TOraSession* user) {
+             TOraQuery* master = Accounts(user);
+             auto* source = new TDataSource(master);
+             source->SetDataSet(master);
+             TOraQuery* detail = Query(u"SELECT ID, BALANCE FROM ACCOUNTS WHERE ID = :ID + 5", user);
+             detail->SetMasterSource(source);
+             detail->Open();
+             user->StartTransaction();
+             GoTo(master, 1);
+             master->Lock();
+             ASSERT_EQ(detail->FieldByName(u"ID")->AsInteger(), 6);
+             detail->Edit();
+             detail->FieldByName(u"BALANCE")->SetAsInteger(666);
+             detail->Post();
+             master->Next();
+             EXPECT_EQ(detail->FieldByName(u"ID")->AsInteger(), 7);
+             master->UnLock();
+             user->Commit();
+             EXPECT_EQ(OtherReads(6), 666);
+             ExpectFree(1);
+         }},
+        {"a cached change under its lock applied and committed",
+         [this, setBalance](TOraSession* user) {
+             TOraQuery* a = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+             a->SetCachedUpdates(true);
+             a->SetLockMode(lmPessimistic);
+             a->Open();
+             GoTo(a, 2);
+             setBalance(a, 555);
+             ExpectHeld(2);
+             a->ApplyUpdates();
+             a->CommitUpdates();
+             if (user->InTransaction()) user->Commit();
+             ExpectFree(2);
+             EXPECT_EQ(OtherReads(2), 555);
+         }},
+    });
+}
+
+// A cached change under a pessimistic lock holds its row until the change is applied or
+// given up; closing or freeing the dataset gives it up, and the row, the transaction and
+// (where the session gives its connection back) the connection with it.
+TEST_F(OraCallEffectsTest, ACachedUpdatesLockEndsWithItsDataset) {
+    const auto cachedChange = [this](TOraSession* user) {
+        TOraQuery* q = Query(u"SELECT ID, BALANCE FROM ACCOUNTS ORDER BY ID", user);
+        q->SetCachedUpdates(true);
+        q->SetLockMode(lmPessimistic);
+        q->Open();
+        GoTo(q, 2);
+        q->Edit();
+        q->FieldByName(u"BALANCE")->SetAsInteger(555);
+        q->Post();
+        ExpectHeld(2);
+        return q;
+    };
+    const auto afterEnd = [this](TOraSession* user) {
+        ExpectFree(2);
+        EXPECT_EQ(OtherReads(2), 200);
+        if (user->Options()->DisconnectedMode()) EXPECT_FALSE(user->Connected());
+    };
+    RunRows({
+        {"closed",
+         [cachedChange, afterEnd](TOraSession* user) {
+             cachedChange(user)->Close();
+             afterEnd(user);
+         }},
+        {"freed",
+         [this, cachedChange, afterEnd](TOraSession* user) {
+             cachedChange(user);
+             queries.clear();
+             afterEnd(user);
          }},
     });
 }
