@@ -137,14 +137,8 @@ TNetStmtHandle::TNetStmtHandle(TNetHandle* parent)
 
 TNetStmtHandle::~TNetStmtHandle() {
     // No call from here: a statement is freed where nothing may wait on the server (a
-    // logoff, a destructor), and the session's next open closes the cursor.
-    if (cursor_ != 0 && connectionRef_->HasConnection() && connectionRef_->Connection()->Connected()) {
-        try {
-            connectionRef_->Connection()->OweCursorClose(cursor_);
-        } catch (...) {
-            // Out of memory: the cursor stays open until the session ends.
-        }
-    }
+    // logoff, a destructor), and the close goes out ahead of the session's next call.
+    OweCursorClose();
     FreeValueHandles();
     connectionRef_->Release();
 }
@@ -318,7 +312,22 @@ TNetValueContext& TNetStmtHandle::CallContext(TNetValueContext& own) {
     return c;
 }
 
+void TNetStmtHandle::OweCursorClose() {
+    if (cursor_ == 0 || !connectionRef_->HasConnection() || !connectionRef_->Connection()->Connected())
+        return;
+    try {
+        connectionRef_->Connection()->OweCursorClose(cursor_);
+    } catch (...) {
+        // Out of memory: the cursor stays open until the session ends.
+    }
+}
+
 void TNetStmtHandle::AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor) {
+    // The cursor the handle held is nobody's once the new one takes its place (a REF CURSOR
+    // bound again into the same handle): it is closed ahead of the session's next call, on
+    // the connection it lives on. The server may hand the same cursor back, which stays.
+    if (cursor != cursor_)
+        OweCursorClose();
     SetServiceContext(svc);
     cursor_ = cursor;
     if (svc) {
@@ -459,33 +468,12 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
     }
 }
 
-void TNetStmtHandle::CloseOwedCursors() {
-    TTNSConnection& n = Net();
-    Integer cursor = 0;
-    while (n.TakeOwedCursorClose(cursor)) {
-        n.WriteUB1(3);
-        n.WriteUB1(TTC_CLOSE_CURSOR);
-        n.WriteUB1(0);
-        n.WriteUB4(Cardinal(cursor));
-        switch (n.ReadUB1()) {
-            case 4: {
-                // The status is the closed cursor's, not this statement's: a cursor the server
-                // will not close is one it no longer holds, and this statement's call goes on.
-                TNetCallStatus closed;
-                closed.Cursor = cursor;
-                TNetErrorHandle closedError;
-                ReadNetStatus(n, svc_ ? svc_->ClientCharsetId() : 0, &closedError, &closed);
-                break;
-            }
-            case 9: n.EndCall(); break;
-            default: n.RefuseReply(1);
-        }
-    }
-}
+void TNetStmtHandle::CloseOwedCursors() { ::CloseOwedCursors(Net(), svc_ ? svc_->ClientCharsetId() : 0); }
 
 // --- The function-71 call ----------------------------------------------------------------------
 
 void TNetStmtHandle::SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     AnsiString text = sql;
     if (svc_->ClientCharsetId() == NetCharsetUTF8 && !UTF16())
@@ -751,6 +739,7 @@ Integer TNetStmtHandle::DescribeBoundCursors(TNetErrorHandle* error) {
 }
 
 Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_COMMIT);
@@ -819,6 +808,7 @@ Integer TNetStmtHandle::Describe(TNetErrorHandle* error, const AnsiString& sql) 
 }
 
 void TNetStmtHandle::SendDescribe(const AnsiString& sql) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_DESCRIBE);
@@ -908,6 +898,7 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
 }
 
 void TNetStmtHandle::SendDescribeRange(Cardinal position) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_DESCRIBE_RANGE);

@@ -195,9 +195,10 @@ public:
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
 
-    // The cursor of a statement freed while it was open: freeing waits on nothing, so the
-    // close goes out with the session's next statement that opens a cursor, and a session
-    // that ends first takes its cursors with it. A new connect forgets the old session's.
+    // The cursor of a statement freed while it was open, or of a handle that took another
+    // cursor in its place: freeing waits on nothing, so the close goes out ahead of the
+    // session's next call of any kind (CloseOwedCursors), and a session that ends first takes
+    // its cursors with it. A new connect forgets the old session's.
     void OweCursorClose(Integer cursor);
     // One cursor owed a close, taken off the list; false when none is owed.
     bool TakeOwedCursorClose(Integer& cursor);

@@ -1,0 +1,125 @@
+// The cursors a direct session leaves open at the server while its statements are executed
+// again and again: freed statements, and REF CURSOR handles that take a new cursor, must not
+// pile cursors up to the server's limit of open cursors, whichever calls the session makes
+// next. The stand-in's limit is set low, so that a leak of one cursor a round meets it many
+// times over, and the stand-in tells how many cursors the session holds.
+#include "StatementSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 1000;
+constexpr int ServerCursorLimit = 40;
+
+class StatementCursorsTest : public StatementTest {
+protected:
+    void OpenWithLimit(TDirectSession& s) {
+        OraServerOptions options;
+        options.maxOpenCursors = ServerCursorLimit;
+        Open(s, options);
+    }
+    OraSessionRecord Record() const { return listener->Sessions().back(); }
+    // Failures reported so far: a case's rounds stop at its first.
+    static int Failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+};
+
+// A block that opens a REF CURSOR of three rows into :C.
+const char* const RefCursorBlock = "begin open :C for select N from NUMS where N <= 3 order by N; end;";
+
+// Fetches the three rows of a REF CURSOR and checks them.
+void FetchThreeRows(TDirectStmt& cursor, TDirectSession& s, int round) {
+    Integer numbers[5] = {};
+    cursor.Define(1, numbers, 4, 3);
+    ASSERT_EQ(cursor.Fetch(5), 100) << round << " " << StringToAnsi(s.Message());
+    EXPECT_EQ(cursor.Attr(9), 3u) << round;
+    EXPECT_EQ(numbers[0] + numbers[1] + numbers[2], 6) << round;
+}
+
+TEST_F(StatementCursorsTest, StatementsExecutedAgainStayWithinTheServersCursorLimit) {
+    struct Case {
+        const char* what;
+        // Statements a round uses, those kept from round to round included.
+        int inUse;
+        std::function<void(TDirectSession&, std::vector<std::unique_ptr<TDirectStmt>>&)> prepare;
+        std::function<void(TDirectSession&, std::vector<std::unique_ptr<TDirectStmt>>&, int)> round;
+    };
+    const Case cases[] = {
+        {"a block prepared once, a new REF CURSOR handle each round", 2,
+         [](TDirectSession& s, auto& kept) {
+             kept.push_back(std::make_unique<TDirectStmt>(s));
+             ASSERT_EQ(kept[0]->Prepare(RefCursorBlock), 0);
+         },
+         [](TDirectSession& s, auto& kept, int round) {
+             TDirectStmt cursor(s);
+             void* handle = cursor.Handle;
+             ASSERT_EQ(kept[0]->BindName("C", &handle, sizeof handle, 116), 0);
+             ASSERT_EQ(kept[0]->Execute(1), 0) << round << " " << StringToAnsi(s.Message());
+             FetchThreeRows(cursor, s, round);
+         }},
+        {"a block prepared once, one REF CURSOR handle bound again", 2,
+         [](TDirectSession& s, auto& kept) {
+             kept.push_back(std::make_unique<TDirectStmt>(s));
+             kept.push_back(std::make_unique<TDirectStmt>(s));
+             ASSERT_EQ(kept[0]->Prepare(RefCursorBlock), 0);
+         },
+         [](TDirectSession& s, auto& kept, int round) {
+             void* handle = kept[1]->Handle;
+             ASSERT_EQ(kept[0]->BindName("C", &handle, sizeof handle, 116), 0);
+             ASSERT_EQ(kept[0]->Execute(1), 0) << round << " " << StringToAnsi(s.Message());
+             FetchThreeRows(*kept[1], s, round);
+         }},
+        {"a new block each round, one REF CURSOR handle bound again", 2,
+         [](TDirectSession& s, auto& kept) { kept.push_back(std::make_unique<TDirectStmt>(s)); },
+         [](TDirectSession& s, auto& kept, int round) {
+             TDirectStmt block(s);
+             ASSERT_EQ(block.Prepare(RefCursorBlock), 0);
+             void* handle = kept[0]->Handle;
+             ASSERT_EQ(block.BindName("C", &handle, sizeof handle, 116), 0);
+             ASSERT_EQ(block.Execute(1), 0) << round << " " << StringToAnsi(s.Message());
+             FetchThreeRows(*kept[0], s, round);
+         }},
+        {"a query prepared once, executed and fetched again", 1,
+         [](TDirectSession& s, auto& kept) {
+             kept.push_back(std::make_unique<TDirectStmt>(s));
+             ASSERT_EQ(kept[0]->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+         },
+         [](TDirectSession& s, auto& kept, int round) {
+             ASSERT_EQ(kept[0]->Execute(0), 0) << round << " " << StringToAnsi(s.Message());
+             FetchThreeRows(*kept[0], s, round);
+         }},
+        {"a new query each round, freed after its fetch", 1, [](TDirectSession&, auto&) {},
+         [](TDirectSession& s, auto&, int round) {
+             TDirectStmt query(s);
+             ASSERT_EQ(query.Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+             ASSERT_EQ(query.Execute(0), 0) << round << " " << StringToAnsi(s.Message());
+             FetchThreeRows(query, s, round);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.reset();
+        TDirectSession s;
+        OpenWithLimit(s);
+        {
+            std::vector<std::unique_ptr<TDirectStmt>> kept;
+            c.prepare(s, kept);
+            const int failures = Failures();
+            for (int round = 0; round < Rounds && Failures() == failures; ++round)
+                c.round(s, kept, round);
+            // A call that opens no cursor closes what the last round left owed.
+            ASSERT_EQ(OCITransCommit(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+            const OraSessionRecord record = Record();
+            // One cursor for each statement still held, none for those freed.
+            EXPECT_EQ(record.openCursors, int(kept.size()));
+            // At most the cursor a handle gave up in the call before, closed ahead of the next.
+            EXPECT_LE(record.mostOpenCursors, c.inUse + 1);
+        }
+        EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    }
+}
+
+}  // namespace
