@@ -17,6 +17,12 @@ constexpr int ServerCursorLimit = 40;
 
 class StatementCursorsTest : public StatementTest {
 protected:
+    static void SetUpTestSuite() {
+        StatementTest::SetUpTestSuite();
+        engine->CreateTable("SCOTT", TableDef{"CURSOR_LOBS", {{"ID", OraType::Number, 6, 0}, {"C", OraType::Clob}}});
+        OraTableWriter w(*engine, "SCOTT", "CURSOR_LOBS");
+        w.Append({OraValue::Integer(1), OraValue::Lob(OraType::Clob, "twelve bytes")});
+    }
     void OpenWithLimit(TDirectSession& s) {
         OraServerOptions options;
         options.maxOpenCursors = ServerCursorLimit;
@@ -118,6 +124,64 @@ TEST_F(StatementCursorsTest, StatementsExecutedAgainStayWithinTheServersCursorLi
             // At most the cursor a handle gave up in the call before, closed ahead of the next.
             EXPECT_LE(record.mostOpenCursors, c.inUse + 1);
         }
+        EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    }
+}
+
+// A statement freed while its cursor is open makes no call then; whatever call the session
+// makes next, the close goes ahead of it, and the server holds the cursors of the statements
+// still held, and no other.
+TEST_F(StatementCursorsTest, AFreedStatementsCloseGoesAheadOfTheNextCallOfAnyKind) {
+    struct Case {
+        const char* what;
+        std::function<sword(TDirectSession&, TDirectStmt& kept, void* lob)> call;
+    };
+    const Case cases[] = {
+        {"commit", [](TDirectSession& s, TDirectStmt&, void*) { return OCITransCommit(s.Context, s.Error, 0); }},
+        {"rollback", [](TDirectSession& s, TDirectStmt&, void*) { return OCITransRollback(s.Context, s.Error, 0); }},
+        {"a LOB's length",
+         [](TDirectSession& s, TDirectStmt&, void* lob) {
+             ub4 length = 0;
+             const sword status = OCILobGetLength(s.Context, s.Error, lob, &length);
+             EXPECT_EQ(length, 12u);
+             return status;
+         }},
+        {"a prepared query executed again", [](TDirectSession&, TDirectStmt& kept, void*) { return kept.Execute(0); }},
+        {"a fetch", [](TDirectSession&, TDirectStmt& kept, void*) { return kept.Fetch(1); }},
+        {"a describe", [](TDirectSession&, TDirectStmt& kept, void*) { return kept.Execute(0, 0x10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.reset();
+        TDirectSession s;
+        OpenWithLimit(s);
+        void* lob = nullptr;
+        ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+        {
+            TDirectStmt select(s);
+            ASSERT_EQ(select.Prepare("SELECT C FROM CURSOR_LOBS WHERE ID = 1"), 0);
+            ASSERT_EQ(select.Execute(0), 0) << StringToAnsi(s.Message());
+            void* handle = lob;
+            select.Define(1, &handle, sizeof handle, 112);
+            ASSERT_EQ(select.Fetch(1), 100) << StringToAnsi(s.Message());
+        }
+        {
+            TDirectStmt kept(s);
+            ASSERT_EQ(kept.Prepare("SELECT N FROM NUMS ORDER BY N"), 0);
+            ASSERT_EQ(kept.Execute(0), 0) << StringToAnsi(s.Message());
+            Integer number = 0;
+            kept.Define(1, &number, 4, 3);
+            {
+                TDirectStmt freed(s);
+                ASSERT_EQ(freed.Prepare("SELECT N FROM NUMS WHERE N = 1"), 0);
+                ASSERT_EQ(freed.Execute(0), 0) << StringToAnsi(s.Message());
+                ASSERT_EQ(Record().openCursors, 2);
+            }
+            EXPECT_EQ(Record().openCursors, 2) << "the free made a call";
+            EXPECT_EQ(c.call(s, kept, lob), 0) << StringToAnsi(s.Message());
+            EXPECT_EQ(Record().openCursors, 1);
+        }
+        EXPECT_EQ(OCIDescriptorFree(lob, 50), 0);
         EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
     }
 }
