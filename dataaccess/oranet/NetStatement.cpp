@@ -244,7 +244,10 @@ Integer TNetStmtHandle::ReadStatus(TNetErrorHandle* error) {
     // The status names the cursor only for a statement that has none yet.
     call_.Cursor = cursor_;
     const Integer status = ReadNetStatus(Net(), svc_ ? svc_->ClientCharsetId() : 0, error, &call_);
-    cursor_ = call_.Cursor;
+    if (call_.Cursor != cursor_) {
+        cursor_ = call_.Cursor;
+        NoteCursorSession();
+    }
     return status;
 }
 
@@ -312,11 +315,26 @@ TNetValueContext& TNetStmtHandle::CallContext(TNetValueContext& own) {
     return c;
 }
 
+void TNetStmtHandle::NoteCursorSession() {
+    if (cursor_ != 0 && connectionRef_->HasConnection())
+        cursorSession_ = connectionRef_->Connection()->SessionNumber();
+}
+
+void TNetStmtHandle::ForgetCursorOfEarlierSession() {
+    if (cursor_ == 0 || !connectionRef_->HasConnection() ||
+        cursorSession_ == connectionRef_->Connection()->SessionNumber())
+        return;
+    // The server that held it has ended its session with it; the text is parsed again on a
+    // cursor of the session now held.
+    cursor_ = 0;
+    parsed_ = false;
+}
+
 void TNetStmtHandle::OweCursorClose() {
     if (cursor_ == 0 || !connectionRef_->HasConnection() || !connectionRef_->Connection()->Connected())
         return;
     try {
-        connectionRef_->Connection()->OweCursorClose(cursor_);
+        connectionRef_->Connection()->OweCursorClose(cursor_, cursorSession_);
     } catch (...) {
         // Out of memory: the cursor stays open until the session ends.
     }
@@ -338,6 +356,7 @@ void TNetStmtHandle::AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor) {
             connectionRef_ = shared;
         }
     }
+    NoteCursorSession();
     // The server parsed and executed it: the next call only fetches.
     describe_.clear();
     parsed_ = cursor != 0;
@@ -461,7 +480,10 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: return ReadStatus(error);
-            case 8: cursor_ = n.ReadUB4(); break;
+            case 8:
+                cursor_ = n.ReadUB4();
+                NoteCursorSession();
+                break;
             case 9: n.EndCall(); return 0;
             default: n.RefuseReply(1);
         }
@@ -690,6 +712,7 @@ void TNetStmtHandle::SizeCharacterBinds(Cardinal iterations) {
 Integer TNetStmtHandle::Execute(TNetErrorHandle* error, Cardinal iterations, Cardinal mode) {
     try {
         ShareConnection();
+        ForgetCursorOfEarlierSession();
         if (cursor_ == 0) {
             const Integer status = OpenCursor(error);
             if (status != 0)
@@ -753,6 +776,9 @@ Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
 
 Integer TNetStmtHandle::Fetch(TNetErrorHandle* error, Cardinal rows) {
     try {
+        // A cursor of an earlier session is none: the server answers that it has no such
+        // cursor, where the number might name another statement's now.
+        ForgetCursorOfEarlierSession();
         fetchRows_ = rows;
         const Integer status = CallAll(error, OptFetch, AnsiString(), false, true);
         // The status counts the rows of the cursor. A count below nothing is no count at all;
@@ -774,6 +800,7 @@ Integer TNetStmtHandle::Fetch(TNetErrorHandle* error, Cardinal rows) {
 Integer TNetStmtHandle::DescribeOnly(TNetErrorHandle* error) {
     try {
         ShareConnection();
+        ForgetCursorOfEarlierSession();
         return Describe(error, sql_);
     } catch (const std::exception& e) {
         return Report(e, error);

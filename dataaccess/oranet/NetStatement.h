@@ -134,6 +134,11 @@ private:
     // Leaves the close of the handle's cursor to the session's next call, when the cursor's
     // connection still stands: nothing here waits on the server.
     void OweCursorClose();
+    // The server session the cursor was had in (TTNSConnection::SessionNumber).
+    void NoteCursorSession();
+    // A cursor had in an earlier session of the connection (lost, and connected again) is
+    // none: its number may name another statement's cursor of the session now held.
+    void ForgetCursorOfEarlierSession();
     Integer CallAll(TNetErrorHandle* error, Cardinal options, const AnsiString& sql, bool withBinds, bool withDefines);
     void SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount);
     Integer ReadAllReply(TNetErrorHandle* error, TNetValueContext& context, bool withDefines, bool withBinds);
@@ -164,6 +169,7 @@ private:
     std::vector<TNetValueHandle*> bindList_;
     AnsiString sql_;
     Integer cursor_ = 0;
+    Cardinal cursorSession_ = 0;
     Word statementType_ = NetStmtUnknown;
     TNetCallStatus call_;
     Integer rowCount_ = 0;

@@ -188,8 +188,10 @@ bool TTNSConnection::AbandonRequest() {
     return true;
 }
 
-void TTNSConnection::OweCursorClose(Integer cursor) {
+void TTNSConnection::OweCursorClose(Integer cursor, Cardinal session) {
     std::lock_guard guard(owedLock_);
+    if (session != sessionNumber_.load())
+        return;
     owedCursors_.push_back(cursor);
 }
 
@@ -278,6 +280,7 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     {
         std::lock_guard guard(owedLock_);
         owedCursors_.clear();
+        ++sessionNumber_;
     }
     hasDeadline_ = timeout > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);

@@ -199,9 +199,14 @@ public:
     // cursor in its place: freeing waits on nothing, so the close goes out ahead of the
     // session's next call of any kind (CloseOwedCursors), and a session that ends first takes
     // its cursors with it. A new connect forgets the old session's.
-    void OweCursorClose(Integer cursor);
+    // A cursor of an earlier session (session as SessionNumber answered when the cursor was
+    // had) is owed nothing: its number may name a cursor of the session now held.
+    void OweCursorClose(Integer cursor, Cardinal session);
     // One cursor owed a close, taken off the list; false when none is owed.
     bool TakeOwedCursorClose(Integer& cursor);
+    // The server session the connection holds: each connect starts a new one. A cursor number
+    // names a cursor of one session only, and the server hands the same numbers out again.
+    Cardinal SessionNumber() const { return sessionNumber_.load(); }
 
     // Drops what is left of the current incoming packet.
     void SkipRestOfPacket() { readPos_ = packetLength_; }
@@ -421,6 +426,8 @@ private:
     // Statements are freed on whichever thread lets them go.
     std::mutex owedLock_;
     std::vector<Integer> owedCursors_;
+    // Changed with owedCursors_ cleared, under owedLock_.
+    std::atomic<Cardinal> sessionNumber_{0};
     bool sending_ = false;
     bool requestUnsent_ = false;
     Integer breaksAwaitingRequest_ = 0;

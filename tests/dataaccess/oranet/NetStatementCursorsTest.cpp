@@ -36,13 +36,13 @@ protected:
 // A block that opens a REF CURSOR of three rows into :C.
 const char* const RefCursorBlock = "begin open :C for select N from NUMS where N <= 3 order by N; end;";
 
-// Fetches the three rows of a REF CURSOR and checks them.
-void FetchThreeRows(TDirectStmt& cursor, TDirectSession& s, int round) {
+// Fetches the three rows of a statement (1, 2 and 3 unless said otherwise) and checks them.
+void FetchThreeRows(TDirectStmt& cursor, TDirectSession& s, int round, Integer sum = 6) {
     Integer numbers[5] = {};
     cursor.Define(1, numbers, 4, 3);
     ASSERT_EQ(cursor.Fetch(5), 100) << round << " " << StringToAnsi(s.Message());
     EXPECT_EQ(cursor.Attr(9), 3u) << round;
-    EXPECT_EQ(numbers[0] + numbers[1] + numbers[2], 6) << round;
+    EXPECT_EQ(numbers[0] + numbers[1] + numbers[2], sum) << round;
 }
 
 TEST_F(StatementCursorsTest, StatementsExecutedAgainStayWithinTheServersCursorLimit) {
@@ -182,6 +182,79 @@ TEST_F(StatementCursorsTest, AFreedStatementsCloseGoesAheadOfTheNextCallOfAnyKin
             EXPECT_EQ(Record().openCursors, 1);
         }
         EXPECT_EQ(OCIDescriptorFree(lob, 50), 0);
+        EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    }
+}
+
+// A cursor number names a cursor of one server session, and a new session hands the same
+// numbers out again. A handle that outlived its session (the connection lost, the same handles
+// logged on again) never uses the number it kept, nor owes its close: in the new session it
+// is another statement's cursor (the victim's), whose rows must stay its own.
+TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
+    using THeld = std::unique_ptr<TDirectStmt>;
+    struct Case {
+        const char* what;
+        std::function<void(TDirectSession&, THeld& held)> before;
+        std::function<void(TDirectSession&, THeld& held)> after;
+    };
+    auto bindIntoBlock = [](TDirectSession& s, THeld& held) {
+        TDirectStmt block(s);
+        ASSERT_EQ(block.Prepare(RefCursorBlock), 0);
+        void* handle = held->Handle;
+        ASSERT_EQ(block.BindName("C", &handle, sizeof handle, 116), 0);
+        ASSERT_EQ(block.Execute(1), 0) << StringToAnsi(s.Message());
+    };
+    const Case cases[] = {
+        {"a REF CURSOR handle bound again", bindIntoBlock,
+         [&](TDirectSession& s, THeld& held) {
+             bindIntoBlock(s, held);
+             FetchThreeRows(*held, s, 0);
+         }},
+        {"a prepared query executed again",
+         [](TDirectSession& s, THeld& held) {
+             ASSERT_EQ(held->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+             ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
+         },
+         [](TDirectSession& s, THeld& held) {
+             ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
+             FetchThreeRows(*held, s, 0);
+         }},
+        {"a query freed",
+         [](TDirectSession& s, THeld& held) {
+             ASSERT_EQ(held->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+             ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
+         },
+         [](TDirectSession&, THeld& held) { held.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.reset();
+        TDirectSession s;
+        OpenWithLimit(s);
+        THeld held = std::make_unique<TDirectStmt>(s);
+        ASSERT_NO_FATAL_FAILURE(c.before(s, held));
+        const Integer stale = held->Object().Cursor();
+        ASSERT_NE(stale, 0);
+        OraFaults lost;
+        lost.closeAtReply = 1;
+        listener->SetFaults(lost);
+        EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
+        listener->SetFaults({});
+        s.End();
+        ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0) << StringToAnsi(s.Message());
+        // The new session's statements until one holds the number the handle kept.
+        std::vector<THeld> opened;
+        while (opened.empty() || opened.back()->Object().Cursor() < stale) {
+            opened.push_back(std::make_unique<TDirectStmt>(s));
+            ASSERT_EQ(opened.back()->Prepare("SELECT N FROM NUMS WHERE N BETWEEN 11 AND 13 ORDER BY N"), 0);
+            ASSERT_EQ(opened.back()->Execute(0), 0) << StringToAnsi(s.Message());
+        }
+        TDirectStmt& victim = *opened.back();
+        ASSERT_EQ(victim.Object().Cursor(), stale);
+        ASSERT_NO_FATAL_FAILURE(c.after(s, held));
+        FetchThreeRows(victim, s, 0, 36);
+        held.reset();
+        opened.clear();
         EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
     }
 }
