@@ -194,7 +194,9 @@ TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
     using THeld = std::unique_ptr<TDirectStmt>;
     struct Case {
         const char* what;
-        std::function<void(TDirectSession&, THeld& held)> before;
+        // Gives held a cursor of the first session; a case that frees it there tells its
+        // number, whose close is still owed when the connection goes.
+        std::function<void(TDirectSession&, THeld& held, Integer& freedCursor)> before;
         std::function<void(TDirectSession&, THeld& held)> after;
     };
     auto bindIntoBlock = [](TDirectSession& s, THeld& held) {
@@ -205,13 +207,13 @@ TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
         ASSERT_EQ(block.Execute(1), 0) << StringToAnsi(s.Message());
     };
     const Case cases[] = {
-        {"a REF CURSOR handle bound again", bindIntoBlock,
+        {"a REF CURSOR handle bound again", [&](TDirectSession& s, THeld& held, Integer&) { bindIntoBlock(s, held); },
          [&](TDirectSession& s, THeld& held) {
              bindIntoBlock(s, held);
              FetchThreeRows(*held, s, 0);
          }},
         {"a prepared query executed again",
-         [](TDirectSession& s, THeld& held) {
+         [](TDirectSession& s, THeld& held, Integer&) {
              ASSERT_EQ(held->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
              ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
          },
@@ -220,11 +222,19 @@ TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
              FetchThreeRows(*held, s, 0);
          }},
         {"a query freed",
-         [](TDirectSession& s, THeld& held) {
+         [](TDirectSession& s, THeld& held, Integer&) {
              ASSERT_EQ(held->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
              ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
          },
          [](TDirectSession&, THeld& held) { held.reset(); }},
+        {"a query freed before the loss",
+         [](TDirectSession& s, THeld& held, Integer& freedCursor) {
+             ASSERT_EQ(held->Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+             ASSERT_EQ(held->Execute(0), 0) << StringToAnsi(s.Message());
+             freedCursor = held->Object().Cursor();
+             held.reset();
+         },
+         [](TDirectSession&, THeld&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,13 +242,18 @@ TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
         TDirectSession s;
         OpenWithLimit(s);
         THeld held = std::make_unique<TDirectStmt>(s);
-        ASSERT_NO_FATAL_FAILURE(c.before(s, held));
-        const Integer stale = held->Object().Cursor();
+        Integer stale = 0;
+        ASSERT_NO_FATAL_FAILURE(c.before(s, held, stale));
+        if (held)
+            stale = held->Object().Cursor();
         ASSERT_NE(stale, 0);
         OraFaults lost;
         lost.closeAtReply = 1;
         listener->SetFaults(lost);
+        // The connection goes at the commit's first reply, or at the owed close's ahead of it.
         EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
+        const String loss = s.Message();
+        EXPECT_TRUE(loss.find(u"ORA-03113") == 0 || loss.find(u"ORA-12571") == 0) << StringToAnsi(loss);
         listener->SetFaults({});
         s.End();
         ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0) << StringToAnsi(s.Message());
