@@ -186,6 +186,22 @@ TEST_F(StatementCursorsTest, AFreedStatementsCloseGoesAheadOfTheNextCallOfAnyKin
     }
 }
 
+// The session's end takes the cursors it holds with it: a logoff waits on its own call only, so
+// no close a freed statement owes goes ahead of it.
+TEST_F(StatementCursorsTest, ALogoffSendsNoCloseAheadOfIt) {
+    TDirectSession s;
+    OpenWithLimit(s);
+    {
+        TDirectStmt freed(s);
+        ASSERT_EQ(freed.Prepare("SELECT N FROM NUMS WHERE N = 1"), 0);
+        ASSERT_EQ(freed.Execute(0), 0) << StringToAnsi(s.Message());
+    }
+    listener->SetFaults({});
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(listener->Replies(), 1) << "a call went ahead of the logoff";
+    EXPECT_EQ(Record().openCursors, 0);
+}
+
 // A cursor number names a cursor of one server session, and a new session hands the same
 // numbers out again. A handle that outlived its session (the connection lost, the same handles
 // logged on again) never uses the number it kept, nor owes its close: in the new session it
