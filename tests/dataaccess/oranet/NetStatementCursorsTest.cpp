@@ -5,9 +5,13 @@
 // times over, and the stand-in tells how many cursors the session holds.
 #include "StatementSupport.h"
 
+#include "dataaccess/oranet/TNSConnection.h"
+#include "tests/support/AwaitCondition.h"
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +188,57 @@ TEST_F(StatementCursorsTest, AFreedStatementsCloseGoesAheadOfTheNextCallOfAnyKin
         EXPECT_EQ(OCIDescriptorFree(lob, 50), 0);
         EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
     }
+}
+
+// A stop from another thread that meets the close a freed statement owed, sent ahead of the
+// user's call, stops that call: it is told cancelled and never runs, and the session goes on.
+TEST_F(StatementCursorsTest, AStopThatMeetsTheOwedCloseStopsTheCallBehindIt) {
+    TDirectSession s;
+    OpenWithLimit(s);
+    TDirectStmt insert(s);
+    ASSERT_EQ(insert.Prepare("INSERT INTO NUMS (N, TXT) VALUES (20001, 'stopped')"), 0);
+    {
+        TDirectStmt freed(s);
+        ASSERT_EQ(freed.Prepare("SELECT N FROM NUMS WHERE N = 1"), 0);
+        ASSERT_EQ(freed.Execute(0), 0) << StringToAnsi(s.Message());
+    }
+    auto serverBreaks = [&] { return Record().breaks; };
+    const int breaksBefore = serverBreaks();
+    void* breakError = nullptr;
+    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    std::thread breaker;
+    OraFaults hold;
+    hold.stallAtReply = 1;  // the owed close's reply
+    listener->SetFaults(hold);
+    int requests = 0;
+    SetTNSBeforeRequestOutForTest([&](TTNSConnection& connection) {
+        if (++requests != 1)
+            return;
+        breaker = std::thread([&] { EXPECT_EQ(OCIBreak(s.Context, breakError), 0); });
+        EXPECT_TRUE(qv::test::AwaitCondition("the break to reach the server or wait for the request", [&] {
+            return connection.BreakAwaitsRequest() || serverBreaks() > breaksBefore;
+        }));
+    });
+    const sword executed = insert.Execute(1);
+    const sb4 code = s.Code();
+    SetTNSBeforeRequestOutForTest(nullptr);
+    ASSERT_TRUE(breaker.joinable()) << "the call sent no request";
+    breaker.join();
+    listener->SetFaults({});
+    OCIHandleFree(breakError, 2);
+    EXPECT_EQ(executed, -1);
+    EXPECT_EQ(code, 1013) << StringToAnsi(s.Message());
+
+    TDirectStmt count(s);
+    Integer inserted = -1;
+    ASSERT_EQ(count.Prepare("SELECT COUNT(*) FROM NUMS WHERE N = 20001"), 0);
+    count.Define(1, &inserted, 4, 3);
+    ASSERT_EQ(count.Execute(0), 0) << StringToAnsi(s.Message());
+    const sword fetched = count.Fetch(1);
+    EXPECT_TRUE(fetched == 0 || fetched == 100) << fetched << " " << StringToAnsi(s.Message());
+    EXPECT_EQ(inserted, 0) << "the stopped call ran";
+    EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(s.End(), 0) << StringToAnsi(s.Message());
 }
 
 // The session's end takes the cursors it holds with it: a logoff waits on its own call only, so
