@@ -198,9 +198,9 @@ public:
     // The cursor of a statement freed while it was open, or of a handle that took another
     // cursor in its place: freeing waits on nothing, so the close goes out ahead of the
     // session's next call of any kind (CloseOwedCursors), and a session that ends first takes
-    // its cursors with it. A new connect forgets the old session's.
-    // A cursor of an earlier session (session as SessionNumber answered when the cursor was
-    // had) is owed nothing: its number may name a cursor of the session now held.
+    // its cursors with it. session is what SessionNumber answered when the cursor was had: a
+    // cursor of an earlier session is owed nothing, as its number may name a cursor of the
+    // session now held. A new connect forgets the old session's.
     void OweCursorClose(Integer cursor, Cardinal session);
     // One cursor owed a close, taken off the list; false when none is owed.
     bool TakeOwedCursorClose(Integer& cursor);

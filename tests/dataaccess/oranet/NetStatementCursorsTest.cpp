@@ -34,7 +34,9 @@ protected:
     }
     OraSessionRecord Record() const { return listener->Sessions().back(); }
     // Failures reported so far: a case's rounds stop at its first.
-    static int Failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+    static int Failures() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
 };
 
 // A block that opens a REF CURSOR of three rows into :C.
