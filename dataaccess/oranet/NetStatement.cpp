@@ -210,6 +210,9 @@ void TNetStmtHandle::ShareConnection() {
         RaiseNetError(12571);
     TTNSConnectionRef* shared = svc_->ConnectionRef();
     if (shared != connectionRef_) {
+        // Executed on another session's context: the cursor it had on the one it leaves is
+        // closed there, and it takes one of the new session's.
+        OweCursorClose();
         shared->AddRef();
         connectionRef_->Release();
         connectionRef_ = shared;

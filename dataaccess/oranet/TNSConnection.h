@@ -204,8 +204,9 @@ public:
     void OweCursorClose(Integer cursor, Cardinal session);
     // One cursor owed a close, taken off the list; false when none is owed.
     bool TakeOwedCursorClose(Integer& cursor);
-    // The server session the connection holds: each connect starts a new one. A cursor number
-    // names a cursor of one session only, and the server hands the same numbers out again.
+    // The server session the connection holds: each connect starts a new one, numbered apart
+    // from every other connection's. A cursor number names a cursor of one session only, and
+    // the server hands the same numbers out again.
     Cardinal SessionNumber() const { return sessionNumber_.load(); }
 
     // Drops what is left of the current incoming packet.

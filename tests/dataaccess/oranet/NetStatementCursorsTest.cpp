@@ -347,4 +347,37 @@ TEST_F(StatementCursorsTest, ACursorOfASessionLostIsNeverUsedInTheNext) {
     }
 }
 
+// A statement executed on another session's service context takes a cursor of that session:
+// the number it held names another statement's cursor there (the victim's), and the cursor it
+// held in the first session is closed there, ahead of that session's next call.
+TEST_F(StatementCursorsTest, AStatementMovedToAnotherSessionTakesACursorOfItsOwnThere) {
+    TDirectSession first;
+    OpenWithLimit(first);
+    TDirectSession second;
+    ASSERT_EQ(second.Begin(Here(), "scott", "tiger"), 0) << StringToAnsi(second.Message());
+    const std::vector<OraSessionRecord> atStart = listener->Sessions();
+    ASSERT_EQ(atStart.size(), 2u);
+    TDirectStmt moved(first);
+    ASSERT_EQ(moved.Prepare("SELECT N FROM NUMS WHERE N <= 3 ORDER BY N"), 0);
+    ASSERT_EQ(moved.Execute(0), 0) << StringToAnsi(first.Message());
+    const Integer held = moved.Object().Cursor();
+    std::vector<std::unique_ptr<TDirectStmt>> opened;
+    while (opened.empty() || opened.back()->Object().Cursor() < held) {
+        opened.push_back(std::make_unique<TDirectStmt>(second));
+        ASSERT_EQ(opened.back()->Prepare("SELECT N FROM NUMS WHERE N BETWEEN 11 AND 13 ORDER BY N"), 0);
+        ASSERT_EQ(opened.back()->Execute(0), 0) << StringToAnsi(second.Message());
+    }
+    TDirectStmt& victim = *opened.back();
+    ASSERT_EQ(victim.Object().Cursor(), held);
+    ASSERT_EQ(OCIStmtExecute(second.Context, moved.Handle, second.Error, 0, 0, nullptr, nullptr, 0), 0)
+        << StringToAnsi(second.Message());
+    FetchThreeRows(moved, second, 0);
+    FetchThreeRows(victim, second, 0, 36);
+    ASSERT_EQ(OCITransCommit(first.Context, first.Error, 0), 0) << StringToAnsi(first.Message());
+    EXPECT_EQ(listener->Sessions()[0].openCursors, 0) << "the first session keeps the moved statement's cursor";
+    opened.clear();
+    EXPECT_EQ(second.End(), 0) << StringToAnsi(second.Message());
+    EXPECT_EQ(first.End(), 0) << StringToAnsi(first.Message());
+}
+
 }  // namespace
