@@ -2,9 +2,11 @@
 // each of the session's modes: connected, disconnected (the session logs off whenever no step
 // holds it) and pooled (its connection going back to the pool instead). The judge is the
 // server: its limit of open cursors, set low here so that a leak of one cursor a round meets it
-// many times over, is never met, and no server session ever holds more cursors than the
-// statements in use (one a statement, two for a block and the REF CURSOR it opens) and the one
-// a handle gave up during the call before, whose close goes ahead of the next call.
+// many times over, is never met; no server session holds more cursors after a thousand rounds
+// than it did after the first few, nor ever more than the statements in use (one a statement,
+// two for a block and the REF CURSOR it opens, and the session's own prepared statement that
+// reads a table's key columns for a query) and the one a handle gave up during the call before,
+// whose close goes ahead of the next call.
 #include "OraQuerySupport.h"
 
 #include "dataaccess/oracle/OraSQL.h"
