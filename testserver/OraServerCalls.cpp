@@ -34,7 +34,6 @@ constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
 constexpr Byte kDirectionOut = 0x10;
 constexpr Byte kDirectionIn = 0x20;
-constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
 constexpr Cardinal kMaxIterations = 65535;
 // Every execution's values are kept until the call runs: iterations times binds is bounded
@@ -222,21 +221,50 @@ OraServerConnection::Cursor* OraServerConnection::FindCursor(Cardinal id, Status
     return nullptr;
 }
 
+Cardinal OraServerConnection::AddCursor() {
+    if (cursors_.size() >= size_t(std::max(host_.Options().maxOpenCursors, 0)))
+        RaiseOra(1000, "maximum open cursors exceeded");
+    Cardinal id = nextCursor_++;
+    cursors_[id];
+    RecordOpenCursors();
+    return id;
+}
+
+void OraServerConnection::ForgetCursor(Cardinal id) {
+    host_.WithEngine([&](OraEngine&) { cursors_.erase(id); });
+    RecordOpenCursors();
+}
+
+void OraServerConnection::ForgetAllCursors() {
+    cursors_.clear();
+    RecordOpenCursors();
+}
+
+void OraServerConnection::RecordOpenCursors() {
+    const int open = int(cursors_.size());
+    host_.Record(sessionId_, [open](OraSessionRecord& r) {
+        r.openCursors = open;
+        r.mostOpenCursors = std::max(r.mostOpenCursors, open);
+    });
+}
+
 void OraServerConnection::OpenCursor() {
     reader_.ReadUB1();
     reader_.ReadUB4();
     Status status;
-    if (!RequireLogon(status) || cursors_.size() >= kMaxOpenCursors) {
-        if (status.code == 0) {
-            status.code = 1000;
-            status.text = "maximum open cursors exceeded";
+    Cardinal id = 0;
+    if (RequireLogon(status)) {
+        try {
+            id = AddCursor();
+        } catch (const Exception& e) {
+            WriteStatusOf(e, status);
         }
+    }
+    if (id == 0) {
         WriteStatus(status);
         SendReply();
         return;
     }
-    Cardinal id = nextCursor_++;
-    cursors_[id];
     writer_.UB1(8);
     writer_.UB4(Integer(id));
     writer_.UB1(9);
@@ -245,7 +273,7 @@ void OraServerConnection::OpenCursor() {
 
 void OraServerConnection::CloseCursor() {
     Cardinal id = reader_.ReadUB4();
-    host_.WithEngine([&](OraEngine&) { cursors_.erase(id); });
+    ForgetCursor(id);
     writer_.UB1(9);
     SendReply();
 }
@@ -621,8 +649,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     }
     blockHost.arrays = &arrays;
     blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
-        if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
-        Cardinal id = nextCursor_++;
+        Cardinal id = AddCursor();
         Cursor& c = cursors_[id];
         c.sql = sql;
         c.rows = std::move(rows);

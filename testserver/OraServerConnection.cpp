@@ -255,7 +255,7 @@ void OraServerConnection::ServeCall() {
         case 9:
             loggedOff_ = true;
             SimpleCall([this](OraServerSession& session) {
-                cursors_.clear();
+                ForgetAllCursors();
                 session.Logoff();
             });
             break;
@@ -463,7 +463,7 @@ void OraServerConnection::LogonSecond() {
                     if (!engine.CheckLogon(user, password)) return;
                     auto session = std::make_unique<OraServerSession>(engine);
                     session->Logon(user, password);
-                    cursors_.clear();
+                    ForgetAllCursors();
                     session_ = std::move(session);
                     accepted = true;
                 });

@@ -56,6 +56,9 @@ struct OraServerOptions {
     // Whether each session's record keeps the text of every statement it parsed and executed:
     // tests read them; a listener that serves for hours would only grow with them.
     bool recordStatements = true;
+    // Cursors one session may hold open at once; one more is refused with ORA-01000, as a
+    // server refuses it past its open_cursors setting (300 by default).
+    int maxOpenCursors = 300;
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection
@@ -124,6 +127,10 @@ struct OraSessionRecord {
     int sleeps = 0;
     // Breaks the server took, in a call or between two calls.
     int breaks = 0;
+    // Cursors the session holds open now (opened by the client or by a block, not yet closed),
+    // and the most it held at once.
+    int openCursors = 0;
+    int mostOpenCursors = 0;
     // Served to its end, its session let go: what a lost connection left open is rolled back.
     bool ended = false;
 };
@@ -330,6 +337,12 @@ private:
     [[noreturn]] void AbortConnection(bool reset);
     bool RequireLogon(Status& status);
     Cursor* FindCursor(Cardinal id, Status& status);
+    // A new cursor of the session; ORA-01000 past the options' limit.
+    Cardinal AddCursor();
+    void ForgetCursor(Cardinal id);
+    void ForgetAllCursors();
+    // Into the session's record: the cursors it holds open now, and the most so far.
+    void RecordOpenCursors();
 
     bool NewerServer() const { return serverVersion_ >= 8000; }
     // Frees the cursors and the session (which rolls back what it left open); idempotent.

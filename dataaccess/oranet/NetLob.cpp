@@ -67,6 +67,7 @@ Integer TNetLobLocator::SetAttr(Cardinal value, Cardinal size, TNetErrorHandle* 
 
 void TNetLobOperation::Send() {
     TTNSConnection& n = connection_;
+    CloseOwedCursors(n, svc_.ClientCharsetId());
     const Cardinal sourceLength = SourceLocator ? Cardinal(SourceLocator->size()) : 0;
     n.WriteUB1(3);
     n.WriteUB1(TTC_LOB_OPERATION);

@@ -242,8 +242,32 @@ Integer TNetSvcCtxHandle::SetAttr(Cardinal value, Cardinal size, TNetErrorHandle
 
 // --- Calls ---------------------------------------------------------------------------------
 
+void CloseOwedCursors(TTNSConnection& n, Integer clientCharsetId) {
+    Integer cursor = 0;
+    while (n.TakeOwedCursorClose(cursor)) {
+        n.WriteUB1(3);
+        n.WriteUB1(TTC_CLOSE_CURSOR);
+        n.WriteUB1(0);
+        n.WriteUB4(Cardinal(cursor));
+        switch (n.ReadUB1()) {
+            case 4: {
+                // The status is the closed cursor's, not the coming call's.
+                TNetCallStatus closed;
+                closed.Cursor = cursor;
+                TNetErrorHandle closedError;
+                ReadNetStatus(n, clientCharsetId, &closedError, &closed);
+                break;
+            }
+            case 9: n.EndCall(); break;
+            default: n.RefuseReply(1);
+        }
+    }
+}
+
 void TNetSvcCtxHandle::SendCall(Byte code) {
     TTNSConnection& n = Connection();
+    if (code != TTC_LOGOFF)
+        CloseOwedCursors(n, clientCharsetId_);
     n.WriteUB1(3);
     n.WriteUB1(code);
     n.WriteUB1(0);
@@ -510,8 +534,11 @@ Integer TNetSvcCtxHandle::Connect(TNetErrorHandle* error, Cardinal, Cardinal mod
             if (status == 0 || status == 1) {
                 const Integer logonStatus = status;
                 status = SetSessionTimeZone(error);
-                // The statement's cursor is closed on its way out, and a loss met there is let
-                // go: a session whose connection is gone is not connected.
+                // The statement's cursor is closed before the session counts as connected, under
+                // the connect's deadline, so that the session's first call carries no close of
+                // the connect's: a session whose connection is gone is not connected.
+                if (status == 0)
+                    CloseOwedCursors(n, clientCharsetId_);
                 if (status == 0 && !n.Transport().Connected())
                     RaiseNetError(0);
                 if (status == 0) {

@@ -27,6 +27,15 @@ constexpr Byte TTC_ALL = 71;
 constexpr Byte TTC_LOGON_SECOND = 0x51;
 constexpr Byte TTC_LOGON_FIRST = 0x52;
 
+// The closes owed by the statements freed on the connection, and by statement handles that
+// took a new cursor in place of the one they held (TTNSConnection::OweCursorClose): each goes
+// out as a call of its own ahead of the call about to start, whatever call that is, so that a
+// session whose calls open no cursor (a prepared statement executed again, a commit, a LOB
+// read) never piles cursors up to the server's limit. A cursor the server will not close is
+// one it no longer holds: its status fails nothing. A stop or a loss met there ends the call
+// that was to follow, which then never goes out.
+void CloseOwedCursors(TTNSConnection& n, Integer clientCharsetId);
+
 // The 693-byte type representation table of the data-type message.
 std::span<const Byte> NetTypeRepresentationTable();
 
@@ -89,6 +98,8 @@ public:
     // (TTNSConnection::AbandonRequest).
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
+    // Starts a call of the session's own; the closes owed go out first, except ahead of the
+    // logoff, whose session takes its cursors with it.
     void SendCall(Byte code);
     Integer ReadCallReply(TNetErrorHandle* error);
 

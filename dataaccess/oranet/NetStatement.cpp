@@ -137,14 +137,8 @@ TNetStmtHandle::TNetStmtHandle(TNetHandle* parent)
 
 TNetStmtHandle::~TNetStmtHandle() {
     // No call from here: a statement is freed where nothing may wait on the server (a
-    // logoff, a destructor), and the session's next open closes the cursor.
-    if (cursor_ != 0 && connectionRef_->HasConnection() && connectionRef_->Connection()->Connected()) {
-        try {
-            connectionRef_->Connection()->OweCursorClose(cursor_);
-        } catch (...) {
-            // Out of memory: the cursor stays open until the session ends.
-        }
-    }
+    // logoff, a destructor), and the close goes out ahead of the session's next call.
+    OweCursorClose();
     FreeValueHandles();
     connectionRef_->Release();
 }
@@ -216,6 +210,9 @@ void TNetStmtHandle::ShareConnection() {
         RaiseNetError(12571);
     TTNSConnectionRef* shared = svc_->ConnectionRef();
     if (shared != connectionRef_) {
+        // Executed on another session's context: the cursor it had on the one it leaves is
+        // closed there, and it takes one of the new session's.
+        OweCursorClose();
         shared->AddRef();
         connectionRef_->Release();
         connectionRef_ = shared;
@@ -250,7 +247,10 @@ Integer TNetStmtHandle::ReadStatus(TNetErrorHandle* error) {
     // The status names the cursor only for a statement that has none yet.
     call_.Cursor = cursor_;
     const Integer status = ReadNetStatus(Net(), svc_ ? svc_->ClientCharsetId() : 0, error, &call_);
-    cursor_ = call_.Cursor;
+    if (call_.Cursor != cursor_) {
+        cursor_ = call_.Cursor;
+        NoteCursorSession();
+    }
     return status;
 }
 
@@ -318,7 +318,37 @@ TNetValueContext& TNetStmtHandle::CallContext(TNetValueContext& own) {
     return c;
 }
 
+void TNetStmtHandle::NoteCursorSession() {
+    if (cursor_ != 0 && connectionRef_->HasConnection())
+        cursorSession_ = connectionRef_->Connection()->SessionNumber();
+}
+
+void TNetStmtHandle::ForgetCursorOfEarlierSession() {
+    if (cursor_ == 0 || !connectionRef_->HasConnection() ||
+        cursorSession_ == connectionRef_->Connection()->SessionNumber())
+        return;
+    // The server that held it has ended its session with it; the text is parsed again on a
+    // cursor of the session now held.
+    cursor_ = 0;
+    parsed_ = false;
+}
+
+void TNetStmtHandle::OweCursorClose() {
+    if (cursor_ == 0 || !connectionRef_->HasConnection() || !connectionRef_->Connection()->Connected())
+        return;
+    try {
+        connectionRef_->Connection()->OweCursorClose(cursor_, cursorSession_);
+    } catch (...) {
+        // Out of memory: the cursor stays open until the session ends.
+    }
+}
+
 void TNetStmtHandle::AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor) {
+    // The cursor the handle held is nobody's once the new one takes its place (a REF CURSOR
+    // bound again into the same handle): it is closed ahead of the session's next call, on
+    // the connection it lives on. The server may hand the same cursor back, which stays.
+    if (cursor != cursor_)
+        OweCursorClose();
     SetServiceContext(svc);
     cursor_ = cursor;
     if (svc) {
@@ -329,6 +359,7 @@ void TNetStmtHandle::AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor) {
             connectionRef_ = shared;
         }
     }
+    NoteCursorSession();
     // The server parsed and executed it: the next call only fetches.
     describe_.clear();
     parsed_ = cursor != 0;
@@ -452,40 +483,22 @@ Integer TNetStmtHandle::OpenCursor(TNetErrorHandle* error) {
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: return ReadStatus(error);
-            case 8: cursor_ = n.ReadUB4(); break;
+            case 8:
+                cursor_ = n.ReadUB4();
+                NoteCursorSession();
+                break;
             case 9: n.EndCall(); return 0;
             default: n.RefuseReply(1);
         }
     }
 }
 
-void TNetStmtHandle::CloseOwedCursors() {
-    TTNSConnection& n = Net();
-    Integer cursor = 0;
-    while (n.TakeOwedCursorClose(cursor)) {
-        n.WriteUB1(3);
-        n.WriteUB1(TTC_CLOSE_CURSOR);
-        n.WriteUB1(0);
-        n.WriteUB4(Cardinal(cursor));
-        switch (n.ReadUB1()) {
-            case 4: {
-                // The status is the closed cursor's, not this statement's: a cursor the server
-                // will not close is one it no longer holds, and this statement's call goes on.
-                TNetCallStatus closed;
-                closed.Cursor = cursor;
-                TNetErrorHandle closedError;
-                ReadNetStatus(n, svc_ ? svc_->ClientCharsetId() : 0, &closedError, &closed);
-                break;
-            }
-            case 9: n.EndCall(); break;
-            default: n.RefuseReply(1);
-        }
-    }
-}
+void TNetStmtHandle::CloseOwedCursors() { ::CloseOwedCursors(Net(), svc_ ? svc_->ClientCharsetId() : 0); }
 
 // --- The function-71 call ----------------------------------------------------------------------
 
 void TNetStmtHandle::SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     AnsiString text = sql;
     if (svc_->ClientCharsetId() == NetCharsetUTF8 && !UTF16())
@@ -702,6 +715,7 @@ void TNetStmtHandle::SizeCharacterBinds(Cardinal iterations) {
 Integer TNetStmtHandle::Execute(TNetErrorHandle* error, Cardinal iterations, Cardinal mode) {
     try {
         ShareConnection();
+        ForgetCursorOfEarlierSession();
         if (cursor_ == 0) {
             const Integer status = OpenCursor(error);
             if (status != 0)
@@ -751,6 +765,7 @@ Integer TNetStmtHandle::DescribeBoundCursors(TNetErrorHandle* error) {
 }
 
 Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_COMMIT);
@@ -764,6 +779,9 @@ Integer TNetStmtHandle::CommitAfter(TNetErrorHandle* error) {
 
 Integer TNetStmtHandle::Fetch(TNetErrorHandle* error, Cardinal rows) {
     try {
+        // A cursor of an earlier session is none: the server answers that it has no such
+        // cursor, where the number might name another statement's now.
+        ForgetCursorOfEarlierSession();
         fetchRows_ = rows;
         const Integer status = CallAll(error, OptFetch, AnsiString(), false, true);
         // The status counts the rows of the cursor. A count below nothing is no count at all;
@@ -785,6 +803,7 @@ Integer TNetStmtHandle::Fetch(TNetErrorHandle* error, Cardinal rows) {
 Integer TNetStmtHandle::DescribeOnly(TNetErrorHandle* error) {
     try {
         ShareConnection();
+        ForgetCursorOfEarlierSession();
         return Describe(error, sql_);
     } catch (const std::exception& e) {
         return Report(e, error);
@@ -819,6 +838,7 @@ Integer TNetStmtHandle::Describe(TNetErrorHandle* error, const AnsiString& sql) 
 }
 
 void TNetStmtHandle::SendDescribe(const AnsiString& sql) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_DESCRIBE);
@@ -908,6 +928,7 @@ Integer TNetStmtHandle::ReadDescribe(TNetErrorHandle* error) {
 }
 
 void TNetStmtHandle::SendDescribeRange(Cardinal position) {
+    CloseOwedCursors();
     TTNSConnection& n = Net();
     n.WriteUB1(3);
     n.WriteUB1(TTC_DESCRIBE_RANGE);

@@ -95,7 +95,8 @@ public:
     TNetSvcCtxHandle* ServiceContext() const { return svc_; }
     void SetServiceContext(TNetSvcCtxHandle* svc);
     // A cursor the server returned through a cursor value: its number (0 for none), the
-    // service context whose connection it lives on, state 2 when it has one.
+    // service context whose connection it lives on, state 2 when it has one. A different
+    // cursor the handle held is owed its close (OweCursorClose).
     void AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor);
 
     Integer Cursor() const { return cursor_; }
@@ -126,10 +127,18 @@ private:
     TNetValueContext& CallContext(TNetValueContext& own);
     Integer Report(const std::exception& failure, TNetErrorHandle* error);
     Integer ReadStatus(TNetErrorHandle* error);
-    // Closes the cursors of the statements freed on this connection first (see
-    // TTNSConnection::OweCursorClose).
     Integer OpenCursor(TNetErrorHandle* error);
+    // Every call of the statement starts with the closes owed on its connection
+    // (::CloseOwedCursors).
     void CloseOwedCursors();
+    // Leaves the close of the handle's cursor to the session's next call, when the cursor's
+    // connection still stands: nothing here waits on the server.
+    void OweCursorClose();
+    // The server session the cursor was had in (TTNSConnection::SessionNumber).
+    void NoteCursorSession();
+    // A cursor had in an earlier session of the connection (lost, and connected again) is
+    // none: its number may name another statement's cursor of the session now held.
+    void ForgetCursorOfEarlierSession();
     Integer CallAll(TNetErrorHandle* error, Cardinal options, const AnsiString& sql, bool withBinds, bool withDefines);
     void SendAllHeader(Cardinal options, const AnsiString& sql, Cardinal defineCount, Cardinal bindCount);
     Integer ReadAllReply(TNetErrorHandle* error, TNetValueContext& context, bool withDefines, bool withBinds);
@@ -160,6 +169,7 @@ private:
     std::vector<TNetValueHandle*> bindList_;
     AnsiString sql_;
     Integer cursor_ = 0;
+    Cardinal cursorSession_ = 0;
     Word statementType_ = NetStmtUnknown;
     TNetCallStatus call_;
     Integer rowCount_ = 0;

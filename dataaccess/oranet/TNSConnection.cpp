@@ -188,8 +188,18 @@ bool TTNSConnection::AbandonRequest() {
     return true;
 }
 
-void TTNSConnection::OweCursorClose(Integer cursor) {
+namespace {
+
+// Server sessions are numbered across every connection of the process, so that no cursor of one
+// connection's session passes for a cursor of another's.
+std::atomic<Cardinal> LastSessionNumber{0};
+
+}  // namespace
+
+void TTNSConnection::OweCursorClose(Integer cursor, Cardinal session) {
     std::lock_guard guard(owedLock_);
+    if (session != sessionNumber_.load())
+        return;
     owedCursors_.push_back(cursor);
 }
 
@@ -278,6 +288,7 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     {
         std::lock_guard guard(owedLock_);
         owedCursors_.clear();
+        sessionNumber_ = ++LastSessionNumber;
     }
     hasDeadline_ = timeout > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);

@@ -195,12 +195,19 @@ public:
     // another thread (the marker sent, or owed until the request is out). Its thread asks.
     bool StoppedThisCall() const { return brokenHere_ || breakSent_; }
 
-    // The cursor of a statement freed while it was open: freeing waits on nothing, so the
-    // close goes out with the session's next statement that opens a cursor, and a session
-    // that ends first takes its cursors with it. A new connect forgets the old session's.
-    void OweCursorClose(Integer cursor);
+    // The cursor of a statement freed while it was open, or of a handle that took another
+    // cursor in its place: freeing waits on nothing, so the close goes out ahead of the
+    // session's next call of any kind (CloseOwedCursors), and a session that ends first takes
+    // its cursors with it. session is what SessionNumber answered when the cursor was had: a
+    // cursor of an earlier session is owed nothing, as its number may name a cursor of the
+    // session now held. A new connect forgets the old session's.
+    void OweCursorClose(Integer cursor, Cardinal session);
     // One cursor owed a close, taken off the list; false when none is owed.
     bool TakeOwedCursorClose(Integer& cursor);
+    // The server session the connection holds: each connect starts a new one, numbered apart
+    // from every other connection's. A cursor number names a cursor of one session only, and
+    // the server hands the same numbers out again.
+    Cardinal SessionNumber() const { return sessionNumber_.load(); }
 
     // Drops what is left of the current incoming packet.
     void SkipRestOfPacket() { readPos_ = packetLength_; }
@@ -420,6 +427,8 @@ private:
     // Statements are freed on whichever thread lets them go.
     std::mutex owedLock_;
     std::vector<Integer> owedCursors_;
+    // Changed with owedCursors_ cleared, under owedLock_.
+    std::atomic<Cardinal> sessionNumber_{0};
     bool sending_ = false;
     bool requestUnsent_ = false;
     Integer breaksAwaitingRequest_ = 0;

@@ -159,6 +159,35 @@ TEST_F(OraLibraryTest, ClientStatementCacheServesTheCommand) {
         << Double().CallLog();
 }
 
+// Through the client library the library itself closes a REF CURSOR's cursor as the statement
+// handle bound for it takes the next one, or is freed: what the layer must do is keep one
+// handle per cursor parameter however often the block runs, prepared or not, and free it.
+TEST_F(OraLibraryTest, ABlockRunAgainKeepsOneHandleForItsCursorParameter) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    const int connected = Double().LiveHandles();
+    for (bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+        TCommandPtr cmd(c->CreateCommand());
+        cmd->SetSQL(u"begin open :c for SELECT n FROM t; end;");
+        TOraParamDesc* cursor = cmd->FindParam(u"c");
+        ASSERT_NE(cursor, nullptr);
+        cursor->SetParamType(pdOutput);
+        cursor->SetDataType(dcCursor);
+        if (prepared) cmd->Prepare();
+        int afterFirst = 0;
+        for (int round = 0; round < 300; ++round) {
+            cmd->Execute(1);
+            if (round == 0) afterFirst = Double().LiveHandles();
+        }
+        EXPECT_EQ(Double().LiveHandles(), afterFirst);
+        if (prepared) cmd->Unprepare();
+        cmd.reset();
+        EXPECT_EQ(Double().LiveHandles(), connected);
+    }
+    c->Disconnect();
+}
+
 // Auto-commit rides in the execute call unless a LOB parameter needs writing afterwards.
 TEST_F(OraLibraryTest, AutoCommitInTheExecuteCall) {
     TOCIConnection* c = NewConnection();
