@@ -2,6 +2,7 @@
 // execute, fetch modes and the record count.
 #include "dataaccess/framework/REZevivoDataSet.h"
 
+#include "dataaccess/core/CRParser.h"
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/core/Win32Timer.h"
 #include "dataaccess/framework/REZevivoCommand.h"
@@ -1216,6 +1217,10 @@ void TCustomDADataSet::ReplaceSQL(const String& Text) {
     const String base = FBaseSQL.empty() ? SQL()->Text() : FBaseSQL;
     SQL()->SetText(Text);
     FBaseSQL = base;
+}
+
+bool TCustomDADataSet::RowsComeFromFromAndWhere(const String& SQL) {
+    return ::RowsComeFromFromAndWhere(SQL, TSQLParser::StaticClass());
 }
 
 void TCustomDADataSet::AddWhere(const String& Condition) {
