@@ -490,6 +490,10 @@ void TCustomDADataSet::ConnectChange(TObject* Sender, bool Connecting) {
         FLockConnectionHeld = false;
         FRecordConnectionHeld = false;
         DisconnectData(!keepData);
+        // A pooled session gives its connection back to the pool, which may close and free it or
+        // hand it to another session: the rows kept let go of it, and the next use of the
+        // dataset gives them the session's connection of then.
+        if (keepData && connection && connection->Pooling() && FIRecordSet) FIRecordSet->SetConnection(nullptr);
         return;
     }
     if (!dynamic_cast<TCustomDAConnection*>(Sender) && connection && FIRecordSet)
