@@ -209,8 +209,9 @@ void TDASQLGenerator::AddFieldToRefresh(TCRFieldDesc* FieldDesc) {
 void TDASQLGenerator::AddFieldToCondition(String& Builder, TCRFieldDesc* FieldDesc, Integer Index,
                                           TStatementType StatementType) {
     if (!Builder.empty()) Builder += u" AND ";
-    Builder += StatementType == stRefreshQuick ? QueryKeyColumnName(FieldDesc)
-                                               : GetActualFieldName(FieldDesc, StatementType == stRefresh);
+    Builder += StatementType == stRefreshQuick || FOverWholeQuery
+                   ? QueryKeyColumnName(FieldDesc)
+                   : GetActualFieldName(FieldDesc, StatementType == stRefresh);
     const bool checkOld = StatementType != stRefresh;
     if (FDesignMode || !FieldIsNull(FieldDesc, checkOld)) {
         const bool old = StatementType == stRefresh
@@ -284,7 +285,15 @@ void TDASQLGenerator::BuildRefreshFrom() {
 }
 
 void TDASQLGenerator::BuildRefreshStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly) {
+    // A grouped, compound or WITH query's record is a row of the whole query: the updating
+    // table alone gives a group's rows, or a value the query does not show.
+    const String finalSQL = FDataSetService->FinalSQL();
+    FOverWholeQuery = !FDataSetService->RowsComeFromFromAndWhere(finalSQL);
     BuildKeyCondition(FCondSB, stRefresh, -1, KeyAndDataFields, ModifiedFieldsOnly);
+    if (FOverWholeQuery) {
+        FHeaderSB = WholeQueryView(finalSQL) + CRLF + u"WHERE" + CRLF + u"  ";
+        return;
+    }
     if (!FDataSetService->FullRefresh() && !FDataSetService->ReadOnly()) {
         FHeaderSB = u"SELECT ";
         BuildRefreshFieldList(KeyAndDataFields);

@@ -2,8 +2,8 @@
 // another session deletes a row, or changes it so that the query's condition no longer takes
 // it, and commits; the refresh removes exactly those records, keeps the rest, and leaves the
 // record that was current, or the first when that one went. On joined, grouped and compound
-// queries the records kept are the rows the same query returns to another session, and the
-// quick refresh of the current record brings the values that session reads.
+// queries the records kept are the rows the same query returns to another session, and a
+// refresh of the current record brings the values that session reads.
 #include "OraQuerySupport.h"
 
 #include <gtest/gtest.h>
@@ -196,9 +196,10 @@ TEST_F(OraCheckDeletedTest, RecordsKeptAreTheRowsTheQueryReturns) {
     }
 }
 
-// The quick refresh re-reads the current record through the same query: another session
-// changes what the query shows for it, and the record then holds what that session reads.
-TEST_F(OraCheckDeletedTest, QuickRefreshBringsTheCurrentRowAsTheQueryReturnsIt) {
+// The current record re-read through the same query (by the record refresh, with and without
+// FullRefresh, and by the quick refresh of changed records): another session changes what the
+// query shows for it, and the record then holds what that session reads.
+TEST_F(OraCheckDeletedTest, TheCurrentRecordRefreshedShowsTheRowAsTheQueryReturnsIt) {
     struct TCase {
         const char* Name;
         const char16_t* SQL;
@@ -211,7 +212,10 @@ TEST_F(OraCheckDeletedTest, QuickRefreshBringsTheCurrentRowAsTheQueryReturnsIt) 
     const std::vector<TCase> cases = {
         {"a join whose tables both have the key's column",
          u"SELECT E.ID, E.NAME, D.NAME DNAME FROM CHECKED E, CHECKED_DP D WHERE E.DP = D.ID ORDER BY E.ID", u"",
-         u"ID", 5, u"DNAME", {u"UPDATE CHECKED SET DP = 10 WHERE ID = 5"}},
+         u"ID", 5, u"NAME", {u"UPDATE CHECKED SET NAME = 'renamed' WHERE ID = 5"}},
+        {"a join showing both tables' key columns",
+         u"SELECT E.ID, E.NAME, D.ID, D.NAME DNAME FROM CHECKED E, CHECKED_DP D WHERE E.DP = D.ID ORDER BY E.ID",
+         u"", u"ID", 2, u"NAME", {u"UPDATE CHECKED SET NAME = 'renamed' WHERE ID = 2"}},
         {"GROUP BY with HAVING, the current group grown",
          u"SELECT DP, COUNT(*) N FROM CHECKED GROUP BY DP HAVING COUNT(*) > 2 ORDER BY DP", u"DP", u"DP", 20, u"N",
          {u"INSERT INTO CHECKED (ID, KIND, NAME, DP) VALUES (7, 'A', 'row 7', 20)"}},
@@ -222,29 +226,40 @@ TEST_F(OraCheckDeletedTest, QuickRefreshBringsTheCurrentRowAsTheQueryReturnsIt) 
          u"WITH KEPT AS (SELECT ID, NAME FROM CHECKED WHERE KIND = 'A') SELECT ID, NAME FROM KEPT ORDER BY ID", u"",
          u"ID", 4, u"NAME", {u"UPDATE CHECKED SET NAME = 'renamed' WHERE ID = 4"}},
     };
-    for (const bool disconnected : {false, true}) {
-        session->Options()->SetDisconnectedMode(disconnected);
-        for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(c.Name) + (disconnected ? ", disconnected mode" : ", connected mode"));
-            FillSixRows();
-            TOraQuery* q = Query(c.SQL);
-            q->SetKeyFields(c.KeyFields);
-            q->Open();
-            ASSERT_TRUE(q->Locate(c.Key, Variant(c.Current), TLocateOptions{}));
-            const String shownBefore = q->FieldByName(c.Shown)->AsString();
-            CommitByOther(c.Change);
-            const std::vector<String> keys = ReadByOther(c.SQL, c.Key);
-            const std::vector<String> shown = ReadByOther(c.SQL, c.Shown);
-            const auto at = std::find(keys.begin(), keys.end(), IntToStr(c.Current));
-            ASSERT_NE(at, keys.end());
-            const String expected = shown[std::size_t(at - keys.begin())];
-            ASSERT_NE(expected, shownBefore) << "the change must show in the query";
-            EXPECT_NO_THROW(q->RefreshChangedRecords(false));
-            EXPECT_EQ(q->FieldByName(c.Key)->AsInteger(), c.Current);
-            EXPECT_EQ(q->FieldByName(c.Shown)->AsString(), expected);
-            q->Close();
+    enum class Refresh { Record, FullRecord, Quick };
+    for (const Refresh refresh : {Refresh::Record, Refresh::FullRecord, Refresh::Quick}) {
+        for (const bool disconnected : {false, true}) {
+            session->Options()->SetDisconnectedMode(disconnected);
+            for (const TCase& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (disconnected ? ", disconnected mode" : ", connected mode") +
+                             (refresh == Refresh::Record       ? ", record refreshed"
+                              : refresh == Refresh::FullRecord ? ", record refreshed in full"
+                                                               : ", changed records refreshed"));
+                FillSixRows();
+                TOraQuery* q = Query(c.SQL);
+                q->SetKeyFields(c.KeyFields);
+                q->Options()->SetFullRefresh(refresh == Refresh::FullRecord);
+                q->Open();
+                ASSERT_TRUE(q->Locate(c.Key, Variant(c.Current), TLocateOptions{}));
+                const String shownBefore = q->FieldByName(c.Shown)->AsString();
+                CommitByOther(c.Change);
+                const std::vector<String> keys = ReadByOther(c.SQL, c.Key);
+                const std::vector<String> shown = ReadByOther(c.SQL, c.Shown);
+                const auto at = std::find(keys.begin(), keys.end(), IntToStr(c.Current));
+                ASSERT_NE(at, keys.end());
+                const String expected = shown[std::size_t(at - keys.begin())];
+                ASSERT_NE(expected, shownBefore) << "the change must show in the query";
+                if (refresh == Refresh::Quick)
+                    EXPECT_NO_THROW(q->RefreshChangedRecords(false));
+                else
+                    EXPECT_NO_THROW(q->RefreshRecord());
+                EXPECT_EQ(q->FieldByName(c.Key)->AsInteger(), c.Current);
+                EXPECT_EQ(q->FieldByName(c.Shown)->AsString(), expected);
+                q->Close();
+            }
         }
     }
 }
 
 }  // namespace
+
