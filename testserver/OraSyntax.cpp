@@ -26,7 +26,12 @@ public:
 
     SelectStatement Statement() {
         const Token& first = Peek();
-        if (!first.IsKeyword("SELECT")) RefuseStatement(first);
+        if (first.IsKeyword("WITH")) {
+            Advance();
+            WithQueries();
+        } else if (!first.IsKeyword("SELECT")) {
+            RefuseStatement(first);
+        }
         SelectStatement s = Compound();
         if (Accept("FOR")) ForUpdate(s);
         if (Peek().IsKeyword("CONNECT") || Peek().IsKeyword("START")) RaiseUnimplemented("hierarchical queries");
@@ -330,15 +335,53 @@ private:
         RaiseOra(kOraInvalidSql);
     }
 
-    // SELECT ... [UNION [ALL] SELECT ...]... [ORDER BY ...]: only the last branch may sort,
-    // and its ORDER BY sorts the whole.
+    // WITH name AS (query) [, name AS (query)]... : each name reads as a query in FROM from
+    // there on. A query is parsed again where its name is used, seeing only the names before
+    // its own.
+    void WithQueries() {
+        do {
+            std::string name = TableName();
+            Expect("AS");
+            if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+            if (!Peek().IsKeyword("SELECT")) RaiseOra(928, "missing SELECT keyword");
+            const size_t start = index_;
+            Compound();
+            ExpectClose();
+            withQueries_.emplace_back(std::move(name), start);
+            visibleWithQueries_ = withQueries_.size();
+        } while (AcceptSymbol(","));
+        if (!Peek().IsKeyword("SELECT")) RaiseOra(928, "missing SELECT keyword");
+    }
+
+    // A table name without a schema that names a WITH query becomes that query, its alias the
+    // name when none was written.
+    void ReadWithQuery(TableRef& ref) {
+        if (!ref.schema.empty()) return;
+        for (size_t k = 0; k < visibleWithQueries_; ++k) {
+            if (withQueries_[k].first != ref.table) continue;
+            const size_t back = index_, visible = visibleWithQueries_;
+            index_ = withQueries_[k].second;
+            visibleWithQueries_ = k;
+            ref.subquery = std::make_shared<SelectStatement>(Compound());
+            index_ = back;
+            visibleWithQueries_ = visible;
+            if (ref.alias.empty()) ref.alias = ref.table;
+            ref.table.clear();
+            return;
+        }
+    }
+
+    // SELECT ... [{UNION [ALL] | INTERSECT | MINUS} SELECT ...]... [ORDER BY ...]: only the
+    // last branch may sort, and its ORDER BY sorts the whole. The operators bind alike, from
+    // the left, as SQLite's do; MINUS is SQLite's EXCEPT.
     SelectStatement Compound() {
         SelectStatement s = Select();
         while (Peek().IsKeyword("UNION") || Peek().IsKeyword("INTERSECT") || Peek().IsKeyword("MINUS")) {
-            if (!Peek().IsKeyword("UNION")) RaiseUnimplemented("INTERSECT and MINUS");
             if (!s.orderBy.empty()) RaiseOra(kOraNotProperlyEnded);
-            Advance();
-            std::string kind = Accept("ALL") ? "UNION ALL" : "UNION";
+            std::string kind;
+            if (Accept("UNION")) kind = Accept("ALL") ? "UNION ALL" : "UNION";
+            else if (Accept("INTERSECT")) kind = "INTERSECT";
+            else if (Accept("MINUS")) kind = "EXCEPT";
             auto branch = std::make_unique<SelectStatement>(Select());
             if (!branch->orderBy.empty()) s.orderBy = std::move(branch->orderBy);
             s.compound.emplace_back(kind, std::move(branch));
@@ -429,8 +472,13 @@ private:
         TableRef ref;
         ref.begin = Peek().begin;
         if (AcceptSymbol("(")) {
-            if (!Peek().IsKeyword("SELECT")) RaiseOra(kOraInvalidTableName);
+            // A query in FROM may name queries of its own, seen only inside it.
+            const size_t outerWith = withQueries_.size(), outerVisible = visibleWithQueries_;
+            if (Accept("WITH")) WithQueries();
+            else if (!Peek().IsKeyword("SELECT")) RaiseOra(kOraInvalidTableName);
             ref.subquery = std::make_shared<SelectStatement>(Compound());
+            withQueries_.resize(outerWith);
+            visibleWithQueries_ = outerVisible;
             ExpectClose();
             if ((Peek().kind == TokenKind::Name && !IsReserved(Peek().text)) || Peek().kind == TokenKind::QuotedName)
                 ref.alias = AliasName(false);
@@ -443,6 +491,7 @@ private:
         }
         if ((Peek().kind == TokenKind::Name && !IsReserved(Peek().text)) || Peek().kind == TokenKind::QuotedName)
             ref.alias = AliasName(false);
+        ReadWithQuery(ref);
         return ref;
     }
 
@@ -805,6 +854,10 @@ private:
 
     std::string_view sql_;
     std::vector<Token> tokens_;
+    // The WITH queries: each name with the index of its query's first token, and how many of
+    // them the query being parsed may name.
+    std::vector<std::pair<std::string, size_t>> withQueries_;
+    size_t visibleWithQueries_ = 0;
     size_t index_ = 0;
 };
 

@@ -90,8 +90,9 @@ struct SelectStatement {
     ExprPtr having;
     std::vector<OrderItem> orderBy;
     bool forUpdate = false;  // FOR UPDATE [OF ...] [NOWAIT | WAIT n]: the rows are locked
-    // The branches after the first of a compound query; each kind is "UNION ALL" or
-    // "UNION". The ORDER BY above then sorts the whole result.
+    // The branches after the first of a compound query; each kind is SQLite's operator:
+    // "UNION ALL", "UNION", "INTERSECT" or "EXCEPT" (Oracle's MINUS). The ORDER BY above then
+    // sorts the whole result.
     std::vector<std::pair<std::string, std::unique_ptr<SelectStatement>>> compound;
 };
 

@@ -795,7 +795,12 @@ class TCRRecordSet : public TMemData {
     virtual void BreakFetch() { FWaitForFetchBreak = true; }
     virtual bool CanDisconnect();
     virtual bool RowsReturn() { return FCommandType == ctCursor; }
-    virtual void SetConnection(TCRConnection* Value) { GetCommand()->SetConnection(Value); }
+    // Null lets go of the connection (a pooled one given back, which the pool may free): the
+    // rows kept read on with its line-end setting.
+    virtual void SetConnection(TCRConnection* Value) {
+        if (Value) FConvertEOLOfConnection = Value->ConvertEOL();
+        GetCommand()->SetConnection(Value);
+    }
     virtual void SetTransaction(TCRTransaction* Value) { GetCommand()->SetTransaction(Value); }
     virtual void SetSQL(const String& Value) { GetCommand()->SetSQL(Value); }
     virtual bool SetProp(Integer Prop, const Variant& Value);
@@ -857,6 +862,8 @@ protected:
     bool FWaitForFetchBreak = false;
     TCommandType FCommandType = ctUnknown;
     std::unique_ptr<TCRTablesInfo> FTablesInfo;
+    // The line-end setting of the last connection given, for the rows read without one.
+    bool FConvertEOLOfConnection = false;
 
 private:
     // Cuts the links of a freshly fetched block from the items before and after it.

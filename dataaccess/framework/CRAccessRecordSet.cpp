@@ -41,7 +41,7 @@ TCRTablesInfo* TCRRecordSet::TablesInfo() {
 }
 
 bool TCRRecordSet::GetConvertEOL() {
-    return FCommand && FCommand->GetConnection() ? FCommand->GetConnection()->ConvertEOL() : false;
+    return FCommand && FCommand->GetConnection() ? FCommand->GetConnection()->ConvertEOL() : FConvertEOLOfConnection;
 }
 
 void TCRRecordSet::InternalPrepare() { GetCommand()->Prepare(); }

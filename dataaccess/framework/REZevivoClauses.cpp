@@ -336,6 +336,25 @@ String GetFromClause(const String& SQL, TClass ParserClass) { return ClauseAfter
 
 String GetWhereClause(const String& SQL, TClass ParserClass) { return ClauseAfter(SQL, ParserClass, lxWHERE); }
 
+bool RowsComeFromFromAndWhere(const String& SQL, TClass ParserClass) {
+    TClauseScanner s(SQL, ParserClass, true, true);
+    if (s.Next() != lxSELECT) return false;
+    // Words the lexers do not know as keywords.
+    const auto isWord = [&s](const char16_t* Word) { return s.Code == lcIdent && AnsiSameText(s.Lexem, Word); };
+    s.Next();
+    if (isWord(u"DISTINCT") || isWord(u"UNIQUE")) return false;
+    for (; s.Code != lcEnd; s.Next()) {
+        if (s.DepthBefore != 0) continue;
+        if (s.IsTopLevelSemicolon()) break;
+        if (s.IsClause() && s.Code != lxWHERE && s.Code != lxORDER && s.Code != lxFOR) return false;
+        if (s.TopLevelKeyword() &&
+            (s.Code == lxUNION || s.Code == lxMINUS || s.Code == lxFETCH || s.Code == lxOFFSET || s.Code == lxLIMIT))
+            return false;
+        if (isWord(u"INTERSECT") || isWord(u"EXCEPT")) return false;
+    }
+    return true;
+}
+
 TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind) {
     switch (UpdateKind) {
         case ukModify:

@@ -38,5 +38,11 @@ String GetOrderByClause(const String& SQL, TClass ParserClass);
 // when the statement has none.
 String GetFromClause(const String& SQL, TClass ParserClass);
 String GetWhereClause(const String& SQL, TClass ParserClass);
+// Whether the rows of the statement are those of its FROM list filtered by its WHERE condition,
+// so that a statement of those two clauses reads the same rows: it begins with SELECT, takes
+// neither DISTINCT nor UNIQUE, and has no top-level clause but WHERE, ORDER BY and FOR (a
+// hierarchy, a grouping, a set operator or a row limit changes which rows come out). A WITH
+// query, one in parentheses and any other statement answer false.
+bool RowsComeFromFromAndWhere(const String& SQL, TClass ParserClass);
 // Modify, insert and delete; any other value fails an assertion.
 TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind);

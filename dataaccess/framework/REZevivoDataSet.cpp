@@ -2,6 +2,7 @@
 // execute, fetch modes and the record count.
 #include "dataaccess/framework/REZevivoDataSet.h"
 
+#include "dataaccess/core/CRParser.h"
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/core/Win32Timer.h"
 #include "dataaccess/framework/REZevivoCommand.h"
@@ -493,6 +494,10 @@ void TCustomDADataSet::ConnectChange(TObject* Sender, bool Connecting) {
         FLockConnectionHeld = false;
         FRecordConnectionHeld = false;
         DisconnectData(!keepData);
+        // A pooled session gives its connection back to the pool, which may close and free it or
+        // hand it to another session: the rows kept let go of it, and the next use of the
+        // dataset gives them the session's connection of then.
+        if (keepData && connection && connection->Pooling() && FIRecordSet) FIRecordSet->SetConnection(nullptr);
         return;
     }
     if (!dynamic_cast<TCustomDAConnection*>(Sender) && connection && FIRecordSet)
@@ -1220,6 +1225,10 @@ void TCustomDADataSet::ReplaceSQL(const String& Text) {
     const String base = FBaseSQL.empty() ? SQL()->Text() : FBaseSQL;
     SQL()->SetText(Text);
     FBaseSQL = base;
+}
+
+bool TCustomDADataSet::RowsComeFromFromAndWhere(const String& SQL) {
+    return ::RowsComeFromFromAndWhere(SQL, TSQLParser::StaticClass());
 }
 
 void TCustomDADataSet::AddWhere(const String& Condition) {

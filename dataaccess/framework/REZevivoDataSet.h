@@ -441,6 +441,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     virtual String ExtractWhereClause(const String& SQL) { return EmptyClause(SQL); }
     virtual String BuildSQLWithOrderBy(const String& SQL, const String& Fields) { return EmptyClause(SQL, Fields); }
     virtual String ExtractOrderByClause(const String& SQL) { return EmptyClause(SQL); }
+    // Whether the statement's rows are those its FROM list and WHERE condition give; read with
+    // the plain SQL lexer here, with the driver's lexer in a driver's dataset.
+    virtual bool RowsComeFromFromAndWhere(const String& SQL);
     // Called before each clause operation.
     virtual void PrepareSQLEdit() {}
 

@@ -33,6 +33,7 @@ void TDASQLGenerator::Clear() {
     for (String* sb : {&FHeaderSB, &FFldSB, &FMiddleSB, &FFldParamSB, &FCondSB, &FFooterSB}) sb->clear();
     FOldRecBuf = FNewRecBuf = nullptr;
     FBuffersKnown = false;
+    FOverWholeQuery = false;
 }
 
 String TDASQLGenerator::AssembleSQL(TStatementType) {
@@ -122,6 +123,15 @@ String TDASQLGenerator::GetActualFieldName(TCRFieldDesc* FieldDesc, bool ForRefr
     return name;
 }
 
+String TDASQLGenerator::QueryKeyColumnName(TCRFieldDesc* FieldDesc) {
+    String name = FieldDesc->ActualNameQuoted(GetSQLInfo(), FDataSetService->QuoteNames());
+    if (FOverWholeQuery || FDataSetService->UpdatingTableIsArtificial()) return name;
+    TCRTableInfo* table = FieldDesc->TableInfo() ? FieldDesc->TableInfo() : FTableInfo;
+    if (!table) return name;
+    const String& prefix = table->TableAlias().empty() ? table->TableName() : table->TableAlias();
+    return NormalizedName(prefix) + u"." + name;
+}
+
 String TDASQLGenerator::GetFieldAlias(const String& Text) { return u"_" + Text; }
 
 Integer TDASQLGenerator::FieldIndexFromAlias(const String& Alias) {
@@ -199,7 +209,9 @@ void TDASQLGenerator::AddFieldToRefresh(TCRFieldDesc* FieldDesc) {
 void TDASQLGenerator::AddFieldToCondition(String& Builder, TCRFieldDesc* FieldDesc, Integer Index,
                                           TStatementType StatementType) {
     if (!Builder.empty()) Builder += u" AND ";
-    Builder += GetActualFieldName(FieldDesc, StatementType == stRefresh);
+    Builder += StatementType == stRefreshQuick || FOverWholeQuery
+                   ? QueryKeyColumnName(FieldDesc)
+                   : GetActualFieldName(FieldDesc, StatementType == stRefresh);
     const bool checkOld = StatementType != stRefresh;
     if (FDesignMode || !FieldIsNull(FieldDesc, checkOld)) {
         const bool old = StatementType == stRefresh
@@ -273,7 +285,15 @@ void TDASQLGenerator::BuildRefreshFrom() {
 }
 
 void TDASQLGenerator::BuildRefreshStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly) {
+    // A grouped, compound or WITH query's record is a row of the whole query: the updating
+    // table alone gives a group's rows, or a value the query does not show.
+    const String finalSQL = FDataSetService->FinalSQL();
+    FOverWholeQuery = !FDataSetService->RowsComeFromFromAndWhere(finalSQL);
     BuildKeyCondition(FCondSB, stRefresh, -1, KeyAndDataFields, ModifiedFieldsOnly);
+    if (FOverWholeQuery) {
+        FHeaderSB = WholeQueryView(finalSQL) + CRLF + u"WHERE" + CRLF + u"  ";
+        return;
+    }
     if (!FDataSetService->FullRefresh() && !FDataSetService->ReadOnly()) {
         FHeaderSB = u"SELECT ";
         BuildRefreshFieldList(KeyAndDataFields);
@@ -287,17 +307,33 @@ void TDASQLGenerator::BuildRefreshStatement(const TKeyAndDataFields& KeyAndDataF
                     : FDataSetService->BuildSQLWithWhere(FDataSetService->BaseSQL(), CRLF + (u"  " + condition));
 }
 
+// Both statements below read rows of the dataset's own query. Where the query's rows are not
+// those of its FROM list and WHERE condition, a condition put into its WHERE would land inside
+// its first branch or before its grouping, so the query is read whole, as an inline view.
+String TDASQLGenerator::WholeQueryView(const String& FinalSQL) {
+    return String(u"SELECT * FROM (") + CRLF + FinalSQL + CRLF + u")";
+}
+
 void TDASQLGenerator::BuildRefreshQuickStatement(const TKeyAndDataFields& KeyAndDataFields) {
+    const String finalSQL = FDataSetService->FinalSQL();
+    FOverWholeQuery = !FDataSetService->RowsComeFromFromAndWhere(finalSQL);
     BuildKeyCondition(FCondSB, stRefreshQuick, -1, KeyAndDataFields, false);
     const String condition = FCondSB;
     FCondSB.clear();
-    FHeaderSB = FDataSetService->BuildSQLWithWhere(FDataSetService->FinalSQL(), condition);
+    if (FOverWholeQuery) {
+        FHeaderSB = WholeQueryView(finalSQL);
+        if (!condition.empty()) FHeaderSB += CRLF + (u"WHERE " + condition);
+        return;
+    }
+    FHeaderSB = FDataSetService->BuildSQLWithWhere(finalSQL, condition);
 }
 
 void TDASQLGenerator::BuildRefreshCheckDeletedStatement(const std::vector<TCRFieldDesc*>& KeyFieldDescs) {
+    const String finalSQL = FDataSetService->FinalSQL();
+    FOverWholeQuery = !FDataSetService->RowsComeFromFromAndWhere(finalSQL);
     String columns, order;
     for (TCRFieldDesc* field : KeyFieldDescs) {
-        const String name = GetActualFieldName(field, true);
+        const String name = QueryKeyColumnName(field);
         if (!columns.empty()) {
             columns += u", ";
             order += u", ";
@@ -307,7 +343,11 @@ void TDASQLGenerator::BuildRefreshCheckDeletedStatement(const std::vector<TCRFie
         if (!AnsiSameText(field->ActualName(), field->Name()))
             columns += u" AS " + FDataSetService->QuoteFieldName(field->Name());
     }
-    const String finalSQL = FDataSetService->FinalSQL();
+    if (FOverWholeQuery) {
+        // The keys of exactly the rows the whole query returns, its parameters bound as its own.
+        FHeaderSB = u"SELECT " + columns + u" FROM (" + CRLF + finalSQL + CRLF + u") ORDER BY " + order;
+        return;
+    }
     FHeaderSB = u"SELECT " + columns + u" FROM " + FDataSetService->ExtractFromClause(finalSQL);
     const String where = FDataSetService->ExtractWhereClause(finalSQL);
     if (!where.empty()) FHeaderSB += u" WHERE " + where;

@@ -66,6 +66,9 @@ public:
     virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) = 0;
     virtual String ExtractFromClause(const String& SQL) = 0;
     virtual String ExtractWhereClause(const String& SQL) = 0;
+    // The statement's rows are those of its FROM list and WHERE condition (no grouping, set
+    // operator, hierarchy, DISTINCT or WITH).
+    virtual bool RowsComeFromFromAndWhere(const String& SQL) = 0;
 };
 
 class TDAParamInfo : public TCollectionItem {
@@ -151,6 +154,13 @@ protected:
     virtual TClass GetParamInfoClass();
 
     void AddParam(String& Builder, TCRFieldDesc* FieldDesc, bool Old, Integer Index, TStatementType StatementType);
+    // A key column of a statement that reads the rows of the dataset's own query (the quick
+    // refresh, the check for deleted records). Inside the query's FROM list it is qualified by
+    // its table's alias or name, since another table there may have a column of that name;
+    // over the whole query as an inline view it is the query's own column name.
+    String QueryKeyColumnName(TCRFieldDesc* FieldDesc);
+    // The dataset's query as an inline view, all its columns.
+    static String WholeQueryView(const String& FinalSQL);
     TSQLInfo* GetSQLInfo() { return FDataSetService->GeneratorSQLInfo(); }
     String NormalizedName(const String& Name);
     void* OldBuf();
@@ -166,4 +176,8 @@ protected:
     std::unique_ptr<TDAParamsInfo> FParamsInfo;
     TCRTableInfo* FTableInfo = nullptr;
     bool FDesignMode = false;
+    // The statement being built reads the dataset's query as a whole, as an inline view: its
+    // rows are not those of its FROM list and WHERE condition (a grouping, a set operator, a
+    // WITH query).
+    bool FOverWholeQuery = false;
 };

@@ -530,3 +530,7 @@ String TDADataSetService::BuildSQLWithWhere(const String& SQL, const String& Con
 String TDADataSetService::ExtractFromClause(const String& SQL) { return DADataSet()->ExtractFromClause(SQL); }
 
 String TDADataSetService::ExtractWhereClause(const String& SQL) { return DADataSet()->ExtractWhereClause(SQL); }
+
+bool TDADataSetService::RowsComeFromFromAndWhere(const String& SQL) {
+    return DADataSet()->RowsComeFromFromAndWhere(SQL);
+}

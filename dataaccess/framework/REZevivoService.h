@@ -125,6 +125,7 @@ class TDADataSetService : public TDataSetService, public ISQLGeneratorHost {
     String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
     String ExtractFromClause(const String& SQL) override;
     String ExtractWhereClause(const String& SQL) override;
+    bool RowsComeFromFromAndWhere(const String& SQL) override;
 
 protected:
     void ApplySetFieldsReadOnly();

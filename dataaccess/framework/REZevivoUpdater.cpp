@@ -840,29 +840,43 @@ void TDADataSetUpdater::CheckDeletedRecords(TCustomDADataSet* Command) {
         }
         present.push_back(std::move(row));
     }
-    void* buf = nullptr;
-    target->AllocRecBuf(buf);
-    auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
-    target->SetToBegin();
-    for (;;) {
-        target->GetNextRecord(buf);
-        if (target->Eof()) break;
-        std::vector<Variant> row;
-        for (TCRFieldDesc* key : keys) {
-            Variant value;
-            target->GetFieldAsVariant(key->FieldNo(), buf, value);
-            row.push_back(value);
-        }
-        bool found = false;
-        for (const auto& candidate : present) {
-            bool same = candidate.size() == row.size();
-            for (std::size_t k = 0; same && k < row.size(); ++k) same = VariantsEqual(candidate[k], row[k]);
-            if (same) {
-                found = true;
-                break;
+    // The records to remove are all found first: a removal makes the next record current, so
+    // removing during the walk would step past that one unexamined.
+    std::vector<TRecBookmark> gone;
+    {
+        void* buf = nullptr;
+        target->AllocRecBuf(buf);
+        auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
+        target->SetToBegin();
+        for (;;) {
+            target->GetNextRecord(buf);
+            if (target->Eof()) break;
+            std::vector<Variant> row;
+            for (TCRFieldDesc* key : keys) {
+                Variant value;
+                target->GetFieldAsVariant(key->FieldNo(), buf, value);
+                row.push_back(value);
+            }
+            bool found = false;
+            for (const auto& candidate : present) {
+                bool same = candidate.size() == row.size();
+                for (std::size_t k = 0; same && k < row.size(); ++k) same = VariantsEqual(candidate[k], row[k]);
+                if (same) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                TRecBookmark mark{};
+                target->GetBookmark(&mark);
+                gone.push_back(mark);
             }
         }
-        if (!found) target->RemoveRecord();
+    }
+    for (TRecBookmark& mark : gone) {
+        if (!target->BookmarkValid(&mark)) continue;
+        target->SetToBookmark(&mark);
+        target->RemoveRecord();
     }
     FDataSet->Resync(TResyncMode{});
 }

@@ -456,6 +456,7 @@ constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176;
 constexpr ub4 OCI_ATTR_CLIENT_IDENTIFIER = 278;
 constexpr ub4 OCI_ATTR_MAXCHAR_SIZE = 164;
 constexpr ub4 OCI_ATTR_CONNECT_TIMEOUT = 10001;
+constexpr ub4 OCI_ATTR_CALL_TIMEOUT = 531;
 
 constexpr ub4 OCI_CRED_RDBMS = 1;
 constexpr ub4 OCI_CRED_EXT = 2;
@@ -982,6 +983,9 @@ class TOCIConnection : public TCRConnection {
     void AssignConnect(TCRConnection* Source) override;
     bool CheckIsValid() override;
     void ReturnToPool() override;
+    // Ends the session's work before a pool keeps it, as a logoff would: committed, within the
+    // logoff's wait.
+    void CommitAsLogoff();
     String GetServerVersion() override;
     String GetServerVersionFull() override;
     String GetClientVersion() override;

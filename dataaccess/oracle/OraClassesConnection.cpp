@@ -1280,7 +1280,7 @@ void TOCIConnection::ReturnToPool() {
     std::exception_ptr failed;
     if (FConnected) {
         try {
-            GetInternalTransaction()->Commit();
+            CommitAsLogoff();
         } catch (...) {
             FIsValid = false;
             failed = std::current_exception();
@@ -1288,6 +1288,25 @@ void TOCIConnection::ReturnToPool() {
     }
     TCRConnection::ReturnToPool();
     if (failed) std::rethrow_exception(failed);
+}
+
+void TOCIConnection::CommitAsLogoff() {
+    // The commit stands for a logoff, and a server that falls silent holds it no longer than
+    // it would hold the logoff: the direct client gives the server up after the wait its logoff
+    // has (OCI_ATTR_CONNECT_TIMEOUT), and the commit is then told as a lost connection. A stop
+    // reaches it as any call of a connected session. The client library's logoff waits as the
+    // library waits, and so does its commit here.
+    Integer logoffWait = 0;
+    if (IsDirectMode() && FOCICallStyle != OCI73)
+        Check(OCIAttrGet2(hSvcCtx, OCI_HTYPE_SVCCTX, &logoffWait, nullptr, OCI_ATTR_CONNECT_TIMEOUT, hOCIError));
+    if (logoffWait <= 0) {
+        GetInternalTransaction()->Commit();
+        return;
+    }
+    SetIntAttr(hSvcCtx, OCI_HTYPE_SVCCTX, logoffWait, OCI_ATTR_CALL_TIMEOUT);
+    // The next user's calls wait as long as the server takes, as they did before.
+    ThenClosing([this] { GetInternalTransaction()->Commit(); },
+                [this] { SetIntAttr(hSvcCtx, OCI_HTYPE_SVCCTX, 0, OCI_ATTR_CALL_TIMEOUT); });
 }
 
 // --- Thread safety ----------------------------------------------------------------------------

@@ -400,6 +400,10 @@ String TOraDataSet::ExtractFromClause(const String& SQL) { return GetFromClause(
 
 String TOraDataSet::ExtractWhereClause(const String& SQL) { return GetWhereClause(SQL, TOraParser::StaticClass()); }
 
+bool TOraDataSet::RowsComeFromFromAndWhere(const String& SQL) {
+    return ::RowsComeFromFromAndWhere(SQL, TOraParser::StaticClass());
+}
+
 String TOraDataSet::BuildSQLWithWhere(const String& SQL, const String& Condition) {
     return AddWhereCondition(SQL, Condition, TOraParser::StaticClass());
 }

@@ -192,6 +192,7 @@ class TOraDataSet : public TCustomDADataSet {
     // Clause builders over the Oracle lexer.
     String ExtractFromClause(const String& SQL) override;
     String ExtractWhereClause(const String& SQL) override;
+    bool RowsComeFromFromAndWhere(const String& SQL) override;
     String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
     String BuildSQLWithoutWhere(const String& SQL) override;
     String BuildSQLWithOrderBy(const String& SQL, const String& Fields) override;

@@ -195,6 +195,18 @@ Integer TNetSvcCtxHandle::GetAttrBuffer(void* buffer, Cardinal* size, TNetErrorH
     return 0;
 }
 
+Integer TNetSvcCtxHandle::GetAttr(Cardinal& value, Cardinal* size, TNetErrorHandle* error, Integer attribute) {
+    // The waits set on the context read back as they were set.
+    switch (attribute) {
+        case 10001: value = Cardinal(connectTimeout_); break;
+        case 531: value = Cardinal(callTimeout_); break;
+        default: return TNetHandle::GetAttr(value, size, error, attribute);
+    }
+    if (size)
+        *size = sizeof value;
+    return 0;
+}
+
 Integer TNetSvcCtxHandle::SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHandle* error, Integer attribute) {
     switch (attribute) {
         case 6:
@@ -225,6 +237,13 @@ Integer TNetSvcCtxHandle::SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHa
                 return -2;
             std::memcpy(&connectTimeout_, buffer, sizeof connectTimeout_);
             return 0;
+        case 531:
+            if (!buffer)
+                return -2;
+            std::memcpy(&callTimeout_, buffer, sizeof callTimeout_);
+            if (callTimeout_ < 0)
+                callTimeout_ = 0;
+            return 0;
         default: return TNetHandle::SetAttrBuffer(buffer, size, error, attribute);
     }
 }
@@ -232,6 +251,7 @@ Integer TNetSvcCtxHandle::SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHa
 Integer TNetSvcCtxHandle::SetAttr(Cardinal value, Cardinal size, TNetErrorHandle* error, Integer attribute) {
     switch (attribute) {
         case 10001: connectTimeout_ = Integer(value); return 0;
+        case 531: callTimeout_ = Integer(std::min<Cardinal>(value, 0x7FFFFFFF)); return 0;
         case 31:
             secondCharsetId_ = Word(value);
             clientCharsetId_ = value == NetCharsetUTF16 ? Word(NetCharsetUTF8) : Word(value);
@@ -386,23 +406,29 @@ Integer TNetSvcCtxHandle::ReportFailure(const std::exception& failure, TNetError
     return -1;
 }
 
-Integer TNetSvcCtxHandle::Commit(TNetErrorHandle* error) {
+Integer TNetSvcCtxHandle::TransactionCall(Byte code, TNetErrorHandle* error) {
+    const bool bounded = callTimeout_ > 0 && connectionRef_->HasConnection();
     try {
-        SendCall(TTC_COMMIT);
-        return ReadCallReply(error);
+        if (bounded)
+            Connection().Transport().SetDeadline(callTimeout_);
+        SendCall(code);
+        const Integer status = ReadCallReply(error);
+        if (bounded && connectionRef_->HasConnection())
+            Connection().ClearTimeouts();
+        return status;
     } catch (const std::exception& e) {
+        // The time-out closed the socket: the session is lost, whatever the call had done.
+        if (bounded && IsTimeOut(e))
+            return ReportError(ENetError(0), error);
+        if (bounded && connectionRef_->HasConnection() && Connection().Transport().Connected())
+            Connection().ClearTimeouts();
         return ReportError(e, error);
     }
 }
 
-Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) {
-    try {
-        SendCall(TTC_ROLLBACK);
-        return ReadCallReply(error);
-    } catch (const std::exception& e) {
-        return ReportError(e, error);
-    }
-}
+Integer TNetSvcCtxHandle::Commit(TNetErrorHandle* error) { return TransactionCall(TTC_COMMIT, error); }
+
+Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) { return TransactionCall(TTC_ROLLBACK, error); }
 
 Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
     try {

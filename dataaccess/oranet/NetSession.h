@@ -60,6 +60,7 @@ public:
 
     // 5: the environment (pointer-sized, through the buffer).
     Integer GetAttrBuffer(void* buffer, Cardinal* size, TNetErrorHandle* error, Integer attribute) override;
+    Integer GetAttr(Cardinal& value, Cardinal* size, TNetErrorHandle* error, Integer attribute) override;
     // 6 server, 7 session (handle values in the buffer), 20 character-set name, 10001 the
     // connect time-out in milliseconds.
     Integer SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHandle* error, Integer attribute) override;
@@ -102,6 +103,9 @@ public:
     // logoff, whose session takes its cursors with it.
     void SendCall(Byte code);
     Integer ReadCallReply(TNetErrorHandle* error);
+    // A commit or rollback: with a call time-out set, a server that does not answer within it
+    // has the connection given up, told as lost, as a logoff that meets one is.
+    Integer TransactionCall(Byte code, TNetErrorHandle* error);
 
     TNetServerHandle* Server() const { return server_; }
     TNetSessionHandle* Session() const { return session_; }
@@ -152,5 +156,7 @@ private:
     bool connected_ = false;
     Integer maxStringSize_ = 2000;
     Integer connectTimeout_ = 0;
+    // OCI_ATTR_CALL_TIMEOUT, in milliseconds; 0: the calls wait as long as the server takes.
+    Integer callTimeout_ = 0;
     Integer queriedServerVersion_ = 0;
 };

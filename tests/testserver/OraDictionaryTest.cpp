@@ -206,6 +206,55 @@ TEST_F(OraDictionaryTest, CompoundQueriesAndQueriesInFrom) {
     }
 }
 
+// MINUS and INTERSECT keep the distinct rows of the first branch that the next one lacks or
+// has, and bind as UNION does, from the left; a WITH query's names read as queries in FROM,
+// also inside a query in FROM, each seeing only the names before it.
+TEST_F(OraDictionaryTest, SetOperatorsAndWithQueries) {
+    for (const char* insert : {"INSERT INTO DEPT (DEPTNO, DNAME) VALUES (10, 'ACCOUNTING')",
+                               "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (20, 'RESEARCH')",
+                               "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (30, 'SALES')",
+                               "INSERT INTO EMP (EMPNO, ENAME, DEPTNO) VALUES (1, 'KING', 10)",
+                               "INSERT INTO EMP (EMPNO, ENAME, DEPTNO) VALUES (2, 'BLAKE', 30)",
+                               "INSERT INTO EMP (EMPNO, ENAME, DEPTNO) VALUES (3, 'CLARK', 10)"})
+        session.Run(insert);
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* sql;
+        Lines rows;
+    } cases[] = {
+        {"SELECT DEPTNO FROM DEPT MINUS SELECT DEPTNO FROM EMP ORDER BY 1", {"20"}},
+        {"SELECT DEPTNO FROM EMP MINUS SELECT DEPTNO FROM DEPT WHERE DEPTNO = 30", {"10"}},
+        {"SELECT DEPTNO FROM DEPT INTERSECT SELECT DEPTNO FROM EMP ORDER BY DEPTNO DESC", {"30", "10"}},
+        {"SELECT DEPTNO FROM DEPT MINUS SELECT DEPTNO FROM EMP UNION SELECT 10 FROM DUAL ORDER BY 1", {"10", "20"}},
+        {"SELECT DEPTNO FROM DEPT UNION SELECT 40 FROM DUAL MINUS SELECT DEPTNO FROM EMP ORDER BY 1", {"20", "40"}},
+        {"WITH D AS (SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO > 10) SELECT DNAME FROM D ORDER BY DNAME",
+         {"RESEARCH", "SALES"}},
+        {"WITH D AS (SELECT DEPTNO FROM DEPT), E AS (SELECT DEPTNO FROM D WHERE DEPTNO < 30) "
+         "SELECT X.DEPTNO, E.DEPTNO FROM D X, E WHERE X.DEPTNO = E.DEPTNO ORDER BY 1",
+         {"10|10", "20|20"}},
+        {"SELECT COUNT(*) FROM (WITH K AS (SELECT ENAME FROM EMP WHERE DEPTNO = 10) SELECT ENAME FROM K)", {"2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
+    struct Refused {
+        const char* sql;
+        int code;
+    } refused[] = {
+        // A name is seen only after its own query.
+        {"WITH D AS (SELECT DEPTNO FROM E), E AS (SELECT DEPTNO FROM EMP) SELECT * FROM D", 942},
+        {"WITH D AS (SELECT DEPTNO FROM DEPT)", 928},
+        {"SELECT DEPTNO FROM (WITH K AS (SELECT DEPTNO FROM DEPT) SELECT DEPTNO FROM K) X, K", 942},
+        {"SELECT DEPTNO FROM DEPT MINUS SELECT DEPTNO, ENAME FROM EMP", 1789},
+    };
+    for (const Refused& r : refused) {
+        try {
+            Rows(r.sql);
+            ADD_FAILURE() << r.sql;
+        } catch (const EOraServerError& e) {
+            EXPECT_EQ(e.Code(), r.code) << r.sql << ": " << e.FullText();
+        }
+    }
+}
+
 TEST_F(OraDictionaryTest, SessionParametersFollowAlterSession) {
     session.Run("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
     const std::string block = "SELECT * FROM nls_session_parameters";

@@ -136,6 +136,43 @@ TEST(Clauses, GetFromAndWhereClauses) {
     EXPECT_EQ(GetFromClause(u"SELECT ID FROM T CONNECT BY PRIOR ID = P", ora), u"T");
 }
 
+// A statement of the FROM list and WHERE condition alone reads the same rows only for a plain
+// SELECT; anything that groups, combines, names queries, walks a hierarchy, drops duplicates or
+// limits the rows reads others.
+TEST(Clauses, RowsComeFromFromAndWhere) {
+    struct Case {
+        const char16_t* SQL;
+        bool Plain;
+    };
+    const Case cases[] = {
+        {u"SELECT ID, NAME FROM E ORDER BY ID", true},
+        {u"SELECT E.ID, D.NAME FROM E, D WHERE E.D = D.ID AND D.ID IN (SELECT ID FROM X GROUP BY ID)", true},
+        {u"select id from e where a = 1 for update nowait", true},
+        {u"SELECT ALL ID FROM E -- GROUP BY in a comment\r\nWHERE 'UNION' <> NAME", true},
+        {u"SELECT (SELECT MAX(N) FROM X MINUS SELECT 1 FROM DUAL) M, ID FROM E", true},
+        {u"SELECT DEPT, COUNT(*) FROM E GROUP BY DEPT", false},
+        {u"SELECT DEPT FROM E GROUP BY DEPT HAVING COUNT(*) > 1", false},
+        {u"SELECT ID FROM E UNION SELECT ID FROM D", false},
+        {u"SELECT ID FROM E UNION ALL SELECT ID FROM D ORDER BY 1", false},
+        {u"SELECT ID FROM E MINUS SELECT ID FROM D", false},
+        {u"SELECT ID FROM E intersect SELECT ID FROM D", false},
+        {u"SELECT DISTINCT ID FROM E", false},
+        {u"select unique ID FROM E", false},
+        {u"WITH A AS (SELECT ID FROM E) SELECT ID FROM A", false},
+        {u"(SELECT ID FROM E)", false},
+        {u"SELECT ID FROM E ORDER BY ID FETCH FIRST 5 ROWS ONLY", false},
+        {u"SELECT ID FROM E OFFSET 5 ROWS", false},
+        {u"UPDATE E SET A = 1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RowsComeFromFromAndWhere(c.SQL, SQLParser()), c.Plain) << Show(c.SQL);
+    // Oracle's hierarchy and its WITH.
+    const TClass ora = TOraParser::StaticClass();
+    EXPECT_FALSE(RowsComeFromFromAndWhere(u"SELECT ID FROM T START WITH P IS NULL CONNECT BY PRIOR ID = P", ora));
+    EXPECT_FALSE(RowsComeFromFromAndWhere(u"SELECT ID FROM T CONNECT BY PRIOR ID = P", ora));
+    EXPECT_FALSE(RowsComeFromFromAndWhere(u"WITH A AS (SELECT ID FROM E) SELECT ID FROM A", ora));
+    EXPECT_TRUE(RowsComeFromFromAndWhere(u"SELECT ID FROM T WHERE A = 1 FOR UPDATE", ora));
+}
+
 TEST(Clauses, UpdateKindToStatementType) {
     EXPECT_EQ(UpdateKindToStatementType(ukModify), stUpdate);
     EXPECT_EQ(UpdateKindToStatementType(ukInsert), stInsert);

@@ -80,6 +80,9 @@ public:
     }
     String ExtractFromClause(const String&) override { return u"EMP E"; }
     String ExtractWhereClause(const String&) override { return u"E.ID > 0"; }
+    bool RowsComeFromFromAndWhere(const String& SQL) override {
+        return ::RowsComeFromFromAndWhere(SQL, TSQLParser::StaticClass());
+    }
 
     TComponent DataSet{nullptr};
     TSQLInfo Info;
@@ -197,9 +200,9 @@ TEST(SQLGenerator, RefreshStatements) {
     EXPECT_EQ(g.FieldIndexFromAlias(u"1"), -1);
 
     EXPECT_EQ(g.GenerateSQL(stRefreshQuick, false, nullptr),
-              u"SELECT E.ID, E.NAME FROM EMP E WHERE (E.ID > 0) AND ID = :Old_ID");
+              u"SELECT E.ID, E.NAME FROM EMP E WHERE (E.ID > 0) AND E.ID = :Old_ID");
     EXPECT_EQ(g.GenerateSQL(stRefreshCheckDeleted, false, nullptr),
-              u"SELECT ID FROM EMP E WHERE E.ID > 0 ORDER BY ID");
+              u"SELECT E.ID FROM EMP E WHERE E.ID > 0 ORDER BY E.ID");
 
     // A full refresh re-reads through the dataset's own text, naming columns by alias.
     s.Full = true;

@@ -475,6 +475,9 @@ protected:
         lines = nullptr;
         subject = nullptr;
         lean->Disconnect();
+        // A pooled session's runs start from an empty pool, so that each run connects, and
+        // takes its replies, as the first did.
+        TOraConnectionPoolManager::Clear();
         FillTables();
         step.prepare();
         ASSERT_FALSE(lean->Connected()) << step.name << ": the preparation holds the connection";
@@ -717,14 +720,35 @@ TEST_F(OraLostConnectionStepsTest, EveryReplyOfEachStepLost) {
 
 // The server falls silent as the release that ends each step logs off: nothing is left to wait
 // for but the logoff, which gives the server up after its wait, and the step ends with the lost
-// connection's error, its work kept as a loss at the logoff keeps it.
+// connection's error, its work kept as a loss at the logoff keeps it. A pooled session's release
+// commits instead of logging off, so that the pool keeps no work of the step: the commit stands
+// for the logoff and is bounded by the logoff's wait, and a connection whose commit found no
+// answer is closed, not pooled (the tables are then read through the pool). With no wait set for
+// the logoff, the user's stop ends the pooled release's commit (of a few steps: each such run
+// waits out the break's own wait).
 TEST_F(OraLostConnectionStepsTest, TheReleaseEndingEachStepMeetsASilentServer) {
-    silentServer = true;
-    for (const Step& step : Steps()) {
-        const int replies = RepliesOf(step);
-        ASSERT_GE(runLogoffFrom, 0) << step.name << " never logs off";
-        ASSERT_LT(runLogoffFrom, replies) << step.name;
-        FallSilentAt(step, runLogoffFrom + 1, false);
+    struct TRow {
+        const char* Name;
+        bool Pooled;
+        bool Stop;
+    };
+    const std::vector<std::string> stopped{"record edited and posted", "record locked and unlocked",
+                                           "refresh of the changed records", "a transaction committed"};
+    for (const TRow& row : {TRow{"not pooled", false, false}, TRow{"pooled", true, false},
+                            TRow{"pooled, stopped by the user", true, true}}) {
+        SCOPED_TRACE(row.Name);
+        silentServer = !row.Stop;
+        lean->SetPooling(row.Pooled);
+        std::size_t found = 0;
+        for (const Step& step : Steps()) {
+            if (row.Stop && std::find(stopped.begin(), stopped.end(), step.name) == stopped.end()) continue;
+            ++found;
+            const int replies = RepliesOf(step);
+            ASSERT_GE(runLogoffFrom, 0) << step.name << " never logs off";
+            ASSERT_LT(runLogoffFrom, replies) << step.name;
+            FallSilentAt(step, runLogoffFrom + 1, row.Stop);
+        }
+        if (row.Stop) EXPECT_EQ(found, stopped.size()) << "a stopped step is missing from the steps";
     }
 }
 
