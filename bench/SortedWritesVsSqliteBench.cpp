@@ -7,6 +7,12 @@
 //   stands (after the ones cleared before it), so each write must cost about the same at any size.
 // - Rewrite: every record's text set to another drawn at random, in the same order: each write
 //   moves its record elsewhere in the sort.
+// - Insert: n records with texts drawn at random inserted one by one (Insert, Post) into the
+//   table sorted on the text, starting empty, each before the record the last one left current;
+//   against INSERT into a table with the text indexed, in one transaction.
+// - Delete: every record of a sorted table deleted, in an order drawn at random (a bookmark,
+//   Delete); against DELETE of each id in that order, in one transaction.
+// Each size should cost about n log n, as the peer's index does.
 // Each benchmark times both sides itself (thread CPU time) and reports their times and the ratio
 // table / SQLite; the benchmark's own time is the table's.
 #include "dataaccess/core/VirtualTable.h"
@@ -166,7 +172,102 @@ void BM_RewriteSortedColumn(benchmark::State& state) {
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; });
 }
 BENCHMARK(BM_RewriteSortedColumn)
-    ->ArgName("records")->Arg(10000)->Arg(100000)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The ids and bookmarks of SortedOrder shuffled, the same order for both sides.
+void Shuffled(std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
+    std::mt19937 rng(5);
+    for (std::size_t k = ids.size(); k > 1; --k) {
+        const std::size_t j = rng() % k;
+        std::swap(ids[k - 1], ids[j]);
+        std::swap(marks[k - 1], marks[j]);
+    }
+}
+
+void BM_InsertSorted(benchmark::State& state) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+    const std::vector<String> texts = Texts(rows.size(), 77);
+    double table = 0, sqlite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = FilledTable({});
+        TSqlite db({});
+        TField* id = t->Fields()->Fields(0);
+        TField* name = t->Fields()->Fields(1);
+        state.ResumeTiming();
+
+        double start = ThreadCpuSeconds();
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            t->Insert();
+            id->SetAsInteger(static_cast<Integer>(k + 1));
+            name->SetAsString(texts[k]);
+            t->Post();
+        }
+        const double tableTime = ThreadCpuSeconds() - start;
+
+        start = ThreadCpuSeconds();
+        db.Exec("BEGIN");
+        sqlite3_stmt* insert = db.Prepare("INSERT INTO t(id, name) VALUES (?, ?)");
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const std::string utf8 = StringToUtf8(texts[k]);
+            sqlite3_bind_int(insert, 1, static_cast<int>(k + 1));
+            sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        db.Exec("COMMIT");
+        sqlite += ThreadCpuSeconds() - start;
+        table += tableTime;
+        state.SetIterationTime(tableTime);
+        if (t->RecordCount() != static_cast<Integer>(texts.size())) state.SkipWithError("records lost");
+    }
+    Report(state, table, sqlite);
+}
+BENCHMARK(BM_InsertSorted)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DeleteSorted(benchmark::State& state) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+    double table = 0, sqlite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = FilledTable(rows);
+        TSqlite db(rows);
+        std::vector<Integer> ids;
+        std::vector<TBookmark> marks;
+        SortedOrder(*t, ids, marks);
+        Shuffled(ids, marks);
+        state.ResumeTiming();
+
+        double start = ThreadCpuSeconds();
+        for (const TBookmark& mark : marks) {
+            t->SetBookmark(mark);
+            t->Delete();
+        }
+        const double tableTime = ThreadCpuSeconds() - start;
+
+        start = ThreadCpuSeconds();
+        db.Exec("BEGIN");
+        sqlite3_stmt* remove = db.Prepare("DELETE FROM t WHERE rowid = ?");
+        for (const Integer id : ids) {
+            sqlite3_bind_int(remove, 1, id);
+            sqlite3_step(remove);
+            sqlite3_reset(remove);
+        }
+        sqlite3_finalize(remove);
+        db.Exec("COMMIT");
+        sqlite += ThreadCpuSeconds() - start;
+        table += tableTime;
+        state.SetIterationTime(tableTime);
+        if (t->RecordCount() != 0) state.SkipWithError("records left");
+    }
+    Report(state, table, sqlite);
+}
+BENCHMARK(BM_DeleteSorted)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

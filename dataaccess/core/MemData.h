@@ -1392,6 +1392,7 @@ struct TSortPlaces {
     // Items in the chunks before the given one.
     Integer ItemsBefore(std::size_t chunk);
     void Grew(std::size_t chunk);
+    void Shrank(std::size_t chunk);
     Integer ItemCount();
 };
 
@@ -1682,9 +1683,39 @@ protected:
     };
     TAppendPlace FindAppendPlace(void* Values, TSortPlaces& places);
     void PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TAppendPlace& place);
-    // The 1-based place of item in the list from the sorted-append places, 0 when they cannot
-    // tell it (none kept, a filter or hidden records, or the item not the last placed or near it).
+    // The 1-based place of item in the list from the sort places, 0 when they cannot tell it
+    // (none kept, a filter or hidden records, a calculated sort column, or the item not found).
     Integer PlaceFromSortPlaces(PItemHeader item);
+    // An item's chunk and slot among the places, found by bisection on its present values and
+    // then among the items that compare equal to it (a bounded number of them); false when it
+    // is not found there. Only compares.
+    bool FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);
+    // The 1-based place of item found by FindInSortPlaces, 0 when not found.
+    Integer PlaceByBisection(PItemHeader item);
+    // A write of the sort columns moves its record through the places, so that n writes cost
+    // n log n: the item's place and where its new values go, both by bisection (only compares,
+    // before anything changes), then the move, which relinks the item and leaves the record
+    // numbers to be counted from the places. Used only where every item shows (no filter, no
+    // hidden records) and the list is in the sort order; FindMovePlace answers false otherwise,
+    // and SortedPlaceFor and PlaceAt then do the write's move.
+    struct TMovePlace {
+        Integer Way = 0;          // 0: the record stays where it stands
+        std::size_t From = 0;     // its place in the list, 0-based
+        std::size_t To = 0;       // its place once moved
+    };
+    bool CanMoveThroughSortPlaces(PItemHeader item, bool omit) const;
+    bool SortReadsStoredValuesOnly() const;
+    bool FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move);
+    void MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move);
+    // The same for a delete (the item's place, found before it goes) and an insert (where the
+    // new record goes, as SortedPlaceBefore would place it): only compare, false when the places
+    // cannot tell.
+    bool FindDeletePlace(PItemHeader item, TSortPlaces& places, std::size_t& index);
+    bool FindInsertPlace(PItemHeader former, void* Values, TSortPlaces& places, std::size_t& index);
+    // The item at index leaves the places (not the list); an item joins them at index and is
+    // relinked there in the list.
+    void EraseFromSortPlaces(TSortPlaces& places, std::size_t index);
+    void LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t index);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 

@@ -653,6 +653,12 @@ void TSortPlaces::Grew(std::size_t chunk) {
     for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) ++Sizes[i];
 }
 
+void TSortPlaces::Shrank(std::size_t chunk) {
+    if (SizesStale) return;
+    const std::size_t n = Chunks.size();
+    for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) --Sizes[i];
+}
+
 Integer TSortPlaces::ItemCount() { return ItemsBefore(Chunks.size()); }
 
 TSortPlaces TMemData::TakeSortPlaces() {
@@ -756,16 +762,17 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     successor->Prev = item;
 }
 
-// Only the last item placed and its near neighbours (the records a dataset reads back after
-// posting an append) are counted here: any other record number is asked for by a walk or a
-// jump, and one renumbering of the whole list then serves every later question.
+// The last item placed and its near neighbours (the records a dataset reads back after posting
+// an append, an insert or a move) are counted from the chunk sizes; any other record (the one a
+// bookmark leads to between writes) is found by bisection on its values, so that n writes that
+// each read a number cost n log n rather than a renumbering of the whole list for each.
 Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
     constexpr Integer NeighbourReach = 64;
     TSortPlaces& places = FSortPlaces;
     PItemHeader placed = places.LastPlaced;
     // With every record visible, a record's number is its place in the list.
-    if (!placed || places.LastChunk >= places.Chunks.size() || IsFiltered() || places.ItemCount() != FRecordCount)
-        return 0;
+    if (places.Empty() || IsFiltered() || places.ItemCount() != FRecordCount) return 0;
+    if (!placed || places.LastChunk >= places.Chunks.size()) return PlaceByBisection(item);
     Integer distance = 0;
     if (item != placed) {
         PItemHeader after = placed, before = placed;
@@ -775,11 +782,240 @@ Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
             if (after == item) distance = step;
             if (before == item) distance = -step;
         }
-        if (!distance) return 0;
+        if (!distance) return PlaceByBisection(item);
     }
     const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
-    if (places.LastSlot >= chunk.size() || chunk[places.LastSlot] != placed) return 0;
+    if (places.LastSlot >= chunk.size() || chunk[places.LastSlot] != placed) return PlaceByBisection(item);
     return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(places.LastSlot) + 1 + distance;
+}
+
+// Any other record (the one a bookmark leads to after writes that moved records) is found by
+// its values; a comparison that raises or a record not found leaves the number to a renumbering.
+Integer TMemData::PlaceByBisection(PItemHeader item) {
+    if (!SortReadsStoredValuesOnly()) return 0;
+    std::size_t chunk = 0, slot = 0;
+    try {
+        if (!FindInSortPlaces(item, FSortPlaces, chunk, slot)) return 0;
+    } catch (...) {
+        return 0;
+    }
+    return FSortPlaces.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
+}
+
+namespace {
+
+// Items that compare equal to the one sought are looked through one by one: past this many
+// the record's place is left to the linear means.
+constexpr std::size_t MaxTiesLookedThrough = 4 * SortPlaceChunk;
+
+// The chunk and slot of the first item among the places that does not satisfy pred, which holds
+// for a leading part of them; the slot is the chunk's size when that item begins the next chunk
+// (or there is none).
+template <typename Pred>
+std::pair<std::size_t, std::size_t> BoundInPlaces(const TSortPlaces& places, Pred pred) {
+    const auto& fronts = places.Fronts;
+    std::size_t at = BisectItems(fronts.data(), fronts.size(), pred);
+    if (at == 0) return {0, 0};
+    --at;
+    const std::vector<PItemHeader>& chunk = places.Chunks[at];
+    return {at, 1 + BisectItems(chunk.data() + 1, chunk.size() - 1, pred)};
+}
+
+// The chunk and slot of the 0-based place index (one past the last item: the end of the last chunk).
+std::pair<std::size_t, std::size_t> ChunkOfIndex(TSortPlaces& places, std::size_t index) {
+    std::size_t low = 0, high = places.Chunks.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (static_cast<std::size_t>(places.ItemsBefore(mid + 1)) > index)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return {low, index - static_cast<std::size_t>(places.ItemsBefore(low))};
+}
+
+}  // namespace
+
+bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot) {
+    CheckItemsTurn("compare");
+    if (places.Empty()) return false;
+    if (item == places.LastPlaced && places.LastChunk < places.Chunks.size() &&
+        places.LastSlot < places.Chunks[places.LastChunk].size() &&
+        places.Chunks[places.LastChunk][places.LastSlot] == item) {
+        chunk = places.LastChunk;
+        slot = places.LastSlot;
+        return true;
+    }
+    void* values = TBlockManager::GetRecordPtr(item);
+    auto [c, s] = BoundInPlaces(places, [&](PItemHeader other) {
+        return CompareRecords(TBlockManager::GetRecordPtr(other), values) < 0;
+    });
+    for (std::size_t looked = 0; looked <= MaxTiesLookedThrough; ++looked) {
+        if (s >= places.Chunks[c].size()) {
+            if (++c >= places.Chunks.size()) return false;
+            s = 0;
+        }
+        const PItemHeader other = places.Chunks[c][s];
+        if (other == item) {
+            chunk = c;
+            slot = s;
+            return true;
+        }
+        if (CompareRecords(TBlockManager::GetRecordPtr(other), values) != 0) return false;
+        ++s;
+    }
+    return false;
+}
+
+bool TMemData::CanMoveThroughSortPlaces(PItemHeader item, bool omit) const {
+    return FIndexFields.Count() > 0 && !FVerdictsShared && !FCountStale && !omit &&
+           item->FilterResult != fsOmitted && !IsFiltered() && SortReadsStoredValuesOnly();
+}
+
+// A calculated sort column works its values out through the application's handler, which may
+// raise or count its calls: the bisections, which compare other records than the walks, are
+// left to sorts on stored values.
+bool TMemData::SortReadsStoredValuesOnly() const {
+    for (Integer i = 0; i < FIndexFields.Count(); ++i)
+        if (FIndexFields.Items(i)->FieldDesc->FieldDescKind() == fdkCalculated) return false;
+    return true;
+}
+
+bool TMemData::FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move) {
+    CheckItemsTurn("compare");
+    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    std::size_t chunk = 0, slot = 0;
+    if (!FindInSortPlaces(item, places, chunk, slot)) return false;
+    move.From = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
+    move.Way = CompareRecords(Values, TBlockManager::GetRecordPtr(item));
+    move.To = move.From;
+    if (move.Way == 0) return true;
+    // The places SortedPlaceFor's walk ends at in a list in sort order: moved towards the front,
+    // after every item that does not compare greater; towards the end, before the first item
+    // that does not compare smaller. The item itself lies on the far side of that bound.
+    std::pair<std::size_t, std::size_t> bound;
+    if (move.Way < 0)
+        bound = BoundInPlaces(places, [&](PItemHeader other) {
+            return CompareRecords(TBlockManager::GetRecordPtr(other), Values) <= 0;
+        });
+    else
+        bound = BoundInPlaces(places, [&](PItemHeader other) {
+            return CompareRecords(TBlockManager::GetRecordPtr(other), Values) < 0;
+        });
+    const std::size_t at = static_cast<std::size_t>(places.ItemsBefore(bound.first)) + bound.second;
+    // A bound on the wrong side of the item means the list is not in the order assumed.
+    if (move.Way < 0 ? at > move.From : at <= move.From) return false;
+    move.To = move.Way < 0 ? at : at - 1;
+    return true;
+}
+
+void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move) {
+    CheckItemsTurn("move");
+    if (move.To == move.From) return;
+    EraseFromSortPlaces(places, move.From);
+    LinkThroughSortPlaces(item, places, move.To);
+    // Every record shows, so the count stays; the numbers wait for the next renumbering, and
+    // the one a dataset asks for meanwhile is counted from the places.
+    FNumberingStale = true;
+}
+
+void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index) {
+    CheckItemsTurn("move");
+    NoteListChange();
+    FRecordNoCache.clear();
+    auto& chunks = places.Chunks;
+    auto& fronts = places.Fronts;
+    // The item last placed may be the one going: its slot no longer tells anything.
+    places.LastPlaced = nullptr;
+    auto [from, fromSlot] = ChunkOfIndex(places, index);
+    chunks[from].erase(chunks[from].begin() + static_cast<std::ptrdiff_t>(fromSlot));
+    if (chunks[from].empty()) {
+        chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(from));
+        fronts.erase(fronts.begin() + static_cast<std::ptrdiff_t>(from));
+        places.SizesStale = true;
+    } else {
+        if (fromSlot == 0) fronts[from] = chunks[from].front();
+        places.Shrank(from);
+    }
+}
+
+void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t index) {
+    CheckItemsTurn("move");
+    NoteListChange();
+    FRecordNoCache.clear();
+    auto& chunks = places.Chunks;
+    auto& fronts = places.Fronts;
+    if (chunks.empty()) {
+        chunks.emplace_back().reserve(2 * SortPlaceChunk);
+        fronts.push_back(item);
+        places.SizesStale = true;
+    }
+    auto [to, slot] = ChunkOfIndex(places, index);
+    std::vector<PItemHeader>& chunk = chunks[to];
+    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
+    if (slot == 0) fronts[to] = item;
+    places.Grew(to);
+    PItemHeader successor = nullptr;
+    if (slot + 1 < chunk.size())
+        successor = chunk[slot + 1];
+    else if (to + 1 < chunks.size())
+        successor = fronts[to + 1];
+    places.LastPlaced = item;
+    places.LastChunk = to;
+    places.LastSlot = slot;
+    if (chunk.size() >= 2 * SortPlaceChunk) {
+        places.SizesStale = true;
+        if (slot >= SortPlaceChunk) {
+            places.LastChunk = to + 1;
+            places.LastSlot = slot - SortPlaceChunk;
+        }
+        std::vector<PItemHeader> upper;
+        upper.reserve(2 * SortPlaceChunk);
+        upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
+        chunk.resize(SortPlaceChunk);
+        const PItemHeader upperFront = upper.front();
+        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(to) + 1, std::move(upper));
+        fronts.insert(fronts.begin() + static_cast<std::ptrdiff_t>(to) + 1, upperFront);
+    }
+    // The list follows: out of its links, in before its successor (last when it has none).
+    if (item->Prev) item->Prev->Next = item->Next; else FFirstItem = item->Next;
+    if (item->Next) item->Next->Prev = item->Prev; else FLastItem = item->Prev;
+    item->Next = successor;
+    item->Prev = successor ? successor->Prev : FLastItem;
+    if (item->Prev) item->Prev->Next = item; else FFirstItem = item;
+    if (successor) successor->Prev = item; else FLastItem = item;
+}
+
+bool TMemData::FindDeletePlace(PItemHeader item, TSortPlaces& places, std::size_t& index) {
+    CheckItemsTurn("compare");
+    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    std::size_t chunk = 0, slot = 0;
+    if (!FindInSortPlaces(item, places, chunk, slot)) return false;
+    index = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
+    return true;
+}
+
+bool TMemData::FindInsertPlace(PItemHeader former, void* Values, TSortPlaces& places, std::size_t& index) {
+    CheckItemsTurn("compare");
+    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    std::size_t chunk = 0, slot = 0;
+    if (!FindInSortPlaces(former, places, chunk, slot)) return false;
+    const std::size_t at = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
+    // SortedPlaceBefore's walk in a list in sort order: towards the front, past the items before
+    // former that compare greater; towards the end, past every item from former on that
+    // compares smaller.
+    if (CompareRecords(Values, TBlockManager::GetRecordPtr(former)) > 0) {
+        const auto bound = BoundInPlaces(places, [&](PItemHeader other) {
+            return CompareRecords(TBlockManager::GetRecordPtr(other), Values) < 0;
+        });
+        index = static_cast<std::size_t>(places.ItemsBefore(bound.first)) + bound.second;
+        return index > at;
+    }
+    const auto bound = BoundInPlaces(places, [&](PItemHeader other) {
+        return CompareRecords(TBlockManager::GetRecordPtr(other), Values) <= 0;
+    });
+    index = std::min(at, static_cast<std::size_t>(places.ItemsBefore(bound.first)) + bound.second);
+    return true;
 }
 
 // Every key of one record packed into a few words, most significant byte first, with the item

@@ -679,7 +679,11 @@ void TMemData::PutRecord(void* recBuf) {
 void TMemData::PutOwnCopy(void* recBuf) {
     Assert(FCurrentItem != nullptr, u"PutRecord without a current record");
     const TItemFilterState verdict = FCurrentItem->FilterResult;
+    // The same values, in copies of the record's own: it keeps its place, and the sort places
+    // stay for the write that follows.
+    TSortPlaces places = std::move(FSortPlaces);
     PutRecord(recBuf);
+    FSortPlaces = std::move(places);
     FCurrentItem->FilterResult = verdict;
 }
 
@@ -705,10 +709,23 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     TSortedPlace place;
     TAppendPlace appendPlace;
     std::exception_ptr placeError;
+    // An insert where every record shows finds its place through the sort places in O(log n);
+    // where they cannot tell (or a comparison raises), the walk below decides and tells.
+    std::size_t insertIndex = 0;
+    bool insertThroughPlaces = false;
+    if (sorted && former && CanMoveThroughSortPlaces(former, omit)) {
+        places = TakeSortPlaces();
+        try {
+            insertThroughPlaces = FindInsertPlace(former, recBuf, places, insertIndex);
+        } catch (...) {
+            insertThroughPlaces = false;
+        }
+        if (!insertThroughPlaces) FSortPlaces = std::move(places);
+    }
     try {
-        if (sorted && former)
+        if (sorted && former && !insertThroughPlaces)
             place = SortedPlaceBefore(former, recBuf);
-        else if (sorted)
+        else if (sorted && !former)
             appendPlace = FindAppendPlace(recBuf, places);
     } catch (...) {
         if (!AtServer) {
@@ -740,6 +757,13 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
         // given again.
         ReorderItems(nullptr, 2);
         std::rethrow_exception(placeError);
+    }
+    if (insertThroughPlaces) {
+        // Shown and counted already; the numbers wait, as after a move.
+        LinkThroughSortPlaces(item, places, insertIndex);
+        FNumberingStale = true;
+        FSortPlaces = std::move(places);
+        return;
     }
     if (former) {
         PlaceAt(item, place);
@@ -820,8 +844,23 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
     // the error is told after.
     TSortedPlace place;
     std::exception_ptr placeError;
+    // Where every record shows, the move goes through the sort places in O(log n); a
+    // comparison that raises there leaves the move to the walk below, which tells it.
+    TSortPlaces places;
+    TMovePlace move;
+    bool throughPlaces = false;
+    if (CanMoveThroughSortPlaces(item, omit)) {
+        places = TakeSortPlaces();
+        try {
+            throughPlaces = FindMovePlace(item, recBuf, places, move);
+        } catch (...) {
+            throughPlaces = false;
+        }
+        // The places still mirror the list: kept for the walk's move to drop if it relinks.
+        if (!throughPlaces) FSortPlaces = std::move(places);
+    }
     try {
-        place = SortedPlaceFor(item, recBuf);
+        if (!throughPlaces) place = SortedPlaceFor(item, recBuf);
     } catch (...) {
         if (!AtServer) throw;
         placeError = std::current_exception();
@@ -831,6 +870,14 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
         item->Status = StatusAfterUpdate(item);
         if (item->Status == isUpdated && !FBlockMan.RollbackOf(item)) MakeRollback(item);
         item->UpdateResult = urNone;
+    }
+    if (throughPlaces) {
+        PutRecord(recBuf);
+        item->FilterResult = fsNotOmitted;
+        FChangeStored = true;
+        MoveThroughSortPlaces(item, places, move);
+        FSortPlaces = std::move(places);
+        return;
     }
     if (FIndexFields.Count() > 0) {
         const bool keepsVerdict = item->FilterResult == (omit ? fsOmitted : fsNotOmitted);
@@ -898,10 +945,30 @@ void TMemData::RemoveChangedRecord() {
 }
 
 void TMemData::RemoveCurrentItem() {
-    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
+    // Where every record shows, the record leaves the sort places too, found in O(log n) before
+    // its values go; the numbers then wait, as after a move.
+    TSortPlaces places;
+    std::size_t index = 0;
+    bool throughPlaces = false;
+    if (visible && CanMoveThroughSortPlaces(FCurrentItem, false)) {
+        places = TakeSortPlaces();
+        try {
+            throughPlaces = FindDeletePlace(FCurrentItem, places, index);
+        } catch (...) {
+            throughPlaces = false;
+        }
+    }
+    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     DeleteItem(FCurrentItem);
     FChangeStored = true;
+    if (throughPlaces) {
+        EraseFromSortPlaces(places, index);
+        AddToRecordCount(-1);
+        FNumberingStale = true;
+        FSortPlaces = std::move(places);
+        return;
+    }
     // A hidden record had no number: removing it closes no gap.
     if (visible) {
         AddToRecordCount(-1);

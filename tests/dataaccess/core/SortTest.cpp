@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
@@ -411,6 +413,176 @@ TEST_F(SortTest, LocatingOnSortedAndUnsortedData) {
             found.push_back(CurrentId());
     }
     EXPECT_EQ(found.size(), 11u);  // N19 and N190..N199
+}
+
+
+
+// Counts the comparisons of sort columns the record set makes.
+class TComparisonCountingData : public TMemData {
+public:
+    using TMemData::CompareFields;
+    Integer CompareFields(void* recBuf1, void* recBuf2, TSortColumn* sortColumn) override {
+        ++Comparisons;
+        return TMemData::CompareFields(recBuf1, recBuf2, sortColumn);
+    }
+    std::size_t Comparisons = 0;
+};
+
+// Writes of the sort column that move records anywhere in the order: each finds the record's
+// new place among n records with about log n comparisons (a walk from the old place makes
+// about n / 3 on average), and the record numbers read after each write and over the whole
+// list stay those of the order the written values give.
+TEST(SortedWrites, MoveRecordsWithLogarithmicComparisonsAndKeepTheirNumbers) {
+    constexpr Integer Records = 3000;
+    auto owned = std::make_unique<TComparisonCountingData>();
+    TComparisonCountingData& data = *owned;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"ID", dcInt32, 4});
+    AddField(data, {u"QTY", dcInt32, 4});
+    data.InitFields();
+    data.Open();
+    // Stored quantities even, written ones odd: all distinct, so each place is known.
+    std::mt19937 rng(11);
+    std::vector<Integer> stored(Records), written(Records);
+    for (Integer i = 0; i < Records; ++i) {
+        stored[static_cast<std::size_t>(i)] = 2 * i;
+        written[static_cast<std::size_t>(i)] = 2 * i + 1;
+    }
+    std::shuffle(stored.begin(), stored.end(), rng);
+    std::shuffle(written.begin(), written.end(), rng);
+    std::map<Integer, Integer> qtyOfId;
+    for (Integer id = 1; id <= Records; ++id) {
+        TRecBuf rec(data);
+        data.PutField(1, rec, &id);
+        data.PutField(2, rec, &stored[static_cast<std::size_t>(id - 1)]);
+        rec.AppendTo(data);
+        qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
+    }
+    data.SetIndexFieldNames(u"QTY");
+    std::vector<TRecBookmark> marks(Records);
+    data.SetToBegin();
+    for (auto& mark : marks) {
+        data.GetNextRecord(nullptr);
+        data.GetBookmark(&mark);
+    }
+
+    data.Comparisons = 0;
+    std::vector<std::size_t> order(Records);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        data.GetRecord(values.data());
+        Integer id = 0;
+        std::memcpy(&id, values.data(), sizeof id);
+        data.EditRecord(values.data());
+        TRecBuf fresh(data);
+        const Integer qty = written[k];
+        data.PutField(1, fresh, &id);
+        data.PutField(2, fresh, &qty);
+        data.PostRecord(fresh.Buf());
+        qtyOfId[id] = qty;
+        Integer smaller = 0;
+        for (const auto& [other, q] : qtyOfId) smaller += q < qty ? 1 : 0;
+        ASSERT_EQ(data.RecordNo(), smaller + 1) << "write " << k;
+    }
+    const double logN = std::log2(double(Records));
+    EXPECT_LT(double(data.Comparisons), 8 * logN * Records);
+
+    std::vector<std::pair<Integer, Integer>> expected;
+    for (const auto& [id, qty] : qtyOfId) expected.emplace_back(qty, id);
+    std::sort(expected.begin(), expected.end());
+    data.SetToBegin();
+    Integer number = 0;
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        ASSERT_LT(number, Records);
+        EXPECT_EQ(id, expected[static_cast<std::size_t>(number)].second) << "place " << number;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Records);
+    EXPECT_EQ(data.RecordCount(), Records);
+
+    // Deletes at random: the record after the deleted one becomes current, with its number.
+    for (std::size_t k = 0; k < order.size() / 2; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        const Integer qty = qtyOfId[id];
+        qtyOfId.erase(id);
+        data.DeleteRecord();
+        Integer smaller = 0;
+        for (const auto& [other, q] : qtyOfId) smaller += q < qty ? 1 : 0;
+        if (smaller < Integer(qtyOfId.size())) ASSERT_EQ(data.RecordNo(), smaller + 1) << "delete " << k;
+        ASSERT_EQ(data.RecordCount(), Integer(qtyOfId.size()));
+    }
+    expected.clear();
+    for (const auto& [id, qty] : qtyOfId) expected.emplace_back(qty, id);
+    std::sort(expected.begin(), expected.end());
+    number = 0;
+    data.SetToBegin();
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        ASSERT_LT(number, Integer(expected.size()));
+        EXPECT_EQ(id, expected[static_cast<std::size_t>(number)].second) << "place " << number;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Integer(expected.size()));
+}
+
+// Inserts into a sorted record set, each before the record the last one left current: each
+// finds its place among n records with about log n comparisons (a walk from the current
+// record makes about n / 3 on average) and reads back the number of its place.
+TEST(SortedWrites, InsertsFindTheirPlaceWithLogarithmicComparisons) {
+    constexpr Integer Records = 3000;
+    TComparisonCountingData data;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"ID", dcInt32, 4});
+    AddField(data, {u"QTY", dcInt32, 4});
+    data.InitFields();
+    data.Open();
+    data.SetIndexFieldNames(u"QTY");
+    std::mt19937 rng(13);
+    std::vector<Integer> quantities(Records);
+    for (Integer i = 0; i < Records; ++i) quantities[static_cast<std::size_t>(i)] = i;
+    std::shuffle(quantities.begin(), quantities.end(), rng);
+    std::vector<Integer> sorted;
+    data.Comparisons = 0;
+    for (Integer id = 1; id <= Records; ++id) {
+        const Integer qty = quantities[static_cast<std::size_t>(id - 1)];
+        TRecBuf rec(data);
+        data.PutField(1, rec, &id);
+        data.PutField(2, rec, &qty);
+        rec.InsertTo(data);
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), qty);
+        const Integer place = Integer(at - sorted.begin()) + 1;
+        sorted.insert(at, qty);
+        ASSERT_EQ(data.RecordNo(), place) << "insert " << id;
+    }
+    EXPECT_LT(double(data.Comparisons), 8 * std::log2(double(Records)) * Records);
+    EXPECT_EQ(data.RecordCount(), Records);
+    data.SetToBegin();
+    Integer number = 0;
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer qty = -1;
+        bool blank = true;
+        data.GetField(2, rec.data(), &qty, blank);
+        ASSERT_FALSE(blank);
+        EXPECT_EQ(qty, number) << "place " << number;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Records);
 }
 
 }  // namespace
