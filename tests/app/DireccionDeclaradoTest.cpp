@@ -260,6 +260,10 @@ TEST(DireccionDeclaradoTest, SubdivisionCodesBesideAnythingForeignAreNoOutrightW
     d.nPERIODO = 2015;
     d.CIF = u"B12345674";
     d.DESEMP = u"Declarante";
+    // A placeholder id names nobody: its counterpart, over the threshold, is judged by where
+    // it resides, as "Consultar" lets it be.
+    d.SinNif.Conocido = true;
+    d.SinNif.Umbral = 3005.06;
     int conPais = 0, sinPais = 0, conFormaDeIva = 0, supuestas = 0;
     for (int k = 0; k < 4000; ++k) {
         const std::string codigo = azar.De(CodigosDeSubdivision);
@@ -309,7 +313,8 @@ TEST(DireccionDeclaradoTest, SubdivisionCodesBesideAnythingForeignAreNoOutrightW
         f.CP = Utf8ToString(cp);
         const std::string what = "[" + id + "] [" + provincia + "] [" + poblacion + "] [" + cp + "]";
         std::vector<std::string> log;
-        for (const String& h : HallazgosDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION, d.nPERIODO, f.CODIGO, f.DESCRIPCION))
+        // The log "Validar" writes, judged as the file is.
+        for (const String& h : HallazgosDeclarado(DatosIdentificacion(f, d.nPERIODO), d.SinNif))
             log.push_back(StringToUtf8(h));
         std::string registro;
         try {

@@ -684,7 +684,15 @@ TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
         lineas.push_back(unBlanco(linea.substr(first, linea.find_last_not_of(' ') - first + 1)));
     }
     for (const std::string& linea : log) esperadas.push_back(unBlanco(linea));
-    EXPECT_EQ(lineas, esperadas);
+    // A log line wider than the page goes on in the next printed line: the words, in their
+    // order, are what is compared.
+    auto seguido = [](const std::vector<std::string>& partes) {
+        std::string texto;
+        for (const std::string& parte : partes) texto += (texto.empty() ? "" : " ") + parte;
+        return texto;
+    };
+    EXPECT_EQ(seguido(lineas), seguido(esperadas));
+    EXPECT_GE(lineas.size(), esperadas.size());
 }
 
 }  // namespace
