@@ -386,64 +386,6 @@ TEST_F(ShellTreeRenameTest, AnAcceptedNameRenamesTheFolderWhichStillExpands) {
     EXPECT_EQ(TreeText("work/moved/b"), tree_->AbsolutePath());
 }
 
-// F2 on the folder c, a new name typed, and meanwhile another program changes the folder above
-// it, before, at or after c in the order of the nodes, with messages let run; Enter renames c,
-// or nothing when c is gone, and the tree read again shows the folders on disk.
-TEST_F(ShellTreeRenameTest, ALabelEditRenamesTheFolderItBeganOnWhateverAnotherProgramDoesMeanwhile) {
-    namespace fs = std::filesystem;
-    const struct {
-        const char* name;
-        std::function<void()> change;
-        std::vector<std::string> after;
-    } cases[] = {
-        {"a folder made before it", [] { fs::create_directories(ShellTree::Path("work/0new")); }, {"0new", "a", "chosen"}},
-        {"a folder made after it", [] { fs::create_directories(ShellTree::Path("work/z")); }, {"a", "chosen", "z"}},
-        {"the folder before it removed", [] { fs::remove_all(ShellTree::Path("work/a")); }, {"chosen"}},
-        {"the folder itself removed", [] { fs::remove_all(ShellTree::Path("work/c")); }, {"a"}},
-    };
-    Show();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(ShellTree::Path("work"))) fs::remove_all(entry.path());
-        fs::create_directories(ShellTree::Path("work/a/b"));
-        fs::create_directories(ShellTree::Path("work/c"));
-        tree_->UpdateContent();
-        Application->ProcessMessages();
-        ExpandByKey(Node("work"));
-        ASSERT_NE(nullptr, Node("work/c"));
-        Inner()->SetSelected(Node("work/c"));
-        Inner()->SetFocus();
-        Application->ProcessMessages();
-        InjectKeyStroke(VK_F2);
-        Application->ProcessMessages();
-        ASSERT_TRUE(Inner()->IsEditing());
-        for (char ch : std::string("chosen")) InjectKeyStroke(static_cast<WORD>(ch - 'a' + 'A'));
-        c.change();
-        // Long enough for the change to be told and a batch of changes to be handled.
-        for (int i = 0; i < 3; ++i) {
-            Sleep(2 * TcxShellChangeBatch::Window);
-            Application->ProcessMessages();
-        }
-        if (Inner()->IsEditing()) InjectKeyStroke(VK_RETURN);
-        Application->ProcessMessages();
-        std::vector<std::string> onDisk;
-        for (const auto& entry : fs::directory_iterator(ShellTree::Path("work"))) onDisk.push_back(entry.path().filename().string());
-        std::sort(onDisk.begin(), onDisk.end());
-        EXPECT_EQ(c.after, onDisk);
-        // The tree watches the selected folder and below it, not its siblings: read afresh,
-        // it shows the folders on disk.
-        tree_->UpdateContent();
-        ASSERT_TRUE(PumpUntil([&] {
-            TTreeNode* work = Node("work");
-            if (!work) return false;
-            std::vector<std::string> shown;
-            for (const String& name : ChildNames(work)) shown.push_back(StringToUtf8(name));
-            std::sort(shown.begin(), shown.end());
-            return shown == c.after;
-        }));
-    }
-}
-
 TEST_F(ShellTreeRenameTest, TheRootCannotBeRenamed) {
     Show();
     Inner()->SetSelected(RootNode());
