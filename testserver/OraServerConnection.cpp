@@ -70,7 +70,7 @@ void OraServerConnection::Run() {
     try {
         accepted = Handshake();
         if (accepted) {
-            Negotiate();
+            NegotiateOrServeBreak();
             Serve();
         }
     } catch (const EOraWireClosed&) {
@@ -152,6 +152,24 @@ bool OraServerConnection::Handshake() {
 }
 
 // ---- negotiation ------------------------------------------------------------------------
+
+void OraServerConnection::NegotiateOrServeBreak() {
+    try {
+        Negotiate();
+    } catch (const EOraBreak&) {
+        // A break stops the negotiation as it stops a call: the marker exchange, then the
+        // cancel, in the negotiation's fixed form. The session was never set up: what the client
+        // sends afterwards is taken until it leaves.
+        writer_.Bytes().clear();
+        ExchangeBreakMarkers();
+        replyHeld_ = false;
+        heldFault_ = OraServerHost::ReplyFault::None;
+        WriteNegotiationStatus(kOraUserCancel, "user requested cancel of current operation");
+        SendPacketsOf(writer_.Bytes(), false);
+        writer_.Bytes().clear();
+        FallSilent();
+    }
+}
 
 void OraServerConnection::Negotiate() {
     const OraServerOptions& o = host_.Options();
@@ -327,12 +345,7 @@ void OraServerConnection::ServeBreakBetweenCalls() {
     writer_.Bytes().clear();
 }
 
-void OraServerConnection::ServeBreak() {
-    // The rows counted in the fetch's status all reach the client, and the last of them whole:
-    // the status must not land in the middle of a row the client is still reading.
-    if (inFetch_ && fetchRowsEnd_ > 0)
-        SendPacketsOf(std::span<const Byte>(writer_.Bytes()).first(std::min(fetchRowsEnd_, writer_.Size())), false);
-    writer_.Bytes().clear();
+void OraServerConnection::ExchangeBreakMarkers() {
     reader_.Discard();
     host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.breaks; });
     link_.SendMarker(kTnsMarkerBreak);
@@ -345,6 +358,48 @@ void OraServerConnection::ServeBreak() {
     }
     if (!reset) throw EOraProtocolError("no reset after a break");
     link_.SendMarker(kTnsMarkerReset);
+}
+
+void OraServerConnection::WriteNegotiationStatus(int code, const std::string& text) {
+    // The integers of the negotiation's fixed form: 16 bits little-endian, 32 bits big-endian.
+    auto ub2 = [this](Word v) { writer_.FixedUB2LE(v); };
+    auto ub4 = [this](Cardinal v) {
+        const Byte b[] = {Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)};
+        writer_.Raw(b);
+    };
+    writer_.UB1(4);
+    ub4(0);  // rows
+    ub2(Word(code));
+    ub2(0);
+    ub2(0);
+    ub2(0);  // cursor
+    ub2(0);  // error position
+    writer_.UB1(0);
+    writer_.UB1(0);
+    ub2(0);
+    ub2(0);
+    writer_.UB1(0);
+    writer_.UB1(0);
+    ub4(0);  // ROWID: data object, file, kind, block, row
+    ub2(0);
+    writer_.UB1(0);
+    ub4(0);
+    ub2(0);
+    ub4(0);
+    writer_.UB1(0);
+    writer_.UB1(0);
+    ub2(0);
+    ub4(0);  // iterations
+    writer_.Value(StatusMessageBytes(code, text));
+}
+
+void OraServerConnection::ServeBreak() {
+    // The rows counted in the fetch's status all reach the client, and the last of them whole:
+    // the status must not land in the middle of a row the client is still reading.
+    if (inFetch_ && fetchRowsEnd_ > 0)
+        SendPacketsOf(std::span<const Byte>(writer_.Bytes()).first(std::min(fetchRowsEnd_, writer_.Size())), false);
+    writer_.Bytes().clear();
+    ExchangeBreakMarkers();
     // The break's status is the call's reply: whatever was held for it is spent.
     replyHeld_ = false;
     heldFault_ = OraServerHost::ReplyFault::None;

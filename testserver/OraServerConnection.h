@@ -228,6 +228,9 @@ private:
 
     // Connect phase; false when the connection ends there.
     bool Handshake();
+    // The negotiation; a break during it is answered as a sound server answers the break of a
+    // call, and ends the connection.
+    void NegotiateOrServeBreak();
     void Negotiate();
     void ReadTypeTable();
     void Serve();
@@ -235,6 +238,10 @@ private:
     // The first byte of a call; a break that comes before it is served as one between calls.
     Byte ReadCallStart();
     void ServeBreak();
+    // The server's side of a break's marker exchange, the reader's pending bytes dropped.
+    void ExchangeBreakMarkers();
+    // A status in the negotiation's fixed integer form, as a break of the negotiation is answered.
+    void WriteNegotiationStatus(int code, const std::string& text);
     // A break that reaches the server between two calls stops nothing: the marker exchange
     // answers it and the session goes on, the next call served as sent. A request that came
     // before the client's reset is kept for it; a break that came after such a request

@@ -775,9 +775,10 @@ void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
 // Waits on the user-interface thread while Running holds for the worker Thread, as a call waits
 // on its socket: woken by Wake, it serves the thread's blocking hook meanwhile, so that the user
 // interface stays alive and the user's stop (a break of Connection) reaches the worker's call; each
-// cancel of the wait breaks Connection. The worker's completion waits for the wait's end.
+// cancel of the wait runs StopFetching, when given, and breaks Connection. The worker's completion
+// waits for the wait's end.
 void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
-                    const std::function<bool()>& Running);
+                    const std::function<bool()>& Running, const std::function<void()>& StopFetching = {});
 // True on a worker thread of a non-blocking call. Its errors go to the session's handler only
 // through the worker's end step on the user-interface thread: a handler that disconnects waits
 // for the calls inside the session, and the worker is one of them.
@@ -1683,6 +1684,9 @@ class TOCIRecordSet : public TCRRecordSet {
     void FetchAll() override;
     void BreakFetch() override { FStopFetch = true; }
     bool FetchingAll() const { return FFetching; }
+    // The user's stop of a wait for the fetch-all's rows: the worker stops before its next
+    // block, and the fetch-all ends with the user's cancel.
+    void StopFetchByUser();
     bool ReadEof() override;
     void SetToEnd() override;
     // A foreign cursor reopens whole; the own cursor executes again into the fields it has.
@@ -1947,6 +1951,9 @@ private:
     // of their own. Read and written by that thread alone.
     bool FWalkHoldsItems = false;
     std::atomic<bool> FStopFetch{false};
+    // Up when the stop came from the user's stop of a wait for the fetch-all: the fetch then
+    // ends with the user's cancel, not as one that reached the end of its rows.
+    std::atomic<bool> FStopFetchByUser{false};
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.
     std::vector<pOCIDefine> FLongDefines;

@@ -517,7 +517,8 @@ void TOCIRecordSet::AwaitExecFetchWorker() {
 }
 
 void TOCIRecordSet::AwaitFetchAllWorker() {
-    AwaitOraWorker(hFetchAllThread, *hEvent, OraCommand()->Connection(), [this] { return FFetching.load(); });
+    AwaitOraWorker(hFetchAllThread, *hEvent, OraCommand()->Connection(), [this] { return FFetching.load(); },
+                   [this] { StopFetchByUser(); });
 }
 
 bool TOCIRecordSet::IsFullReopen() { return !OraCommand()->NativeCursor(); }
@@ -717,6 +718,7 @@ void TOCIRecordSet::FetchAll() {
     if (nonBlocking && !command->Connection()->ThreadSafety()) command->RaiseError(u"Session must be Thread Safety");
     command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
     FStopFetch = false;
+    FStopFetchByUser = false;
     if (!nonBlocking) {
         RunStepThenEnd([this] { FetchAllRows(); }, [this](std::exception_ptr error) { EndFetchAll(error); });
         return;
@@ -750,6 +752,8 @@ void TOCIRecordSet::FetchAllRows() {
         for (;;) {
             if (FStopFetch) {
                 command->InternalCancel();
+                if (FStopFetchByUser)
+                    throw EOraError(1013, u"ORA-01013: user requested cancel of current operation");
                 break;
             }
             if (!FetchRows(false)) break;
@@ -759,6 +763,11 @@ void TOCIRecordSet::FetchAllRows() {
         if (command->GetCursorState() != csInactive) command->SetCursorState(csInactive);
         throw;
     }
+}
+
+void TOCIRecordSet::StopFetchByUser() {
+    FStopFetchByUser = true;
+    BreakFetch();
 }
 
 void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
@@ -807,7 +816,7 @@ void TOCIRecordSet::StopFetchAllWorker() {
 
 void TOCIRecordSet::WaitForFetchedRow() {
     AwaitOraWorker(hFetchAllThread, *hEvent, OraCommand()->Connection(),
-                   [this] { return AtLastItem() && FFetching; });
+                   [this] { return AtLastItem() && FFetching; }, [this] { StopFetchByUser(); });
 }
 
 bool TOCIRecordSet::AtLastItem() {

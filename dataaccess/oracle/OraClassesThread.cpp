@@ -289,7 +289,7 @@ void ProcessOraUtilMessages() {
 }
 
 void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connection,
-                    const std::function<bool()>& Running) {
+                    const std::function<bool()>& Running, const std::function<void()>& StopFetching) {
     TAwaitedMark awaited(Thread->GCHandle(), static_cast<HWND>(Thread->MethodDesc()->hWindow));
     TBlockingCall call;
     while (Running()) {
@@ -303,7 +303,11 @@ void AwaitOraWorker(TExecThread* Thread, TEvent& Wake, TOCIConnection* Connectio
             // the hook lets out goes to the application, as from the window procedure.
             ReportToApplication();
         }
-        if (!cancelled || !Connection) continue;
+        if (!cancelled) continue;
+        // A worker standing between two of its calls has no call a break could reach: told to
+        // stop fetching, it stops before its next block, as on a break of the fetch.
+        if (StopFetching) StopFetching();
+        if (!Connection) continue;
         // The wait cannot end before the worker does, which still uses its record set: a cancel
         // stops the worker's call as the user's stop does. Each cancel breaks: one that comes
         // while the worker stands between two of its calls stops nothing, and the next must

@@ -592,10 +592,20 @@ void TNetSvcCtxHandle::SendProtocol() {
     n.WriteRaw(std::span<const Byte>(reinterpret_cast<const Byte*>(ClientBanner), sizeof ClientBanner));
 }
 
+void TNetSvcCtxHandle::ReadNegotiationMessage(Byte expected) {
+    const Byte message = Connection().ReadUB1();
+    // The server answers a break of the negotiation with a status in place of the reply (its
+    // marker exchange taken by the thread that broke); the status waits just after its message
+    // code, where the connect's failure reads it: the user's cancel is told as such.
+    if (message == 4)
+        throw EInternalError();
+    if (message != expected)
+        RaiseNetUnknownError(1);
+}
+
 void TNetSvcCtxHandle::ReadProtocol() {
     TTNSConnection& n = Connection();
-    if (n.ReadUB1() != 1)
-        RaiseNetUnknownError(1);
+    ReadNegotiationMessage(1);
     serverTTCVersion_ = n.ReadUB1();
     n.ReadUB1();
     n.ReadNulText(50);
@@ -653,8 +663,7 @@ void TNetSvcCtxHandle::SendDataTypes() {
 
 void TNetSvcCtxHandle::ReadDataTypes() {
     TTNSConnection& n = Connection();
-    if (n.ReadUB1() != 2)
-        RaiseNetUnknownError(1);
+    ReadNegotiationMessage(2);
     Byte previous = 1;
     for (;;) {
         const Byte b = n.ReadUB1();

@@ -123,6 +123,9 @@ public:
 
 private:
     void SendProtocol();
+    // Reads a negotiation reply's message code: a status in its place is the server's answer
+    // (to a break, or a refusal), read as a call's failure; any other is an unknown reply.
+    void ReadNegotiationMessage(Byte expected);
     void ReadProtocol();
     void SendDataTypes();
     void ReadDataTypes();

@@ -114,4 +114,61 @@ TEST_F(WorkerWaitStopThreads, AStopBetweenTheWorkersCallsLeavesTheNextStopItsBre
     rs->Close();
 }
 
+// The user stops the wait for the fetch-all's end while the worker stands between two of its
+// calls (held before its second block of three): no call is there to break, but the fetch-all
+// must still stop, before its next block, and end with the user's cancel rather than as though
+// it had reached the end of its rows.
+TEST_F(WorkerWaitStopThreads, AStopBetweenTheWorkersCallsStopsTheFetchAll) {
+    constexpr Integer blockRows = 5;
+    static_assert(StoppedRows > 2 * blockRows, "the stop needs a block left to spare");
+    TApplicationErrors errors;
+    TStoppedRecordSetPtr rs(new TOCIRecordSet());
+    rs->SetConnection(c);
+    rs->SetSQL(u"SELECT ID FROM STOPPED_ROWS ORDER BY ID");
+    rs->SetProp(prFetchRows, blockRows);
+    rs->Open();
+    rs->OraCommand()->SetProp(prNonBlocking, true);
+    std::vector<bool> fetchAllResults;
+    rs->AfterFetchAll = [&](bool ok) { fetchAllResults.push_back(ok); };
+    const std::thread::id waiting = std::this_thread::get_id();
+    rs->OnBeforeFetch = [gate = gate, waiting](bool&) {
+        if (std::this_thread::get_id() != waiting) gate->HoldOnce();
+    };
+    rs->FetchAll();
+    ASSERT_TRUE(gate->AwaitHeld());
+    // The first step of the wait stops it, with the worker held; the next lets the worker go.
+    enum class Next { Stop, LetTheWorkerGo, Done } next = Next::Stop;
+    TBlockingHook before = WSASetBlockingHook([&] {
+        switch (next) {
+            case Next::Stop:
+                next = Next::LetTheWorkerGo;
+                WSACancelBlockingCall();
+                break;
+            case Next::LetTheWorkerGo:
+                next = Next::Done;
+                gate->Release();
+                break;
+            case Next::Done: break;
+        }
+    });
+    auto restore = Finally([&] { WSASetBlockingHook(std::move(before)); });
+    {
+        TServerSafetyNet net(*listener);
+        try {
+            rs->SetToEnd();
+        } catch (const EOraError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1013) << StringToUtf8(e.Message());
+        }
+        ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
+        ASSERT_FALSE(net.Expired());
+    }
+    EXPECT_EQ(next, Next::Done);
+    // The block the held worker was about to fetch comes; the one after it does not.
+    EXPECT_EQ(rs->RecordCount(), 2 * blockRows);
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{false});
+    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+    EXPECT_FALSE(rs->FetchingAll());
+    rs->Close();
+}
+
 }  // namespace

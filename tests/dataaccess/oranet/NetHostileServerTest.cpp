@@ -57,6 +57,18 @@ HS::TBytes StatusHeadWithChunkedText() {
     return p;
 }
 
+// A whole status message refusing the logon (ORA-01017), in the encodings in force before the
+// data-type negotiation, sent in place of a negotiation reply.
+const char16_t* const LogonRefused = u"ORA-01017: invalid username/password; logon denied";
+HS::TBytes NegotiationRefusal() {
+    HS::TBytes p = {4, 0, 0, 0, 0, 0xF9, 0x03};
+    p.resize(7 + 41, 0);
+    const std::string text = "ORA-01017: invalid username/password; logon denied";
+    p.push_back(uint8_t(text.size()));
+    p.insert(p.end(), text.begin(), text.end());
+    return p;
+}
+
 // Chunks of 64 bytes, as many as one packet holds.
 HS::TBytes HostileChunks() {
     HS::TBytes p;
@@ -233,6 +245,9 @@ const HostileRow Rows[] = {
     {"the negotiation reply dripped",
      [](uint16_t) { return Accepted({HS::Forever(), HS::Drip(HS::Data(HS::TBytes(2000, 1)), 100)}); },
      Action::Logon, 1000, -12170, ConnectTimeout},
+    {"a refusal in place of the negotiation's reply",
+     [](uint16_t) { return Accepted({HS::Send(HS::Data(NegotiationRefusal())), HS::Forever(), HS::ReadPacket()}); },
+     Action::Logon, 0, 1017, LogonRefused},
     {"an error text without end",
      [](uint16_t) {
          return Accepted({HS::Send(HS::Marker(1)), HS::ReadPacket(),

@@ -464,6 +464,51 @@ TEST_F(StatementFaultTest, ABreakAsACallStartsStopsThatCall) {
     }
 }
 
+// A break from another thread while the connect negotiates stops the connect: whichever of the
+// negotiation's replies it stops, the server answers it as the break of a call, and the connect
+// fails with the user's cancel, neither as an unknown reply nor as a lost connection.
+TEST_F(StatementFaultTest, ABreakDuringTheNegotiationStopsTheConnect) {
+    StartListener();
+    struct Case {
+        const char* what;
+        int request;  // the negotiation's request whose reply the break stops, counted from 1
+    } const cases[] = {
+        {"the protocol reply", 1},
+        {"the data types reply", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDirectSession s;
+        void* breakError = nullptr;
+        OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+        std::thread breaker;
+        OraFaults hold;
+        hold.stallAtReply = c.request;
+        listener->SetFaults(hold);
+        int requests = 0;
+        std::function<void(TTNSConnection&)> beforeRequest = [&](TTNSConnection& connection) {
+            if (++requests < c.request) {
+                SetTNSBeforeRequestOutForTest(beforeRequest);
+                return;
+            }
+            breaker = std::thread([&] { EXPECT_EQ(OCIBreak(s.Context, breakError), 0); });
+            EXPECT_TRUE(qv::test::AwaitCondition("the break to wait for the request",
+                                                 [&] { return connection.BreakAwaitsRequest(); }));
+        };
+        SetTNSBeforeRequestOutForTest(beforeRequest);
+        const sword begun = s.Begin(Here(), "scott", "tiger", 10000);
+        const sb4 code = s.Code();
+        const std::string message = StringToAnsi(s.Message());
+        SetTNSBeforeRequestOutForTest(nullptr);
+        ASSERT_TRUE(breaker.joinable()) << "the negotiation sent too few requests";
+        breaker.join();
+        listener->SetFaults({});
+        OCIHandleFree(breakError, 2);
+        EXPECT_EQ(begun, -1) << message;
+        EXPECT_EQ(code, 1013) << message;
+    }
+}
+
 // A call that fails while it builds its request (a bind whose buffer fits no value of its type)
 // sends none of it: the session's next call goes out alone and is served. Sent behind the
 // failed call's bytes, it would be read as their rest and the server would wait for more.
