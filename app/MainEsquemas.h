@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -214,17 +215,22 @@ public:
 private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
     // (customer addresses); Linea numbers the rows across both passes. The counterparts with an
-    // id come first, those whose register rows carry none after them (SinCif), one row each; the
-    // codes with invoices under an id are noted to judge those.
+    // id come first, those whose register rows carry none after them (SinCif), one row each, then
+    // those of each id shared by several codes that names nobody, one row each; the codes with
+    // invoices under an id are noted to judge those.
     void Pasada(TOraQuery* Consulta, TOraQuery* SinCif, const String& Direccion, Integer& Linea);
     // Closes the statement and sets its macros and parameters for the direction.
     void PreparaPasada(TOraQuery* q, const String& Direccion, const String& Prefijo);
+    // The rows a statement of the pass gives: the aggregation by id, the rows without an id by
+    // code and name, or those of one id shared by several codes that names nobody, by code and name.
+    enum class TFilasContrapartes { ConNif, SinNif, NifCompartido };
     // One row of the result table per row of the open statement q, the fiscal address read
-    // through the prepared lookup d (its name column NombreFiscal). A row whose id names nobody
-    // (IdDeclarado) is left to the statement of the rows without one, unless ConSinCif: the
-    // aggregation by id would sum every such counterpart into it.
+    // through the prepared lookup d (its name column NombreFiscal). In the aggregation, a row
+    // whose id names nobody (IdDeclarado), or is one of the Compartidos (ClaveNif), is left to
+    // the statements that list them per code: the aggregation by id would sum their codes. The
+    // rows of a shared id carry no id in the result.
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
-                           Integer& Linea, bool ConSinCif);
+                           Integer& Linea, TFilasContrapartes Filas, const std::map<String, String>& Compartidos);
     // One finding of a validation under way.
     struct THallazgo {
         String Mensaje;
@@ -252,8 +258,9 @@ private:
     // What the last "Consultar" knew to judge the counterparts without an id: its threshold and
     // the codes with invoices under an id; unknown once the result is emptied.
     TContextoSinNif contextoSinNif_;
-    // Notes the codes the open statement lists, for the direction.
-    void AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion);
+    // Notes the codes the open statement lists with an id that names someone, for the
+    // direction; returns the ids shared by several codes that name nobody (TNifsCompartidos).
+    std::map<String, String> AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion);
     bool difiereLimpieza_ = false;
     bool limpiezaPendiente_ = false;
     Integer resultado_ = 0;
