@@ -818,6 +818,8 @@ protected:
         {"P9864", "A1234", "Serreria Alonso", "Madrid", "Madrid", "28001", 500000, "S"},
         {"P9865", Valido, "Suministros Oeste, S.L.", "Madrid", "Madrid", "28001", 200000, "S"},
         {"P9866", Valido, "Suministros Oeste (almacen)", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9867", "77777", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000, "S"},
+        {"P9868", "77777", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000, "S"},
     };
     static constexpr Plantado Rechazados[] = {
         {"C9967", "B1234567", "Cliente Norte", "Madrid", "Madrid", "28001", 700000, "R"},
@@ -879,6 +881,15 @@ TEST_F(NifCompartidoSinValorTest, EachCodeIsACounterpartWithoutAnIdAndAnIdAloneS
         };
         for (const char* nombre : {"Ferreteria Norte", "Pinturas Sur", "Cerrajeria Este"})
             EXPECT_TRUE(registro(nombre).empty()) << name << " " << nombre << ": declared";
+        // Abroad over the threshold each, under a shared text: declared apart by country, no id.
+        for (const auto& [nombre, lugar] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"Thames Tools Ltd", "99GB"}, {"Glass City Corp.", "99US"}}) {
+            const std::string r = registro(nombre);
+            ASSERT_FALSE(r.empty()) << name << " " << nombre << ": not declared";
+            EXPECT_EQ(r.substr(17, 9), std::string(9, ' ')) << name << " " << nombre;
+            EXPECT_EQ(r.substr(76, 4), lugar) << name << " " << nombre;
+            EXPECT_EQ(r.substr(82, 16), " 000000000700000") << name << " " << nombre;
+        }
         const std::string solo = registro("Serreria Alonso");
         ASSERT_FALSE(solo.empty()) << name;
         EXPECT_EQ(solo.substr(17, 9), std::string(9, ' ')) << name;
