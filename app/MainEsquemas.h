@@ -47,6 +47,8 @@ bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta = Str
 
 class TDMEsquema;
 class TOraQuery;
+class TField;
+class TFloatField;
 
 // The background of received-invoice rows and of the "Soportadas" swatch (light pink), and of
 // issued-invoice rows and the "Repercutidas" swatch (light yellow).
@@ -228,9 +230,14 @@ private:
     // through the prepared lookup d (its name column NombreFiscal). In the aggregation, a row
     // whose id names nobody (IdDeclarado), or is one of the Compartidos (ClaveNif), is left to
     // the statements that list them per code: the aggregation by id would sum their codes. The
-    // rows of a shared id carry no id in the result.
+    // rows of a shared id carry no id in the result; those of a code and name listed without an
+    // id already (SinNifListados: its line) add to its row.
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
-                           Integer& Linea, TFilasContrapartes Filas, const std::map<String, String>& Compartidos);
+                           Integer& Linea, TFilasContrapartes Filas, const std::map<String, String>& Compartidos,
+                           std::map<std::pair<String, String>, Integer>& SinNifListados);
+    // Adds the sums of the open statement's row (Importes: the result's field, the statement's)
+    // to the result's row Linea: a counterpart without an id listed by two statements is one.
+    void SumaALaFila(Integer Linea, const std::pair<TFloatField*, TField*> (&Importes)[6]);
     // One finding of a validation under way.
     struct THallazgo {
         String Mensaje;

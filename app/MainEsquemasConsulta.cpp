@@ -80,17 +80,20 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, TOraQuery* SinCif, const String& 
     d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
     d->Prepare();
     try {
-        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::ConNif, compartidos);
+        std::map<std::pair<String, String>, Integer> sinNifListados;
+        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::ConNif, compartidos,
+                          sinNifListados);
         PreparaPasada(SinCif, Direccion, prefijo);
         SinCif->Open();
-        AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::SinNif, compartidos);
+        AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::SinNif, compartidos,
+                          sinNifListados);
         TOraQuery* compartido = bTratImpuestos ? datos_->Q_NIF_COMPARTIDO_IMP : datos_->Q_NIF_COMPARTIDO;
         for (const auto& [clave, cif] : compartidos) {
             PreparaPasada(compartido, Direccion, prefijo);
             compartido->ParamByName(u"NIF")->SetAsString(cif);
             compartido->Open();
             AnadeContrapartes(compartido, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::NifCompartido,
-                              compartidos);
+                              compartidos, sinNifListados);
         }
     } catch (...) {
         // The error that stopped the pass is the one to show, not one of letting the lookup go.
@@ -141,7 +144,8 @@ std::map<String, String> TEstadoMainEsquemas::AnotaCodigosConNif(TOraQuery* Codi
 
 void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal,
                                             const String& Direccion, Integer& Linea, TFilasContrapartes Filas,
-                                            const std::map<String, String>& Compartidos) {
+                                            const std::map<String, String>& Compartidos,
+                                            std::map<std::pair<String, String>, Integer>& SinNifListados) {
     // The statement's fields stay while it is open: found by name once, not on every row.
     TField* const campoNombre = q->FieldByName(u"DESCLIPRO");
     TField* const campoDomicilio = q->FieldByName(u"DOMICILIO");
@@ -169,6 +173,14 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
         String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
                poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
         const String codigo = campoCodigo->AsString();
+        // A code and name listed without an id already (its rows without one, or under another
+        // such shared id) is one counterpart: these rows add to its sums.
+        const std::pair<String, String> codigoYNombre{codigo, nombre};
+        if (Filas == TFilasContrapartes::NifCompartido)
+            if (const auto listado = SinNifListados.find(codigoYNombre); listado != SinNifListados.end()) {
+                SumaALaFila(listado->second, importes);
+                continue;
+            }
         d->Close();
         d->ParamByName(u"CODIGO")->SetAsString(codigo);
         d->Open();
@@ -199,8 +211,17 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
         datos_->DATOSTIPO_NUMFAC->SetAsString(Direccion);
         for (const auto& [destino, origen] : importes) destino->SetAsFloat(origen->AsFloat());
         tabla->Post();
+        if (Filas != TFilasContrapartes::ConNif) SinNifListados.emplace(codigoYNombre, Linea);
         ++Linea;
     }
+}
+
+void TEstadoMainEsquemas::SumaALaFila(Integer Linea, const std::pair<TFloatField*, TField*> (&Importes)[6]) {
+    TVirtualTable* tabla = datos_->DATOS;
+    if (!tabla->Locate(u"LINEA", Linea, {})) throw Exception(u"No se encuentra la fila " + IntToStr(Linea) + u" del resultado");
+    tabla->Edit();
+    for (const auto& [destino, origen] : Importes) destino->SetAsFloat(destino->AsFloat() + origen->AsFloat());
+    tabla->Post();
 }
 
 void TEstadoMainEsquemas::AnotaError(const String& Mensaje, Integer Registro) { Log.Add(LineaError(Mensaje, Registro)); }

@@ -126,14 +126,29 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
     for (auto& [key, g] : groups)
         // Only more than the threshold is declared.
         if (g.suma > choice.thresholdCents) listed.push_back(g);
+    const size_t firstWithoutId = listed.size();
     for (auto& [key, g] : withoutId) {
         g.thresholdCents = choice.thresholdCents;
         g.codeWithId = codesWithId.count(key.first) > 0;
         listed.push_back(g);
     }
+    // A code and name listed without an id already is one counterpart: the rows under a shared
+    // text add to its sums.
+    std::map<std::pair<std::string, std::string>, size_t> listedWithoutId;
+    for (size_t k = firstWithoutId; k < listed.size(); ++k)
+        listedWithoutId.emplace(std::make_pair(listed[k].codigo, listed[k].descripcion), k);
     for (auto& [key, g] : shared) {
+        const auto codeAndName = std::make_pair(std::get<1>(key), std::get<2>(key));
+        if (const auto it = listedWithoutId.find(codeAndName); it != listedWithoutId.end()) {
+            Row& into = listed[it->second];
+            into.suma += g.suma;
+            into.contado += g.contado;
+            for (int q = 0; q < 4; ++q) into.quarters[q] += g.quarters[q];
+            continue;
+        }
         g.thresholdCents = choice.thresholdCents;
         g.codeWithId = codesWithId.count(std::get<1>(key)) > 0;
+        listedWithoutId.emplace(codeAndName, listed.size());
         listed.push_back(g);
     }
     for (Row& g : listed) {

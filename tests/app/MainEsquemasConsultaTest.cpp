@@ -818,12 +818,16 @@ protected:
         {"P9864", "A1234", "Serreria Alonso", "Madrid", "Madrid", "28001", 500000, "S"},
         {"P9865", Valido, "Suministros Oeste, S.L.", "Madrid", "Madrid", "28001", 200000, "S"},
         {"P9866", Valido, "Suministros Oeste (almacen)", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9869", "12345678", "Fontaneria Centro", "Madrid", "Madrid", "28001", 100000, "S"},
+        {"P9869", "", "Fontaneria Centro", "Madrid", "Madrid", "28001", 100000, "S"},
         {"P9867", "77777", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000, "S"},
         {"P9868", "77777", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000, "S"},
     };
     static constexpr Plantado Rechazados[] = {
         {"C9967", "B1234567", "Cliente Norte", "Madrid", "Madrid", "28001", 700000, "R"},
         {"C9968", "B1234567", "Cliente Sur", "Valencia", "Valencia", "46001", 700000, "R"},
+        {"C9969", "B1234567", "Cliente Centro", "Madrid", "Madrid", "28001", 200000, "R"},
+        {"C9969", "", "Cliente Centro", "Madrid", "Madrid", "28001", 200000, "R"},
     };
 };
 
@@ -842,7 +846,7 @@ TEST_F(NifCompartidoSinValorTest, EachCodeIsACounterpartWithoutAnIdAndAnIdAloneS
         // sums, no id; the invalid id of one code alone and the valid id of two stay ids.
         for (const auto& [codigo, centimos, cif] : std::initializer_list<std::tuple<const char*, Int64, const char*>>{
                  {"P9861", 200000, ""}, {"P9862", 200000, ""}, {"P9863", 100000, ""}, {"P9864", 500000, "A1234"},
-                 {"P9865", 400000, Valido}}) {
+                 {"P9865", 400000, Valido}, {"P9869", 200000, ""}}) {
             EXPECT_EQ(Fila(filas, codigo).suma, centimos) << name << " " << codigo;
             EXPECT_EQ(Fila(filas, codigo).cif, cif) << name << " " << codigo;
         }
@@ -856,7 +860,8 @@ TEST_F(NifCompartidoSinValorTest, EachCodeIsACounterpartWithoutAnIdAndAnIdAloneS
         for (const auto& [codigo, texto] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"P9861", "P9861 Ferreteria Norte): suma 2.000,00"},
                  {"P9862", "P9862 Pinturas Sur): suma 2.000,00"},
-                 {"P9863", "P9863 Cerrajeria Este): suma 1.000,00"}})
+                 {"P9863", "P9863 Cerrajeria Este): suma 1.000,00"},
+                 {"P9869", "P9869 Fontaneria Centro): suma 2.000,00"}})
             EXPECT_TRUE(Contiene(log, "Nº REG. " + std::to_string(Fila(filas, codigo).linea) +
                                           ": Declarado sin NIF que no se declara (" + texto +
                                           ", no supera el importe del modelo"))
@@ -902,22 +907,24 @@ TEST_F(NifCompartidoSinValorTest, EachCodeIsACounterpartWithoutAnIdAndAnIdAloneS
         EXPECT_EQ(delValido[0].substr(82, 16), " 000000000400000") << name;
 
         // Two resident customers under "B1234567" over the threshold each: refused each by name,
-        // never summed into one.
+        // never summed into one; a third whose rows under it and without an id reach it together.
         Planta(l, c, {std::begin(Rechazados), std::end(Rechazados)});
         estado->Consulta();
         const std::vector<Row> todas = Expected(l, c, EveryType);
         ExpectDatos(todas, name);
         EXPECT_EQ(Fila(todas, "C9967").suma, 700000) << name << ": summed with another";
         EXPECT_EQ(Fila(todas, "C9968").suma, 700000) << name << ": summed with another";
+        EXPECT_EQ(Fila(todas, "C9969").suma, 400000) << name;
+        EXPECT_EQ(std::count_if(todas.begin(), todas.end(), [](const Row& r) { return r.codigo == "C9969"; }), 1) << name;
         const std::vector<std::string> rechazos = ExpectedRefusals(c, todas);
-        ASSERT_EQ(rechazos.size(), 2u) << name;
-        for (size_t k = 0; k < 2; ++k) {
-            const Row& fila = Fila(todas, k == 0 ? "C9967" : "C9968");
-            EXPECT_EQ(rechazos[k], "Nº REG. " + std::to_string(fila.linea) + ": Falta el NIF del declarado (" + fila.codigo +
-                                       " " + fila.descripcion +
-                                       "): reside en España y supera el importe del modelo; anote su NIF en el ERP; "
-                                       "no se generará el fichero")
-                << name;
+        ASSERT_EQ(rechazos.size(), 3u) << name;
+        for (const char* codigo : {"C9967", "C9968", "C9969"}) {
+            const Row& fila = Fila(todas, codigo);
+            EXPECT_TRUE(Contiene(rechazos, "Nº REG. " + std::to_string(fila.linea) + ": Falta el NIF del declarado (" +
+                                               fila.codigo + " " + fila.descripcion +
+                                               "): reside en España y supera el importe del modelo; anote su NIF en el "
+                                               "ERP; no se generará el fichero"))
+                << name << " " << codigo;
         }
         estado->Validar();
         EXPECT_EQ(Log(), ExpectedLog(c, todas)) << name;
