@@ -103,7 +103,7 @@ String SinNifFiva() { return SinNifSQL(u"FIVA.CIF"); }
 // width it can bound, which the result's field of the register's width would refuse. The
 // smallest of the group's ids as held, hyphens and blanks aside; the application reads it
 // through the same trimming (RecortaNif), so that a tab or line end left there is no matter.
-const Char* const NifMostrado = u"       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,";
+const String NifMostrado = u"       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF,";
 
 String Lineas(std::initializer_list<std::initializer_list<const char*>> partes) {
     String texto;
@@ -137,11 +137,24 @@ String ConsultaSinNif(std::initializer_list<const char*> condicion) {
                   u" ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO"});
 }
 
-// The codes that have invoices under an id among the same rows: one of them with invoices
-// without an id too would be declared in two parts.
+// The rows of one id (the parameter NIF, as the ERP holds it) listed per code and name, as the
+// rows without an id are: an id shared by several codes that is no valid id names nobody, and
+// summing them under it would declare strangers as one counterpart.
+String ConsultaNifCompartido(std::initializer_list<const char*> condicion) {
+    return Junta({LineasSQL(ConsultaDireccion), NifMostrado,
+                  Lineas({ConsultaImportes, ConsultaOrigen, condicion, ConsultaMeses}),
+                  u"       " + NifFiva() + u" = " + NifSQL(u":NIF") + u" AND", Lineas({ConsultaRetencion}),
+                  u" GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO", u" ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO"});
+}
+
+// The ids each code holds among the same rows, one row per code and id: a code with invoices
+// under an id and without one too would be declared in two parts, and an id held by several
+// codes that is no valid id names nobody. The id shown as the aggregation shows it.
 String CodigosConNif(std::initializer_list<const char*> condicion) {
-    return Junta({u"SELECT DISTINCT FIVA.CODCLIPRO AS CODIGO", Lineas({ConsultaOrigen, condicion, ConsultaMeses}),
-                  u"       NOT " + SinNifFiva() + u" AND", Lineas({ConsultaRetencion}), u" ORDER BY FIVA.CODCLIPRO"});
+    return Junta({u"SELECT FIVA.CODCLIPRO AS CODIGO,", NifMostrado.substr(0, NifMostrado.size() - 1),
+                  Lineas({ConsultaOrigen, condicion, ConsultaMeses}),
+                  u"       NOT " + SinNifFiva() + u" AND", Lineas({ConsultaRetencion}),
+                  u" GROUP BY FIVA.CODCLIPRO, " + NifFiva(), u" ORDER BY FIVA.CODCLIPRO"});
 }
 
 }  // namespace
@@ -150,6 +163,8 @@ String SQLConsulta() { return ConsultaPorNif(ConsultaTiposIva); }
 String SQLConsultaImp() { return ConsultaPorNif(ConsultaTratamientos); }
 String SQLSinCif() { return ConsultaSinNif(ConsultaTiposIva); }
 String SQLSinCifImp() { return ConsultaSinNif(ConsultaTratamientos); }
+String SQLNifCompartido() { return ConsultaNifCompartido(ConsultaTiposIva); }
+String SQLNifCompartidoImp() { return ConsultaNifCompartido(ConsultaTratamientos); }
 String SQLCodigosConCif() { return CodigosConNif(ConsultaTiposIva); }
 String SQLCodigosConCifImp() { return CodigosConNif(ConsultaTratamientos); }
 
@@ -215,6 +230,10 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner), EsperaConexion
     Q_SIN_CIF->SQL()->SetText(SQLSinCif());
     Q_SIN_CIF_IMP = NuevaConsulta(u"Q_SIN_CIF_IMP", {});
     Q_SIN_CIF_IMP->SQL()->SetText(SQLSinCifImp());
+    Q_NIF_COMPARTIDO = NuevaConsulta(u"Q_NIF_COMPARTIDO", {});
+    Q_NIF_COMPARTIDO->SQL()->SetText(SQLNifCompartido());
+    Q_NIF_COMPARTIDO_IMP = NuevaConsulta(u"Q_NIF_COMPARTIDO_IMP", {});
+    Q_NIF_COMPARTIDO_IMP->SQL()->SetText(SQLNifCompartidoImp());
     Q_CODIGOS_CON_CIF = NuevaConsulta(u"Q_CODIGOS_CON_CIF", {});
     Q_CODIGOS_CON_CIF->SQL()->SetText(SQLCodigosConCif());
     Q_CODIGOS_CON_CIF_IMP = NuevaConsulta(u"Q_CODIGOS_CON_CIF_IMP", {});

@@ -119,7 +119,11 @@ class TDMEsquema : public TDataModule {
     // columns: the aggregation cannot tell them apart.
     TOraQuery* Q_SIN_CIF;
     TOraQuery* Q_SIN_CIF_IMP;
-    // The codes with invoices under an id among the same rows.
+    // The rows of one id held by several codes that is no valid id, by code and name, with the
+    // same columns.
+    TOraQuery* Q_NIF_COMPARTIDO;
+    TOraQuery* Q_NIF_COMPARTIDO_IMP;
+    // The ids each code holds among the same rows (CODIGO, CIF).
     TOraQuery* Q_CODIGOS_CON_CIF;
     TOraQuery* Q_CODIGOS_CON_CIF_IMP;
     TOraQuery* Q_DIR_PROVEEDORES;
@@ -187,7 +191,10 @@ String SQLConsultaImp();
 // and name, in that order, whatever they reach.
 String SQLSinCif();
 String SQLSinCifImp();
-// The codes, in order, that have invoices under an id among the same rows.
+// The same for the rows of one id (the parameter NIF), one row per code and name, in that order.
+String SQLNifCompartido();
+String SQLNifCompartidoImp();
+// The codes, in order, with each id they hold among the same rows (CODIGO, CIF).
 String SQLCodigosConCif();
 String SQLCodigosConCifImp();
 

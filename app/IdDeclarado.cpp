@@ -1,6 +1,7 @@
 #include "app/IdDeclarado.h"
 
 #include "app/FuncGeneral.h"
+#include "app/IdentificacionDeclarado.h"
 
 namespace {
 
@@ -32,6 +33,41 @@ bool NifNoIdentifica(const String& nif) {
 }
 
 bool SinNif(const String& cif) { return NifNoIdentifica(RecortaNif(cif)); }
+
+String ClaveNif(const String& cif) {
+    String clave = Reemplaza(u"-", cif, u"");
+    for (Char& c : clave)
+        if (Recortable(c)) c = u' ';
+    std::size_t inicio = 0, fin = clave.size();
+    while (inicio < fin && clave[inicio] == u' ') ++inicio;
+    while (fin > inicio && clave[fin - 1] == u' ') --fin;
+    return clave.substr(inicio, fin - inicio);
+}
+
+bool NifCompartidoNoIdentifica(const String& cif, std::size_t codigos, Integer ejercicio) {
+    return codigos > 1 && !SinNif(cif) && !NifValido(RecortaNif(cif), ejercicio);
+}
+
+void TNifsCompartidos::Anota(const String& codigo, const String& cif) {
+    TNif& nif = nifs_[ClaveNif(cif)];
+    if (nif.Cif.empty()) nif.Cif = cif;
+    nif.Codigos.insert(codigo);
+}
+
+std::map<String, String> TNifsCompartidos::NoIdentifican(Integer ejercicio) const {
+    std::map<String, String> compartidos;
+    for (const auto& [clave, nif] : nifs_)
+        if (NifCompartidoNoIdentifica(nif.Cif, nif.Codigos.size(), ejercicio)) compartidos.emplace(clave, nif.Cif);
+    return compartidos;
+}
+
+std::set<String> TNifsCompartidos::CodigosConNif(Integer ejercicio) const {
+    std::set<String> codigos;
+    for (const auto& [clave, nif] : nifs_)
+        if (!NifCompartidoNoIdentifica(nif.Cif, nif.Codigos.size(), ejercicio))
+            codigos.insert(nif.Codigos.begin(), nif.Codigos.end());
+    return codigos;
+}
 
 String NifSQL(const String& columna) {
     // Tabs and line ends become blanks, which TRIM removes around the id; inside it they stay

@@ -16,6 +16,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <map>
 #include <set>
 
 // The id as the statements group it and the file writes it: hyphens removed, blanks, tabs,
@@ -31,6 +32,36 @@ String RecortaBlancos(const String& texto);
 
 // RecortaNif and NifNoIdentifica of the text as the ERP holds it.
 bool SinNif(const String& cif);
+
+// The id as the statements group it (NifSQL): hyphens removed, tabs, carriage returns and line
+// feeds made blanks, blanks trimmed; its case as held. Two rows are one id when it is the same.
+String ClaveNif(const String& cif);
+
+// A text held by several codes of the register that is no valid id (NifValido: no Spanish id
+// that passes its check, no VAT number of a member state in the year) names nobody either: it
+// is what an ERP puts where it has no id ("12345678" without its letter), and summing the codes
+// under it would declare strangers as one. A code alone under such a text keeps it: one
+// counterpart, whose id the log names as incorrect.
+bool NifCompartidoNoIdentifica(const String& cif, std::size_t codigos, Integer ejercicio);
+
+// The ids that name nobody by being shared (NifCompartidoNoIdentifica), from the codes holding
+// each id (ClaveNif): for each such id, one of the texts the ERP holds for it.
+class TNifsCompartidos {
+public:
+    // A code holds the id (as the ERP holds it) in the register.
+    void Anota(const String& codigo, const String& cif);
+    // The ids held by several codes that are no valid id in the year.
+    std::map<String, String> NoIdentifican(Integer ejercicio) const;
+    // The codes holding at least one id that names someone in the year.
+    std::set<String> CodigosConNif(Integer ejercicio) const;
+
+private:
+    struct TNif {
+        String Cif;
+        std::set<String> Codigos;
+    };
+    std::map<String, TNif> nifs_;
+};
 
 // The same two readings as SQL over a column of the register: the id's expression, and the
 // condition that it names nobody (true for a NULL column too).

@@ -1236,6 +1236,10 @@ bool NifEspanolValido(const String& nif) {
     }
 }
 
+bool NifValido(const String& nif, Integer ejercicio) {
+    return NifEspanolValido(ConCeroInicial(SinPrefijoEspanol(nif))) || NumeroIvaComunitario(nif, ejercicio).second;
+}
+
 String NombraDeclarado(const String& cif, const String& codigo, const String& nombre) {
     if (!SinNif(cif)) return RecortaBlancos(cif);
     return Trim(Trim(codigo) + u" " + Trim(nombre));

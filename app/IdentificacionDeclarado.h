@@ -128,6 +128,10 @@ bool NifEspanolValido(const String& nif);
 // kinds of companies and other entities (A to H, J, N, P, Q, R, S, U, V, W), seven digits and a
 // digit or a letter (CIF). Every valid id has one of them.
 bool NifEspanolBienFormado(const String& nif);
+// A normalised id that names its holder in the declared year, as the identification reads it:
+// a Spanish tax id that passes its check (the "ES" of a Spanish VAT number and a lost leading
+// zero aside), or the VAT number of an operator of a state that was an EU member that year.
+bool NifValido(const String& nif, Integer ejercicio);
 
 // How the log and a refusal name a counterpart: its id as RecortaNif reads it, or, where it names
 // nobody, its code and name.

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,8 @@ bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta = Str
 
 class TDMEsquema;
 class TOraQuery;
+class TField;
+class TFloatField;
 
 // The background of received-invoice rows and of the "Soportadas" swatch (light pink), and of
 // issued-invoice rows and the "Repercutidas" swatch (light yellow).
@@ -214,17 +217,27 @@ public:
 private:
     // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
     // (customer addresses); Linea numbers the rows across both passes. The counterparts with an
-    // id come first, those whose register rows carry none after them (SinCif), one row each; the
-    // codes with invoices under an id are noted to judge those.
+    // id come first, those whose register rows carry none after them (SinCif), one row each, then
+    // those of each id shared by several codes that names nobody, one row each; the codes with
+    // invoices under an id are noted to judge those.
     void Pasada(TOraQuery* Consulta, TOraQuery* SinCif, const String& Direccion, Integer& Linea);
     // Closes the statement and sets its macros and parameters for the direction.
     void PreparaPasada(TOraQuery* q, const String& Direccion, const String& Prefijo);
+    // The rows a statement of the pass gives: the aggregation by id, the rows without an id by
+    // code and name, or those of one id shared by several codes that names nobody, by code and name.
+    enum class TFilasContrapartes { ConNif, SinNif, NifCompartido };
     // One row of the result table per row of the open statement q, the fiscal address read
-    // through the prepared lookup d (its name column NombreFiscal). A row whose id names nobody
-    // (IdDeclarado) is left to the statement of the rows without one, unless ConSinCif: the
-    // aggregation by id would sum every such counterpart into it.
+    // through the prepared lookup d (its name column NombreFiscal). In the aggregation, a row
+    // whose id names nobody (IdDeclarado), or is one of the Compartidos (ClaveNif), is left to
+    // the statements that list them per code: the aggregation by id would sum their codes. The
+    // rows of a shared id carry no id in the result; those of a code and name listed without an
+    // id already (SinNifListados: its line) add to its row.
     void AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal, const String& Direccion,
-                           Integer& Linea, bool ConSinCif);
+                           Integer& Linea, TFilasContrapartes Filas, const std::map<String, String>& Compartidos,
+                           std::map<std::pair<String, String>, Integer>& SinNifListados);
+    // Adds the sums of the open statement's row (Importes: the result's field, the statement's)
+    // to the result's row Linea: a counterpart without an id listed by two statements is one.
+    void SumaALaFila(Integer Linea, const std::pair<TFloatField*, TField*> (&Importes)[6]);
     // One finding of a validation under way.
     struct THallazgo {
         String Mensaje;
@@ -252,8 +265,9 @@ private:
     // What the last "Consultar" knew to judge the counterparts without an id: its threshold and
     // the codes with invoices under an id; unknown once the result is emptied.
     TContextoSinNif contextoSinNif_;
-    // Notes the codes the open statement lists, for the direction.
-    void AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion);
+    // Notes the codes the open statement lists with an id that names someone, for the
+    // direction; returns the ids shared by several codes that name nobody (TNifsCompartidos).
+    std::map<String, String> AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion);
     bool difiereLimpieza_ = false;
     bool limpiezaPendiente_ = false;
     Integer resultado_ = 0;

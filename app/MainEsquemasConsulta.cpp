@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <exception>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,12 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, TOraQuery* SinCif, const String& 
                                      ? TDireccion{datos_->Q_DIR_PROVEEDORES, u"DIRECCIONES_PROV_TBL", u"DESPRO"}
                                      : TDireccion{datos_->Q_DIR_CLIENTES, u"DIRECCIONES_CLIE_TBL", u"DESCLI"};
     const String prefijo = DamePrefijo();
+    // The ids each code holds say which of them name nobody by being shared, before the
+    // aggregation would sum their codes.
+    TOraQuery* codigos = bTratImpuestos ? datos_->Q_CODIGOS_CON_CIF_IMP : datos_->Q_CODIGOS_CON_CIF;
+    PreparaPasada(codigos, Direccion, prefijo);
+    codigos->Open();
+    const std::map<String, String> compartidos = AnotaCodigosConNif(codigos, Direccion);
     PreparaPasada(q, Direccion, prefijo);
     q->Open();
     // The address lookup runs once per counterpart on the same table: prepared for the pass,
@@ -73,14 +80,21 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, TOraQuery* SinCif, const String& 
     d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
     d->Prepare();
     try {
-        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea, false);
+        std::map<std::pair<String, String>, Integer> sinNifListados;
+        AnadeContrapartes(q, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::ConNif, compartidos,
+                          sinNifListados);
         PreparaPasada(SinCif, Direccion, prefijo);
         SinCif->Open();
-        AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, true);
-        TOraQuery* codigos = bTratImpuestos ? datos_->Q_CODIGOS_CON_CIF_IMP : datos_->Q_CODIGOS_CON_CIF;
-        PreparaPasada(codigos, Direccion, prefijo);
-        codigos->Open();
-        AnotaCodigosConNif(codigos, Direccion);
+        AnadeContrapartes(SinCif, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::SinNif, compartidos,
+                          sinNifListados);
+        TOraQuery* compartido = bTratImpuestos ? datos_->Q_NIF_COMPARTIDO_IMP : datos_->Q_NIF_COMPARTIDO;
+        for (const auto& [clave, cif] : compartidos) {
+            PreparaPasada(compartido, Direccion, prefijo);
+            compartido->ParamByName(u"NIF")->SetAsString(cif);
+            compartido->Open();
+            AnadeContrapartes(compartido, d, direccion.nombre, Direccion, Linea, TFilasContrapartes::NifCompartido,
+                              compartidos, sinNifListados);
+        }
     } catch (...) {
         // The error that stopped the pass is the one to show, not one of letting the lookup go.
         try {
@@ -118,13 +132,20 @@ void TEstadoMainEsquemas::PreparaPasada(TOraQuery* q, const String& Direccion, c
     q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
 }
 
-void TEstadoMainEsquemas::AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion) {
+std::map<String, String> TEstadoMainEsquemas::AnotaCodigosConNif(TOraQuery* Codigos, const String& Direccion) {
     TField* const campoCodigo = Codigos->FieldByName(u"CODIGO");
-    for (; !Codigos->Eof(); Codigos->Next()) contextoSinNif_.CodigosConNif.insert(Direccion + campoCodigo->AsString());
+    TField* const campoCif = Codigos->FieldByName(u"CIF");
+    TNifsCompartidos nifs;
+    for (; !Codigos->Eof(); Codigos->Next()) nifs.Anota(campoCodigo->AsString(), campoCif->AsString());
+    const Integer ejercicio = StrToInt(PeriodoTexto());
+    for (const String& codigo : nifs.CodigosConNif(ejercicio)) contextoSinNif_.CodigosConNif.insert(Direccion + codigo);
+    return nifs.NoIdentifican(ejercicio);
 }
 
 void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Char* NombreFiscal,
-                                            const String& Direccion, Integer& Linea, bool ConSinCif) {
+                                            const String& Direccion, Integer& Linea, TFilasContrapartes Filas,
+                                            const std::map<String, String>& Compartidos,
+                                            std::map<std::pair<String, String>, Integer>& SinNifListados) {
     // The statement's fields stay while it is open: found by name once, not on every row.
     TField* const campoNombre = q->FieldByName(u"DESCLIPRO");
     TField* const campoDomicilio = q->FieldByName(u"DOMICILIO");
@@ -145,10 +166,21 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
     for (; !q->Eof(); q->Next()) {
         // Every counterpart whose id trims to nothing summed into one: each of them comes, on
         // its own, from the statement of the rows without an id.
-        if (!ConSinCif && SinNif(campoCif->AsString())) continue;
+        // So do those of an id shared by several codes that names nobody, from its own statement.
+        if (Filas == TFilasContrapartes::ConNif &&
+            (SinNif(campoCif->AsString()) || Compartidos.count(ClaveNif(campoCif->AsString())) > 0))
+            continue;
         String nombre = campoNombre->AsString(), domicilio = campoDomicilio->AsString(),
                poblacion = campoPoblacion->AsString(), provincia = campoProvincia->AsString(), cp = campoCp->AsString();
         const String codigo = campoCodigo->AsString();
+        // A code and name listed without an id already (its rows without one, or under another
+        // such shared id) is one counterpart: these rows add to its sums.
+        const std::pair<String, String> codigoYNombre{codigo, nombre};
+        if (Filas == TFilasContrapartes::NifCompartido)
+            if (const auto listado = SinNifListados.find(codigoYNombre); listado != SinNifListados.end()) {
+                SumaALaFila(listado->second, importes);
+                continue;
+            }
         d->Close();
         d->ParamByName(u"CODIGO")->SetAsString(codigo);
         d->Open();
@@ -174,12 +206,22 @@ void TEstadoMainEsquemas::AnadeContrapartes(TOraQuery* q, TOraQuery* d, const Ch
         datos_->DATOSPOBLACION->SetAsString(poblacion);
         datos_->DATOSPROVINCIA->SetAsString(provincia);
         datos_->DATOSCP->SetAsString(cp);
-        datos_->DATOSCIF->SetAsString(campoCif->AsString());
+        // Such a shared id is no one's: the counterpart is one without an id, named by its code.
+        datos_->DATOSCIF->SetAsString(Filas == TFilasContrapartes::NifCompartido ? String() : campoCif->AsString());
         datos_->DATOSTIPO_NUMFAC->SetAsString(Direccion);
         for (const auto& [destino, origen] : importes) destino->SetAsFloat(origen->AsFloat());
         tabla->Post();
+        if (Filas != TFilasContrapartes::ConNif) SinNifListados.emplace(codigoYNombre, Linea);
         ++Linea;
     }
+}
+
+void TEstadoMainEsquemas::SumaALaFila(Integer Linea, const std::pair<TFloatField*, TField*> (&Importes)[6]) {
+    TVirtualTable* tabla = datos_->DATOS;
+    if (!tabla->Locate(u"LINEA", Linea, {})) throw Exception(u"No se encuentra la fila " + IntToStr(Linea) + u" del resultado");
+    tabla->Edit();
+    for (const auto& [destino, origen] : Importes) destino->SetAsFloat(destino->AsFloat() + origen->AsFloat());
+    tabla->Post();
 }
 
 void TEstadoMainEsquemas::AnotaError(const String& Mensaje, Integer Registro) { Log.Add(LineaError(Mensaje, Registro)); }

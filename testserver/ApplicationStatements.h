@@ -157,10 +157,25 @@ inline const std::string kWithoutIdTail =
 inline const std::string kWithoutId = kWithoutIdHead + kAggregationKinds + kWithoutIdTail;
 inline const std::string kWithoutIdByTreatment = kWithoutIdHead + kAggregationTreatments + kWithoutIdTail;
 
-// The codes with invoices under an id among the same rows: Q_CODIGOS_CON_CIF and
+// The same sums over the register rows of one id (:NIF, read as the rows' ids are), one row per
+// code and name: Q_NIF_COMPARTIDO and Q_NIF_COMPARTIDO_IMP.
+inline const std::string kSharedIdTail =
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
+    "       " + kIdOfRow + " = "
+    "TRIM(REPLACE(REPLACE(REPLACE(REPLACE(:NIF, '-', ''), CHR(9), ' '), CHR(13), ' '), CHR(10), ' ')) AND\n"
+    "       (:CUENTA_RETENCION IS NULL OR \n"
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
+    "       )                \n"
+    " GROUP BY FIVA.CODCLIPRO, FIVA.DESCLIPRO\n"
+    " ORDER BY FIVA.CODCLIPRO, FIVA.DESCLIPRO";
+inline const std::string kSharedId = kWithoutIdHead + kAggregationKinds + kSharedIdTail;
+inline const std::string kSharedIdByTreatment = kWithoutIdHead + kAggregationTreatments + kSharedIdTail;
+
+// Each code with each id it holds among the same rows: Q_CODIGOS_CON_CIF and
 // Q_CODIGOS_CON_CIF_IMP.
 inline const std::string kCodesWithIdHead =
-    "SELECT DISTINCT FIVA.CODCLIPRO AS CODIGO\n"
+    "SELECT FIVA.CODCLIPRO AS CODIGO,\n"
+    "       MIN(TRIM(REPLACE(FIVA.CIF, '-', ''))) AS CIF\n"
     " FROM &TABLA_IVA FIVA,\n"
     "      &TABLA_FP FP\n"
     " WHERE FP.CODPAG (+)= FIVA.CODPAG AND\n"
@@ -174,6 +189,7 @@ inline const std::string kCodesWithIdTail =
     "       (:CUENTA_RETENCION IS NULL OR \n"
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
     "       )                \n"
+    " GROUP BY FIVA.CODCLIPRO, " + kIdOfRow + "\n"
     " ORDER BY FIVA.CODCLIPRO";
 inline const std::string kCodesWithId = kCodesWithIdHead + kAggregationKinds + kCodesWithIdTail;
 inline const std::string kCodesWithIdByTreatment = kCodesWithIdHead + kAggregationTreatments + kCodesWithIdTail;

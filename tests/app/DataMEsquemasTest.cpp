@@ -305,7 +305,8 @@ TEST_F(DataMEsquemasTest, StatementsAreTheOnesTheStandInIsTestedWith) {
         {datos->Q_DATOS_EMPRESA, &kDeclarant},      {datos->Q_DIR_PROVEEDORES, &kSupplierAddress},
         {datos->Q_DIR_CLIENTES, &kCustomerAddress}, {datos->Q_CONSULTA, &kAggregation},
         {datos->Q_CONSULTA_IMP, &kAggregationByTreatment}, {datos->Q_SIN_CIF, &kWithoutId},
-        {datos->Q_SIN_CIF_IMP, &kWithoutIdByTreatment}, {datos->Q_CODIGOS_CON_CIF, &kCodesWithId},
+        {datos->Q_SIN_CIF_IMP, &kWithoutIdByTreatment}, {datos->Q_NIF_COMPARTIDO, &kSharedId},
+        {datos->Q_NIF_COMPARTIDO_IMP, &kSharedIdByTreatment}, {datos->Q_CODIGOS_CON_CIF, &kCodesWithId},
         {datos->Q_CODIGOS_CON_CIF_IMP, &kCodesWithIdByTreatment}};
     for (const auto& [query, sql] : queries) {
         std::string text = StringToUtf8(query->SQL()->Text());

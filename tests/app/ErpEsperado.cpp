@@ -14,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
 
 // Named, so that a unity batch of the suite meets no second helper of the same name.
 namespace erp_esperado {
@@ -50,14 +51,38 @@ const FiscalAddressRow* FiscalAddress(const std::vector<FiscalAddressRow>& rows,
     return nullptr;
 }
 
+bool AllDigits(const std::string& s);
+bool TaxIdValid(std::string id);
+
+// An id that names its holder in the year: a Spanish tax id that passes its check (the "ES" of
+// a Spanish VAT number and a lost leading zero aside), or a VAT number of another member state
+// (the generator's French, German and Italian ones, and those of the table of cases).
+bool NamesItsHolder(const VatRegisterRow& r, int year) {
+    std::string id = IdKey(r.cif);
+    for (char& ch : id)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    const std::string prefix = id.substr(0, 2), number = id.size() > 2 ? id.substr(2) : std::string();
+    const size_t digits = AllDigits(number) ? number.size() : 0;
+    if ((prefix == "FR" && digits == 11) || (prefix == "DE" && digits == 9) || (prefix == "IT" && digits == 11)) return true;
+    if (const CasoIdentidad* caso = BuscaCasoIdentidad(r.cif, r.provincia, r.poblacion, year); caso && !caso->iva.empty())
+        return true;
+    std::string nif = prefix == "ES" && Trim(number).size() == 9 ? Trim(number) : id;
+    if (nif.size() == 8 && AllDigits(nif.substr(0, 7)) && nif[7] >= 'A' && nif[7] <= 'Z') nif = "0" + nif;
+    return TaxIdValid(nif);
+}
+
 // One direction's rows, in tax-id order, numbered from linea on; after them, one row per code
 // and name of the counterparts whose id is missing or trims to nothing once its hyphens go,
-// whatever they reach, with no id.
+// whatever they reach, with no id; after them, by id, one row per code and name of those under
+// an id held by several codes that names none of them, whatever they reach, with no id.
 void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& choice, bool v19, const std::string& dir,
                   int& linea, std::vector<Row>& out) {
     std::map<std::string, Row> groups;
     std::map<std::pair<std::string, std::string>, Row> withoutId;
+    std::map<std::tuple<std::string, std::string, std::string>, Row> shared;
     std::set<std::string> codesWithId;
+    std::vector<const VatRegisterRow*> taken;
+    std::map<std::string, std::set<std::string>> codesOfId;
     for (const VatRegisterRow& r : t.vatRegister) {
         const int month = r.fecha.Month();
         const bool ticked = v19 ? choice.treatments.count(r.idTratImpuesto) > 0 : choice.kinds.count(r.tipoFactura) > 0;
@@ -65,15 +90,26 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
         if (r.codemp != c.code || r.tipo != "N" || r.tipoNumfac != dir || r.periodo != c.periodo || !ticked ||
             month < choice.fromMonth || month > choice.toMonth || withheldOnExcluded)
             continue;
+        taken.push_back(&r);
+        if (!NombraANadie(r.cif)) codesOfId[IdKey(r.cif)].insert(r.codclipro);
+    }
+    for (const VatRegisterRow* row : taken) {
+        const VatRegisterRow& r = *row;
+        const int month = r.fecha.Month();
         const std::string key = IdKey(r.cif);
-        // An id that names nobody is no one's: its rows are listed per code and name.
+        // An id that names nobody is no one's: its rows are listed per code and name; so is a
+        // text several codes hold that is no valid id.
         const bool nobody = NombraANadie(r.cif);
-        if (!nobody) codesWithId.insert(r.codclipro);
-        Row& g = nobody ? withoutId[{r.codclipro, r.desclipro}] : groups[key];
-        // The id shown is the smallest of the group's as held, hyphens and blanks aside.
+        const bool sharedByStrangers =
+            !nobody && codesOfId[key].size() > 1 && !NamesItsHolder(r, int(c.periodo));
+        if (!nobody && !sharedByStrangers) codesWithId.insert(r.codclipro);
+        Row& g = nobody ? withoutId[{r.codclipro, r.desclipro}]
+                        : sharedByStrangers ? shared[{key, r.codclipro, r.desclipro}] : groups[key];
+        // The id shown is the smallest of the group's as held, hyphens and blanks aside; a
+        // shared text that names nobody is shown as none.
         std::string shown = r.cif;
         shown.erase(std::remove(shown.begin(), shown.end(), '-'), shown.end());
-        Smallest(g.cif, Trim(shown));
+        if (!sharedByStrangers) Smallest(g.cif, Trim(shown));
         Smallest(g.codigo, r.codclipro);
         Smallest(g.descripcion, r.desclipro);
         Smallest(g.domicilio, r.domicilio);
@@ -90,9 +126,29 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
     for (auto& [key, g] : groups)
         // Only more than the threshold is declared.
         if (g.suma > choice.thresholdCents) listed.push_back(g);
+    const size_t firstWithoutId = listed.size();
     for (auto& [key, g] : withoutId) {
         g.thresholdCents = choice.thresholdCents;
         g.codeWithId = codesWithId.count(key.first) > 0;
+        listed.push_back(g);
+    }
+    // A code and name listed without an id already is one counterpart: the rows under a shared
+    // text add to its sums.
+    std::map<std::pair<std::string, std::string>, size_t> listedWithoutId;
+    for (size_t k = firstWithoutId; k < listed.size(); ++k)
+        listedWithoutId.emplace(std::make_pair(listed[k].codigo, listed[k].descripcion), k);
+    for (auto& [key, g] : shared) {
+        const auto codeAndName = std::make_pair(std::get<1>(key), std::get<2>(key));
+        if (const auto it = listedWithoutId.find(codeAndName); it != listedWithoutId.end()) {
+            Row& into = listed[it->second];
+            into.suma += g.suma;
+            into.contado += g.contado;
+            for (int q = 0; q < 4; ++q) into.quarters[q] += g.quarters[q];
+            continue;
+        }
+        g.thresholdCents = choice.thresholdCents;
+        g.codeWithId = codesWithId.count(std::get<1>(key)) > 0;
+        listedWithoutId.emplace(codeAndName, listed.size());
         listed.push_back(g);
     }
     for (Row& g : listed) {

@@ -803,6 +803,138 @@ TEST_F(DeclaradosSinCifTest, EachIsARowOfItsOwnDeclaredAbroadNamedWhenSmallAndRe
     }
 }
 
+// A text several codes hold that is no valid id ("12345678" without its letter, "B1234567"
+// short of a character) is what an ERP puts where it has none: it names nobody, and each code
+// under it is a counterpart without an id, listed and judged on its own. A valid id held by two
+// codes is one counterpart, and an invalid one held by one code alone stays its id. Its own
+// suite, so that the planted rows stay out of the other tests'.
+class NifCompartidoSinValorTest : public DeclaradosSinCifTest {
+protected:
+    static constexpr const char* Valido = "B28990018";
+    static constexpr Plantado Escritos[] = {
+        {"P9861", "12345678", "Ferreteria Norte", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9862", "12345678", "Pinturas Sur", "Sevilla", "Sevilla", "41001", 200000, "S"},
+        {"P9863", "12345678\r", "Cerrajeria Este", "Madrid", "Madrid", "28001", 100000, "S"},
+        {"P9864", "A1234", "Serreria Alonso", "Madrid", "Madrid", "28001", 500000, "S"},
+        {"P9865", Valido, "Suministros Oeste, S.L.", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9866", Valido, "Suministros Oeste (almacen)", "Madrid", "Madrid", "28001", 200000, "S"},
+        {"P9869", "12345678", "Fontaneria Centro", "Madrid", "Madrid", "28001", 100000, "S"},
+        {"P9869", "", "Fontaneria Centro", "Madrid", "Madrid", "28001", 100000, "S"},
+        {"P9867", "77777", "Thames Tools Ltd", "U.K.", "London", "EC1A 1BB", 700000, "S"},
+        {"P9868", "77777", "Glass City Corp.", "Ohio", "Toledo (Estados Unidos)", "43604", 700000, "S"},
+    };
+    static constexpr Plantado Rechazados[] = {
+        {"C9967", "B1234567", "Cliente Norte", "Madrid", "Madrid", "28001", 700000, "R"},
+        {"C9968", "B1234567", "Cliente Sur", "Valencia", "Valencia", "46001", 700000, "R"},
+        {"C9969", "B1234567", "Cliente Centro", "Madrid", "Madrid", "28001", 200000, "R"},
+        {"C9969", "", "Cliente Centro", "Madrid", "Madrid", "28001", 200000, "R"},
+    };
+};
+
+TEST_F(NifCompartidoSinValorTest, EachCodeIsACounterpartWithoutAnIdAndAnIdAloneStaysItsOwn) {
+    for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
+        SampleLayout& l = const_cast<SampleLayout&>(erp->Layout(name));
+        Conecta(l);
+        const SampleCompany c = LatestCompanies(l).front();
+        Planta(l, c, {std::begin(Escritos), std::end(Escritos)});
+        estado->SetEmpresaIndex(0);
+        Choose(EveryType);
+        estado->Consulta();
+        const std::vector<Row> filas = Expected(l, c, EveryType);
+        ExpectDatos(filas, name);
+        // Under "12345678" (once with a carriage return) each code is a row of its own, its own
+        // sums, no id; the invalid id of one code alone and the valid id of two stay ids.
+        for (const auto& [codigo, centimos, cif] : std::initializer_list<std::tuple<const char*, Int64, const char*>>{
+                 {"P9861", 200000, ""}, {"P9862", 200000, ""}, {"P9863", 100000, ""}, {"P9864", 500000, "A1234"},
+                 {"P9865", 400000, Valido}, {"P9869", 200000, ""}}) {
+            EXPECT_EQ(Fila(filas, codigo).suma, centimos) << name << " " << codigo;
+            EXPECT_EQ(Fila(filas, codigo).cif, cif) << name << " " << codigo;
+        }
+        EXPECT_TRUE(ExpectedRefusals(c, filas).empty()) << name;
+
+        // "Validar" names each under the shared text by code and name with its own total, and the
+        // invalid id of the code alone as incorrect.
+        estado->Validar();
+        const std::vector<std::string> log = Log();
+        EXPECT_EQ(log, ExpectedLog(c, filas)) << name;
+        for (const auto& [codigo, texto] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"P9861", "P9861 Ferreteria Norte): suma 2.000,00"},
+                 {"P9862", "P9862 Pinturas Sur): suma 2.000,00"},
+                 {"P9863", "P9863 Cerrajeria Este): suma 1.000,00"},
+                 {"P9869", "P9869 Fontaneria Centro): suma 2.000,00"}})
+            EXPECT_TRUE(Contiene(log, "Nº REG. " + std::to_string(Fila(filas, codigo).linea) +
+                                          ": Declarado sin NIF que no se declara (" + texto +
+                                          ", no supera el importe del modelo"))
+                << name << " " << codigo;
+        EXPECT_TRUE(Contiene(log, "Nº REG. " + std::to_string(Fila(filas, "P9864").linea) +
+                                      ": Contenido incorrecto en CIF del declarado (A1234    )"))
+            << name;
+
+        // "Generar" writes the file: nothing under the shared text, the code alone under its
+        // invalid id with a blank id, the valid id once with both codes' sum.
+        ASSERT_EQ(Genera(), "") << name;
+        const std::string file = ReadFile(folder / "347.TXT");
+        EXPECT_EQ(file, ExpectedFile(c, "Ana", "900000000", filas)) << name;
+        ExpectDeclarantTotals(file, name);
+        std::map<std::string, std::string> registros;  // by the name written
+        for (size_t at = 502; at + 502 <= file.size(); at += 502) registros[file.substr(at + 35, 40)] = file.substr(at, 500);
+        auto registro = [&](std::string nombre) {
+            for (char& ch : nombre) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            nombre.resize(40, ' ');
+            const auto it = registros.find(nombre);
+            return it == registros.end() ? std::string() : it->second;
+        };
+        for (const char* nombre : {"Ferreteria Norte", "Pinturas Sur", "Cerrajeria Este"})
+            EXPECT_TRUE(registro(nombre).empty()) << name << " " << nombre << ": declared";
+        // Abroad over the threshold each, under a shared text: declared apart by country, no id.
+        for (const auto& [nombre, lugar] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"Thames Tools Ltd", "99GB"}, {"Glass City Corp.", "99US"}}) {
+            const std::string r = registro(nombre);
+            ASSERT_FALSE(r.empty()) << name << " " << nombre << ": not declared";
+            EXPECT_EQ(r.substr(17, 9), std::string(9, ' ')) << name << " " << nombre;
+            EXPECT_EQ(r.substr(76, 4), lugar) << name << " " << nombre;
+            EXPECT_EQ(r.substr(82, 16), " 000000000700000") << name << " " << nombre;
+        }
+        const std::string solo = registro("Serreria Alonso");
+        ASSERT_FALSE(solo.empty()) << name;
+        EXPECT_EQ(solo.substr(17, 9), std::string(9, ' ')) << name;
+        EXPECT_EQ(solo.substr(76, 4), "28  ") << name;
+        EXPECT_EQ(solo.substr(82, 16), " 000000000500000") << name;
+        std::vector<std::string> delValido;  // the records under the valid id
+        for (const auto& [escrito, r] : registros)
+            if (r.substr(17, 9) == Valido) delValido.push_back(r);
+        ASSERT_EQ(delValido.size(), 1u) << name;
+        EXPECT_EQ(delValido[0].substr(82, 16), " 000000000400000") << name;
+
+        // Two resident customers under "B1234567" over the threshold each: refused each by name,
+        // never summed into one; a third whose rows under it and without an id reach it together.
+        Planta(l, c, {std::begin(Rechazados), std::end(Rechazados)});
+        estado->Consulta();
+        const std::vector<Row> todas = Expected(l, c, EveryType);
+        ExpectDatos(todas, name);
+        EXPECT_EQ(Fila(todas, "C9967").suma, 700000) << name << ": summed with another";
+        EXPECT_EQ(Fila(todas, "C9968").suma, 700000) << name << ": summed with another";
+        EXPECT_EQ(Fila(todas, "C9969").suma, 400000) << name;
+        EXPECT_EQ(std::count_if(todas.begin(), todas.end(), [](const Row& r) { return r.codigo == "C9969"; }), 1) << name;
+        const std::vector<std::string> rechazos = ExpectedRefusals(c, todas);
+        ASSERT_EQ(rechazos.size(), 3u) << name;
+        for (const char* codigo : {"C9967", "C9968", "C9969"}) {
+            const Row& fila = Fila(todas, codigo);
+            EXPECT_TRUE(Contiene(rechazos, "Nº REG. " + std::to_string(fila.linea) + ": Falta el NIF del declarado (" +
+                                               fila.codigo + " " + fila.descripcion +
+                                               "): reside en España y supera el importe del modelo; anote su NIF en el "
+                                               "ERP; no se generará el fichero"))
+                << name << " " << codigo;
+        }
+        estado->Validar();
+        EXPECT_EQ(Log(), ExpectedLog(c, todas)) << name;
+        std::string esperado = "No se ha generado el fichero: corrija en el ERP los datos de estos declarados y vuelva a consultar.";
+        for (const std::string& rechazo : rechazos) esperado += "\n" + rechazo;
+        EXPECT_EQ(Genera(), esperado) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT")) << name << ": no file left behind";
+    }
+}
+
 }  // namespace
 
 namespace {
