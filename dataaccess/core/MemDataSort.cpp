@@ -629,6 +629,25 @@ std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) 
     return low;
 }
 
+// A chunk grown to twice its size is split in halves; the slot of the item placed last follows
+// it into the upper half.
+void SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
+    std::vector<PItemHeader>& chunk = places.Chunks[at];
+    if (chunk.size() < 2 * SortPlaceChunk) return;
+    places.SizesStale = true;
+    if (slot >= SortPlaceChunk) {
+        places.LastChunk = at + 1;
+        places.LastSlot = slot - SortPlaceChunk;
+    }
+    std::vector<PItemHeader> upper;
+    upper.reserve(2 * SortPlaceChunk);
+    upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
+    chunk.resize(SortPlaceChunk);
+    const PItemHeader upperFront = upper.front();
+    places.Chunks.insert(places.Chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
+    places.Fronts.insert(places.Fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
+}
+
 }  // namespace
 
 Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
@@ -735,20 +754,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     places.LastPlaced = item;
     places.LastChunk = at;
     places.LastSlot = slot;
-    if (chunk.size() >= 2 * SortPlaceChunk) {
-        places.SizesStale = true;
-        if (slot >= SortPlaceChunk) {
-            places.LastChunk = at + 1;
-            places.LastSlot = slot - SortPlaceChunk;
-        }
-        std::vector<PItemHeader> upper;
-        upper.reserve(2 * SortPlaceChunk);
-        upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
-        chunk.resize(SortPlaceChunk);
-        const PItemHeader upperFront = upper.front();
-        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
-        fronts.insert(fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
-    }
+    SplitFullChunk(places, at, slot);
     if (!successor) return;
     // Out of the tail, in before its successor.
     FLastItem = item->Prev;
@@ -963,20 +969,7 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     places.LastPlaced = item;
     places.LastChunk = to;
     places.LastSlot = slot;
-    if (chunk.size() >= 2 * SortPlaceChunk) {
-        places.SizesStale = true;
-        if (slot >= SortPlaceChunk) {
-            places.LastChunk = to + 1;
-            places.LastSlot = slot - SortPlaceChunk;
-        }
-        std::vector<PItemHeader> upper;
-        upper.reserve(2 * SortPlaceChunk);
-        upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
-        chunk.resize(SortPlaceChunk);
-        const PItemHeader upperFront = upper.front();
-        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(to) + 1, std::move(upper));
-        fronts.insert(fronts.begin() + static_cast<std::ptrdiff_t>(to) + 1, upperFront);
-    }
+    SplitFullChunk(places, to, slot);
     // The list follows: out of its links, in before its successor (last when it has none).
     if (item->Prev) item->Prev->Next = item->Next; else FFirstItem = item->Next;
     if (item->Next) item->Next->Prev = item->Prev; else FLastItem = item->Prev;
