@@ -6,6 +6,8 @@
 // refresh of the current record brings the values that session reads.
 #include "OraQuerySupport.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
