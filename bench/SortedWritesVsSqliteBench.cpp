@@ -89,6 +89,19 @@ struct TSqlite : TSqliteTable {
         Fill(rows, [](const TRow& r) -> const std::string& { return r.Utf8; });
         Exec("CREATE INDEX t_name ON t(name)");
     }
+    // The statement run count times in one transaction, bind(statement, k) giving its values.
+    template <typename Bind>
+    void RunEach(const char* sql, std::size_t count, Bind bind) {
+        Exec("BEGIN");
+        sqlite3_stmt* statement = Prepare(sql);
+        for (std::size_t k = 0; k < count; ++k) {
+            bind(statement, k);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        Exec("COMMIT");
+    }
 };
 
 // The ids in the table's sorted order, and the bookmarks of those records.
@@ -137,9 +150,7 @@ void WriteEveryRecord(benchmark::State& state, NewText newText) {
         const double tableTime = ThreadCpuSeconds() - start;
 
         start = ThreadCpuSeconds();
-        db.Exec("BEGIN");
-        sqlite3_stmt* update = db.Prepare("UPDATE t SET name = ? WHERE rowid = ?");
-        for (std::size_t k = 0; k < ids.size(); ++k) {
+        db.RunEach("UPDATE t SET name = ? WHERE rowid = ?", ids.size(), [&](sqlite3_stmt* update, std::size_t k) {
             const String text = newText(k);
             const std::string utf8 = StringToUtf8(text);
             if (text.empty())
@@ -147,11 +158,7 @@ void WriteEveryRecord(benchmark::State& state, NewText newText) {
             else
                 sqlite3_bind_text(update, 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(update, 2, ids[k]);
-            sqlite3_step(update);
-            sqlite3_reset(update);
-        }
-        sqlite3_finalize(update);
-        db.Exec("COMMIT");
+        });
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
@@ -207,17 +214,11 @@ void BM_InsertSorted(benchmark::State& state) {
         const double tableTime = ThreadCpuSeconds() - start;
 
         start = ThreadCpuSeconds();
-        db.Exec("BEGIN");
-        sqlite3_stmt* insert = db.Prepare("INSERT INTO t(id, name) VALUES (?, ?)");
-        for (std::size_t k = 0; k < texts.size(); ++k) {
+        db.RunEach("INSERT INTO t(id, name) VALUES (?, ?)", texts.size(), [&](sqlite3_stmt* insert, std::size_t k) {
             const std::string utf8 = StringToUtf8(texts[k]);
             sqlite3_bind_int(insert, 1, static_cast<int>(k + 1));
             sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        db.Exec("COMMIT");
+        });
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
@@ -250,15 +251,8 @@ void BM_DeleteSorted(benchmark::State& state) {
         const double tableTime = ThreadCpuSeconds() - start;
 
         start = ThreadCpuSeconds();
-        db.Exec("BEGIN");
-        sqlite3_stmt* remove = db.Prepare("DELETE FROM t WHERE rowid = ?");
-        for (const Integer id : ids) {
-            sqlite3_bind_int(remove, 1, id);
-            sqlite3_step(remove);
-            sqlite3_reset(remove);
-        }
-        sqlite3_finalize(remove);
-        db.Exec("COMMIT");
+        db.RunEach("DELETE FROM t WHERE rowid = ?", ids.size(),
+                   [&](sqlite3_stmt* remove, std::size_t k) { sqlite3_bind_int(remove, 1, ids[k]); });
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
