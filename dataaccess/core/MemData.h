@@ -1375,6 +1375,7 @@ struct TSortPlaces {
     // Fenwick tree over the chunk sizes (1-based); rebuilt when chunks are added.
     std::vector<Integer> Sizes;
     bool SizesStale = true;
+    // The item last placed, or found by bisection, and where it stands.
     PItemHeader LastPlaced = nullptr;
     std::size_t LastChunk = 0;
     std::size_t LastSlot = 0;  // its place in that chunk
@@ -1692,6 +1693,8 @@ protected:
     bool FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);
     // The 1-based place of item found by FindInSortPlaces, 0 when not found.
     Integer PlaceByBisection(PItemHeader item);
+    // The item's chunk and slot when it lies near the last one placed or found.
+    bool FindNearKnownPlace(PItemHeader item, const TSortPlaces& places, std::size_t& chunk, std::size_t& slot) const;
     // A write of the sort columns moves its record through the places, so that n writes cost
     // n log n: the item's place and where its new values go, both by bisection (only compares,
     // before anything changes), then the move, which relinks the item and leaves the record

@@ -47,6 +47,20 @@ Cardinal CollateFlags(TCompareOptions options) {
 // Upper case in the user's locale, for the containment test of partial comparison.
 AnsiString AnsiUpper(const AnsiString& s) { return StringToAnsi(AnsiUpperCase(AnsiToString(s))); }
 
+// A bisection or a walk compares a text for every record it passes: the decoded copies go into
+// buffers the thread keeps rather than into two new strings each time. A long text's buffer is
+// let go after its comparison.
+Integer CollateAnsi(std::string_view value1, std::string_view value2, TCompareOptions options) {
+    constexpr std::size_t KeptCapacity = 4096;
+    thread_local String decoded1, decoded2;
+    AnsiToString(decoded1, value1);
+    AnsiToString(decoded2, value2);
+    const Integer result = CollateCompare(decoded1, decoded2, CollateFlags(options));
+    if (decoded1.capacity() > KeptCapacity) String().swap(decoded1);
+    if (decoded2.capacity() > KeptCapacity) String().swap(decoded2);
+    return result;
+}
+
 }  // namespace
 
 // --- Sort columns -------------------------------------------------------------------------------
@@ -142,7 +156,7 @@ Integer TMemData::CompareAnsiZStr(const AnsiChar* value1, const AnsiChar* value2
         const Integer r = std::strcmp(value1, value2);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
-    return CollateCompare(AnsiToString(value1), AnsiToString(value2), CollateFlags(options));
+    return CollateAnsi(value1, value2, options);
 }
 
 Integer TMemData::CompareAnsiStrs(const AnsiString& value1, const AnsiString& value2, TCompareOptions options) {
@@ -150,7 +164,7 @@ Integer TMemData::CompareAnsiStrs(const AnsiString& value1, const AnsiString& va
         const Integer r = value1.compare(value2);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
-    return CollateCompare(AnsiToString(value1), AnsiToString(value2), CollateFlags(options));
+    return CollateAnsi(value1, value2, options);
 }
 
 Integer TMemData::CompareWideStrs(std::u16string_view value1, std::u16string_view value2, TCompareOptions options) {
@@ -773,26 +787,13 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
 // bookmark leads to between writes) is found by bisection on its values, so that n writes that
 // each read a number cost n log n rather than a renumbering of the whole list for each.
 Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
-    constexpr Integer NeighbourReach = 64;
     TSortPlaces& places = FSortPlaces;
-    PItemHeader placed = places.LastPlaced;
     // With every record visible, a record's number is its place in the list.
     if (places.Empty() || IsFiltered() || places.ItemCount() != FRecordCount) return 0;
-    if (!placed || places.LastChunk >= places.Chunks.size()) return PlaceByBisection(item);
-    Integer distance = 0;
-    if (item != placed) {
-        PItemHeader after = placed, before = placed;
-        for (Integer step = 1; step <= NeighbourReach && !distance; ++step) {
-            after = after ? after->Next : nullptr;
-            before = before ? before->Prev : nullptr;
-            if (after == item) distance = step;
-            if (before == item) distance = -step;
-        }
-        if (!distance) return PlaceByBisection(item);
-    }
-    const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
-    if (places.LastSlot >= chunk.size() || chunk[places.LastSlot] != placed) return PlaceByBisection(item);
-    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(places.LastSlot) + 1 + distance;
+    std::size_t chunk = 0, slot = 0;
+    if (FindNearKnownPlace(item, places, chunk, slot))
+        return places.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
+    return PlaceByBisection(item);
 }
 
 // Any other record (the one a bookmark leads to after writes that moved records) is found by
@@ -842,16 +843,47 @@ std::pair<std::size_t, std::size_t> ChunkOfIndex(TSortPlaces& places, std::size_
 
 }  // namespace
 
+bool TMemData::FindNearKnownPlace(PItemHeader item, const TSortPlaces& places, std::size_t& chunk,
+                                  std::size_t& slot) const {
+    // The records a dataset reads back after a step lie within this many places of the one the
+    // step placed; past it, a bisection costs less than a longer look.
+    constexpr std::size_t NeighbourReach = 64;
+    const auto& chunks = places.Chunks;
+    if (!places.LastPlaced || places.LastChunk >= chunks.size()) return false;
+    const std::vector<PItemHeader>& known = chunks[places.LastChunk];
+    if (places.LastSlot >= known.size() || known[places.LastSlot] != places.LastPlaced) return false;
+    // The places are read as the list runs, in contiguous pointers rather than through the
+    // items' links, which would each wait for a record anywhere in memory.
+    auto lookIn = [&](std::size_t at, std::size_t from, std::size_t to) {
+        const std::vector<PItemHeader>& c = chunks[at];
+        for (std::size_t s = from; s < to; ++s)
+            if (c[s] == item) {
+                chunk = at;
+                slot = s;
+                return true;
+            }
+        return false;
+    };
+    const std::size_t lastSlot = places.LastSlot;
+    if (lookIn(places.LastChunk, lastSlot - std::min(lastSlot, NeighbourReach),
+               std::min(known.size(), lastSlot + NeighbourReach + 1)))
+        return true;
+    if (lastSlot < NeighbourReach && places.LastChunk > 0) {
+        const std::size_t before = chunks[places.LastChunk - 1].size();
+        const std::size_t reach = NeighbourReach - lastSlot;
+        if (lookIn(places.LastChunk - 1, before - std::min(before, reach), before)) return true;
+    }
+    if (lastSlot + NeighbourReach >= known.size() && places.LastChunk + 1 < chunks.size()) {
+        const std::size_t reach = lastSlot + NeighbourReach + 1 - known.size();
+        if (lookIn(places.LastChunk + 1, 0, std::min(chunks[places.LastChunk + 1].size(), reach))) return true;
+    }
+    return false;
+}
+
 bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot) {
     CheckItemsTurn("compare");
     if (places.Empty()) return false;
-    if (item == places.LastPlaced && places.LastChunk < places.Chunks.size() &&
-        places.LastSlot < places.Chunks[places.LastChunk].size() &&
-        places.Chunks[places.LastChunk][places.LastSlot] == item) {
-        chunk = places.LastChunk;
-        slot = places.LastSlot;
-        return true;
-    }
+    if (item == places.LastPlaced && FindNearKnownPlace(item, places, chunk, slot)) return true;
     void* values = TBlockManager::GetRecordPtr(item);
     auto [c, s] = BoundInPlaces(places, [&](PItemHeader other) {
         return CompareRecords(TBlockManager::GetRecordPtr(other), values) < 0;
@@ -865,6 +897,11 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
         if (other == item) {
             chunk = c;
             slot = s;
+            // The record a bookmark led to is the one the next step writes or deletes: it is
+            // known from here on without another bisection.
+            places.LastPlaced = item;
+            places.LastChunk = c;
+            places.LastSlot = s;
             return true;
         }
         if (CompareRecords(TBlockManager::GetRecordPtr(other), values) != 0) return false;
@@ -931,18 +968,30 @@ void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index) {
     FRecordNoCache.clear();
     auto& chunks = places.Chunks;
     auto& fronts = places.Fronts;
-    // The item last placed may be the one going: its slot no longer tells anything.
-    places.LastPlaced = nullptr;
     auto [from, fromSlot] = ChunkOfIndex(places, index);
     chunks[from].erase(chunks[from].begin() + static_cast<std::ptrdiff_t>(fromSlot));
     if (chunks[from].empty()) {
         chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(from));
         fronts.erase(fronts.begin() + static_cast<std::ptrdiff_t>(from));
         places.SizesStale = true;
+        fromSlot = 0;
     } else {
         if (fromSlot == 0) fronts[from] = chunks[from].front();
         places.Shrank(from);
     }
+    // The item that takes the place (the last one, when none follows) is the record a delete
+    // shows next: it is the one known, where the item last placed may be the one gone.
+    if (from < chunks.size() && fromSlot == chunks[from].size()) {
+        ++from;
+        fromSlot = 0;
+    }
+    if (from == chunks.size() && from > 0) {
+        --from;
+        fromSlot = chunks[from].size() - 1;
+    }
+    places.LastPlaced = from < chunks.size() ? chunks[from][fromSlot] : nullptr;
+    places.LastChunk = from;
+    places.LastSlot = fromSlot;
 }
 
 void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t index) {

@@ -539,6 +539,93 @@ TEST(SortedWrites, MoveRecordsWithLogarithmicComparisonsAndKeepTheirNumbers) {
     EXPECT_EQ(number, Integer(expected.size()));
 }
 
+// A dataset reads the number of the record a bookmark leads to before it writes or deletes it,
+// and the number of the record it shows after: the place found for the first number serves the
+// write or the delete, and the record shown after either is known from the step, so a write
+// costs two bisections (the record's place and its new one) and a delete one.
+TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
+    constexpr Integer Records = 4096;
+    TComparisonCountingData data;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"ID", dcInt32, 4});
+    AddField(data, {u"QTY", dcInt32, 4});
+    data.InitFields();
+    data.Open();
+    std::mt19937 rng(17);
+    std::vector<Integer> stored(Records);
+    for (Integer i = 0; i < Records; ++i) stored[static_cast<std::size_t>(i)] = 4 * i;
+    std::shuffle(stored.begin(), stored.end(), rng);
+    std::map<Integer, Integer> qtyOfId;
+    for (Integer id = 1; id <= Records; ++id) {
+        TRecBuf rec(data);
+        data.PutField(1, rec, &id);
+        data.PutField(2, rec, &stored[static_cast<std::size_t>(id - 1)]);
+        rec.AppendTo(data);
+        qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
+    }
+    data.SetIndexFieldNames(u"QTY");
+    std::vector<TRecBookmark> marks(Records);
+    data.SetToBegin();
+    for (auto& mark : marks) {
+        data.GetNextRecord(nullptr);
+        data.GetBookmark(&mark);
+    }
+    auto placeOf = [&](Integer qty) {
+        Integer smaller = 0;
+        for (const auto& [other, q] : qtyOfId) smaller += q < qty ? 1 : 0;
+        return smaller + 1;
+    };
+    auto idAtHand = [&] {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        return id;
+    };
+    // A bisection among chunks of up to 1,023 records: the chunk fronts, then the chunk.
+    const double bisection = std::ceil(std::log2(double(Records))) + 2;
+    std::vector<std::size_t> order(Records);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+
+    constexpr std::size_t Writes = 1000;
+    // Stored quantities are multiples of 4, written ones not: no two alike.
+    std::vector<Integer> written(Records);
+    for (Integer i = 0; i < Records; ++i) written[static_cast<std::size_t>(i)] = 4 * i + 1 + i % 3;
+    std::shuffle(written.begin(), written.end(), rng);
+    data.Comparisons = 0;
+    for (std::size_t k = 0; k < Writes; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        const Integer id = idAtHand();
+        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[id])) << "write " << k;
+        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(values.data());
+        data.EditRecord(values.data());
+        TRecBuf fresh(data);
+        const Integer qty = written[k];
+        data.PutField(1, fresh, &id);
+        data.PutField(2, fresh, &qty);
+        data.PostRecord(fresh.Buf());
+        qtyOfId[id] = qty;
+        ASSERT_EQ(data.RecordNo(), placeOf(qty)) << "write " << k;
+    }
+    EXPECT_LE(double(data.Comparisons), (2 * bisection + 2) * Writes);
+
+    constexpr std::size_t Deletes = 1000;
+    data.Comparisons = 0;
+    for (std::size_t k = Writes; k < Writes + Deletes; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        const Integer id = idAtHand();
+        const Integer qty = qtyOfId[id];
+        ASSERT_EQ(data.RecordNo(), placeOf(qty)) << "delete " << k;
+        qtyOfId.erase(id);
+        data.DeleteRecord();
+        const Integer shown = idAtHand();
+        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[shown])) << "delete " << k;
+    }
+    EXPECT_LE(double(data.Comparisons), (bisection + 2) * Deletes);
+}
+
 // Inserts into a sorted record set, each before the record the last one left current: each
 // finds its place among n records with about log n comparisons (a walk from the current
 // record makes about n / 3 on average) and reads back the number of its place.
