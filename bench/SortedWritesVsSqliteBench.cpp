@@ -51,8 +51,10 @@ std::vector<String> Texts(std::size_t count, unsigned seed) {
     return texts;
 }
 
-std::vector<TRow> Rows(Integer count) {
-    const std::vector<String> texts = Texts(static_cast<std::size_t>(std::max(1, count / 8)), 42);
+// Rows whose texts repeat about eight times each, or take one of `distinct` values.
+std::vector<TRow> Rows(Integer count, std::size_t distinct = 0) {
+    const std::vector<String> texts =
+        Texts(distinct ? distinct : static_cast<std::size_t>(std::max(1, count / 8)), 42);
     std::mt19937 rng(7);
     std::vector<TRow> rows(static_cast<std::size_t>(count));
     for (Integer n = 0; n < count; ++n) {
@@ -123,12 +125,17 @@ void Report(benchmark::State& state, double table, double sqlite) {
 // Sets the text of every record, in the table's sorted order, to what NewText gives for the
 // k-th write (an empty text: null), on both sides.
 template <typename NewText>
-void WriteEveryRecord(benchmark::State& state, NewText newText) {
-    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+void WriteEveryRecord(benchmark::State& state, NewText newText, const String& filter = String(),
+                      std::size_t distinct = 0) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)), distinct);
     double table = 0, sqlite = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto t = FilledTable(rows);
+        if (!filter.empty()) {
+            t->SetFilter(filter);
+            t->SetFiltered(true);
+        }
         TSqlite db(rows);
         std::vector<Integer> ids;
         std::vector<TBookmark> marks;
@@ -162,7 +169,7 @@ void WriteEveryRecord(benchmark::State& state, NewText newText) {
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
-        if (t->RecordCount() != static_cast<Integer>(rows.size())) state.SkipWithError("records lost");
+        if (filter.empty() && t->RecordCount() != static_cast<Integer>(rows.size())) state.SkipWithError("records lost");
     }
     Report(state, table, sqlite);
 }
@@ -180,6 +187,26 @@ void BM_RewriteSortedColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteSortedColumn)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The rewrite where the sort column holds one of four texts (a status, a country): each
+// record moves among tens of thousands that tie on its key.
+void BM_RewriteFewKeys(benchmark::State& state) {
+    const std::vector<String> texts = Texts(4, 42);
+    WriteEveryRecord(state, [&texts](std::size_t k) { return texts[(k * 7 + k / 3) % texts.size()]; }, String(), 4);
+}
+BENCHMARK(BM_RewriteFewKeys)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The rewrite with a filter on that hides the records of one id in ten (a grid writing the
+// records it shows); SQLite's side writes the same records.
+void BM_RewriteSortedColumnFiltered(benchmark::State& state) {
+    const std::vector<String> texts = Texts(static_cast<std::size_t>(state.range(0)), 99);
+    WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; }, u"ID > 1000");
+}
+BENCHMARK(BM_RewriteSortedColumnFiltered)
+    ->ArgName("records")->Arg(10000)->Arg(20000)->Arg(100000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The ids and bookmarks of SortedOrder shuffled, the same order for both sides.

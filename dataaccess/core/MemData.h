@@ -1688,8 +1688,8 @@ protected:
     // (none kept, a filter or hidden records, a calculated sort column, or the item not found).
     Integer PlaceFromSortPlaces(PItemHeader item);
     // An item's chunk and slot among the places, found by bisection on its present values and
-    // then among the items that compare equal to it (a bounded number of them); false when it
-    // is not found there. Only compares.
+    // then among the items that compare equal to it; false when it is not found there. Only
+    // compares.
     bool FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);
     // The 1-based place of item found by FindInSortPlaces, 0 when not found.
     Integer PlaceByBisection(PItemHeader item);

@@ -811,9 +811,11 @@ Integer TMemData::PlaceByBisection(PItemHeader item) {
 
 namespace {
 
-// Items that compare equal to the one sought are looked through one by one: past this many
-// the record's place is left to the linear means.
-constexpr std::size_t MaxTiesLookedThrough = 4 * SortPlaceChunk;
+// Items that compare equal to the one sought are compared one by one up to this many; past
+// them the end of the ties is found by bisection and the item among them by its address alone,
+// so that a key many records share (a status, a country, a column cleared) costs a scan of
+// pointers rather than a comparison for each.
+constexpr std::size_t TiesCompared = 8;
 
 // The chunk and slot of the first item among the places that does not satisfy pred, which holds
 // for a leading part of them; the slot is the chunk's size when that item begins the next chunk
@@ -888,24 +890,34 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
     auto [c, s] = BoundInPlaces(places, [&](PItemHeader other) {
         return CompareRecords(TBlockManager::GetRecordPtr(other), values) < 0;
     });
-    for (std::size_t looked = 0; looked <= MaxTiesLookedThrough; ++looked) {
+    auto found = [&](std::size_t atChunk, std::size_t atSlot) {
+        chunk = atChunk;
+        slot = atSlot;
+        // The record a bookmark led to is the one the next step writes or deletes: it is known
+        // from here on without another bisection.
+        places.LastPlaced = item;
+        places.LastChunk = atChunk;
+        places.LastSlot = atSlot;
+        return true;
+    };
+    for (std::size_t looked = 0; looked < TiesCompared; ++looked) {
         if (s >= places.Chunks[c].size()) {
             if (++c >= places.Chunks.size()) return false;
             s = 0;
         }
         const PItemHeader other = places.Chunks[c][s];
-        if (other == item) {
-            chunk = c;
-            slot = s;
-            // The record a bookmark led to is the one the next step writes or deletes: it is
-            // known from here on without another bisection.
-            places.LastPlaced = item;
-            places.LastChunk = c;
-            places.LastSlot = s;
-            return true;
-        }
+        if (other == item) return found(c, s);
         if (CompareRecords(TBlockManager::GetRecordPtr(other), values) != 0) return false;
         ++s;
+    }
+    const auto [endChunk, endSlot] = BoundInPlaces(places, [&](PItemHeader other) {
+        return CompareRecords(TBlockManager::GetRecordPtr(other), values) <= 0;
+    });
+    for (; c <= endChunk && c < places.Chunks.size(); ++c, s = 0) {
+        const std::vector<PItemHeader>& ties = places.Chunks[c];
+        const std::size_t end = c == endChunk ? std::min(endSlot, ties.size()) : ties.size();
+        for (; s < end; ++s)
+            if (ties[s] == item) return found(c, s);
     }
     return false;
 }

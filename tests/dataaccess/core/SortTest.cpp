@@ -626,6 +626,103 @@ TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
     EXPECT_LE(double(data.Comparisons), (bisection + 2) * Deletes);
 }
 
+// A sort column that holds one of four values: each record a write or a delete reaches lies
+// among a thousand that tie with it, found among them by its address, not by a comparison with
+// each (nor by a walk of the list); the numbers stay those of the list's order.
+TEST(SortedWrites, ARecordAmongThousandsOfTiesIsFoundWithoutComparingThemAll) {
+    constexpr Integer Records = 4096;
+    constexpr Integer Keys = 4;
+    TComparisonCountingData data;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"ID", dcInt32, 4});
+    AddField(data, {u"QTY", dcInt32, 4});
+    data.InitFields();
+    data.Open();
+    std::map<Integer, Integer> qtyOfId;
+    for (Integer id = 1; id <= Records; ++id) {
+        const Integer qty = (id * 7) % Keys;
+        TRecBuf rec(data);
+        data.PutField(1, rec, &id);
+        data.PutField(2, rec, &qty);
+        rec.AppendTo(data);
+        qtyOfId[id] = qty;
+    }
+    data.SetIndexFieldNames(u"QTY");
+    std::vector<TRecBookmark> marks(Records);
+    data.SetToBegin();
+    for (auto& mark : marks) {
+        data.GetNextRecord(nullptr);
+        data.GetBookmark(&mark);
+    }
+    auto idAtHand = [&] {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        return id;
+    };
+    // The numbers the records of a key may have: after every smaller key, up to the last tie.
+    auto expectAmongItsTies = [&](Integer qty, const std::string& step) {
+        Integer smaller = 0, same = 0;
+        for (const auto& [other, q] : qtyOfId) {
+            smaller += q < qty ? 1 : 0;
+            same += q == qty ? 1 : 0;
+        }
+        const Integer number = data.RecordNo();
+        EXPECT_GT(number, smaller) << step;
+        EXPECT_LE(number, smaller + same) << step;
+    };
+    std::mt19937 rng(19);
+    std::vector<std::size_t> order(Records);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+    const double bisection = std::ceil(std::log2(double(Records))) + 2;
+
+    constexpr std::size_t Writes = 1000;
+    data.Comparisons = 0;
+    for (std::size_t k = 0; k < Writes; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        const Integer id = idAtHand();
+        expectAmongItsTies(qtyOfId[id], "before write " + std::to_string(k));
+        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(values.data());
+        data.EditRecord(values.data());
+        TRecBuf fresh(data);
+        const Integer qty = Integer(rng() % Keys);
+        data.PutField(1, fresh, &id);
+        data.PutField(2, fresh, &qty);
+        data.PostRecord(fresh.Buf());
+        qtyOfId[id] = qty;
+        EXPECT_EQ(idAtHand(), id);
+        expectAmongItsTies(qty, "after write " + std::to_string(k));
+    }
+    // The record's place (the first tie, a few compared, the end of the ties) and its new one.
+    EXPECT_LE(double(data.Comparisons), (4 * bisection + 16) * Writes);
+
+    constexpr std::size_t Deletes = 1000;
+    data.Comparisons = 0;
+    for (std::size_t k = Writes; k < Writes + Deletes; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        const Integer id = idAtHand();
+        expectAmongItsTies(qtyOfId[id], "before delete " + std::to_string(k));
+        qtyOfId.erase(id);
+        data.DeleteRecord();
+        expectAmongItsTies(qtyOfId[idAtHand()], "after delete " + std::to_string(k));
+    }
+    EXPECT_LE(double(data.Comparisons), (2 * bisection + 16) * Deletes);
+
+    // The list in order, each record numbered by its place.
+    data.SetToBegin();
+    Integer number = 0, last = -1;
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        const Integer qty = qtyOfId.at(idAtHand());
+        EXPECT_LE(last, qty) << "place " << number;
+        last = qty;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Integer(qtyOfId.size()));
+}
+
 // Inserts into a sorted record set, each before the record the last one left current: each
 // finds its place among n records with about log n comparisons (a walk from the current
 // record makes about n / 3 on average) and reads back the number of its place.
