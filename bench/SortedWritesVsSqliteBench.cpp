@@ -199,8 +199,8 @@ BENCHMARK(BM_RewriteFewKeys)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The rewrite with a filter on that hides the records of one id in ten (a grid writing the
-// records it shows); SQLite's side writes the same records.
+// The rewrite with a filter on that hides the first thousand ids (a grid writing the records it
+// shows, the filter deciding each record's number); SQLite's side writes every record.
 void BM_RewriteSortedColumnFiltered(benchmark::State& state) {
     const std::vector<String> texts = Texts(static_cast<std::size_t>(state.range(0)), 99);
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; }, u"ID > 1000");

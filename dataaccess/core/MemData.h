@@ -1375,6 +1375,14 @@ struct TSortPlaces {
     // Fenwick tree over the chunk sizes (1-based); rebuilt when chunks are added.
     std::vector<Integer> Sizes;
     bool SizesStale = true;
+    // The records each chunk shows (a filter or the statuses shown hide the others) and a
+    // Fenwick tree over them, rebuilt when chunks are added or removed: an item's record number
+    // where some records are hidden. Unknown once a chunk took an item without a verdict; every
+    // other change of a verdict drops the places with the record-number cache.
+    std::vector<Integer> Shown;
+    std::vector<Integer> ShownTree;
+    bool ShownTreeStale = true;
+    bool ShownUnknown = false;
     // The item last placed, or found by bisection, and where it stands.
     PItemHeader LastPlaced = nullptr;
     std::size_t LastChunk = 0;
@@ -1386,15 +1394,28 @@ struct TSortPlaces {
         Fronts.clear();
         Sizes.clear();
         SizesStale = true;
+        Shown.clear();
+        ShownTree.clear();
+        ShownTreeStale = true;
+        ShownUnknown = false;
         LastPlaced = nullptr;
         LastChunk = 0;
         LastSlot = 0;
     }
+    // Chunks were added or removed: the running counts are worked out again when next read.
+    void ChunksChanged() {
+        SizesStale = true;
+        ShownTreeStale = true;
+    }
     // Items in the chunks before the given one.
     Integer ItemsBefore(std::size_t chunk);
-    void Grew(std::size_t chunk);
-    void Shrank(std::size_t chunk);
+    // Records shown in the chunks before the given one.
+    Integer ShownBefore(std::size_t chunk);
+    // An item came into, or left, the chunk.
+    void Grew(std::size_t chunk, PItemHeader item);
+    void Shrank(std::size_t chunk, bool shown);
     Integer ItemCount();
+    Integer ShownCount();
 };
 
 // The record cache: records in a doubly linked list of block items, navigation that skips
@@ -1684,8 +1705,9 @@ protected:
     };
     TAppendPlace FindAppendPlace(void* Values, TSortPlaces& places);
     void PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TAppendPlace& place);
-    // The 1-based place of item in the list from the sort places, 0 when they cannot tell it
-    // (none kept, a filter or hidden records, a calculated sort column, or the item not found).
+    // The item's record number from the sort places, 0 when they cannot tell it (none kept,
+    // the records each chunk shows unknown, a calculated sort column, a hidden item, or the
+    // item not found).
     Integer PlaceFromSortPlaces(PItemHeader item);
     // An item's chunk and slot among the places, found by bisection on its present values and
     // then among the items that compare equal to it; false when it is not found there. Only
@@ -1693,14 +1715,19 @@ protected:
     bool FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);
     // The 1-based place of item found by FindInSortPlaces, 0 when not found.
     Integer PlaceByBisection(PItemHeader item);
+    // Whether the places can tell record numbers: every record shown, or the records each
+    // chunk shows known and adding up to the count.
+    bool PlacesCountShown(TSortPlaces& places) const;
+    // The record number of the item at that chunk and slot (0 for a hidden one).
+    Integer NumberAtPlace(TSortPlaces& places, std::size_t chunk, std::size_t slot) const;
     // The item's chunk and slot when it lies near the last one placed or found.
     bool FindNearKnownPlace(PItemHeader item, const TSortPlaces& places, std::size_t& chunk, std::size_t& slot) const;
     // A write of the sort columns moves its record through the places, so that n writes cost
     // n log n: the item's place and where its new values go, both by bisection (only compares,
     // before anything changes), then the move, which relinks the item and leaves the record
-    // numbers to be counted from the places. Used only where every item shows (no filter, no
-    // hidden records) and the list is in the sort order; FindMovePlace answers false otherwise,
-    // and SortedPlaceFor and PlaceAt then do the write's move.
+    // numbers to be counted from the places. Used only for a record shown before and after the
+    // write, where the places know what each chunk shows and the list is in the sort order;
+    // FindMovePlace answers false otherwise, and SortedPlaceFor and PlaceAt then do the move.
     struct TMovePlace {
         Integer Way = 0;          // 0: the record stays where it stands
         std::size_t From = 0;     // its place in the list, 0-based
@@ -1717,7 +1744,7 @@ protected:
     bool FindInsertPlace(PItemHeader former, void* Values, TSortPlaces& places, std::size_t& index);
     // The item at index leaves the places (not the list); an item joins them at index and is
     // relinked there in the list.
-    void EraseFromSortPlaces(TSortPlaces& places, std::size_t index);
+    void EraseFromSortPlaces(TSortPlaces& places, std::size_t index, bool shown);
     void LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std::size_t index);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);

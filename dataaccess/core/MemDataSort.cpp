@@ -643,12 +643,45 @@ std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) 
     return low;
 }
 
+bool IsShown(PItemHeader item) { return item->FilterResult == fsNotOmitted; }
+
+// The records among the items that show; an item without a verdict leaves the counts unknown.
+Integer CountShown(const std::vector<PItemHeader>& items, TSortPlaces& places) {
+    Integer shown = 0;
+    for (PItemHeader item : items) {
+        shown += IsShown(item) ? 1 : 0;
+        if (item->FilterResult == fsNotChecked) places.ShownUnknown = true;
+    }
+    return shown;
+}
+
+// Fenwick trees over per-chunk counts, 1-based, count(i) giving chunk i's.
+template <typename Count>
+void BuildRunningCounts(std::vector<Integer>& tree, std::size_t n, Count count) {
+    tree.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        tree[i] += count(i - 1);
+        const std::size_t up = i + (i & (~i + 1));
+        if (up <= n) tree[up] += tree[i];
+    }
+}
+
+Integer RunningCountBefore(const std::vector<Integer>& tree, std::size_t chunk) {
+    Integer sum = 0;
+    for (std::size_t i = std::min(chunk, tree.size() - 1); i > 0; i -= i & (~i + 1)) sum += tree[i];
+    return sum;
+}
+
+void AddToRunningCount(std::vector<Integer>& tree, std::size_t chunk, Integer delta) {
+    for (std::size_t i = chunk + 1; i < tree.size(); i += i & (~i + 1)) tree[i] += delta;
+}
+
 // A chunk grown to twice its size is split in halves; the slot of the item placed last follows
 // it into the upper half.
 void SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
     std::vector<PItemHeader>& chunk = places.Chunks[at];
     if (chunk.size() < 2 * SortPlaceChunk) return;
-    places.SizesStale = true;
+    places.ChunksChanged();
     if (slot >= SortPlaceChunk) {
         places.LastChunk = at + 1;
         places.LastSlot = slot - SortPlaceChunk;
@@ -658,41 +691,48 @@ void SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
     upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
     chunk.resize(SortPlaceChunk);
     const PItemHeader upperFront = upper.front();
+    const Integer upperShown = CountShown(upper, places);
     places.Chunks.insert(places.Chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
     places.Fronts.insert(places.Fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
+    places.Shown[at] -= upperShown;
+    places.Shown.insert(places.Shown.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperShown);
 }
 
 }  // namespace
 
 Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
-    const std::size_t n = Chunks.size();
     if (SizesStale) {
-        Sizes.assign(n + 1, 0);
-        for (std::size_t i = 1; i <= n; ++i) {
-            Sizes[i] += static_cast<Integer>(Chunks[i - 1].size());
-            const std::size_t up = i + (i & (~i + 1));
-            if (up <= n) Sizes[up] += Sizes[i];
-        }
+        BuildRunningCounts(Sizes, Chunks.size(), [this](std::size_t i) { return static_cast<Integer>(Chunks[i].size()); });
         SizesStale = false;
     }
-    Integer sum = 0;
-    for (std::size_t i = std::min(chunk, n); i > 0; i -= i & (~i + 1)) sum += Sizes[i];
-    return sum;
+    return RunningCountBefore(Sizes, chunk);
 }
 
-void TSortPlaces::Grew(std::size_t chunk) {
-    if (SizesStale) return;
-    const std::size_t n = Chunks.size();
-    for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) ++Sizes[i];
+Integer TSortPlaces::ShownBefore(std::size_t chunk) {
+    if (ShownTreeStale) {
+        BuildRunningCounts(ShownTree, Shown.size(), [this](std::size_t i) { return Shown[i]; });
+        ShownTreeStale = false;
+    }
+    return RunningCountBefore(ShownTree, chunk);
 }
 
-void TSortPlaces::Shrank(std::size_t chunk) {
-    if (SizesStale) return;
-    const std::size_t n = Chunks.size();
-    for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) --Sizes[i];
+void TSortPlaces::Grew(std::size_t chunk, PItemHeader item) {
+    const bool shown = IsShown(item);
+    if (item->FilterResult == fsNotChecked) ShownUnknown = true;
+    if (shown) ++Shown[chunk];
+    if (!SizesStale) AddToRunningCount(Sizes, chunk, 1);
+    if (shown && !ShownTreeStale) AddToRunningCount(ShownTree, chunk, 1);
+}
+
+void TSortPlaces::Shrank(std::size_t chunk, bool shown) {
+    if (shown) --Shown[chunk];
+    if (!SizesStale) AddToRunningCount(Sizes, chunk, -1);
+    if (shown && !ShownTreeStale) AddToRunningCount(ShownTree, chunk, -1);
 }
 
 Integer TSortPlaces::ItemCount() { return ItemsBefore(Chunks.size()); }
+
+Integer TSortPlaces::ShownCount() { return ShownBefore(Shown.size()); }
 
 TSortPlaces TMemData::TakeSortPlaces() {
     TSortPlaces places = std::move(FSortPlaces);
@@ -706,8 +746,11 @@ TSortPlaces TMemData::TakeSortPlaces() {
         if (places.Empty() || places.Chunks.back().size() == SortPlaceChunk) {
             places.Chunks.emplace_back().reserve(2 * SortPlaceChunk);
             places.Fronts.push_back(it);
+            places.Shown.push_back(0);
         }
         places.Chunks.back().push_back(it);
+        places.Shown.back() += IsShown(it) ? 1 : 0;
+        if (it->FilterResult == fsNotChecked) places.ShownUnknown = true;
     }
     return places;
 }
@@ -744,7 +787,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     std::size_t at = place.Chunk;
     if (place.InOrder) {
         chunks.back().push_back(item);  // in order: stays last
-        places.Grew(at);
+        places.Grew(at, item);
         places.LastPlaced = item;
         places.LastChunk = at;
         places.LastSlot = chunks.back().size() - 1;
@@ -754,7 +797,8 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
-        places.SizesStale = true;
+        places.Shown.push_back(0);
+        places.ChunksChanged();
     }
     std::vector<PItemHeader>& chunk = chunks[at];
     PItemHeader successor = nullptr;
@@ -764,7 +808,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
         successor = fronts[at + 1];
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
     if (slot == 0) fronts[at] = item;
-    places.Grew(at);
+    places.Grew(at, item);
     places.LastPlaced = item;
     places.LastChunk = at;
     places.LastSlot = slot;
@@ -788,12 +832,27 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
 // each read a number cost n log n rather than a renumbering of the whole list for each.
 Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
     TSortPlaces& places = FSortPlaces;
-    // With every record visible, a record's number is its place in the list.
-    if (places.Empty() || IsFiltered() || places.ItemCount() != FRecordCount) return 0;
+    if (places.Empty() || !PlacesCountShown(places)) return 0;
     std::size_t chunk = 0, slot = 0;
-    if (FindNearKnownPlace(item, places, chunk, slot))
-        return places.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
+    if (FindNearKnownPlace(item, places, chunk, slot)) return NumberAtPlace(places, chunk, slot);
     return PlaceByBisection(item);
+}
+
+bool TMemData::PlacesCountShown(TSortPlaces& places) const {
+    if (FCountStale) return false;
+    if (places.ItemCount() == FRecordCount) return true;
+    return !places.ShownUnknown && places.ShownCount() == FRecordCount;
+}
+
+// With every record shown, a record's number is its place in the list; otherwise the records
+// shown before it count, and a hidden one has none.
+Integer TMemData::NumberAtPlace(TSortPlaces& places, std::size_t chunk, std::size_t slot) const {
+    if (places.ItemCount() == FRecordCount) return places.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
+    const std::vector<PItemHeader>& items = places.Chunks[chunk];
+    if (!IsShown(items[slot])) return 0;
+    Integer shownBefore = 0;
+    for (std::size_t s = 0; s < slot; ++s) shownBefore += IsShown(items[s]) ? 1 : 0;
+    return places.ShownBefore(chunk) + shownBefore + 1;
 }
 
 // Any other record (the one a bookmark leads to after writes that moved records) is found by
@@ -806,7 +865,7 @@ Integer TMemData::PlaceByBisection(PItemHeader item) {
     } catch (...) {
         return 0;
     }
-    return FSortPlaces.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
+    return NumberAtPlace(FSortPlaces, chunk, slot);
 }
 
 namespace {
@@ -924,7 +983,7 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
 
 bool TMemData::CanMoveThroughSortPlaces(PItemHeader item, bool omit) const {
     return FIndexFields.Count() > 0 && !FVerdictsShared && !FCountStale && !omit &&
-           item->FilterResult != fsOmitted && !IsFiltered() && SortReadsStoredValuesOnly();
+           item->FilterResult != fsOmitted && SortReadsStoredValuesOnly();
 }
 
 // A calculated sort column works its values out through the application's handler, which may
@@ -938,7 +997,7 @@ bool TMemData::SortReadsStoredValuesOnly() const {
 
 bool TMemData::FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move) {
     CheckItemsTurn("compare");
-    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    if (!InSortOrder() || places.Empty() || !PlacesCountShown(places)) return false;
     std::size_t chunk = 0, slot = 0;
     if (!FindInSortPlaces(item, places, chunk, slot)) return false;
     move.From = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
@@ -967,14 +1026,14 @@ bool TMemData::FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places
 void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move) {
     CheckItemsTurn("move");
     if (move.To == move.From) return;
-    EraseFromSortPlaces(places, move.From);
+    EraseFromSortPlaces(places, move.From, IsShown(item));
     LinkThroughSortPlaces(item, places, move.To);
     // Every record shows, so the count stays; the numbers wait for the next renumbering, and
     // the one a dataset asks for meanwhile is counted from the places.
     FNumberingStale = true;
 }
 
-void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index) {
+void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index, bool shown) {
     CheckItemsTurn("move");
     NoteListChange();
     FRecordNoCache.clear();
@@ -985,11 +1044,12 @@ void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index) {
     if (chunks[from].empty()) {
         chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(from));
         fronts.erase(fronts.begin() + static_cast<std::ptrdiff_t>(from));
-        places.SizesStale = true;
+        places.Shown.erase(places.Shown.begin() + static_cast<std::ptrdiff_t>(from));
+        places.ChunksChanged();
         fromSlot = 0;
     } else {
         if (fromSlot == 0) fronts[from] = chunks[from].front();
-        places.Shrank(from);
+        places.Shrank(from, shown);
     }
     // The item that takes the place (the last one, when none follows) is the record a delete
     // shows next: it is the one known, where the item last placed may be the one gone.
@@ -1015,13 +1075,14 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
-        places.SizesStale = true;
+        places.Shown.push_back(0);
+        places.ChunksChanged();
     }
     auto [to, slot] = ChunkOfIndex(places, index);
     std::vector<PItemHeader>& chunk = chunks[to];
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
     if (slot == 0) fronts[to] = item;
-    places.Grew(to);
+    places.Grew(to, item);
     PItemHeader successor = nullptr;
     if (slot + 1 < chunk.size())
         successor = chunk[slot + 1];
@@ -1042,7 +1103,7 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
 
 bool TMemData::FindDeletePlace(PItemHeader item, TSortPlaces& places, std::size_t& index) {
     CheckItemsTurn("compare");
-    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    if (!InSortOrder() || places.Empty() || !PlacesCountShown(places)) return false;
     std::size_t chunk = 0, slot = 0;
     if (!FindInSortPlaces(item, places, chunk, slot)) return false;
     index = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
@@ -1051,7 +1112,7 @@ bool TMemData::FindDeletePlace(PItemHeader item, TSortPlaces& places, std::size_
 
 bool TMemData::FindInsertPlace(PItemHeader former, void* Values, TSortPlaces& places, std::size_t& index) {
     CheckItemsTurn("compare");
-    if (!InSortOrder() || places.Empty() || places.ItemCount() != FRecordCount) return false;
+    if (!InSortOrder() || places.Empty() || !PlacesCountShown(places)) return false;
     std::size_t chunk = 0, slot = 0;
     if (!FindInSortPlaces(former, places, chunk, slot)) return false;
     const std::size_t at = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;

@@ -709,7 +709,7 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     TSortedPlace place;
     TAppendPlace appendPlace;
     std::exception_ptr placeError;
-    // An insert where every record shows finds its place through the sort places in O(log n);
+    // A shown insert beside a shown record finds its place through the sort places in O(log n);
     // where they cannot tell (or a comparison raises), the walk below decides and tells.
     std::size_t insertIndex = 0;
     bool insertThroughPlaces = false;
@@ -844,7 +844,7 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
     // the error is told after.
     TSortedPlace place;
     std::exception_ptr placeError;
-    // Where every record shows, the move goes through the sort places in O(log n); a
+    // A record shown before and after moves through the sort places in O(log n); a
     // comparison that raises there leaves the move to the walk below, which tells it.
     TSortPlaces places;
     TMovePlace move;
@@ -946,7 +946,7 @@ void TMemData::RemoveChangedRecord() {
 
 void TMemData::RemoveCurrentItem() {
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
-    // Where every record shows, the record leaves the sort places too, found in O(log n) before
+    // A shown record leaves the sort places too, found in O(log n) before
     // its values go; the numbers then wait, as after a move.
     TSortPlaces places;
     std::size_t index = 0;
@@ -963,7 +963,7 @@ void TMemData::RemoveCurrentItem() {
     DeleteItem(FCurrentItem);
     FChangeStored = true;
     if (throughPlaces) {
-        EraseFromSortPlaces(places, index);
+        EraseFromSortPlaces(places, index, visible);
         AddToRecordCount(-1);
         FNumberingStale = true;
         FSortPlaces = std::move(places);

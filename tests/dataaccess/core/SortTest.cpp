@@ -542,8 +542,9 @@ TEST(SortedWrites, MoveRecordsWithLogarithmicComparisonsAndKeepTheirNumbers) {
 // A dataset reads the number of the record a bookmark leads to before it writes or deletes it,
 // and the number of the record it shows after: the place found for the first number serves the
 // write or the delete, and the record shown after either is known from the step, so a write
-// costs two bisections (the record's place and its new one) and a delete one.
-TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
+// costs two bisections (the record's place and its new one) and a delete one. With a filter
+// that hides a third of the records the same holds, the numbers counting the records shown.
+void WriteAndDeleteAtBookmarks(bool hideEveryThirdId) {
     constexpr Integer Records = 4096;
     TComparisonCountingData data;
     data.SetAutoInitFields(false);
@@ -563,28 +564,33 @@ TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
         rec.AppendTo(data);
         qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
     }
-    data.SetIndexFieldNames(u"QTY");
-    std::vector<TRecBookmark> marks(Records);
-    data.SetToBegin();
-    for (auto& mark : marks) {
-        data.GetNextRecord(nullptr);
-        data.GetBookmark(&mark);
+    auto idOf = [](const void* values) {
+        Integer id = 0;
+        std::memcpy(&id, values, sizeof id);
+        return id;
+    };
+    auto shown = [&](Integer id) { return !hideEveryThirdId || id % 3 != 0; };
+    if (hideEveryThirdId) {
+        data.SetFilterFunc([&](void* values) { return shown(idOf(values)); });
+        data.FilterUpdated();
     }
+    data.SetIndexFieldNames(u"QTY");
+    std::vector<TRecBookmark> marks;
+    data.SetToBegin();
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) data.GetBookmark(&marks.emplace_back());
     auto placeOf = [&](Integer qty) {
         Integer smaller = 0;
-        for (const auto& [other, q] : qtyOfId) smaller += q < qty ? 1 : 0;
+        for (const auto& [other, q] : qtyOfId) smaller += shown(other) && q < qty ? 1 : 0;
         return smaller + 1;
     };
     auto idAtHand = [&] {
         std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
         data.GetRecord(rec.data());
-        Integer id = 0;
-        std::memcpy(&id, rec.data(), sizeof id);
-        return id;
+        return idOf(rec.data());
     };
     // A bisection among chunks of up to 1,023 records: the chunk fronts, then the chunk.
     const double bisection = std::ceil(std::log2(double(Records))) + 2;
-    std::vector<std::size_t> order(Records);
+    std::vector<std::size_t> order(marks.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::shuffle(order.begin(), order.end(), rng);
 
@@ -620,10 +626,32 @@ TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
         ASSERT_EQ(data.RecordNo(), placeOf(qty)) << "delete " << k;
         qtyOfId.erase(id);
         data.DeleteRecord();
-        const Integer shown = idAtHand();
-        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[shown])) << "delete " << k;
+        const Integer next = idAtHand();
+        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[next])) << "delete " << k;
     }
     EXPECT_LE(double(data.Comparisons), (bisection + 2) * Deletes);
+
+    // The records shown in order, each numbered by its place among them.
+    std::vector<std::pair<Integer, Integer>> expected;
+    for (const auto& [id, qty] : qtyOfId)
+        if (shown(id)) expected.emplace_back(qty, id);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(data.RecordCount(), Integer(expected.size()));
+    data.SetToBegin();
+    Integer number = 0;
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        ASSERT_LT(number, Integer(expected.size()));
+        EXPECT_EQ(idAtHand(), expected[static_cast<std::size_t>(number)].second) << "place " << number;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Integer(expected.size()));
+}
+
+TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "a third of the records hidden" : "every record shown");
+        WriteAndDeleteAtBookmarks(filtered);
+    }
 }
 
 // A sort column that holds one of four values: each record a write or a delete reaches lies
