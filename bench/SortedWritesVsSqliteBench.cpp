@@ -195,8 +195,10 @@ void BM_RewriteFewKeys(benchmark::State& state) {
     const std::vector<String> texts = Texts(4, 42);
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[(k * 7 + k / 3) % texts.size()]; }, String(), 4);
 }
+// A record is found among the ones that tie with it by a scan of their addresses: a quarter of
+// a million ties per key at 1M would make that run take minutes.
 BENCHMARK(BM_RewriteFewKeys)
-    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->ArgName("records")->Arg(10000)->Arg(100000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The rewrite with a filter on that hides the first thousand ids (a grid writing the records it
@@ -206,7 +208,7 @@ void BM_RewriteSortedColumnFiltered(benchmark::State& state) {
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; }, u"ID > 1000");
 }
 BENCHMARK(BM_RewriteSortedColumnFiltered)
-    ->ArgName("records")->Arg(10000)->Arg(20000)->Arg(100000)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The ids and bookmarks of SortedOrder shuffled, the same order for both sides.

@@ -1414,6 +1414,8 @@ struct TSortPlaces {
     // An item came into, or left, the chunk.
     void Grew(std::size_t chunk, PItemHeader item);
     void Shrank(std::size_t chunk, bool shown);
+    // An item of the chunk was shown or hidden where it stands.
+    void ShownChanged(std::size_t chunk, Integer delta);
     Integer ItemCount();
     Integer ShownCount();
 };
@@ -1725,18 +1727,18 @@ protected:
     // A write of the sort columns moves its record through the places, so that n writes cost
     // n log n: the item's place and where its new values go, both by bisection (only compares,
     // before anything changes), then the move, which relinks the item and leaves the record
-    // numbers to be counted from the places. Used only for a record shown before and after the
-    // write, where the places know what each chunk shows and the list is in the sort order;
-    // FindMovePlace answers false otherwise, and SortedPlaceFor and PlaceAt then do the move.
+    // numbers to be counted from the places. Used only for a record shown before the write (it
+    // may hide it), where the places know what each chunk shows and the list is in the sort
+    // order; FindMovePlace answers false otherwise, and SortedPlaceFor and PlaceAt then do it.
     struct TMovePlace {
         Integer Way = 0;          // 0: the record stays where it stands
         std::size_t From = 0;     // its place in the list, 0-based
         std::size_t To = 0;       // its place once moved
     };
-    bool CanMoveThroughSortPlaces(PItemHeader item, bool omit) const;
+    bool CanMoveThroughSortPlaces(PItemHeader item) const;
     bool SortReadsStoredValuesOnly() const;
     bool FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move);
-    void MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move);
+    void MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move, bool wasShown);
     // The same for a delete (the item's place, found before it goes) and an insert (where the
     // new record goes, as SortedPlaceBefore would place it): only compare, false when the places
     // cannot tell.

@@ -724,6 +724,11 @@ void TSortPlaces::Grew(std::size_t chunk, PItemHeader item) {
     if (shown && !ShownTreeStale) AddToRunningCount(ShownTree, chunk, 1);
 }
 
+void TSortPlaces::ShownChanged(std::size_t chunk, Integer delta) {
+    Shown[chunk] += delta;
+    if (!ShownTreeStale) AddToRunningCount(ShownTree, chunk, delta);
+}
+
 void TSortPlaces::Shrank(std::size_t chunk, bool shown) {
     if (shown) --Shown[chunk];
     if (!SizesStale) AddToRunningCount(Sizes, chunk, -1);
@@ -981,9 +986,9 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
     return false;
 }
 
-bool TMemData::CanMoveThroughSortPlaces(PItemHeader item, bool omit) const {
-    return FIndexFields.Count() > 0 && !FVerdictsShared && !FCountStale && !omit &&
-           item->FilterResult != fsOmitted && SortReadsStoredValuesOnly();
+bool TMemData::CanMoveThroughSortPlaces(PItemHeader item) const {
+    return FIndexFields.Count() > 0 && !FVerdictsShared && !FCountStale && item->FilterResult != fsOmitted &&
+           SortReadsStoredValuesOnly();
 }
 
 // A calculated sort column works its values out through the application's handler, which may
@@ -1023,13 +1028,20 @@ bool TMemData::FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places
     return true;
 }
 
-void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move) {
+void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move, bool wasShown) {
     CheckItemsTurn("move");
-    if (move.To == move.From) return;
-    EraseFromSortPlaces(places, move.From, IsShown(item));
-    LinkThroughSortPlaces(item, places, move.To);
-    // Every record shows, so the count stays; the numbers wait for the next renumbering, and
-    // the one a dataset asks for meanwhile is counted from the places.
+    const bool shown = IsShown(item);
+    if (move.To != move.From) {
+        EraseFromSortPlaces(places, move.From, wasShown);
+        LinkThroughSortPlaces(item, places, move.To);
+    } else if (shown != wasShown) {
+        FRecordNoCache.clear();
+        places.ShownChanged(ChunkOfIndex(places, move.From).first, shown ? 1 : -1);
+    } else {
+        return;
+    }
+    // The numbers wait for the next renumbering, and the one a dataset asks for meanwhile is
+    // counted from the places.
     FNumberingStale = true;
 }
 

@@ -709,11 +709,11 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     TSortedPlace place;
     TAppendPlace appendPlace;
     std::exception_ptr placeError;
-    // A shown insert beside a shown record finds its place through the sort places in O(log n);
+    // An insert beside a shown record finds its place through the sort places in O(log n);
     // where they cannot tell (or a comparison raises), the walk below decides and tells.
     std::size_t insertIndex = 0;
     bool insertThroughPlaces = false;
-    if (sorted && former && CanMoveThroughSortPlaces(former, omit)) {
+    if (sorted && former && CanMoveThroughSortPlaces(former)) {
         places = TakeSortPlaces();
         try {
             insertThroughPlaces = FindInsertPlace(former, recBuf, places, insertIndex);
@@ -844,12 +844,12 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
     // the error is told after.
     TSortedPlace place;
     std::exception_ptr placeError;
-    // A record shown before and after moves through the sort places in O(log n); a
+    // A record shown before the write moves through the sort places in O(log n); a
     // comparison that raises there leaves the move to the walk below, which tells it.
     TSortPlaces places;
     TMovePlace move;
     bool throughPlaces = false;
-    if (CanMoveThroughSortPlaces(item, omit)) {
+    if (CanMoveThroughSortPlaces(item)) {
         places = TakeSortPlaces();
         try {
             throughPlaces = FindMovePlace(item, recBuf, places, move);
@@ -873,9 +873,11 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
     }
     if (throughPlaces) {
         PutRecord(recBuf);
-        item->FilterResult = fsNotOmitted;
+        item->FilterResult = omit ? fsOmitted : fsNotOmitted;
         FChangeStored = true;
-        MoveThroughSortPlaces(item, places, move);
+        // Shown before the write: hidden by it, it leaves the count.
+        if (omit) AddToRecordCount(-1);
+        MoveThroughSortPlaces(item, places, move, true);
         FSortPlaces = std::move(places);
         return;
     }
@@ -951,7 +953,7 @@ void TMemData::RemoveCurrentItem() {
     TSortPlaces places;
     std::size_t index = 0;
     bool throughPlaces = false;
-    if (visible && CanMoveThroughSortPlaces(FCurrentItem, false)) {
+    if (visible && CanMoveThroughSortPlaces(FCurrentItem)) {
         places = TakeSortPlaces();
         try {
             throughPlaces = FindDeletePlace(FCurrentItem, places, index);

@@ -654,6 +654,100 @@ TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
     }
 }
 
+// A filter on the column written: a write takes its record out of the records shown (a grid
+// filtered on what the user is marking done), moving it or leaving it where it stands. Each
+// write finds the record's place and its new one by bisection; the count drops by one and the
+// record shown next has its number among the records still shown.
+TEST(SortedWrites, AWriteThatHidesItsRecordMovesItThroughThePlaces) {
+    constexpr Integer Records = 4096;
+    TComparisonCountingData data;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"ID", dcInt32, 4});
+    AddField(data, {u"QTY", dcInt32, 4});
+    data.InitFields();
+    data.Open();
+    std::mt19937 rng(23);
+    std::vector<Integer> stored(Records);
+    for (Integer i = 0; i < Records; ++i) stored[static_cast<std::size_t>(i)] = 2 * i;
+    std::shuffle(stored.begin(), stored.end(), rng);
+    std::map<Integer, Integer> qtyOfId;
+    for (Integer id = 1; id <= Records; ++id) {
+        TRecBuf rec(data);
+        data.PutField(1, rec, &id);
+        data.PutField(2, rec, &stored[static_cast<std::size_t>(id - 1)]);
+        rec.AppendTo(data);
+        qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
+    }
+    // Even quantities show; a write gives an odd one, which the filter hides.
+    auto qtyOf = [](const void* values) {
+        Integer qty = 0;
+        std::memcpy(&qty, static_cast<const Byte*>(values) + sizeof(Integer), sizeof qty);
+        return qty;
+    };
+    data.SetFilterFunc([&](void* values) { return qtyOf(values) % 2 == 0; });
+    data.FilterUpdated();
+    data.SetIndexFieldNames(u"QTY");
+    std::vector<TRecBookmark> marks(Records);
+    data.SetToBegin();
+    for (auto& mark : marks) {
+        data.GetNextRecord(nullptr);
+        data.GetBookmark(&mark);
+    }
+    auto placeOf = [&](Integer qty) {
+        Integer smaller = 0;
+        for (const auto& [other, q] : qtyOfId) smaller += q % 2 == 0 && q < qty ? 1 : 0;
+        return smaller + 1;
+    };
+    auto idAtHand = [&] {
+        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        return id;
+    };
+    const double bisection = std::ceil(std::log2(double(Records))) + 2;
+    std::vector<std::size_t> order(Records);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+
+    constexpr std::size_t Writes = 1000;
+    data.Comparisons = 0;
+    for (std::size_t k = 0; k < Writes; ++k) {
+        data.SetToBookmark(&marks[order[k]]);
+        const Integer id = idAtHand();
+        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[id])) << "write " << k;
+        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
+        data.GetRecord(values.data());
+        data.EditRecord(values.data());
+        TRecBuf fresh(data);
+        // Every other write keeps the record's place among the even quantities.
+        const Integer qty = k % 2 ? qtyOfId[id] + 1 : 2 * Integer(rng() % Records) + 1;
+        data.PutField(1, fresh, &id);
+        data.PutField(2, fresh, &qty);
+        data.PostRecord(fresh.Buf());
+        qtyOfId[id] = qty;
+        ASSERT_EQ(data.RecordCount(), Records - Integer(k) - 1) << "write " << k;
+        const Integer next = idAtHand();
+        ASSERT_NE(next, id) << "write " << k;
+        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[next])) << "write " << k;
+    }
+    EXPECT_LE(double(data.Comparisons), (2 * bisection + 2) * Writes);
+
+    // The records still shown, in order and numbered by their places.
+    std::vector<std::pair<Integer, Integer>> expected;
+    for (const auto& [id, qty] : qtyOfId)
+        if (qty % 2 == 0) expected.emplace_back(qty, id);
+    std::sort(expected.begin(), expected.end());
+    data.SetToBegin();
+    Integer number = 0;
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
+        ASSERT_LT(number, Integer(expected.size()));
+        EXPECT_EQ(idAtHand(), expected[static_cast<std::size_t>(number)].second) << "place " << number;
+        EXPECT_EQ(data.RecordNo(), ++number);
+    }
+    EXPECT_EQ(number, Integer(expected.size()));
+}
+
 // A sort column that holds one of four values: each record a write or a delete reaches lies
 // among a thousand that tie with it, found among them by its address, not by a comparison with
 // each (nor by a walk of the list); the numbers stay those of the list's order.
