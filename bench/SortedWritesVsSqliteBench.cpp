@@ -12,6 +12,9 @@
 //   against INSERT into a table with the text indexed, in one transaction.
 // - Delete: every record of a sorted table deleted, in an order drawn at random (a bookmark,
 //   Delete); against DELETE of each id in that order, in one transaction.
+// Beside them: the rewrite with a filter on, the rewrite of a column of four values (records
+// tying by the tens of thousands), and a clear at random where a filter hides what is cleared,
+// sorted and unsorted (each write takes its record out of the numbering).
 // Each size should cost about n log n, as the peer's index does.
 // Each benchmark times both sides itself (thread CPU time) and reports their times and the ratio
 // table / SQLite; the benchmark's own time is the table's.
@@ -181,6 +184,65 @@ BENCHMARK(BM_ClearSortedColumn)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The ids and bookmarks of SortedOrder shuffled, the same order for both sides.
+void Shuffled(std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
+    std::mt19937 rng(5);
+    for (std::size_t k = ids.size(); k > 1; --k) {
+        const std::size_t j = rng() % k;
+        std::swap(ids[k - 1], ids[j]);
+        std::swap(marks[k - 1], marks[j]);
+    }
+}
+
+// Every record's text cleared at random where a filter shows only records with a text: each
+// write hides its record (a grid filtered on what the user is marking done), sorted or not.
+void HideEveryRecord(benchmark::State& state, bool sorted) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+    double table = 0, sqlite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = FilledTable(rows);
+        if (!sorted) t->SetIndexFieldNames(u"");
+        t->SetFilter(u"NAME > ''");
+        t->SetFiltered(true);
+        TSqlite db(rows);
+        std::vector<Integer> ids;
+        std::vector<TBookmark> marks;
+        SortedOrder(*t, ids, marks);
+        Shuffled(ids, marks);
+        TField* name = t->Fields()->Fields(1);
+        state.ResumeTiming();
+
+        double start = ThreadCpuSeconds();
+        for (const TBookmark& mark : marks) {
+            t->SetBookmark(mark);
+            t->Edit();
+            name->Clear();
+            t->Post();
+        }
+        const double tableTime = ThreadCpuSeconds() - start;
+
+        start = ThreadCpuSeconds();
+        db.RunEach("UPDATE t SET name = NULL WHERE rowid = ?", ids.size(),
+                   [&](sqlite3_stmt* update, std::size_t k) { sqlite3_bind_int(update, 1, ids[k]); });
+        sqlite += ThreadCpuSeconds() - start;
+        table += tableTime;
+        state.SetIterationTime(tableTime);
+        if (t->RecordCount() != 0) state.SkipWithError("records still shown");
+    }
+    Report(state, table, sqlite);
+}
+
+void BM_HideSorted(benchmark::State& state) { HideEveryRecord(state, true); }
+BENCHMARK(BM_HideSorted)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HideUnsorted(benchmark::State& state) { HideEveryRecord(state, false); }
+BENCHMARK(BM_HideUnsorted)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_RewriteSortedColumn(benchmark::State& state) {
     const std::vector<String> texts = Texts(static_cast<std::size_t>(state.range(0)), 99);
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[k]; });
@@ -210,16 +272,6 @@ void BM_RewriteSortedColumnFiltered(benchmark::State& state) {
 BENCHMARK(BM_RewriteSortedColumnFiltered)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The ids and bookmarks of SortedOrder shuffled, the same order for both sides.
-void Shuffled(std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
-    std::mt19937 rng(5);
-    for (std::size_t k = ids.size(); k > 1; --k) {
-        const std::size_t j = rng() % k;
-        std::swap(ids[k - 1], ids[j]);
-        std::swap(marks[k - 1], marks[j]);
-    }
-}
 
 void BM_InsertSorted(benchmark::State& state) {
     const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));

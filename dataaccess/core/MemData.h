@@ -1593,7 +1593,7 @@ protected:
     // A record filter raised while numbers were given: they and the count are given again when
     // next read.
     void MarkNumbersAndCountStale() {
-        FNumberingStale = true;
+        MarkNumberingStale();
         FCountStale = true;
     }
     bool NeedsPerRecordFree() const;
@@ -1603,6 +1603,26 @@ protected:
         FRecordNoCache.clear();
         FSortPlaces.Clear();
     }
+    // Numbers left for a full renumbering by anything else than removals.
+    void MarkNumberingStale() {
+        FNumberingStale = true;
+        DropRemovedNumbers();
+    }
+    // Records removed or hidden since the last numbering, each by the number it had then: a
+    // Fenwick tree over those numbers (1-based, empty when none is kept). While only removals
+    // follow a numbering, a record's number is its number then less the removed numbers before
+    // it, so removing n records at random costs n log n instead of a renumbering of the list
+    // for each. Anything else that changes numbers drops it and leaves them to a renumbering.
+    std::vector<Integer> FRemovedNumbers;
+    void DropRemovedNumbers() { std::vector<Integer>().swap(FRemovedNumbers); }
+    // The number the item had at the last numbering, 0 when that is not known (numbers stale
+    // for another reason than removals, or a record that had no number).
+    Integer NumberAtLastNumbering(PItemHeader item) const;
+    // Keeps the removal of a record shown with that number at the last numbering, before the
+    // count drops; false when it cannot (the caller renumbers).
+    bool NoteNumberRemoved(Integer number);
+    // The current number of a record from the removals kept, 0 when they cannot tell it.
+    Integer NumberAfterRemovals(PItemHeader item) const;
     // Numbers left for later by a sorted insert are given before any number is read.
     void EnsureNumbering() {
         if (FNumberingStale) Renumber();

@@ -1042,7 +1042,7 @@ void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, cons
     }
     // The numbers wait for the next renumbering, and the one a dataset asks for meanwhile is
     // counted from the places.
-    FNumberingStale = true;
+    MarkNumberingStale();
 }
 
 void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index, bool shown) {
@@ -1322,6 +1322,7 @@ void TMemData::SortItems() {
     // visited once in its new order.
     ClearRecNoCache();
     FNumberingStale = false;
+    DropRemovedNumbers();
     FCountStale = false;
     FRecordNoOffset = 0;
     Integer number = 1;

@@ -306,6 +306,7 @@ void TMemData::InitData() {
     FBlockMan.FirstFree = nullptr;
     ClearRecNoCache();
     FNumberingStale = false;
+    DropRemovedNumbers();
     FCountStale = false;
     FRefreshIteration = ++RefreshIterationCounter;
 }
@@ -506,10 +507,42 @@ Integer TMemData::CurrentRecordNo() {
     if (!FCurrentItem) return 0;
     // After sorted appends the numbers wait; the current one is counted from the places
     // rather than numbering the whole list again for every record appended.
-    if (FNumberingStale)
+    if (FNumberingStale) {
         if (const Integer place = PlaceFromSortPlaces(FCurrentItem)) return place;
+        if (const Integer number = NumberAfterRemovals(FCurrentItem)) return number;
+    }
     EnsureNumbering();
     return FCurrentItem->Order + FRecordNoOffset;
+}
+
+Integer TMemData::NumberAtLastNumbering(PItemHeader item) const {
+    if ((FNumberingStale && FRemovedNumbers.empty()) || FCountStale || item->Order == 0) return 0;
+    return item->Order + FRecordNoOffset;
+}
+
+bool TMemData::NoteNumberRemoved(Integer number) {
+    if (number <= 0 || FCountStale || FVerdictsShared) return false;
+    if (FRemovedNumbers.empty()) {
+        if (FNumberingStale) return false;
+        FRemovedNumbers.assign(static_cast<std::size_t>(std::max(FRecordCount, 0)) + 1, 0);
+    }
+    const auto span = FRemovedNumbers.size() - 1;
+    if (static_cast<std::size_t>(number) > span) {
+        DropRemovedNumbers();
+        return false;
+    }
+    for (auto i = static_cast<std::size_t>(number); i <= span; i += i & (~i + 1)) ++FRemovedNumbers[i];
+    ClearRecNoCache();
+    FNumberingStale = true;
+    return true;
+}
+
+Integer TMemData::NumberAfterRemovals(PItemHeader item) const {
+    const Integer number = FRemovedNumbers.empty() ? 0 : NumberAtLastNumbering(item);
+    if (number <= 0 || static_cast<std::size_t>(number) >= FRemovedNumbers.size()) return 0;
+    Integer removedBefore = 0;
+    for (auto i = static_cast<std::size_t>(number) - 1; i > 0; i -= i & (~i + 1)) removedBefore += FRemovedNumbers[i];
+    return number - removedBefore;
 }
 
 void TMemData::WriteRecordNo(Integer value) {
@@ -761,7 +794,7 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     if (insertThroughPlaces) {
         // Shown and counted already; the numbers wait, as after a move.
         LinkThroughSortPlaces(item, places, insertIndex);
-        FNumberingStale = true;
+        MarkNumberingStale();
         FSortPlaces = std::move(places);
         return;
     }
@@ -896,13 +929,18 @@ void TMemData::StoreUpdatedRecord(PItemHeader item, void* recBuf, bool omit, boo
         return;
     }
     const bool wasVisible = item->FilterResult != fsOmitted;
+    const Integer formerNumber = wasVisible ? NumberAtLastNumbering(item) : 0;
     PutRecord(recBuf);
     item->FilterResult = omit ? fsOmitted : fsNotOmitted;
     FChangeStored = true;
     if (wasVisible && omit) {
         // The record leaves the visible ones: the numbers after it close up.
+        const bool kept = NoteNumberRemoved(formerNumber);
         AddToRecordCount(-1);
-        ReorderItems(item, 1);
+        if (kept)
+            item->Order = 0;
+        else
+            ReorderItems(item, 1);
     }
 }
 
@@ -961,20 +999,22 @@ void TMemData::RemoveCurrentItem() {
             throughPlaces = false;
         }
     }
+    const Integer formerNumber = visible && !throughPlaces ? NumberAtLastNumbering(FCurrentItem) : 0;
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     DeleteItem(FCurrentItem);
     FChangeStored = true;
     if (throughPlaces) {
         EraseFromSortPlaces(places, index, visible);
         AddToRecordCount(-1);
-        FNumberingStale = true;
+        MarkNumberingStale();
         FSortPlaces = std::move(places);
         return;
     }
     // A hidden record had no number: removing it closes no gap.
     if (visible) {
+        const bool kept = NoteNumberRemoved(formerNumber);
         AddToRecordCount(-1);
-        ReorderItems(FCurrentItem, 1);
+        if (!kept) ReorderItems(FCurrentItem, 1);
     } else {
         ClearRecNoCache();
     }
@@ -989,6 +1029,7 @@ void TMemData::RemoveCurrentItem() {
 void TMemData::RenumberMovedRecord(PItemHeader item, const TSortedPlace& place, PItemHeader formerNext) {
     CheckItemsTurn("renumber");
     ClearRecNoCache();
+    DropRemovedNumbers();
     if (!place.Beside || place.Beside == item) return;
     // Moved towards the front, it heads the span that ends before its former successor; moved
     // towards the end, the span runs from its former successor to it.
@@ -1019,6 +1060,7 @@ void TMemData::ReorderItems(PItemHeader item, Integer mode) {
 void TMemData::NumberItems(PItemHeader item, Integer mode) {
     CheckItemsTurn("renumber");
     ClearRecNoCache();
+    DropRemovedNumbers();
     // Stale numbers cannot be repaired piecemeal: the next full renumbering does it.
     if (mode == 2) {
         FNumberingStale = false;
@@ -1084,6 +1126,7 @@ void TMemData::NumberItems(PItemHeader item, Integer mode) {
 void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
     CheckItemsTurn("renumber");
     ClearRecNoCache();
+    DropRemovedNumbers();
     if (!item) return;
     if (FNumberingStale) {
         // The items from item on are the caller's to count.
@@ -1147,7 +1190,7 @@ void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
             }
         }
     }
-    FNumberingStale = true;
+    MarkNumberingStale();
 }
 
 void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
@@ -1208,6 +1251,7 @@ void TMemData::ClearItemsOmittedStatus() {
 void TMemData::FilterUpdated() {
     ClearRecNoCache();
     FNumberingStale = false;
+    DropRemovedNumbers();
     FCountStale = false;
     FRecordNoOffset = 0;
     Integer number = 1;

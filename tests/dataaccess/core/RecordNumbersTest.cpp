@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -184,6 +187,74 @@ TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheSt
 
 // The in-memory table: an apply and a commit of edits to a column the order does not use leave
 // every key findable by the binary search, and every number reaching its record.
+// Deletes and writes that hide their record, at random in an unsorted filtered set, between
+// appends, writes that hide nothing and jumps by number: each record reached by its bookmark
+// has its place among the records shown, and the count follows, whichever of them came last.
+TEST_F(RecordNumbersTest, RemovalsAtRandomKeepTheNumbersOfTheRecordsLeft) {
+    constexpr Integer Records = 1500;
+    data->SetFilterFunc([](void* rec) { return Value(rec, 1) == 0; });
+    data->FilterUpdated();
+    struct TRecord {
+        Integer N;
+        bool Shown;
+    };
+    std::vector<TRecord> list;  // the model, in list order
+    std::map<Integer, TRecBookmark> marks;
+    Integer nextN = 1;
+    auto append = [&](bool shown) {
+        Append(nextN, shown ? 0 : 1);
+        data->SetToEnd();
+        data->GetPriorRecord(nullptr);
+        if (shown) data->GetBookmark(&marks[nextN]);
+        list.push_back({nextN++, shown});
+    };
+    for (Integer i = 0; i < Records; ++i) append(i % 7 != 3);
+    std::mt19937 rng(29);
+    auto shownNs = [&] {
+        std::vector<Integer> ns;
+        for (const TRecord& r : list)
+            if (r.Shown) ns.push_back(r.N);
+        return ns;
+    };
+    auto expectNumbersAt = [&](const std::vector<Integer>& ns, std::size_t k, const char* step) {
+        const std::size_t at = rng() % ns.size();
+        data->SetToBookmark(&marks[ns[at]]);
+        ASSERT_EQ(CurrentN(), ns[at]) << step << " " << k;
+        ASSERT_EQ(data->RecordNo(), Integer(at) + 1) << step << " " << k << ", record N=" << ns[at];
+    };
+    std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+    const char* const stepNames[] = {"delete", "hide", "write", "append", "jump"};
+    for (std::size_t k = 0; k < 1200; ++k) {
+        std::vector<Integer> ns = shownNs();
+        ASSERT_FALSE(ns.empty());
+        const unsigned draw = rng() % 20;
+        const unsigned step = draw < 8 ? 0 : draw < 16 ? 1 : draw < 18 ? 2 : draw < 19 ? 3 : 4;
+        const Integer n = ns[rng() % ns.size()];
+        auto inList = std::find_if(list.begin(), list.end(), [n](const TRecord& r) { return r.N == n; });
+        if (step <= 2) {
+            data->SetToBookmark(&marks[n]);
+            ASSERT_EQ(CurrentN(), n);
+        }
+        if (step == 0) {
+            data->DeleteRecord();
+            list.erase(inList);
+        } else if (step == 1 || step == 2) {
+            data->GetRecord(rec.data());
+            SetValue(rec.data(), step == 1 ? 1 : 0, step == 1 ? 1 : n);
+            data->UpdateRecord(rec.data());
+            if (step == 1) inList->Shown = false;
+        } else if (step == 3) {
+            append(rng() % 2 == 0);
+        } else {
+            data->SetRecordNo(Integer(rng() % ns.size()) + 1);
+        }
+        ns = shownNs();
+        ASSERT_EQ(data->RecordCount(), Integer(ns.size())) << stepNames[step] << " " << k;
+        for (int probe = 0; probe < 3; ++probe) expectNumbersAt(ns, k, stepNames[step]);
+    }
+    EXPECT_EQ(Shown(), shownNs());
+}
+
 TEST(RecordNumbersTableTest, LocateAndJumpsAfterApplyAndCommit) {
     TVirtualTable table;
     table.AddField(u"N", ftInteger);
