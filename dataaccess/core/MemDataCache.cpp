@@ -149,6 +149,7 @@ void TMemData::CachedDelete() {
     // elsewhere in a sorted set.
     PItemHeader neighbour = item->Next ? item->Next : item->Prev;
     const bool wasVisible = item->FilterResult != fsOmitted;
+    const Integer formerNumber = wasVisible ? NumberAtLastNumbering(item) : 0;
     bool moved = false;
     switch (item->Status) {
         case isAppended: {
@@ -160,8 +161,13 @@ void TMemData::CachedDelete() {
             if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
             DeleteItem(item);
             FChangeStored = true;
-            if (wasVisible) AddToRecordCount(-1);
-            ReorderItems(FCurrentItem, 1);
+            if (wasVisible) {
+                const bool kept = NoteNumberRemoved(formerNumber);
+                AddToRecordCount(-1);
+                if (!kept) ReorderItems(FCurrentItem, 1);
+            } else {
+                ClearRecNoCache();
+            }
             DoOnCacheChanged();
             return;
         }
@@ -196,9 +202,11 @@ void TMemData::CachedDelete() {
         // The gap is where the record stood while edited, not where it is now.
         ReorderItems(nullptr, 2);
     } else if (wasVisible && !visible) {
+        // Hidden where it stands: the numbers after it close up.
+        const bool kept = NoteNumberRemoved(formerNumber);
         item->Order = 0;
         AddToRecordCount(-1);
-        ReorderItems(item, 1);
+        if (!kept) ReorderItems(item, 1);
     } else {
         ClearRecNoCache();
     }

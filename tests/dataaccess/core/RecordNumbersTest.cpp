@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -190,8 +191,16 @@ TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheSt
 // Deletes and writes that hide their record, at random in an unsorted filtered set, between
 // appends, writes that hide nothing and jumps by number: each record reached by its bookmark
 // has its place among the records shown, and the count follows, whichever of them came last.
-TEST_F(RecordNumbersTest, RemovalsAtRandomKeepTheNumbersOfTheRecordsLeft) {
+// With cached updates a deleted record stays, hidden, unless it is an insert still pending,
+// which goes for good.
+enum class TRemovalMode { Direct, CachedLoaded, CachedPending };
+class RemovalsAtRandom : public RecordNumbersTest, public ::testing::WithParamInterface<TRemovalMode> {};
+
+TEST_P(RemovalsAtRandom, KeepTheNumbersOfTheRecordsLeft) {
     constexpr Integer Records = 1500;
+    const TRemovalMode mode = GetParam();
+    const bool cached = mode != TRemovalMode::Direct;
+    if (mode == TRemovalMode::CachedPending) StartCachedUpdates();
     data->SetFilterFunc([](void* rec) { return Value(rec, 1) == 0; });
     data->FilterUpdated();
     struct TRecord {
@@ -209,6 +218,12 @@ TEST_F(RecordNumbersTest, RemovalsAtRandomKeepTheNumbersOfTheRecordsLeft) {
         list.push_back({nextN++, shown});
     };
     for (Integer i = 0; i < Records; ++i) append(i % 7 != 3);
+    // The records loaded are unmodified; those appended from here on are pending inserts, whose
+    // delete removes them for good.
+    if (mode == TRemovalMode::CachedLoaded) StartCachedUpdates();
+    std::set<Integer> pending;
+    if (mode == TRemovalMode::CachedPending)
+        for (const TRecord& r : list) pending.insert(r.N);
     std::mt19937 rng(29);
     auto shownNs = [&] {
         std::vector<Integer> ns;
@@ -237,13 +252,17 @@ TEST_F(RecordNumbersTest, RemovalsAtRandomKeepTheNumbersOfTheRecordsLeft) {
         }
         if (step == 0) {
             data->DeleteRecord();
-            list.erase(inList);
+            if (cached && !pending.count(n))
+                inList->Shown = false;
+            else
+                list.erase(inList);
         } else if (step == 1 || step == 2) {
             data->GetRecord(rec.data());
             SetValue(rec.data(), step == 1 ? 1 : 0, step == 1 ? 1 : n);
             data->UpdateRecord(rec.data());
             if (step == 1) inList->Shown = false;
         } else if (step == 3) {
+            if (cached) pending.insert(nextN);
             append(rng() % 2 == 0);
         } else {
             data->SetRecordNo(Integer(rng() % ns.size()) + 1);
@@ -254,6 +273,15 @@ TEST_F(RecordNumbersTest, RemovalsAtRandomKeepTheNumbersOfTheRecordsLeft) {
     }
     EXPECT_EQ(Shown(), shownNs());
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordNumbers, RemovalsAtRandom,
+                         ::testing::Values(TRemovalMode::Direct, TRemovalMode::CachedLoaded,
+                                           TRemovalMode::CachedPending),
+                         [](const ::testing::TestParamInfo<TRemovalMode>& info) {
+                             return info.param == TRemovalMode::Direct         ? "Direct"
+                                    : info.param == TRemovalMode::CachedLoaded ? "CachedLoaded"
+                                                                               : "CachedPending";
+                         });
 
 TEST(RecordNumbersTableTest, LocateAndJumpsAfterApplyAndCommit) {
     TVirtualTable table;
