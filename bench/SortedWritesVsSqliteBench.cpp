@@ -13,8 +13,9 @@
 // - Delete: every record of a sorted table deleted, in an order drawn at random (a bookmark,
 //   Delete); against DELETE of each id in that order, in one transaction.
 // Beside them: the rewrite with a filter on, the rewrite of a column of four values (records
-// tying by the tens of thousands), and a clear at random where a filter hides what is cleared,
-// sorted and unsorted (each write takes its record out of the numbering).
+// tying by the tens of thousands), a clear at random where a filter hides what is cleared,
+// sorted and unsorted (each write takes its record out of the numbering), and inserts at random
+// into an unsorted table.
 // Each size should cost about n log n, as the peer's index does.
 // Each benchmark times both sides itself (thread CPU time) and reports their times and the ratio
 // table / SQLite; the benchmark's own time is the table's.
@@ -257,10 +258,8 @@ void BM_RewriteFewKeys(benchmark::State& state) {
     const std::vector<String> texts = Texts(4, 42);
     WriteEveryRecord(state, [&texts](std::size_t k) { return texts[(k * 7 + k / 3) % texts.size()]; }, String(), 4);
 }
-// A record is found among the ones that tie with it by a scan of their addresses: a quarter of
-// a million ties per key at 1M would make that run take minutes.
 BENCHMARK(BM_RewriteFewKeys)
-    ->ArgName("records")->Arg(10000)->Arg(100000)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The rewrite with a filter on that hides the first thousand ids (a grid writing the records it
@@ -308,6 +307,52 @@ void BM_InsertSorted(benchmark::State& state) {
     Report(state, table, sqlite);
 }
 BENCHMARK(BM_InsertSorted)
+    ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// n records inserted into an unsorted table holding n, each before a record drawn at random
+// (a bookmark, Insert, Post); against INSERT into the same table.
+void BM_InsertUnsortedAtRandom(benchmark::State& state) {
+    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
+    const std::vector<String> texts = Texts(rows.size(), 77);
+    double table = 0, sqlite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = FilledTable(rows);
+        t->SetIndexFieldNames(u"");
+        TSqlite db(rows);
+        std::vector<Integer> ids;
+        std::vector<TBookmark> marks;
+        SortedOrder(*t, ids, marks);
+        Shuffled(ids, marks);
+        TField* id = t->Fields()->Fields(0);
+        TField* name = t->Fields()->Fields(1);
+        state.ResumeTiming();
+
+        double start = ThreadCpuSeconds();
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            t->SetBookmark(marks[k]);
+            t->Insert();
+            id->SetAsInteger(static_cast<Integer>(rows.size() + k + 1));
+            name->SetAsString(texts[k]);
+            t->Post();
+        }
+        const double tableTime = ThreadCpuSeconds() - start;
+
+        start = ThreadCpuSeconds();
+        db.RunEach("INSERT INTO t(id, name) VALUES (?, ?)", texts.size(), [&](sqlite3_stmt* insert, std::size_t k) {
+            const std::string utf8 = StringToUtf8(texts[k]);
+            sqlite3_bind_int(insert, 1, static_cast<int>(rows.size() + k + 1));
+            sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        });
+        sqlite += ThreadCpuSeconds() - start;
+        table += tableTime;
+        state.SetIterationTime(tableTime);
+        if (t->RecordCount() != static_cast<Integer>(2 * rows.size())) state.SkipWithError("records lost");
+    }
+    Report(state, table, sqlite);
+}
+BENCHMARK(BM_InsertUnsortedAtRandom)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -852,6 +852,9 @@ class TBlockManager : public TObject {
 
     // The live block that holds the address; nil when none does.
     PBlockHeader BlockOf(const void* item) const;
+    // The live block that holds the item, the item's slot in it and the block's slots; false
+    // when no live block holds it.
+    bool SlotOf(const void* item, const Byte*& block, std::size_t& slot, std::size_t& slots) const;
     // The item holding the record as it was before a cached update, nil when there is none.
     PItemHeader RollbackOf(const TItemHeader* item) const {
         if (FRollbacks.empty()) return nullptr;
@@ -1369,6 +1372,15 @@ struct TSortScratch;
 // They also count: a tree of running chunk sizes gives an item's place in the list without
 // numbering every item, and the chunk of the last item placed is remembered, so the record
 // number the dataset asks for right after an append costs a scan of one chunk.
+// Where the chunk hints of a block's items are kept, for one block after another: a walk in
+// list order meets the items of one block in runs.
+struct THintCursor {
+    const Byte* Block = nullptr;
+    std::size_t Slots = 0;
+    std::size_t Stride = 0;
+    std::vector<std::uint32_t>* Ids = nullptr;
+};
+
 struct TSortPlaces {
     std::vector<std::vector<PItemHeader>> Chunks;
     std::vector<PItemHeader> Fronts;
@@ -1383,6 +1395,14 @@ struct TSortPlaces {
     std::vector<Integer> ShownTree;
     bool ShownTreeStale = true;
     bool ShownUnknown = false;
+    // The chunk each item was last placed in, as a hint that spares a bisection: a chunk id
+    // (ids stay while the chunks' indexes shift as chunks split or empty) kept per block of
+    // items, four bytes an item. A hint is believed only once its chunk is seen to hold the item.
+    std::vector<std::uint32_t> ChunkIds;   // per chunk
+    std::vector<std::uint32_t> ChunkOfId;  // id to chunk index, rebuilt when chunks come or go
+    bool ChunkOfIdStale = true;
+    std::uint32_t NextChunkId = 1;         // 0 is no hint
+    std::map<const Byte*, std::vector<std::uint32_t>> Hints;
     // The item last placed, or found by bisection, and where it stands.
     PItemHeader LastPlaced = nullptr;
     std::size_t LastChunk = 0;
@@ -1398,6 +1418,10 @@ struct TSortPlaces {
         ShownTree.clear();
         ShownTreeStale = true;
         ShownUnknown = false;
+        ChunkIds.clear();
+        ChunkOfId.clear();
+        ChunkOfIdStale = true;
+        Hints.clear();
         LastPlaced = nullptr;
         LastChunk = 0;
         LastSlot = 0;
@@ -1406,6 +1430,7 @@ struct TSortPlaces {
     void ChunksChanged() {
         SizesStale = true;
         ShownTreeStale = true;
+        ChunkOfIdStale = true;
     }
     // Items in the chunks before the given one.
     Integer ItemsBefore(std::size_t chunk);
@@ -1681,6 +1706,10 @@ protected:
     // Whether a jump by record number that would walk that many items builds the cache first.
     bool RecNoCachePays(Int64 walk) const;
     void RepairNumberingAfterSortedInsert(PItemHeader item);
+    // Whether the numbers from a shown item to the nearer end of the list are few enough to
+    // give again at once (RepairLimit): numbering is current and the item near an end.
+    static constexpr Int64 RepairLimit = 4096;
+    bool RenumberingFromItIsShort(PItemHeader item) const;
     // Whether a bookmark still names the item it was taken on.
     bool BookmarkItemAlive(const TRecBookmark* bookmark) const;
     void CommitBlobs(void* recBuf);
@@ -1742,6 +1771,13 @@ protected:
     bool PlacesCountShown(TSortPlaces& places) const;
     // The record number of the item at that chunk and slot (0 for a hidden one).
     Integer NumberAtPlace(TSortPlaces& places, std::size_t chunk, std::size_t slot) const;
+    // The hint kept for the item (nil where no live block holds it), HintPlace and HintChunk
+    // setting it for an item or a whole chunk, and FindByHint the item's chunk and slot where
+    // the chunk its hint names holds it.
+    std::uint32_t* HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor);
+    void HintPlace(TSortPlaces& places, PItemHeader item, std::size_t chunk);
+    void HintChunk(TSortPlaces& places, std::size_t chunk);
+    bool FindByHint(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);
     // The item's chunk and slot when it lies near the last one placed or found.
     bool FindNearKnownPlace(PItemHeader item, const TSortPlaces& places, std::size_t& chunk, std::size_t& slot) const;
     // A write of the sort columns moves its record through the places, so that n writes cost
@@ -1756,6 +1792,9 @@ protected:
         std::size_t To = 0;       // its place once moved
     };
     bool CanMoveThroughSortPlaces(PItemHeader item) const;
+    // The place of former among the places of an unsorted list (an insert goes there), where
+    // they can tell it and its number: near the last item placed, or where its hint leads.
+    bool FindUnsortedInsertPlace(PItemHeader former, TSortPlaces& places, std::size_t& index);
     bool SortReadsStoredValuesOnly() const;
     bool FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move);
     void MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move, bool wasShown);

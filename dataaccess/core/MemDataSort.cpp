@@ -677,10 +677,10 @@ void AddToRunningCount(std::vector<Integer>& tree, std::size_t chunk, Integer de
 }
 
 // A chunk grown to twice its size is split in halves; the slot of the item placed last follows
-// it into the upper half.
-void SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
+// it into the upper half. True when it split.
+bool SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
     std::vector<PItemHeader>& chunk = places.Chunks[at];
-    if (chunk.size() < 2 * SortPlaceChunk) return;
+    if (chunk.size() < 2 * SortPlaceChunk) return false;
     places.ChunksChanged();
     if (slot >= SortPlaceChunk) {
         places.LastChunk = at + 1;
@@ -696,7 +696,10 @@ void SplitFullChunk(TSortPlaces& places, std::size_t at, std::size_t slot) {
     places.Fronts.insert(places.Fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
     places.Shown[at] -= upperShown;
     places.Shown.insert(places.Shown.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperShown);
+    places.ChunkIds.insert(places.ChunkIds.begin() + static_cast<std::ptrdiff_t>(at) + 1, places.NextChunkId++);
+    return true;
 }
+
 
 }  // namespace
 
@@ -747,17 +750,66 @@ TSortPlaces TMemData::TakeSortPlaces() {
                                     : places.Empty();
     if (current) return places;
     places.Clear();
+    THintCursor cursor;
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         if (places.Empty() || places.Chunks.back().size() == SortPlaceChunk) {
             places.Chunks.emplace_back().reserve(2 * SortPlaceChunk);
             places.Fronts.push_back(it);
             places.Shown.push_back(0);
+            places.ChunkIds.push_back(places.NextChunkId++);
         }
         places.Chunks.back().push_back(it);
         places.Shown.back() += IsShown(it) ? 1 : 0;
         if (it->FilterResult == fsNotChecked) places.ShownUnknown = true;
+        if (std::uint32_t* hint = HintOf(places, it, cursor)) *hint = places.ChunkIds.back();
     }
     return places;
+}
+
+std::uint32_t* TMemData::HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor) {
+    const auto* at = reinterpret_cast<const Byte*>(item);
+    if (!cursor.Ids || at < cursor.Block || at >= cursor.Block + cursor.Slots * cursor.Stride) {
+        std::size_t slot = 0;
+        if (!FBlockMan.SlotOf(item, cursor.Block, slot, cursor.Slots)) {
+            cursor.Ids = nullptr;
+            return nullptr;
+        }
+        cursor.Stride = static_cast<std::size_t>(FBlockMan.ItemSize());
+        cursor.Ids = &places.Hints[cursor.Block];
+        if (cursor.Ids->size() < cursor.Slots) cursor.Ids->resize(cursor.Slots, 0);
+    }
+    return &(*cursor.Ids)[static_cast<std::size_t>(at - cursor.Block) / cursor.Stride];
+}
+
+void TMemData::HintPlace(TSortPlaces& places, PItemHeader item, std::size_t chunk) {
+    THintCursor cursor;
+    if (std::uint32_t* hint = HintOf(places, item, cursor)) *hint = places.ChunkIds[chunk];
+}
+
+void TMemData::HintChunk(TSortPlaces& places, std::size_t chunk) {
+    THintCursor cursor;
+    for (PItemHeader item : places.Chunks[chunk])
+        if (std::uint32_t* hint = HintOf(places, item, cursor)) *hint = places.ChunkIds[chunk];
+}
+
+bool TMemData::FindByHint(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot) {
+    THintCursor cursor;
+    const std::uint32_t* hint = HintOf(places, item, cursor);
+    if (!hint || *hint == 0) return false;
+    if (places.ChunkOfIdStale) {
+        places.ChunkOfId.assign(places.NextChunkId, UINT32_MAX);
+        for (std::size_t c = 0; c < places.ChunkIds.size(); ++c)
+            places.ChunkOfId[places.ChunkIds[c]] = static_cast<std::uint32_t>(c);
+        places.ChunkOfIdStale = false;
+    }
+    if (*hint >= places.ChunkOfId.size() || places.ChunkOfId[*hint] == UINT32_MAX) return false;
+    const std::size_t c = places.ChunkOfId[*hint];
+    const std::vector<PItemHeader>& items = places.Chunks[c];
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (found == items.end()) return false;
+    chunk = c;
+    slot = static_cast<std::size_t>(found - items.begin());
+    return true;
 }
 
 TMemData::TAppendPlace TMemData::FindAppendPlace(void* Values, TSortPlaces& places) {
@@ -793,6 +845,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     if (place.InOrder) {
         chunks.back().push_back(item);  // in order: stays last
         places.Grew(at, item);
+        HintPlace(places, item, at);
         places.LastPlaced = item;
         places.LastChunk = at;
         places.LastSlot = chunks.back().size() - 1;
@@ -803,6 +856,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
         places.Shown.push_back(0);
+        places.ChunkIds.push_back(places.NextChunkId++);
         places.ChunksChanged();
     }
     std::vector<PItemHeader>& chunk = chunks[at];
@@ -817,7 +871,8 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places, const TA
     places.LastPlaced = item;
     places.LastChunk = at;
     places.LastSlot = slot;
-    SplitFullChunk(places, at, slot);
+    HintPlace(places, item, at);
+    if (SplitFullChunk(places, at, slot)) HintChunk(places, at + 1);
     if (!successor) return;
     // Out of the tail, in before its successor.
     FLastItem = item->Prev;
@@ -950,6 +1005,12 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
     CheckItemsTurn("compare");
     if (places.Empty()) return false;
     if (item == places.LastPlaced && FindNearKnownPlace(item, places, chunk, slot)) return true;
+    if (FindByHint(item, places, chunk, slot)) {
+        places.LastPlaced = item;
+        places.LastChunk = chunk;
+        places.LastSlot = slot;
+        return true;
+    }
     void* values = TBlockManager::GetRecordPtr(item);
     auto [c, s] = BoundInPlaces(places, [&](PItemHeader other) {
         return CompareRecords(TBlockManager::GetRecordPtr(other), values) < 0;
@@ -957,6 +1018,7 @@ bool TMemData::FindInSortPlaces(PItemHeader item, TSortPlaces& places, std::size
     auto found = [&](std::size_t atChunk, std::size_t atSlot) {
         chunk = atChunk;
         slot = atSlot;
+        HintPlace(places, item, atChunk);
         // The record a bookmark led to is the one the next step writes or deletes: it is known
         // from here on without another bisection.
         places.LastPlaced = item;
@@ -1057,6 +1119,7 @@ void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index, bool 
         chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(from));
         fronts.erase(fronts.begin() + static_cast<std::ptrdiff_t>(from));
         places.Shown.erase(places.Shown.begin() + static_cast<std::ptrdiff_t>(from));
+        places.ChunkIds.erase(places.ChunkIds.begin() + static_cast<std::ptrdiff_t>(from));
         places.ChunksChanged();
         fromSlot = 0;
     } else {
@@ -1088,6 +1151,7 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
         places.Shown.push_back(0);
+        places.ChunkIds.push_back(places.NextChunkId++);
         places.ChunksChanged();
     }
     auto [to, slot] = ChunkOfIndex(places, index);
@@ -1095,6 +1159,7 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
     if (slot == 0) fronts[to] = item;
     places.Grew(to, item);
+    HintPlace(places, item, to);
     PItemHeader successor = nullptr;
     if (slot + 1 < chunk.size())
         successor = chunk[slot + 1];
@@ -1103,7 +1168,7 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     places.LastPlaced = item;
     places.LastChunk = to;
     places.LastSlot = slot;
-    SplitFullChunk(places, to, slot);
+    if (SplitFullChunk(places, to, slot)) HintChunk(places, to + 1);
     // The list follows: out of its links, in before its successor (last when it has none).
     if (item->Prev) item->Prev->Next = item->Next; else FFirstItem = item->Next;
     if (item->Next) item->Next->Prev = item->Prev; else FLastItem = item->Prev;
@@ -1111,6 +1176,15 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     item->Prev = successor ? successor->Prev : FLastItem;
     if (item->Prev) item->Prev->Next = item; else FFirstItem = item;
     if (successor) successor->Prev = item; else FLastItem = item;
+}
+
+bool TMemData::FindUnsortedInsertPlace(PItemHeader former, TSortPlaces& places, std::size_t& index) {
+    CheckItemsTurn("walk");
+    if (places.Empty() || !PlacesCountShown(places)) return false;
+    std::size_t chunk = 0, slot = 0;
+    if (!FindNearKnownPlace(former, places, chunk, slot) && !FindByHint(former, places, chunk, slot)) return false;
+    index = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
+    return true;
 }
 
 bool TMemData::FindDeletePlace(PItemHeader item, TSortPlaces& places, std::size_t& index) {

@@ -232,6 +232,20 @@ PBlockHeader TBlockManager::BlockOf(const void* item) const {
     return reinterpret_cast<PBlockHeader>(const_cast<Byte*>(it->first));
 }
 
+bool TBlockManager::SlotOf(const void* item, const Byte*& block, std::size_t& slot, std::size_t& slots) const {
+    const auto* p = static_cast<const Byte*>(item);
+    // A fetch worker may add a block meanwhile.
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    auto it = FLiveBlocks.upper_bound(p);
+    if (it == FLiveBlocks.begin()) return false;
+    --it;
+    if (p >= it->second.End) return false;
+    block = it->first;
+    slot = static_cast<std::size_t>(p - it->first) / it->second.Stride;
+    slots = static_cast<std::size_t>(it->second.End - it->first) / it->second.Stride + 1;
+    return true;
+}
+
 void TBlockManager::PutRecord(PItemHeader item, const void* recBuf) const {
     std::memcpy(GetRecordPtr(item), recBuf, static_cast<std::size_t>(FRecordSize));
 }
@@ -754,6 +768,12 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
             insertThroughPlaces = false;
         }
         if (!insertThroughPlaces) FSortPlaces = std::move(places);
+    } else if (!sorted && former && !FVerdictsShared && !FCountStale && !RenumberingFromItIsShort(former)) {
+        // Unsorted and far from either end, the new record goes where former stands: the
+        // places tell its number without renumbering the list up to either end.
+        places = TakeSortPlaces();
+        insertThroughPlaces = FindUnsortedInsertPlace(former, places, insertIndex);
+        if (!insertThroughPlaces) FSortPlaces = std::move(places);
     }
     try {
         if (sorted && former && !insertThroughPlaces)
@@ -781,7 +801,7 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     // A record a filter hides is stored but not counted.
     if (!omit) AddToRecordCount(1);
     FChangeStored = true;
-    if (!sorted) {
+    if (!sorted && !insertThroughPlaces) {
         ReorderItems(item, 0);
         return;
     }
@@ -1170,8 +1190,13 @@ void TMemData::Renumber() {
 // From the new item when the shorter side of the list is short (in-order appends touch one
 // item); otherwise all at once when a number is next needed, so that a run of inserts into the
 // middle does not renumber half the list for each.
+bool TMemData::RenumberingFromItIsShort(PItemHeader item) const {
+    if (FNumberingStale || item->FilterResult != fsNotOmitted) return false;
+    const Int64 at = Int64(item->Order) + FRecordNoOffset;
+    return std::min(at, Int64(FRecordCount) - at) <= RepairLimit;
+}
+
 void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
-    constexpr Int64 RepairLimit = 4096;
     if (item->FilterResult == fsOmitted) {
         item->Order = 0;  // a hidden record takes no number, so no other number changes
         return;
@@ -1182,12 +1207,9 @@ void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
             ReorderItems(item, 0);
             return;
         }
-        if (ref->FilterResult == fsNotOmitted) {
-            const Int64 at = Int64(ref->Order) + FRecordNoOffset;
-            if (std::min(at, Int64(FRecordCount) - at) <= RepairLimit) {
-                ReorderItems(item, 0);
-                return;
-            }
+        if (RenumberingFromItIsShort(ref)) {
+            ReorderItems(item, 0);
+            return;
         }
     }
     MarkNumberingStale();

@@ -188,8 +188,8 @@ TEST_F(RecordNumbersTest, JumpFromBeforeAHiddenFirstRecordAfterAnInsertNearTheSt
 
 // The in-memory table: an apply and a commit of edits to a column the order does not use leave
 // every key findable by the binary search, and every number reaching its record.
-// Deletes and writes that hide their record, at random in an unsorted filtered set, between
-// appends, writes that hide nothing and jumps by number: each record reached by its bookmark
+// Deletes, writes that hide their record and inserts, at random in an unsorted filtered set,
+// between appends, writes that hide nothing and jumps by number: each record reached by its bookmark
 // has its place among the records shown, and the count follows, whichever of them came last.
 // With cached updates a deleted record stays, hidden, unless it is an insert still pending,
 // which goes for good.
@@ -238,15 +238,15 @@ TEST_P(RemovalsAtRandom, KeepTheNumbersOfTheRecordsLeft) {
         ASSERT_EQ(data->RecordNo(), Integer(at) + 1) << step << " " << k << ", record N=" << ns[at];
     };
     std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
-    const char* const stepNames[] = {"delete", "hide", "write", "append", "jump"};
+    const char* const stepNames[] = {"delete", "hide", "write", "append", "jump", "insert"};
     for (std::size_t k = 0; k < 1200; ++k) {
         std::vector<Integer> ns = shownNs();
         ASSERT_FALSE(ns.empty());
-        const unsigned draw = rng() % 20;
-        const unsigned step = draw < 8 ? 0 : draw < 16 ? 1 : draw < 18 ? 2 : draw < 19 ? 3 : 4;
+        const unsigned draw = rng() % 24;
+        const unsigned step = draw < 8 ? 0 : draw < 14 ? 1 : draw < 16 ? 2 : draw < 17 ? 3 : draw < 23 ? 5 : 4;
         const Integer n = ns[rng() % ns.size()];
         auto inList = std::find_if(list.begin(), list.end(), [n](const TRecord& r) { return r.N == n; });
-        if (step <= 2) {
+        if (step <= 2 || step == 5) {
             data->SetToBookmark(&marks[n]);
             ASSERT_EQ(CurrentN(), n);
         }
@@ -264,6 +264,18 @@ TEST_P(RemovalsAtRandom, KeepTheNumbersOfTheRecordsLeft) {
         } else if (step == 3) {
             if (cached) pending.insert(nextN);
             append(rng() % 2 == 0);
+        } else if (step == 5) {
+            // In before the record at hand, shown or not.
+            const bool shown = rng() % 3 != 0;
+            if (cached) pending.insert(nextN);
+            TRecBuf fresh(*data);
+            const Integer m = shown ? 0 : 1;
+            data->PutField(1, fresh, &nextN);
+            data->PutField(2, fresh, &m);
+            data->InsertRecord(fresh.Buf());
+            ASSERT_EQ(CurrentN(), nextN);
+            if (shown) data->GetBookmark(&marks[nextN]);
+            list.insert(inList, {nextN++, shown});
         } else {
             data->SetRecordNo(Integer(rng() % ns.size()) + 1);
         }
