@@ -195,43 +195,61 @@ void Shuffled(std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
     }
 }
 
-// Every record's text cleared at random where a filter shows only records with a text: each
-// write hides its record (a grid filtered on what the user is marking done), sorted or not.
-void HideEveryRecord(benchmark::State& state, bool sorted) {
+// Every record of the table visited once, in an order drawn at random (a bookmark): step(t, k)
+// changes the table at the k-th, prepared by prepare(t); SQLite's side runs the statement for
+// the same records, bind(statement, k, id) giving its values. The table should show `shown`
+// records after (a count: -1 for as many as it had).
+template <typename Prepare, typename Step, typename Bind>
+void VisitAtRandom(benchmark::State& state, Prepare prepare, Step step, const char* sql, Bind bind, Integer shown) {
     const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
     double table = 0, sqlite = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto t = FilledTable(rows);
-        if (!sorted) t->SetIndexFieldNames(u"");
-        t->SetFilter(u"NAME > ''");
-        t->SetFiltered(true);
+        prepare(*t);
         TSqlite db(rows);
         std::vector<Integer> ids;
         std::vector<TBookmark> marks;
         SortedOrder(*t, ids, marks);
         Shuffled(ids, marks);
-        TField* name = t->Fields()->Fields(1);
         state.ResumeTiming();
 
         double start = ThreadCpuSeconds();
-        for (const TBookmark& mark : marks) {
-            t->SetBookmark(mark);
-            t->Edit();
-            name->Clear();
-            t->Post();
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            t->SetBookmark(marks[k]);
+            step(*t, k);
         }
         const double tableTime = ThreadCpuSeconds() - start;
 
         start = ThreadCpuSeconds();
-        db.RunEach("UPDATE t SET name = NULL WHERE rowid = ?", ids.size(),
-                   [&](sqlite3_stmt* update, std::size_t k) { sqlite3_bind_int(update, 1, ids[k]); });
+        db.RunEach(sql, ids.size(), [&](sqlite3_stmt* statement, std::size_t k) { bind(statement, k, ids[k]); });
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
-        if (t->RecordCount() != 0) state.SkipWithError("records still shown");
+        if (t->RecordCount() != (shown < 0 ? static_cast<Integer>(rows.size()) : shown))
+            state.SkipWithError("the records shown are not those expected");
     }
     Report(state, table, sqlite);
+}
+
+void BindId(sqlite3_stmt* statement, std::size_t, Integer id) { sqlite3_bind_int(statement, 1, id); }
+
+// Every record's text cleared at random where a filter shows only records with a text: each
+// write hides its record (a grid filtered on what the user is marking done), sorted or not.
+void HideEveryRecord(benchmark::State& state, bool sorted) {
+    VisitAtRandom(
+        state,
+        [sorted](TVirtualTable& t) {
+            if (!sorted) t.SetIndexFieldNames(u"");
+            t.SetFilter(u"NAME > ''");
+            t.SetFiltered(true);
+        },
+        [](TVirtualTable& t, std::size_t) {
+            t.Edit();
+            t.Fields()->Fields(1)->Clear();
+            t.Post();
+        },
+        "UPDATE t SET name = NULL WHERE rowid = ?", BindId, 0);
 }
 
 void BM_HideSorted(benchmark::State& state) { HideEveryRecord(state, true); }
@@ -313,78 +331,34 @@ BENCHMARK(BM_InsertSorted)
 // n records inserted into an unsorted table holding n, each before a record drawn at random
 // (a bookmark, Insert, Post); against INSERT into the same table.
 void BM_InsertUnsortedAtRandom(benchmark::State& state) {
-    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
-    const std::vector<String> texts = Texts(rows.size(), 77);
-    double table = 0, sqlite = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto t = FilledTable(rows);
-        t->SetIndexFieldNames(u"");
-        TSqlite db(rows);
-        std::vector<Integer> ids;
-        std::vector<TBookmark> marks;
-        SortedOrder(*t, ids, marks);
-        Shuffled(ids, marks);
-        TField* id = t->Fields()->Fields(0);
-        TField* name = t->Fields()->Fields(1);
-        state.ResumeTiming();
-
-        double start = ThreadCpuSeconds();
-        for (std::size_t k = 0; k < texts.size(); ++k) {
-            t->SetBookmark(marks[k]);
-            t->Insert();
-            id->SetAsInteger(static_cast<Integer>(rows.size() + k + 1));
-            name->SetAsString(texts[k]);
-            t->Post();
-        }
-        const double tableTime = ThreadCpuSeconds() - start;
-
-        start = ThreadCpuSeconds();
-        db.RunEach("INSERT INTO t(id, name) VALUES (?, ?)", texts.size(), [&](sqlite3_stmt* insert, std::size_t k) {
-            const std::string utf8 = StringToUtf8(texts[k]);
-            sqlite3_bind_int(insert, 1, static_cast<int>(rows.size() + k + 1));
-            sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        });
-        sqlite += ThreadCpuSeconds() - start;
-        table += tableTime;
-        state.SetIterationTime(tableTime);
-        if (t->RecordCount() != static_cast<Integer>(2 * rows.size())) state.SkipWithError("records lost");
-    }
-    Report(state, table, sqlite);
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<String> texts = Texts(count, 77);
+    std::vector<std::string> utf8(texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) utf8[k] = StringToUtf8(texts[k]);
+    const auto newId = [count](std::size_t k) { return static_cast<Integer>(count + k + 1); };
+    VisitAtRandom(
+        state, [](TVirtualTable& t) { t.SetIndexFieldNames(u""); },
+        [&](TVirtualTable& t, std::size_t k) {
+            t.Insert();
+            t.Fields()->Fields(0)->SetAsInteger(newId(k));
+            t.Fields()->Fields(1)->SetAsString(texts[k]);
+            t.Post();
+        },
+        "INSERT INTO t(id, name) VALUES (?, ?)",
+        [&](sqlite3_stmt* insert, std::size_t k, Integer) {
+            sqlite3_bind_int(insert, 1, newId(k));
+            sqlite3_bind_text(insert, 2, utf8[k].data(), static_cast<int>(utf8[k].size()), SQLITE_TRANSIENT);
+        },
+        static_cast<Integer>(2 * count));
 }
 BENCHMARK(BM_InsertUnsortedAtRandom)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DeleteSorted(benchmark::State& state) {
-    const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
-    double table = 0, sqlite = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto t = FilledTable(rows);
-        TSqlite db(rows);
-        std::vector<Integer> ids;
-        std::vector<TBookmark> marks;
-        SortedOrder(*t, ids, marks);
-        Shuffled(ids, marks);
-        state.ResumeTiming();
-
-        double start = ThreadCpuSeconds();
-        for (const TBookmark& mark : marks) {
-            t->SetBookmark(mark);
-            t->Delete();
-        }
-        const double tableTime = ThreadCpuSeconds() - start;
-
-        start = ThreadCpuSeconds();
-        db.RunEach("DELETE FROM t WHERE rowid = ?", ids.size(),
-                   [&](sqlite3_stmt* remove, std::size_t k) { sqlite3_bind_int(remove, 1, ids[k]); });
-        sqlite += ThreadCpuSeconds() - start;
-        table += tableTime;
-        state.SetIterationTime(tableTime);
-        if (t->RecordCount() != 0) state.SkipWithError("records left");
-    }
-    Report(state, table, sqlite);
+    VisitAtRandom(
+        state, [](TVirtualTable&) {}, [](TVirtualTable& t, std::size_t) { t.Delete(); }, "DELETE FROM t WHERE rowid = ?",
+        BindId, 0);
 }
 BENCHMARK(BM_DeleteSorted)
     ->ArgName("records")->Arg(10000)->Arg(100000)->Arg(1000000)

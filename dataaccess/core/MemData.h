@@ -1774,7 +1774,7 @@ protected:
     // The hint kept for the item (nil where no live block holds it), HintPlace and HintChunk
     // setting it for an item or a whole chunk, and FindByHint the item's chunk and slot where
     // the chunk its hint names holds it.
-    std::uint32_t* HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor);
+    std::uint32_t* HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor) noexcept;
     void HintPlace(TSortPlaces& places, PItemHeader item, std::size_t chunk);
     void HintChunk(TSortPlaces& places, std::size_t chunk);
     bool FindByHint(PItemHeader item, TSortPlaces& places, std::size_t& chunk, std::size_t& slot);

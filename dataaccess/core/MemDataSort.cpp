@@ -766,17 +766,22 @@ TSortPlaces TMemData::TakeSortPlaces() {
     return places;
 }
 
-std::uint32_t* TMemData::HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor) {
+// A hint is only ever a shortcut: where its memory cannot be had, the item goes without one
+// rather than leave a step half done.
+std::uint32_t* TMemData::HintOf(TSortPlaces& places, PItemHeader item, THintCursor& cursor) noexcept {
     const auto* at = reinterpret_cast<const Byte*>(item);
     if (!cursor.Ids || at < cursor.Block || at >= cursor.Block + cursor.Slots * cursor.Stride) {
         std::size_t slot = 0;
-        if (!FBlockMan.SlotOf(item, cursor.Block, slot, cursor.Slots)) {
-            cursor.Ids = nullptr;
+        cursor.Ids = nullptr;
+        try {
+            if (!FBlockMan.SlotOf(item, cursor.Block, slot, cursor.Slots)) return nullptr;
+            std::vector<std::uint32_t>& ids = places.Hints[cursor.Block];
+            if (ids.size() < cursor.Slots) ids.resize(cursor.Slots, 0);
+            cursor.Ids = &ids;
+        } catch (...) {
             return nullptr;
         }
         cursor.Stride = static_cast<std::size_t>(FBlockMan.ItemSize());
-        cursor.Ids = &places.Hints[cursor.Block];
-        if (cursor.Ids->size() < cursor.Slots) cursor.Ids->resize(cursor.Slots, 0);
     }
     return &(*cursor.Ids)[static_cast<std::size_t>(at - cursor.Block) / cursor.Stride];
 }
@@ -797,7 +802,11 @@ bool TMemData::FindByHint(PItemHeader item, TSortPlaces& places, std::size_t& ch
     const std::uint32_t* hint = HintOf(places, item, cursor);
     if (!hint || *hint == 0) return false;
     if (places.ChunkOfIdStale) {
-        places.ChunkOfId.assign(places.NextChunkId, UINT32_MAX);
+        try {
+            places.ChunkOfId.assign(places.NextChunkId, UINT32_MAX);
+        } catch (...) {
+            return false;
+        }
         for (std::size_t c = 0; c < places.ChunkIds.size(); ++c)
             places.ChunkOfId[places.ChunkIds[c]] = static_cast<std::uint32_t>(c);
         places.ChunkOfIdStale = false;

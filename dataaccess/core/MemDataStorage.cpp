@@ -538,7 +538,13 @@ bool TMemData::NoteNumberRemoved(Integer number) {
     if (number <= 0 || FCountStale || FVerdictsShared) return false;
     if (FRemovedNumbers.empty()) {
         if (FNumberingStale) return false;
-        FRemovedNumbers.assign(static_cast<std::size_t>(std::max(FRecordCount, 0)) + 1, 0);
+        // Without the memory for it the caller renumbers, as it did before removals were kept.
+        try {
+            FRemovedNumbers.assign(static_cast<std::size_t>(std::max(FRecordCount, 0)) + 1, 0);
+        } catch (...) {
+            DropRemovedNumbers();
+            return false;
+        }
     }
     const auto span = FRemovedNumbers.size() - 1;
     if (static_cast<std::size_t>(number) > span) {

@@ -539,6 +539,102 @@ TEST(SortedWrites, MoveRecordsWithLogarithmicComparisonsAndKeepTheirNumbers) {
     EXPECT_EQ(number, Integer(expected.size()));
 }
 
+// An ID and a QTY column holding the quantities given (ids from 1), the comparisons counted, for
+// the tests below: they write and delete as a dataset does, through bookmarks, reading the
+// number of the record at hand before and after each step.
+class TQtyRecords : public TComparisonCountingData {
+    static Integer IntegerAt(const void* values, std::size_t at) {
+        Integer v = 0;
+        std::memcpy(&v, static_cast<const Byte*>(values) + at, sizeof v);
+        return v;
+    }
+
+public:
+    explicit TQtyRecords(const std::vector<Integer>& quantities) {
+        SetAutoInitFields(false);
+        AddField(*this, {u"ID", dcInt32, 4});
+        AddField(*this, {u"QTY", dcInt32, 4});
+        InitFields();
+        Open();
+        for (std::size_t k = 0; k < quantities.size(); ++k) {
+            const Integer id = static_cast<Integer>(k + 1);
+            TRecBuf rec(*this);
+            PutField(1, rec, &id);
+            PutField(2, rec, &quantities[k]);
+            rec.AppendTo(*this);
+            QtyOfId[id] = quantities[k];
+        }
+    }
+    static Integer IdOf(const void* values) { return IntegerAt(values, 0); }
+    static Integer QtyOf(const void* values) { return IntegerAt(values, sizeof(Integer)); }
+    Integer IdAtHand() {
+        std::vector<Byte> rec(static_cast<std::size_t>(RecordSize()));
+        GetRecord(rec.data());
+        return IdOf(rec.data());
+    }
+    // The bookmarks of the records shown, in their order.
+    std::vector<TRecBookmark> ShownBookmarks() {
+        std::vector<TRecBookmark> marks;
+        SetToBegin();
+        for (GetNextRecord(nullptr); !Eof(); GetNextRecord(nullptr)) GetBookmark(&marks.emplace_back());
+        return marks;
+    }
+    // The record at hand's quantity written, as a dataset's edit and post write it.
+    void WriteQty(Integer qty) {
+        std::vector<Byte> values(static_cast<std::size_t>(RecordSize()));
+        GetRecord(values.data());
+        EditRecord(values.data());
+        TRecBuf fresh(*this);
+        const Integer id = IdOf(values.data());
+        PutField(1, fresh, &id);
+        PutField(2, fresh, &qty);
+        PostRecord(fresh.Buf());
+        QtyOfId[id] = qty;
+    }
+    void Delete() {
+        QtyOfId.erase(IdAtHand());
+        DeleteRecord();
+    }
+    // The number the record with that quantity should have among those that `shown` keeps.
+    template <typename Shown>
+    Integer PlaceOf(Integer qty, Shown shown) const {
+        Integer smaller = 0;
+        for (const auto& [id, q] : QtyOfId) smaller += shown(id, q) && q < qty ? 1 : 0;
+        return smaller + 1;
+    }
+    // The records shown walked in order: sorted on the quantity, each numbered by its place.
+    template <typename Shown>
+    void ExpectShownInOrder(Shown shown) {
+        std::vector<std::pair<Integer, Integer>> expected;
+        for (const auto& [id, qty] : QtyOfId)
+            if (shown(id, qty)) expected.emplace_back(qty, id);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(RecordCount(), Integer(expected.size()));
+        Integer number = 0;
+        SetToBegin();
+        for (GetNextRecord(nullptr); !Eof(); GetNextRecord(nullptr)) {
+            ASSERT_LT(number, Integer(expected.size()));
+            EXPECT_EQ(expected[static_cast<std::size_t>(number)].first, QtyOfId.at(IdAtHand())) << "place " << number;
+            EXPECT_EQ(RecordNo(), ++number);
+        }
+        EXPECT_EQ(number, Integer(expected.size()));
+    }
+    std::map<Integer, Integer> QtyOfId;
+
+};
+
+// The comparisons a bisection among n records makes at most: the chunk fronts, then the chunk
+// (up to 1,023 records).
+double Bisection(std::size_t records) { return std::ceil(std::log2(double(records))) + 2; }
+
+// 0 .. n-1 in an order drawn from the generator.
+std::vector<std::size_t> ShuffledPlaces(std::size_t n, std::mt19937& rng) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+    return order;
+}
+
 // A dataset reads the number of the record a bookmark leads to before it writes or deletes it,
 // and the number of the record it shows after: the place found for the first number serves the
 // write or the delete, and the record shown after either is known from the step, so a write
@@ -546,53 +642,19 @@ TEST(SortedWrites, MoveRecordsWithLogarithmicComparisonsAndKeepTheirNumbers) {
 // that hides a third of the records the same holds, the numbers counting the records shown.
 void WriteAndDeleteAtBookmarks(bool hideEveryThirdId) {
     constexpr Integer Records = 4096;
-    TComparisonCountingData data;
-    data.SetAutoInitFields(false);
-    AddField(data, {u"ID", dcInt32, 4});
-    AddField(data, {u"QTY", dcInt32, 4});
-    data.InitFields();
-    data.Open();
     std::mt19937 rng(17);
     std::vector<Integer> stored(Records);
     for (Integer i = 0; i < Records; ++i) stored[static_cast<std::size_t>(i)] = 4 * i;
     std::shuffle(stored.begin(), stored.end(), rng);
-    std::map<Integer, Integer> qtyOfId;
-    for (Integer id = 1; id <= Records; ++id) {
-        TRecBuf rec(data);
-        data.PutField(1, rec, &id);
-        data.PutField(2, rec, &stored[static_cast<std::size_t>(id - 1)]);
-        rec.AppendTo(data);
-        qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
-    }
-    auto idOf = [](const void* values) {
-        Integer id = 0;
-        std::memcpy(&id, values, sizeof id);
-        return id;
-    };
-    auto shown = [&](Integer id) { return !hideEveryThirdId || id % 3 != 0; };
+    TQtyRecords data(stored);
+    auto shown = [&](Integer id, Integer) { return !hideEveryThirdId || id % 3 != 0; };
     if (hideEveryThirdId) {
-        data.SetFilterFunc([&](void* values) { return shown(idOf(values)); });
+        data.SetFilterFunc([&](void* values) { return shown(TQtyRecords::IdOf(values), 0); });
         data.FilterUpdated();
     }
     data.SetIndexFieldNames(u"QTY");
-    std::vector<TRecBookmark> marks;
-    data.SetToBegin();
-    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) data.GetBookmark(&marks.emplace_back());
-    auto placeOf = [&](Integer qty) {
-        Integer smaller = 0;
-        for (const auto& [other, q] : qtyOfId) smaller += shown(other) && q < qty ? 1 : 0;
-        return smaller + 1;
-    };
-    auto idAtHand = [&] {
-        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(rec.data());
-        return idOf(rec.data());
-    };
-    // A bisection among chunks of up to 1,023 records: the chunk fronts, then the chunk.
-    const double bisection = std::ceil(std::log2(double(Records))) + 2;
-    std::vector<std::size_t> order(marks.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<TRecBookmark> marks = data.ShownBookmarks();
+    const std::vector<std::size_t> order = ShuffledPlaces(marks.size(), rng);
 
     constexpr std::size_t Writes = 1000;
     // Stored quantities are multiples of 4, written ones not: no two alike.
@@ -602,49 +664,26 @@ void WriteAndDeleteAtBookmarks(bool hideEveryThirdId) {
     data.Comparisons = 0;
     for (std::size_t k = 0; k < Writes; ++k) {
         data.SetToBookmark(&marks[order[k]]);
-        const Integer id = idAtHand();
-        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[id])) << "write " << k;
-        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(values.data());
-        data.EditRecord(values.data());
-        TRecBuf fresh(data);
-        const Integer qty = written[k];
-        data.PutField(1, fresh, &id);
-        data.PutField(2, fresh, &qty);
-        data.PostRecord(fresh.Buf());
-        qtyOfId[id] = qty;
-        ASSERT_EQ(data.RecordNo(), placeOf(qty)) << "write " << k;
+        const Integer id = data.IdAtHand();
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(data.QtyOfId[id], shown)) << "write " << k;
+        data.WriteQty(written[k]);
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(written[k], shown)) << "write " << k;
     }
-    EXPECT_LE(double(data.Comparisons), (2 * bisection + 2) * Writes);
+    EXPECT_LE(double(data.Comparisons), (2 * Bisection(Records) + 2) * Writes);
 
     constexpr std::size_t Deletes = 1000;
     data.Comparisons = 0;
     for (std::size_t k = Writes; k < Writes + Deletes; ++k) {
         data.SetToBookmark(&marks[order[k]]);
-        const Integer id = idAtHand();
-        const Integer qty = qtyOfId[id];
-        ASSERT_EQ(data.RecordNo(), placeOf(qty)) << "delete " << k;
-        qtyOfId.erase(id);
-        data.DeleteRecord();
-        const Integer next = idAtHand();
-        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[next])) << "delete " << k;
+        const Integer id = data.IdAtHand();
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(data.QtyOfId[id], shown)) << "delete " << k;
+        data.Delete();
+        // The record shown next: a hidden one that took the place is passed over first.
+        const Integer next = data.IdAtHand();
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(data.QtyOfId[next], shown)) << "delete " << k;
     }
-    EXPECT_LE(double(data.Comparisons), (bisection + 2) * Deletes);
-
-    // The records shown in order, each numbered by its place among them.
-    std::vector<std::pair<Integer, Integer>> expected;
-    for (const auto& [id, qty] : qtyOfId)
-        if (shown(id)) expected.emplace_back(qty, id);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(data.RecordCount(), Integer(expected.size()));
-    data.SetToBegin();
-    Integer number = 0;
-    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
-        ASSERT_LT(number, Integer(expected.size()));
-        EXPECT_EQ(idAtHand(), expected[static_cast<std::size_t>(number)].second) << "place " << number;
-        EXPECT_EQ(data.RecordNo(), ++number);
-    }
-    EXPECT_EQ(number, Integer(expected.size()));
+    EXPECT_LE(double(data.Comparisons), (Bisection(Records) + 2) * Deletes);
+    data.ExpectShownInOrder(shown);
 }
 
 TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
@@ -660,189 +699,83 @@ TEST(SortedWrites, TheNumberReadAtABookmarkServesTheStepThatFollows) {
 // record shown next has its number among the records still shown.
 TEST(SortedWrites, AWriteThatHidesItsRecordMovesItThroughThePlaces) {
     constexpr Integer Records = 4096;
-    TComparisonCountingData data;
-    data.SetAutoInitFields(false);
-    AddField(data, {u"ID", dcInt32, 4});
-    AddField(data, {u"QTY", dcInt32, 4});
-    data.InitFields();
-    data.Open();
     std::mt19937 rng(23);
     std::vector<Integer> stored(Records);
     for (Integer i = 0; i < Records; ++i) stored[static_cast<std::size_t>(i)] = 2 * i;
     std::shuffle(stored.begin(), stored.end(), rng);
-    std::map<Integer, Integer> qtyOfId;
-    for (Integer id = 1; id <= Records; ++id) {
-        TRecBuf rec(data);
-        data.PutField(1, rec, &id);
-        data.PutField(2, rec, &stored[static_cast<std::size_t>(id - 1)]);
-        rec.AppendTo(data);
-        qtyOfId[id] = stored[static_cast<std::size_t>(id - 1)];
-    }
+    TQtyRecords data(stored);
     // Even quantities show; a write gives an odd one, which the filter hides.
-    auto qtyOf = [](const void* values) {
-        Integer qty = 0;
-        std::memcpy(&qty, static_cast<const Byte*>(values) + sizeof(Integer), sizeof qty);
-        return qty;
-    };
-    data.SetFilterFunc([&](void* values) { return qtyOf(values) % 2 == 0; });
+    auto shown = [](Integer, Integer qty) { return qty % 2 == 0; };
+    data.SetFilterFunc([&](void* values) { return shown(0, TQtyRecords::QtyOf(values)); });
     data.FilterUpdated();
     data.SetIndexFieldNames(u"QTY");
-    std::vector<TRecBookmark> marks(Records);
-    data.SetToBegin();
-    for (auto& mark : marks) {
-        data.GetNextRecord(nullptr);
-        data.GetBookmark(&mark);
-    }
-    auto placeOf = [&](Integer qty) {
-        Integer smaller = 0;
-        for (const auto& [other, q] : qtyOfId) smaller += q % 2 == 0 && q < qty ? 1 : 0;
-        return smaller + 1;
-    };
-    auto idAtHand = [&] {
-        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(rec.data());
-        Integer id = 0;
-        std::memcpy(&id, rec.data(), sizeof id);
-        return id;
-    };
-    const double bisection = std::ceil(std::log2(double(Records))) + 2;
-    std::vector<std::size_t> order(Records);
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<TRecBookmark> marks = data.ShownBookmarks();
+    const std::vector<std::size_t> order = ShuffledPlaces(marks.size(), rng);
 
     constexpr std::size_t Writes = 1000;
     data.Comparisons = 0;
     for (std::size_t k = 0; k < Writes; ++k) {
         data.SetToBookmark(&marks[order[k]]);
-        const Integer id = idAtHand();
-        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[id])) << "write " << k;
-        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(values.data());
-        data.EditRecord(values.data());
-        TRecBuf fresh(data);
+        const Integer id = data.IdAtHand();
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(data.QtyOfId[id], shown)) << "write " << k;
         // Every other write keeps the record's place among the even quantities.
-        const Integer qty = k % 2 ? qtyOfId[id] + 1 : 2 * Integer(rng() % Records) + 1;
-        data.PutField(1, fresh, &id);
-        data.PutField(2, fresh, &qty);
-        data.PostRecord(fresh.Buf());
-        qtyOfId[id] = qty;
+        data.WriteQty(k % 2 ? data.QtyOfId[id] + 1 : 2 * Integer(rng() % Records) + 1);
         ASSERT_EQ(data.RecordCount(), Records - Integer(k) - 1) << "write " << k;
-        const Integer next = idAtHand();
+        const Integer next = data.IdAtHand();
         ASSERT_NE(next, id) << "write " << k;
-        ASSERT_EQ(data.RecordNo(), placeOf(qtyOfId[next])) << "write " << k;
+        ASSERT_EQ(data.RecordNo(), data.PlaceOf(data.QtyOfId[next], shown)) << "write " << k;
     }
-    EXPECT_LE(double(data.Comparisons), (2 * bisection + 2) * Writes);
-
-    // The records still shown, in order and numbered by their places.
-    std::vector<std::pair<Integer, Integer>> expected;
-    for (const auto& [id, qty] : qtyOfId)
-        if (qty % 2 == 0) expected.emplace_back(qty, id);
-    std::sort(expected.begin(), expected.end());
-    data.SetToBegin();
-    Integer number = 0;
-    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
-        ASSERT_LT(number, Integer(expected.size()));
-        EXPECT_EQ(idAtHand(), expected[static_cast<std::size_t>(number)].second) << "place " << number;
-        EXPECT_EQ(data.RecordNo(), ++number);
-    }
-    EXPECT_EQ(number, Integer(expected.size()));
+    EXPECT_LE(double(data.Comparisons), (2 * Bisection(Records) + 2) * Writes);
+    data.ExpectShownInOrder(shown);
 }
 
 // A sort column that holds one of four values: each record a write or a delete reaches lies
-// among a thousand that tie with it, found among them by its address, not by a comparison with
-// each (nor by a walk of the list); the numbers stay those of the list's order.
+// among a thousand that tie with it, found among them without a comparison with each (nor a
+// walk of the list); the numbers stay those of the list's order.
 TEST(SortedWrites, ARecordAmongThousandsOfTiesIsFoundWithoutComparingThemAll) {
     constexpr Integer Records = 4096;
     constexpr Integer Keys = 4;
-    TComparisonCountingData data;
-    data.SetAutoInitFields(false);
-    AddField(data, {u"ID", dcInt32, 4});
-    AddField(data, {u"QTY", dcInt32, 4});
-    data.InitFields();
-    data.Open();
-    std::map<Integer, Integer> qtyOfId;
-    for (Integer id = 1; id <= Records; ++id) {
-        const Integer qty = (id * 7) % Keys;
-        TRecBuf rec(data);
-        data.PutField(1, rec, &id);
-        data.PutField(2, rec, &qty);
-        rec.AppendTo(data);
-        qtyOfId[id] = qty;
-    }
+    std::vector<Integer> stored(Records);
+    for (Integer i = 0; i < Records; ++i) stored[static_cast<std::size_t>(i)] = ((i + 1) * 7) % Keys;
+    TQtyRecords data(stored);
     data.SetIndexFieldNames(u"QTY");
-    std::vector<TRecBookmark> marks(Records);
-    data.SetToBegin();
-    for (auto& mark : marks) {
-        data.GetNextRecord(nullptr);
-        data.GetBookmark(&mark);
-    }
-    auto idAtHand = [&] {
-        std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(rec.data());
-        Integer id = 0;
-        std::memcpy(&id, rec.data(), sizeof id);
-        return id;
-    };
+    std::vector<TRecBookmark> marks = data.ShownBookmarks();
+    auto every = [](Integer, Integer) { return true; };
     // The numbers the records of a key may have: after every smaller key, up to the last tie.
     auto expectAmongItsTies = [&](Integer qty, const std::string& step) {
-        Integer smaller = 0, same = 0;
-        for (const auto& [other, q] : qtyOfId) {
-            smaller += q < qty ? 1 : 0;
-            same += q == qty ? 1 : 0;
-        }
+        const Integer first = data.PlaceOf(qty, every);
+        const Integer last = data.PlaceOf(qty + 1, every) - 1;
         const Integer number = data.RecordNo();
-        EXPECT_GT(number, smaller) << step;
-        EXPECT_LE(number, smaller + same) << step;
+        EXPECT_GE(number, first) << step;
+        EXPECT_LE(number, last) << step;
     };
     std::mt19937 rng(19);
-    std::vector<std::size_t> order(Records);
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::shuffle(order.begin(), order.end(), rng);
-    const double bisection = std::ceil(std::log2(double(Records))) + 2;
+    const std::vector<std::size_t> order = ShuffledPlaces(marks.size(), rng);
 
     constexpr std::size_t Writes = 1000;
     data.Comparisons = 0;
     for (std::size_t k = 0; k < Writes; ++k) {
         data.SetToBookmark(&marks[order[k]]);
-        const Integer id = idAtHand();
-        expectAmongItsTies(qtyOfId[id], "before write " + std::to_string(k));
-        std::vector<Byte> values(static_cast<std::size_t>(data.RecordSize()));
-        data.GetRecord(values.data());
-        data.EditRecord(values.data());
-        TRecBuf fresh(data);
+        const Integer id = data.IdAtHand();
+        expectAmongItsTies(data.QtyOfId[id], "before write " + std::to_string(k));
         const Integer qty = Integer(rng() % Keys);
-        data.PutField(1, fresh, &id);
-        data.PutField(2, fresh, &qty);
-        data.PostRecord(fresh.Buf());
-        qtyOfId[id] = qty;
-        EXPECT_EQ(idAtHand(), id);
+        data.WriteQty(qty);
+        EXPECT_EQ(data.IdAtHand(), id);
         expectAmongItsTies(qty, "after write " + std::to_string(k));
     }
     // The record's place (the first tie, a few compared, the end of the ties) and its new one.
-    EXPECT_LE(double(data.Comparisons), (4 * bisection + 16) * Writes);
+    EXPECT_LE(double(data.Comparisons), (4 * Bisection(Records) + 16) * Writes);
 
     constexpr std::size_t Deletes = 1000;
     data.Comparisons = 0;
     for (std::size_t k = Writes; k < Writes + Deletes; ++k) {
         data.SetToBookmark(&marks[order[k]]);
-        const Integer id = idAtHand();
-        expectAmongItsTies(qtyOfId[id], "before delete " + std::to_string(k));
-        qtyOfId.erase(id);
-        data.DeleteRecord();
-        expectAmongItsTies(qtyOfId[idAtHand()], "after delete " + std::to_string(k));
+        expectAmongItsTies(data.QtyOfId[data.IdAtHand()], "before delete " + std::to_string(k));
+        data.Delete();
+        expectAmongItsTies(data.QtyOfId[data.IdAtHand()], "after delete " + std::to_string(k));
     }
-    EXPECT_LE(double(data.Comparisons), (2 * bisection + 16) * Deletes);
-
-    // The list in order, each record numbered by its place.
-    data.SetToBegin();
-    Integer number = 0, last = -1;
-    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) {
-        const Integer qty = qtyOfId.at(idAtHand());
-        EXPECT_LE(last, qty) << "place " << number;
-        last = qty;
-        EXPECT_EQ(data.RecordNo(), ++number);
-    }
-    EXPECT_EQ(number, Integer(qtyOfId.size()));
+    EXPECT_LE(double(data.Comparisons), (2 * Bisection(Records) + 16) * Deletes);
+    data.ExpectShownInOrder(every);
 }
 
 // Inserts into a sorted record set, each before the record the last one left current: each
