@@ -919,8 +919,18 @@ Integer TMemData::NumberAtPlace(TSortPlaces& places, std::size_t chunk, std::siz
     if (places.ItemCount() == FRecordCount) return places.ItemsBefore(chunk) + static_cast<Integer>(slot) + 1;
     const std::vector<PItemHeader>& items = places.Chunks[chunk];
     if (!IsShown(items[slot])) return 0;
-    Integer shownBefore = 0;
-    for (std::size_t s = 0; s < slot; ++s) shownBefore += IsShown(items[s]) ? 1 : 0;
+    // The items read are the fewer: none where the chunk hides nothing, else those before the
+    // slot or those from it on.
+    const Integer shownInChunk = places.Shown[chunk];
+    Integer shownBefore = static_cast<Integer>(slot);
+    if (shownInChunk != static_cast<Integer>(items.size())) {
+        auto shownIn = [&](std::size_t from, std::size_t to) {
+            Integer shown = 0;
+            for (std::size_t s = from; s < to; ++s) shown += IsShown(items[s]) ? 1 : 0;
+            return shown;
+        };
+        shownBefore = slot <= items.size() / 2 ? shownIn(0, slot) : shownInChunk - shownIn(slot, items.size());
+    }
     return places.ShownBefore(chunk) + shownBefore + 1;
 }
 
