@@ -1792,9 +1792,10 @@ protected:
         std::size_t To = 0;       // its place once moved
     };
     bool CanMoveThroughSortPlaces(PItemHeader item) const;
-    // The place of former among the places of an unsorted list (an insert goes there), where
-    // they can tell it and its number: near the last item placed, or where its hint leads.
-    bool FindUnsortedInsertPlace(PItemHeader former, TSortPlaces& places, std::size_t& index);
+    // The place of an item among the places of an unsorted list (an insert goes there, a
+    // delete leaves it), where they can tell it and the numbers: near the last item placed, or
+    // where its hint leads.
+    bool FindUnsortedPlace(PItemHeader item, TSortPlaces& places, std::size_t& index);
     bool SortReadsStoredValuesOnly() const;
     bool FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places, TMovePlace& move);
     void MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move, bool wasShown);

@@ -1197,11 +1197,11 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     if (successor) successor->Prev = item; else FLastItem = item;
 }
 
-bool TMemData::FindUnsortedInsertPlace(PItemHeader former, TSortPlaces& places, std::size_t& index) {
+bool TMemData::FindUnsortedPlace(PItemHeader item, TSortPlaces& places, std::size_t& index) {
     CheckItemsTurn("walk");
     if (places.Empty() || !PlacesCountShown(places)) return false;
     std::size_t chunk = 0, slot = 0;
-    if (!FindNearKnownPlace(former, places, chunk, slot) && !FindByHint(former, places, chunk, slot)) return false;
+    if (!FindNearKnownPlace(item, places, chunk, slot) && !FindByHint(item, places, chunk, slot)) return false;
     index = static_cast<std::size_t>(places.ItemsBefore(chunk)) + slot;
     return true;
 }

@@ -778,7 +778,7 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
         // Unsorted and far from either end, the new record goes where former stands: the
         // places tell its number without renumbering the list up to either end.
         places = TakeSortPlaces();
-        insertThroughPlaces = FindUnsortedInsertPlace(former, places, insertIndex);
+        insertThroughPlaces = FindUnsortedPlace(former, places, insertIndex);
         if (!insertThroughPlaces) FSortPlaces = std::move(places);
     }
     try {
@@ -1024,6 +1024,10 @@ void TMemData::RemoveCurrentItem() {
         } catch (...) {
             throughPlaces = false;
         }
+    } else if (FIndexFields.Count() == 0 && !FSortPlaces.Empty() && !FVerdictsShared && !FCountStale) {
+        // Unsorted, with the places inserts keep: the record leaves them too.
+        places = TakeSortPlaces();
+        throughPlaces = FindUnsortedPlace(FCurrentItem, places, index);
     }
     const Integer formerNumber = visible && !throughPlaces ? NumberAtLastNumbering(FCurrentItem) : 0;
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
@@ -1031,7 +1035,7 @@ void TMemData::RemoveCurrentItem() {
     FChangeStored = true;
     if (throughPlaces) {
         EraseFromSortPlaces(places, index, visible);
-        AddToRecordCount(-1);
+        if (visible) AddToRecordCount(-1);
         MarkNumberingStale();
         FSortPlaces = std::move(places);
         return;
