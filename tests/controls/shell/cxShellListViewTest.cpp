@@ -67,12 +67,20 @@ protected:
         Inner()->SetFocus();
         Application->ProcessMessages();
     }
+    // F2 on the row until its label edit begins: a reading of the folder the shell's change
+    // notifications ask for (the test's own earlier changes, told late on a busy machine) may
+    // make the list again between the selection and the key.
+    void BeginRowEdit(Integer AIndex) {
+        ASSERT_TRUE(PumpUntil([&] {
+            SelectRow(AIndex);
+            InjectKeyStroke(VK_F2);
+            Application->ProcessMessages();
+            return Inner()->IsEditing();
+        }));
+    }
     // The row's label edited by keys: F2, the keys, Enter.
     void EditRowByKeys(Integer AIndex, const std::vector<WORD>& AKeys) {
-        SelectRow(AIndex);
-        InjectKeyStroke(VK_F2);
-        Application->ProcessMessages();
-        ASSERT_TRUE(Inner()->IsEditing());
+        BeginRowEdit(AIndex);
         for (WORD key : AKeys) InjectKeyStroke(key);
         InjectKeyStroke(VK_RETURN);
         Application->ProcessMessages();
@@ -224,10 +232,7 @@ TEST_F(ShellListFailingStepTest, AFailingLayoutAfterAnEventIsReportedAndTheListG
     list_->SetOnChange([&](TObject*, TListItem*, TItemChange) { layoutAfter("item"); });
     list_->SetOnEdited([&](TObject*, TListItem*, String&) { layoutAfter("edited"); });
     auto rename = [&](const String& AFrom, WORD ATyped) {
-        SelectRow(RowOf(AFrom));
-        InjectKeyStroke(VK_F2);
-        Application->ProcessMessages();
-        ASSERT_TRUE(Inner()->IsEditing());
+        BeginRowEdit(RowOf(AFrom));
         InjectKeyStroke(ATyped);
         InjectKeyStroke(VK_RETURN);
     };
@@ -431,10 +436,7 @@ TEST_F(ShellListViewTest, RenamingARowRenamesTheFileOrKeepsItsNameWhenRefused) {
     for (const Case& c : cases) {
         const Integer row = RowOf(Utf8ToString(c.from));
         ASSERT_GE(row, 0) << c.from;
-        SelectRow(row);
-        InjectKeyStroke(VK_F2);
-        Application->ProcessMessages();
-        ASSERT_TRUE(Inner()->IsEditing()) << c.from;
+        BeginRowEdit(row);
         for (char ch : std::string(c.typed))
             InjectKeyStroke(ch == '.' ? VK_OEM_PERIOD : static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
         InjectKeyStroke(VK_RETURN);
@@ -1370,10 +1372,7 @@ TEST_F(ShellListViewTest, ALabelEditRenamesTheFileItBeganOnWhateverAnotherProgra
             c.change();
             PumpUntil([&] { return list_->FolderCount() == c.rows; });
         });
-        SelectRow(RowOf(u"c.txt"));
-        InjectKeyStroke(VK_F2);
-        Application->ProcessMessages();
-        ASSERT_TRUE(Inner()->IsEditing());
+        BeginRowEdit(RowOf(u"c.txt"));
         for (WORD key : KeysOf("chosen.txt")) InjectKeyStroke(key);
         if (!c.inHandler) {
             c.change();
