@@ -69,7 +69,9 @@ protected:
     }
     // F2 on the row until its label edit begins: a reading of the folder the shell's change
     // notifications ask for (the test's own earlier changes, told late on a busy machine) may
-    // make the list again between the selection and the key.
+    // make the list again between the selection and the key. Not for a test that sets the
+    // application's own exception handler: the wait's idle handler takes the application's
+    // events over.
     void BeginRowEdit(Integer AIndex) {
         ASSERT_TRUE(PumpUntil([&] {
             SelectRow(AIndex);
@@ -232,7 +234,10 @@ TEST_F(ShellListFailingStepTest, AFailingLayoutAfterAnEventIsReportedAndTheListG
     list_->SetOnChange([&](TObject*, TListItem*, TItemChange) { layoutAfter("item"); });
     list_->SetOnEdited([&](TObject*, TListItem*, String&) { layoutAfter("edited"); });
     auto rename = [&](const String& AFrom, WORD ATyped) {
-        BeginRowEdit(RowOf(AFrom));
+        SelectRow(RowOf(AFrom));
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
         InjectKeyStroke(ATyped);
         InjectKeyStroke(VK_RETURN);
     };
@@ -1372,7 +1377,10 @@ TEST_F(ShellListViewTest, ALabelEditRenamesTheFileItBeganOnWhateverAnotherProgra
             c.change();
             PumpUntil([&] { return list_->FolderCount() == c.rows; });
         });
-        BeginRowEdit(RowOf(u"c.txt"));
+        SelectRow(RowOf(u"c.txt"));
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
         for (WORD key : KeysOf("chosen.txt")) InjectKeyStroke(key);
         if (!c.inHandler) {
             c.change();
