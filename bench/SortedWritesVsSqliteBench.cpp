@@ -198,7 +198,7 @@ void Shuffled(std::vector<Integer>& ids, std::vector<TBookmark>& marks) {
 // Every record of the table visited once, in an order drawn at random (a bookmark): step(t, k)
 // changes the table at the k-th, prepared by prepare(t); SQLite's side runs the statement for
 // the same records, bind(statement, k, id) giving its values. The table should show `shown`
-// records after (a count: -1 for as many as it had).
+// records after.
 template <typename Prepare, typename Step, typename Bind>
 void VisitAtRandom(benchmark::State& state, Prepare prepare, Step step, const char* sql, Bind bind, Integer shown) {
     const std::vector<TRow> rows = Rows(static_cast<Integer>(state.range(0)));
@@ -226,7 +226,7 @@ void VisitAtRandom(benchmark::State& state, Prepare prepare, Step step, const ch
         sqlite += ThreadCpuSeconds() - start;
         table += tableTime;
         state.SetIterationTime(tableTime);
-        if (t->RecordCount() != (shown < 0 ? static_cast<Integer>(rows.size()) : shown))
+        if (t->RecordCount() != shown)
             state.SkipWithError("the records shown are not those expected");
     }
     Report(state, table, sqlite);

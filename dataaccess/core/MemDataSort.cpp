@@ -1112,18 +1112,18 @@ bool TMemData::FindMovePlace(PItemHeader item, void* Values, TSortPlaces& places
 void TMemData::MoveThroughSortPlaces(PItemHeader item, TSortPlaces& places, const TMovePlace& move, bool wasShown) {
     CheckItemsTurn("move");
     const bool shown = IsShown(item);
+    if (move.To == move.From && shown == wasShown) return;
+    // The numbers wait for the next renumbering, and the one a dataset asks for meanwhile is
+    // counted from the places; marked first, so that a move that fails half way leaves them to
+    // a renumbering.
+    MarkNumberingStale();
     if (move.To != move.From) {
         EraseFromSortPlaces(places, move.From, wasShown);
         LinkThroughSortPlaces(item, places, move.To);
-    } else if (shown != wasShown) {
+    } else {
         FRecordNoCache.clear();
         places.ShownChanged(ChunkOfIndex(places, move.From).first, shown ? 1 : -1);
-    } else {
-        return;
     }
-    // The numbers wait for the next renumbering, and the one a dataset asks for meanwhile is
-    // counted from the places.
-    MarkNumberingStale();
 }
 
 void TMemData::EraseFromSortPlaces(TSortPlaces& places, std::size_t index, bool shown) {
@@ -1187,14 +1187,16 @@ void TMemData::LinkThroughSortPlaces(PItemHeader item, TSortPlaces& places, std:
     places.LastPlaced = item;
     places.LastChunk = to;
     places.LastSlot = slot;
-    if (SplitFullChunk(places, to, slot)) HintChunk(places, to + 1);
     // The list follows: out of its links, in before its successor (last when it has none).
+    // Before the split, which allocates: should it fail, the list stands in order and only the
+    // places, which the caller then drops, are left half changed.
     if (item->Prev) item->Prev->Next = item->Next; else FFirstItem = item->Next;
     if (item->Next) item->Next->Prev = item->Prev; else FLastItem = item->Prev;
     item->Next = successor;
     item->Prev = successor ? successor->Prev : FLastItem;
     if (item->Prev) item->Prev->Next = item; else FFirstItem = item;
     if (successor) successor->Prev = item; else FLastItem = item;
+    if (SplitFullChunk(places, to, slot)) HintChunk(places, to + 1);
 }
 
 bool TMemData::FindUnsortedPlace(PItemHeader item, TSortPlaces& places, std::size_t& index) {

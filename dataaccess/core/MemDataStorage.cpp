@@ -819,8 +819,8 @@ void TMemData::AddRecord(void* recBuf, TItemStatus status, bool omit, bool AtSer
     }
     if (insertThroughPlaces) {
         // Shown and counted already; the numbers wait, as after a move.
-        LinkThroughSortPlaces(item, places, insertIndex);
         MarkNumberingStale();
+        LinkThroughSortPlaces(item, places, insertIndex);
         FSortPlaces = std::move(places);
         return;
     }
